@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Numbers as the server and the logs read them.
+class NumberUtils {
+public:
+    // The shortest decimal text that reads back to the same double: "." as
+    // decimal point, plain notation from 1e-6 up to below 1e21, exponent form
+    // outside it ("1e+21", "1e-7"), integral values without a decimal point,
+    // negative zero as "0", "NaN", "Infinity" and "-Infinity".
+    static QString toText(double value);
+    static QString toText(int value) { return QString::number(value); }
+    static QString toText(qint64 value) { return QString::number(value); }
+};

@@ -1,0 +1,53 @@
+#include "protocol/TraceLogger.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+
+namespace {
+TraceLogger::Sink& sink()
+{
+    static TraceLogger::Sink s;
+    return s;
+}
+}
+
+TraceLogger* TraceLogger::getInstance()
+{
+    static TraceLogger instance;
+    return &instance;
+}
+
+void TraceLogger::setSink(Sink s)
+{
+    sink() = std::move(s);
+}
+
+void TraceLogger::write(const QString& line)
+{
+    if (sink()) {
+        sink()(line);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+}
+
+void TraceLogger::log(const QString& text)
+{
+    write(QStringLiteral("        ") + text);
+}
+
+void TraceLogger::debug(const QString& text)
+{
+    write(QStringLiteral("DEBUG : ") + text);
+}
+
+void TraceLogger::warn(const QString& text)
+{
+    write(QStringLiteral("WARN  : ") + text);
+}
+
+void TraceLogger::error(const QString& text)
+{
+    write(QStringLiteral("ERROR : ") + text);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "protocol/ILogger.h"
+
+#include <functional>
+
+// Console lines with their level prefixes.
+class TraceLogger : public ILogger {
+public:
+    static TraceLogger* getInstance();
+
+    void log(const QString& text) override;
+    void debug(const QString& text) override;
+    void warn(const QString& text) override;
+    void error(const QString& text) override;
+
+    // Where the lines go; the debug output by default. Tests capture them here.
+    using Sink = std::function<void(const QString& line)>;
+    static void setSink(Sink sink);
+    static void write(const QString& line);
+};

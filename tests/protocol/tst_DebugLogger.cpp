@@ -1,0 +1,177 @@
+#include "protocol/ClassDebugLogger.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/TraceLogger.h"
+
+#include <QtTest>
+
+namespace {
+class Plain {
+public:
+    virtual ~Plain() = default;
+};
+class Derived : public Plain {};
+}
+
+class TestDebugLogger : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void lineFormat_data();
+    void lineFormat();
+    void originNames();
+    void consolePrefixes();
+    void cacheLimitDropsOpeningEntryFirst();
+    void thresholdFiltersCacheAndLaterCalls();
+    void unknownLevelMeansInfo();
+    void disablingEmptiesCache();
+    void classLogger();
+
+private:
+    QStringList m_console;
+};
+
+void TestDebugLogger::init()
+{
+    DebugLogger::reset();
+    m_console.clear();
+    TraceLogger::setSink([this](const QString& line) { m_console << line; });
+}
+
+void TestDebugLogger::cleanup()
+{
+    TraceLogger::setSink({});
+    DebugLogger::reset();
+}
+
+void TestDebugLogger::lineFormat_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expectedTail");
+    QTest::newRow("no origin") << QString() << QString() << "hello" << QString(30, ' ') + "  ->  hello";
+    QTest::newRow("class only") << "Foo" << QString() << "m" << QString("Foo").leftJustified(30) + "  ->  m";
+    QTest::newRow("method only") << QString() << "run" << "m" << QString("run").leftJustified(30) + "  ->  m";
+    QTest::newRow("both") << "Foo" << "bar" << "m" << QString("Foo::bar").leftJustified(30) + "  ->  m";
+    const QString longOrigin(40, 'x');
+    QTest::newRow("long origin whole") << longOrigin << "f" << "m" << longOrigin + "::f  ->  m";
+    QTest::newRow("1000 chars whole") << "A" << QString() << QString(1000, 'z')
+                                      << QString("A").leftJustified(30) + "  ->  " + QString(1000, 'z');
+    QTest::newRow("1001 chars truncated") << "A" << QString() << QString(1001, 'z')
+                                          << QString("A").leftJustified(30) + "  ->  Message tronqué";
+}
+
+void TestDebugLogger::lineFormat()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, method);
+    QFETCH(QString, message);
+    QFETCH(QString, expectedTail);
+    DebugLogger::info(message, origin.isNull() ? LogOrigin() : LogOrigin(origin), method);
+    const QString line = DebugLogger::cacheLog().back().fullMessage();
+    QVERIFY2(QRegularExpression("^\\[\\d\\d:\\d\\d:\\d\\d\\] ").match(line).hasMatch(), qPrintable(line));
+    QCOMPARE(line.mid(11), expectedTail);
+}
+
+void TestDebugLogger::originNames()
+{
+    QObject object;
+    DebugLogger::info("a", &object, "m");
+    QCOMPARE(DebugLogger::cacheLog().back().className(), QString("QObject"));
+    Derived derived;
+    const Plain* base = &derived;
+    DebugLogger::info("b", base);
+    QCOMPARE(DebugLogger::cacheLog().back().className(), QString("Derived"));
+    QVERIFY(DebugLogger::cacheLog().back().classNameQualified().endsWith("Derived"));
+    DebugLogger::info("c", LogOrigin::ofClass<Plain>());
+    QCOMPARE(DebugLogger::cacheLog().back().className(), QString("Plain"));
+    DebugLogger::info("d", "SomeText");
+    QCOMPARE(DebugLogger::cacheLog().back().className(), QString("SomeText"));
+    QVERIFY(DebugLogger::cacheLog().back().classNameQualified().isNull());
+}
+
+void TestDebugLogger::consolePrefixes()
+{
+    DebugLogger::info("i");
+    DebugLogger::debug("d");
+    DebugLogger::warn("w");
+    DebugLogger::error("e");
+    DebugLogger::fatal("f");
+    QCOMPARE(m_console.size(), 5);
+    QVERIFY(m_console[0].startsWith("        ["));
+    QVERIFY(m_console[1].startsWith("        ["));
+    QVERIFY(m_console[2].startsWith("WARN  : ["));
+    QVERIFY(m_console[3].startsWith("ERROR : ["));
+    QVERIFY(m_console[4].startsWith("ERROR : ["));
+    QCOMPARE(int(DebugLogger::cacheLog().size()), 6);
+}
+
+void TestDebugLogger::cacheLimitDropsOpeningEntryFirst()
+{
+    QCOMPARE(DebugLogger::cacheLog().front().message(), QString("*** START MESSAGE CACHE ***"));
+    QCOMPARE(DebugLogger::cacheLog().front().type(), DebugMessage::SYSTEM_MESSAGE);
+    for (int i = 0; i < 499; ++i)
+        DebugLogger::info(QString::number(i));
+    QCOMPARE(int(DebugLogger::cacheLog().size()), 500);
+    QCOMPARE(DebugLogger::cacheLog().front().type(), DebugMessage::SYSTEM_MESSAGE);
+    DebugLogger::info("499");
+    QCOMPARE(int(DebugLogger::cacheLog().size()), 500);
+    QCOMPARE(DebugLogger::cacheLog().front().message(), QString("0"));
+    QCOMPARE(DebugLogger::cacheLog().back().message(), QString("499"));
+
+    DebugLogger::setCacheLimit(10);
+    QCOMPARE(int(DebugLogger::cacheLog().size()), 10);
+    QCOMPARE(DebugLogger::cacheLog().front().message(), QString("490"));
+}
+
+void TestDebugLogger::thresholdFiltersCacheAndLaterCalls()
+{
+    DebugLogger::info("i");
+    DebugLogger::debug("d");
+    DebugLogger::warn("w");
+    DebugLogger::setMessageLevel(DebugMessage::WARN);
+    QCOMPARE(DebugLogger::messageLevel(), DebugMessage::WARN);
+    QCOMPARE(int(DebugLogger::cacheLog().size()), 2);
+    QCOMPARE(DebugLogger::cacheLog().front().type(), DebugMessage::SYSTEM_MESSAGE);
+    DebugLogger::info("ignored");
+    DebugLogger::debug("ignored");
+    DebugLogger::setMessageLevel(DebugMessage::ERROR);
+    DebugLogger::warn("ignored");
+    DebugLogger::fatal("kept");
+    QCOMPARE(int(DebugLogger::cacheLog().size()), 2);
+    QCOMPARE(DebugLogger::cacheLog().back().message(), QString("kept"));
+}
+
+void TestDebugLogger::unknownLevelMeansInfo()
+{
+    DebugLogger::setMessageLevel(DebugMessage::ERROR);
+    DebugLogger::setMessageLevel(7);
+    QCOMPARE(DebugLogger::messageLevel(), DebugMessage::INFO);
+}
+
+void TestDebugLogger::disablingEmptiesCache()
+{
+    DebugLogger::info("a");
+    DebugLogger::setDebuggingEnabled(false);
+    QVERIFY(DebugLogger::cacheLog().empty());
+    DebugLogger::info("dropped");
+    QVERIFY(DebugLogger::cacheLog().empty());
+    DebugLogger::setDebuggingEnabled(true);
+    DebugLogger::info("b");
+    QCOMPARE(int(DebugLogger::cacheLog().size()), 1);
+    QCOMPARE(DebugLogger::cacheLog().front().message(), QString("b"));
+}
+
+void TestDebugLogger::classLogger()
+{
+    const ClassDebugLogger log = DebugLogger::getClassLogger("Bound");
+    log.warn("w", "");
+    QCOMPARE(DebugLogger::cacheLog().back().fullMessage().mid(11, 32), QString("Bound").leftJustified(30) + "  ");
+    log.error("e", "op");
+    QCOMPARE(DebugLogger::cacheLog().back().methodName(), QString("op"));
+    QCOMPARE(DebugLogger::cacheLog().back().type(), DebugMessage::ERROR);
+}
+
+QTEST_GUILESS_MAIN(TestDebugLogger)
+#include "tst_DebugLogger.moc"
