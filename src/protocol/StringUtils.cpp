@@ -1,7 +1,8 @@
 #include "protocol/StringUtils.h"
 
+#include "protocol/RequestFormatter.h"
+
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ QString StringUtils::prefixImageUrlsWithProxy(const QString& proxyPath, const QS
     // From the end, so that the earlier positions stay valid.
     for (auto it = values.crbegin(); it != values.crend(); ++it) {
         const QString url = html.mid(it->first, it->second);
-        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(url, "!*'()"));
+        const QString encoded = RequestFormatter::encodeString(url);
         out.replace(it->first, it->second, proxyPath + encoded);
     }
     return out;
