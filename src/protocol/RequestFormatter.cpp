@@ -1,6 +1,7 @@
 #include "protocol/RequestFormatter.h"
 
 #include "protocol/NumberUtils.h"
+#include "protocol/StringUtils.h"
 
 #include <QStringDecoder>
 
@@ -24,17 +25,6 @@ constexpr std::array<bool, 256> makeUnreserved()
 
 constexpr std::array<bool, 256> kUnreserved = makeUnreserved();
 constexpr char kHex[] = "0123456789ABCDEF";
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 const QString kNull = QStringLiteral("null");
 
@@ -172,8 +162,8 @@ QString RequestFormatter::decodeString(const QString& text, bool* ok)
         while (i < text.size() && text.at(i) == QLatin1Char('%')) {
             if (i + 2 >= text.size())
                 return fail();
-            const int hi = hexValue(text.at(i + 1).unicode());
-            const int lo = hexValue(text.at(i + 2).unicode());
+            const int hi = StringUtils::hexDigitValue(text.at(i + 1));
+            const int lo = StringUtils::hexDigitValue(text.at(i + 2));
             if (hi < 0 || lo < 0)
                 return fail();
             bytes.append(char(hi * 16 + lo));

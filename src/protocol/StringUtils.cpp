@@ -238,6 +238,18 @@ bool StringUtils::isNumeric(const QString& text)
     return !text.isNull() && re.match(text).hasMatch();
 }
 
+int StringUtils::hexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
 QString StringUtils::padLeft(const QString& text, const QString& pad, int length)
 {
     if (text.isNull())
