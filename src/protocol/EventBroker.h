@@ -41,7 +41,7 @@ public:
     {
         static_assert(std::is_base_of_v<Event, E>, "subscriber must take an Event subclass");
         auto s = std::make_shared<Subscriber>();
-        s->id = memberId(owner, method);
+        s->id = ListenerId::ofMember(owner, method);
         if constexpr (std::is_base_of_v<QObject, T>) {
             QPointer<const QObject> guard(owner);
             s->alive = [guard] { return !guard.isNull(); };
@@ -54,7 +54,7 @@ public:
             }
         };
         instance().requestAdd(type, std::move(s));
-        return memberId(owner, method);
+        return ListenerId::ofMember(owner, method);
     }
 
     // A free function or lambda; remove it with the returned id.
@@ -66,7 +66,7 @@ public:
     template <class T, class E>
     static void unsubscribe(const QString& type, T* owner, void (T::*method)(E&))
     {
-        unsubscribe(type, memberId(owner, method));
+        unsubscribe(type, ListenerId::ofMember(owner, method));
     }
     // Every subscriber of the type.
     static void unsubscribe(const QString& type);
@@ -93,15 +93,6 @@ private:
         SubscriberPtr subscriber;       // ADD
         std::optional<ListenerId> id;   // REMOVE; none removes every subscriber
     };
-
-    template <class T, class M>
-    static ListenerId memberId(T* owner, M method)
-    {
-        ListenerId id;
-        id.object = static_cast<const void*>(owner);
-        id.member = QByteArray(reinterpret_cast<const char*>(&method), sizeof(method));
-        return id;
-    }
 
     static EventBroker& instance();
     ListenerId newToken();

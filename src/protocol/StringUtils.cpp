@@ -1,7 +1,8 @@
 #include "protocol/StringUtils.h"
 
+#include "protocol/RequestFormatter.h"
+
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ QString StringUtils::prefixImageUrlsWithProxy(const QString& proxyPath, const QS
     // From the end, so that the earlier positions stay valid.
     for (auto it = values.crbegin(); it != values.crend(); ++it) {
         const QString url = html.mid(it->first, it->second);
-        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(url, "!*'()"));
+        const QString encoded = RequestFormatter::encodeString(url);
         out.replace(it->first, it->second, proxyPath + encoded);
     }
     return out;
@@ -235,6 +236,18 @@ bool StringUtils::isNumeric(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?$"));
     return !text.isNull() && re.match(text).hasMatch();
+}
+
+int StringUtils::hexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
 }
 
 QString StringUtils::padLeft(const QString& text, const QString& pad, int length)

@@ -37,6 +37,8 @@ public:
     static bool hasText(const QString& text);
     static bool isEmpty(const QString& text);
     static bool isNumeric(const QString& text);
+    // 0 to 15 for a hexadecimal digit of either case, -1 otherwise.
+    static int hexDigitValue(QChar c);
     // Whole copies of the pad until the length is reached; an empty pad changes nothing.
     static QString padLeft(const QString& text, const QString& pad, int length);
     static QString padRight(const QString& text, const QString& pad, int length);

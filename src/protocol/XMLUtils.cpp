@@ -1,5 +1,7 @@
 #include "protocol/XMLUtils.h"
 
+#include "protocol/StringUtils.h"
+
 #include <QHash>
 #include <QMetaProperty>
 #include <QRegularExpression>
@@ -7,18 +9,6 @@
 #include <limits>
 
 namespace {
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 bool isDigit(QChar c)
 {
@@ -39,10 +29,10 @@ quint32 XMLUtils::toUInt32(const QString& text)
         prefix = 2;
     else if (text.startsWith(QLatin1Char('#')))
         prefix = 1;
-    if (prefix && prefix < text.size() && hexDigit(text.at(prefix)) >= 0) {
+    if (prefix && prefix < text.size() && StringUtils::hexDigitValue(text.at(prefix)) >= 0) {
         quint32 value = 0;
-        for (int i = prefix; i < text.size() && hexDigit(text.at(i)) >= 0; ++i)
-            value = value * 16u + quint32(hexDigit(text.at(i)));
+        for (int i = prefix; i < text.size() && StringUtils::hexDigitValue(text.at(i)) >= 0; ++i)
+            value = value * 16u + quint32(StringUtils::hexDigitValue(text.at(i)));
         return value;
     }
     int i = 0;
