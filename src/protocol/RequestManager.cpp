@@ -3,8 +3,10 @@
 #include "protocol/CommandLogMask.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
+#include "protocol/FormatterFactory.h"
 #include "protocol/ProgressEvent.h"
 #include "protocol/RequestManagerEvent.h"
+#include "protocol/ServerConfig.h"
 #include "protocol/SyncManagerEvent.h"
 #include "protocol/XMLErrorEvent.h"
 #include "protocol/XmlAnswer.h"
@@ -175,9 +177,7 @@ void RequestManager::addRequestToStack(const RequestPtr& request)
 
 int RequestManager::requestsLeft() const
 {
-    const bool inFlightOutside =
-        _isProcessingRequest && _lastestRequest && !_requestStack.contains(_lastestRequest);
-    return int(_requestStack.size()) + (inFlightOutside ? 1 : 0);
+    return int(_requestStack.size());
 }
 
 void RequestManager::treatStack()
@@ -188,7 +188,9 @@ void RequestManager::treatStack()
 
 QString RequestManager::commandEndpoint() const
 {
-    return QString();
+    IFormatterFactory* builder = FormatterFactory::getInstance();
+    const std::shared_ptr<ServerConfig> config = builder ? builder->serverConfig() : nullptr;
+    return config ? config->serverAddress() + config->cgiAddress() : QString();
 }
 
 void RequestManager::treatRequest(const RequestPtr& request)
@@ -201,10 +203,16 @@ void RequestManager::treatRequest(const RequestPtr& request)
     _isProcessingRequest = true;
     m_resendTimer.stop();
     m_resendTarget.reset();
-    if (!request->doNotLockApplication())
-        dispatchType(LOCK_APPLICATION);
-    const QString endpoint = commandEndpoint();
     _lastestRequest = request;
+    if (!request->doNotLockApplication()) {
+        // A faulty busy-state listener must not leave the request half sent.
+        try {
+            dispatchType(LOCK_APPLICATION);
+        } catch (...) {
+            reportUncaught(std::current_exception(), QStringLiteral("treatRequest"));
+        }
+    }
+    const QString endpoint = commandEndpoint();
     DebugLogger::debug(endpoint + QLatin1Char('?') + CommandLogMask::mask(request->postData()), this,
                        QStringLiteral("treatRequest"));
 
@@ -284,7 +292,9 @@ void RequestManager::releaseApplication()
 
 void RequestManager::cancelRequest()
 {
-    sendRequest(QString());
+    IFormatterFactory* builder = FormatterFactory::getInstance();
+    if (builder)
+        sendRequest(builder->createThreadKillCommand());
     releaseApplication();
 }
 

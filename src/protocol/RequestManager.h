@@ -64,7 +64,8 @@ public:
                      std::optional<QVariantList> callbackParams = std::nullopt, bool doNotLockApplication = false,
                      bool cancelable = false);
     void addRequestToStack(const RequestPtr& request);
-    // Queued requests, the one in flight included.
+    // Queued requests, the one in flight included (a cancelled one in flight
+    // and a ThreadKill are no longer in the queue).
     int requestsLeft() const;
     // Ends the request in flight and sends the next one.
     void onRequestProcessed();

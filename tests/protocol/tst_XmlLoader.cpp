@@ -2,6 +2,7 @@
 
 #include "protocol/DebugLogger.h"
 #include "protocol/LoaderEvent.h"
+#include "protocol/LoaderNetwork.h"
 #include "protocol/XmlLoader.h"
 
 #include <QtTest>
@@ -75,6 +76,7 @@ private slots:
     void offlineWithoutCopyReportsIt();
     void killedLoadDeliversNothing();
     void incompleteAddressFailsAtOnce();
+    void silentServerTimesOut();
 
 private:
     void watch(XmlLoader& loader, Outcome& outcome);
@@ -280,6 +282,21 @@ void TestXmlLoader::incompleteAddressFailsAtOnce()
     QCOMPARE(outcome.events.size(), 1);
     QVERIFY(outcome.events.first().startsWith("ioErrorEvent:"));
     QCOMPARE(outcome.calls, 0);
+}
+
+void TestXmlLoader::silentServerTimesOut()
+{
+    LoaderNetwork::setTransferTimeout(60);
+    m_server->failNext(FakeFault::delay(400));
+    XmlLoader loader;
+    Outcome outcome;
+    watch(loader, outcome);
+    loader.load(fileUrl("/demo/xml/theme.xml"), recorder(outcome));
+    QTRY_COMPARE(outcome.events.size(), 1);
+    QVERIFY(outcome.events.first().startsWith("ioErrorEvent:"));
+    QCOMPARE(outcome.calls, 0);
+    LoaderNetwork::setTransferTimeout(0);
+    QCOMPARE(LoaderNetwork::transferTimeout(), LoaderNetwork::TRANSFER_TIMEOUT_MS);
 }
 
 QTEST_GUILESS_MAIN(TestXmlLoader)
