@@ -20,7 +20,8 @@ const IDrawVectorLayer* asDraw(const IMapLayer* layer)
     return dynamic_cast<const IDrawVectorLayer*>(layer);
 }
 
-// Restacks sibling nodes bottom-up in the given order.
+// Restacks sibling nodes bottom-up in the given order. stackBefore only ever
+// moves a node down, so walking from the top sorts the whole list.
 void applyOrder(const QList<QGraphicsItem*>& order)
 {
     for (qsizetype i = order.size() - 2; i >= 0; --i)
@@ -82,9 +83,11 @@ void LayerManager::addLayerAt(IMapLayer* layer, const QString& position)
         if (position != MapEvent::BOTTOM) {
             QGraphicsItem* component = m_container->componentLayer() ? m_container->componentLayer()->getMapSprite()
                                                                       : nullptr;
-            if (component && component != node && component->parentItem() == m_container)
-                node->stackBefore(component);
-            else
+            if (component && component != node && component->parentItem() == m_container) {
+                QList<QGraphicsItem*> others = m_container->childItems();
+                others.removeOne(node);
+                moveToIndex(m_container, node, others.indexOf(component));
+            } else
                 moveToIndex(m_container, node, 0);
         } else {
             // Below the vector layers most recently added and the component layer.

@@ -232,7 +232,8 @@ MapExtent MapContainer::getValidExtent(const MapExtent& extent)
                         if (auto* image = dynamic_cast<IVYServerImageLayer*>(layer))
                             image->moveNotStaticElements(px, py);
                 }
-                result.addOffset(QPointF(-dx, -dy));
+                // addOffset subtracts: the result moves by (-dx, -dy), its edge onto the constraint's.
+                result.addOffset(QPointF(dx, dy));
             }
         }
     }
