@@ -24,6 +24,16 @@ struct ListenerId {
     quint64 token = 0;
 
     bool isValid() const { return object != nullptr || token != 0; }
+
+    // The identity of a member function of an owner.
+    template <class T, class M>
+    static ListenerId ofMember(T* owner, M method)
+    {
+        ListenerId id;
+        id.object = static_cast<const void*>(owner);
+        id.member = QByteArray(reinterpret_cast<const char*>(&method), sizeof(method));
+        return id;
+    }
     bool operator==(const ListenerId& o) const
     {
         return object == o.object && member == o.member && token == o.token;
@@ -53,7 +63,7 @@ public:
     ListenerId addEventListener(const QString& type, T* owner, void (T::*method)(E&), int priority = 0)
     {
         static_assert(std::is_base_of_v<Event, E>, "listener must take an Event subclass");
-        ListenerId id = memberId(owner, method);
+        ListenerId id = ListenerId::ofMember(owner, method);
         std::function<bool()> alive;
         if constexpr (std::is_base_of_v<QObject, T>) {
             QPointer<const QObject> guard(owner);
@@ -74,7 +84,7 @@ public:
     template <class T, class E>
     void removeEventListener(const QString& type, T* owner, void (T::*method)(E&))
     {
-        removeEventListener(type, memberId(owner, method));
+        removeEventListener(type, ListenerId::ofMember(owner, method));
     }
 
     // Removes every member listener of `owner`, for every type.
@@ -101,15 +111,6 @@ private:
     };
     // Copy-on-write: a dispatch keeps the list it started with.
     using EntryList = std::shared_ptr<const std::vector<Entry>>;
-
-    template <class T, class M>
-    static ListenerId memberId(T* owner, M method)
-    {
-        ListenerId id;
-        id.object = static_cast<const void*>(owner);
-        id.member = QByteArray(reinterpret_cast<const char*>(&method), sizeof(method));
-        return id;
-    }
 
     ListenerId addEntry(const QString& type, ListenerId id, EventListener call,
                         std::function<bool()> alive, int priority);

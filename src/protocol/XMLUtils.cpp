@@ -1,0 +1,142 @@
+#include "protocol/XMLUtils.h"
+
+#include "protocol/StringUtils.h"
+
+#include <QHash>
+#include <QMetaProperty>
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+QString fromUtf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+quint32 XMLUtils::toUInt32(const QString& text)
+{
+    int prefix = 0;
+    if (text.startsWith(QLatin1String("0x")))
+        prefix = 2;
+    else if (text.startsWith(QLatin1Char('#')))
+        prefix = 1;
+    if (prefix && prefix < text.size() && StringUtils::hexDigitValue(text.at(prefix)) >= 0) {
+        quint32 value = 0;
+        for (int i = prefix; i < text.size() && StringUtils::hexDigitValue(text.at(i)) >= 0; ++i)
+            value = value * 16u + quint32(StringUtils::hexDigitValue(text.at(i)));
+        return value;
+    }
+    int i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    quint32 value = 0;
+    for (; i < text.size() && isDigit(text.at(i)); ++i)
+        value = value * 10u + quint32(text.at(i).unicode() - u'0');
+    return negative ? 0u - value : value;
+}
+
+double XMLUtils::toReal(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    const int start = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        ++i;
+    int digits = 0;
+    for (; i < text.size() && isDigit(text.at(i)); ++i)
+        ++digits;
+    if (i < text.size() && text.at(i) == QLatin1Char('.'))
+        for (++i; i < text.size() && isDigit(text.at(i)); ++i)
+            ++digits;
+    if (digits == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    int end = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < text.size() && (text.at(j) == QLatin1Char('-') || text.at(j) == QLatin1Char('+')))
+            ++j;
+        if (j < text.size() && isDigit(text.at(j))) {
+            while (j < text.size() && isDigit(text.at(j)))
+                ++j;
+            end = j;
+        }
+    }
+    return text.mid(start, end - start).toDouble();
+}
+
+QStringList XMLUtils::toList(const QString& text)
+{
+    static const QRegularExpression comma(QStringLiteral("\\s*,\\s*"));
+    QString t = text;
+    if (t.startsWith(QLatin1Char('[')))
+        t.remove(0, 1);
+    if (t.endsWith(QLatin1Char(']')))
+        t.chop(1);
+    return t.split(comma);
+}
+
+QString XMLUtils::ownText(const pugi::xml_node& element)
+{
+    QString text = QStringLiteral("");
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += fromUtf8(child.value());
+    return text;
+}
+
+void XMLUtils::populateModel(QObject* model, const pugi::xml_node& element)
+{
+    if (model)
+        populate(*model->metaObject(), model, true, element);
+}
+
+void XMLUtils::populate(const QMetaObject& meta, void* object, bool isQObject, const pugi::xml_node& element)
+{
+    if (!element || element.type() != pugi::node_element)
+        return;
+
+    QHash<QString, QString> texts;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        texts.insert(fromUtf8(a.name()), fromUtf8(a.value()));
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            texts.insert(fromUtf8(child.name()), ownText(child));
+
+    const int firstOwn = isQObject ? QObject::staticMetaObject.propertyCount() : 0;
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        const int index = meta.indexOfProperty(it.key().toUtf8().constData());
+        if (index < firstOwn)
+            continue;
+        const QMetaProperty property = meta.property(index);
+        if (!property.isWritable() || property.isConstant())
+            continue;
+
+        QVariant value;
+        switch (property.metaType().id()) {
+        case QMetaType::Int: value = QVariant::fromValue(qint32(toUInt32(it.value()))); break;
+        case QMetaType::UInt: value = QVariant::fromValue(toUInt32(it.value())); break;
+        case QMetaType::Double: value = toReal(it.value()); break;
+        case QMetaType::QString: value = it.value(); break;
+        case QMetaType::QStringList: value = toList(it.value()); break;
+        case QMetaType::Bool: value = it.value() == QLatin1String("true"); break;
+        default: continue;
+        }
+        if (isQObject)
+            property.write(static_cast<QObject*>(object), value);
+        else
+            property.writeOnGadget(object, value);
+    }
+}

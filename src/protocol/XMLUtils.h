@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+#include <type_traits>
+
+// Fills option objects from XML by field name. The fields are the writable
+// Q_PROPERTYs (MEMBER or WRITE) of a QObject or a Q_GADGET, those of QObject
+// itself excepted. Names and texts come from the element's attributes, then its
+// direct children (a child's own text wins over an attribute of the same name).
+// Conversion by declared type: int and uint (a leading "0x" or "#" reads the
+// hexadecimal digits after it; otherwise a decimal integer from the start;
+// 32-bit wrap; no number gives 0), double (a decimal real from the start; NaN
+// when none), QString (unchanged), QStringList (one leading "[" and trailing "]"
+// dropped, cut at commas and the blanks around them), bool (only "true").
+// Other types and unknown names are ignored; a null element changes nothing.
+class XMLUtils {
+public:
+    static void populateModel(QObject* model, const pugi::xml_node& element);
+
+    template <class T>
+        requires(!std::is_base_of_v<QObject, T>)
+    static void populateModel(T& gadget, const pugi::xml_node& element)
+    {
+        populate(T::staticMetaObject, &gadget, false, element);
+    }
+
+    // The conversions, exposed for the readers that map single values.
+    static quint32 toUInt32(const QString& text);
+    static double toReal(const QString& text);
+    static QStringList toList(const QString& text);
+
+    // The text directly inside an element (its own text and CDATA children).
+    static QString ownText(const pugi::xml_node& element);
+
+private:
+    static void populate(const QMetaObject& meta, void* object, bool isQObject, const pugi::xml_node& element);
+};

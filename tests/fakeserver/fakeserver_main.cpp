@@ -1,0 +1,69 @@
+// orvik-fakeserver: the test server on its own, for trying the client by hand.
+#include "FakeServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+static void printLine(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvik-fakeserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in map server on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+        QStringLiteral("Port to listen on (0 picks a free one)."), QStringLiteral("port"),
+        QString::number(FakeServer::DEFAULT_PORT));
+    const QCommandLineOption rootOption(QStringLiteral("root"),
+        QStringLiteral("Folder of the served applications."), QStringLiteral("folder"),
+        FakeServer::sampleRoot());
+    parser.addOption(portOption);
+    parser.addOption(rootOption);
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "orvik-fakeserver: invalid port '%s'\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+    const QString root = parser.value(rootOption);
+    if (!QFileInfo(root).isDir()) {
+        std::fprintf(stderr, "orvik-fakeserver: no such folder '%s'\n", qPrintable(root));
+        return 2;
+    }
+
+    FakeServer server(root);
+    if (!server.listen(quint16(port))) {
+        std::fprintf(stderr, "orvik-fakeserver: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    // Only the method, path and command word: bodies may carry passwords and session ids.
+    QObject::connect(&server, &FakeServer::requestReceived, [](const FakeRequest &request) {
+        QString line = request.method + QLatin1Char(' ') + request.path;
+        if (!request.commandWord.isNull())
+            line += QLatin1Char(' ') + (request.commandWord.isEmpty() ? QStringLiteral("(port request)")
+                                                                      : request.commandWord);
+        printLine(line);
+    });
+
+    printLine(QStringLiteral("orvik-fakeserver listening on %1 (root %2)")
+                  .arg(server.baseUrl().toString(), server.rootFolder()));
+    printLine(QStringLiteral("commands: %1").arg(server.commandUrl().toString()));
+    const QStringList applications = server.applications();
+    for (const QString &application : applications)
+        printLine(QStringLiteral("application: %1").arg(server.applicationUrl(application).toString()));
+    if (applications.isEmpty())
+        printLine(QStringLiteral("no application folder (with xml/config.xml) under the root"));
+    return app.exec();
+}

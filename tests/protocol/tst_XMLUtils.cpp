@@ -1,0 +1,170 @@
+#include "protocol/XMLUtils.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+class Options : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int color MEMBER color)
+    Q_PROPERTY(uint mask MEMBER mask)
+    Q_PROPERTY(double ratio MEMBER ratio)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QStringList items MEMBER items)
+    Q_PROPERTY(bool visible MEMBER visible)
+    Q_PROPERTY(qint64 big MEMBER big)
+    Q_PROPERTY(QString fixed READ fixed CONSTANT)
+public:
+    int color = 7;
+    uint mask = 7;
+    double ratio = 7;
+    QString label = "default";
+    QStringList items = {"default"};
+    bool visible = false;
+    qint64 big = 7;
+    QString fixed() const { return "fixed"; }
+};
+
+struct Style {
+    Q_GADGET
+    Q_PROPERTY(int size MEMBER size)
+    Q_PROPERTY(QString font MEMBER font)
+public:
+    int size = 0;
+    QString font;
+};
+
+pugi::xml_node parse(pugi::xml_document& doc, const char* xml)
+{
+    doc.load_string(xml, pugi::parse_default | pugi::parse_ws_pcdata);
+    return doc.first_child();
+}
+
+} // namespace
+
+class TestXMLUtils : public QObject {
+    Q_OBJECT
+private slots:
+    void integers_data();
+    void integers();
+    void reals_data();
+    void reals();
+    void lists_data();
+    void lists();
+    void childWinsAndTypesApply();
+    void missingElementAndUnknownNames();
+    void gadget();
+};
+
+void TestXMLUtils::integers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<uint>("unsignedValue");
+    QTest::newRow("hash") << "#0066CC" << 26316 << 26316u;
+    QTest::newRow("0x") << "0x0066cc" << 26316 << 26316u;
+    QTest::newRow("red") << "#FF0000" << 16711680 << 16711680u;
+    QTest::newRow("hex stops at non-digit") << "#1fz" << 31 << 31u;
+    QTest::newRow("word") << "red" << 0 << 0u;
+    QTest::newRow("hash alone") << "#" << 0 << 0u;
+    QTest::newRow("upper X is decimal") << "0X10" << 0 << 0u;
+    QTest::newRow("decimal prefix") << "  -12px" << -12 << uint(-12);
+    QTest::newRow("minus one wraps unsigned") << "-1" << -1 << 4294967295u;
+    QTest::newRow("eight F wrap signed") << "#FFFFFFFF" << -1 << 4294967295u;
+    QTest::newRow("empty") << "" << 0 << 0u;
+}
+
+void TestXMLUtils::integers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QFETCH(uint, unsignedValue);
+    QCOMPARE(qint32(XMLUtils::toUInt32(text)), value);
+    QCOMPARE(XMLUtils::toUInt32(text), unsignedValue);
+}
+
+void TestXMLUtils::reals_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("plain") << "1.5" << 1.5;
+    QTest::newRow("prefix") << " -2.5e2px" << -250.0;
+    QTest::newRow("dangling exponent") << "3e" << 3.0;
+    QTest::newRow("leading point") << ".5" << 0.5;
+    QTest::newRow("none") << "abc" << qQNaN();
+    QTest::newRow("sign only") << "-" << qQNaN();
+}
+
+void TestXMLUtils::reals()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const double got = XMLUtils::toReal(text);
+    if (std::isnan(value))
+        QVERIFY(std::isnan(got));
+    else
+        QCOMPARE(got, value);
+}
+
+void TestXMLUtils::lists_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("brackets and blanks") << "[a, b ,c]" << QStringList{"a", "b", "c"};
+    QTest::newRow("one") << "a" << QStringList{"a"};
+    QTest::newRow("empty") << "" << QStringList{""};
+    QTest::newRow("end blanks stay") << " a,b " << QStringList{" a", "b "};
+    QTest::newRow("one bracket each") << "[[a]]" << QStringList{"[a]"};
+}
+
+void TestXMLUtils::lists()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, list);
+    QCOMPARE(XMLUtils::toList(text), list);
+}
+
+void TestXMLUtils::childWinsAndTypesApply()
+{
+    pugi::xml_document doc;
+    const auto node = parse(doc, R"(<OPT color="#0066CC" mask="-1" ratio="0.25" label=" x " visible="false">
+        <visible>true</visible><items>[a, b]</items><label>first</label><label>  </label>
+        <big>12</big><fixed>changed</fixed></OPT>)");
+    Options o;
+    XMLUtils::populateModel(&o, node);
+    QCOMPARE(o.color, 26316);
+    QCOMPARE(o.mask, 4294967295u);
+    QCOMPARE(o.ratio, 0.25);
+    QCOMPARE(o.label, QString("  ")); // the later child wins, blanks kept
+    QCOMPARE(o.items, (QStringList{"a", "b"}));
+    QVERIFY(o.visible);
+    QCOMPARE(o.big, qint64(7)); // not one of the mapped types
+    QCOMPARE(o.fixed(), QString("fixed"));
+}
+
+void TestXMLUtils::missingElementAndUnknownNames()
+{
+    Options o;
+    XMLUtils::populateModel(&o, pugi::xml_node());
+    QCOMPARE(o.color, 7);
+    o.visible = true;
+    pugi::xml_document doc;
+    XMLUtils::populateModel(&o, parse(doc, R"(<OPT Color="1" objectName="n" visible="True"><x/>text</OPT>)"));
+    QCOMPARE(o.color, 7);
+    QVERIFY(o.objectName().isEmpty());
+    QVERIFY(!o.visible);
+}
+
+void TestXMLUtils::gadget()
+{
+    pugi::xml_document doc;
+    Style s;
+    XMLUtils::populateModel(s, parse(doc, R"(<S size="0x10"><font>Arial</font><nested><size>3</size></nested></S>)"));
+    QCOMPARE(s.size, 16);
+    QCOMPARE(s.font, QString("Arial"));
+}
+
+QTEST_GUILESS_MAIN(TestXMLUtils)
+#include "tst_XMLUtils.moc"
