@@ -1,6 +1,6 @@
 #include "mapcore/Location.h"
 
-#include "mapcore/LeadingNumber.h"
+#include "protocol/XMLUtils.h"
 
 #include <QRegularExpression>
 
@@ -13,7 +13,7 @@ Location Location::fromString(const QString& text, bool lonFirst)
     static const QRegularExpression separator(QStringLiteral("\\s*,\\s*"));
     const QRegularExpressionMatch m = separator.match(text);
     if (!m.hasMatch())
-        return Location(LeadingNumber::read(text), std::numeric_limits<double>::quiet_NaN());
+        return Location(XMLUtils::toReal(text), std::numeric_limits<double>::quiet_NaN());
     QStringView first = QStringView(text).left(m.capturedStart());
     QStringView rest = QStringView(text).mid(m.capturedEnd());
     // At most two pieces: whatever follows a second separator is dropped.
@@ -21,7 +21,7 @@ Location Location::fromString(const QString& text, bool lonFirst)
     QStringView second = m2.hasMatch() ? rest.left(m2.capturedStart()) : rest;
     if (lonFirst)
         std::swap(first, second);
-    return Location(LeadingNumber::read(first), LeadingNumber::read(second));
+    return Location(XMLUtils::toReal(first.toString()), XMLUtils::toReal(second.toString()));
 }
 
 bool Location::equals(const std::optional<Location>& other) const

@@ -1,7 +1,7 @@
 #include "mapcore/MapExtent.h"
 
-#include "mapcore/LeadingNumber.h"
 #include "protocol/NumberUtils.h"
+#include "protocol/XMLUtils.h"
 
 #include <QRegularExpression>
 #include <QVariant>
@@ -12,6 +12,18 @@
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A part of the server form read as a whole: empty gives 0, anything that is
+// not entirely a number NaN.
+double wholeNumber(const QString& part)
+{
+    const QString trimmed = part.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    return ok && trimmed.indexOf(QRegularExpression(QStringLiteral("[^0-9.eE+-]"))) < 0 ? value : kNaN;
+}
 }
 
 MapExtent::MapExtent(double n, double s, double e, double w) : north(n), south(s), east(e), west(w)
@@ -28,7 +40,7 @@ MapExtent MapExtent::fromString(const QString& text)
     const QStringList parts = text.split(comma);
     double v[4] = {kNaN, kNaN, kNaN, kNaN};
     for (int i = 0; i < 4 && i < parts.size(); ++i)
-        v[i] = LeadingNumber::read(parts[i]);
+        v[i] = XMLUtils::toReal(parts[i]);
     return MapExtent(v[0], v[1], v[2], v[3]);
 }
 
@@ -76,7 +88,7 @@ MapExtent MapExtent::getExtentFromVYServString(const QString& text)
     const QStringList parts = text.split(u'@');
     double v[4] = {kNaN, kNaN, kNaN, kNaN};
     for (int i = 0; i < 4 && i < parts.size(); ++i)
-        v[i] = LeadingNumber::readWhole(parts[i]);
+        v[i] = wholeNumber(parts[i]);
     const double x = v[0], y = v[1], width = v[2], height = v[3];
     return MapExtent(y + height, y, x + width, x);
 }

@@ -1,14 +1,13 @@
 #include "mapcore/MapTypeOptions.h"
 
 #include "mapcore/MapExtent.h"
+#include "protocol/CommandLogMask.h"
 #include "protocol/NumberUtils.h"
 
 #include <QPointF>
 #include <QRandomGenerator>
 
 namespace {
-const QString kMasked = QStringLiteral("********");
-
 QString valueText(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -46,7 +45,7 @@ QString valueText(const QVariant& value)
 }
 }
 
-MapTypeOptions::MapTypeOptions(const QVariantMap& entries)
+MapTypeOptions::MapTypeOptions(const QVariantMap& entries) : HashMap(true)
 {
     put(ZOOMMAX, DEFAULT_ZOOMMAX);
     put(PORT, DEFAULT_PORT);
@@ -55,51 +54,21 @@ MapTypeOptions::MapTypeOptions(const QVariantMap& entries)
     merge(entries);
 }
 
-void MapTypeOptions::put(const QString& key, const QVariant& value)
-{
-    m_map.insert(key, value);
-}
-
-QVariant MapTypeOptions::getValue(const QString& key) const
-{
-    return m_map.value(key);
-}
-
-bool MapTypeOptions::containsKey(const QString& key) const
-{
-    return m_map.contains(key);
-}
-
-void MapTypeOptions::remove(const QString& key)
-{
-    m_map.remove(key);
-}
-
-QStringList MapTypeOptions::getKeys() const
-{
-    return m_map.keys();
-}
-
-int MapTypeOptions::size() const
-{
-    return static_cast<int>(m_map.size());
-}
-
 MapTypeOptions& MapTypeOptions::merge(const QVariantMap& entries)
 {
-    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
-        put(it.key(), it.value());
+    putAll(entries);
     return *this;
 }
 
 QString MapTypeOptions::toString() const
 {
     QStringList parts;
-    const QStringList keys = getKeys();
-    for (const QString& key : keys) {
+    for (const HashMapEntry& entry : getEntries()) {
+        const QString key = entry.key().toString();
         if (key == INITIAL_FEATURES)
             continue;
-        parts.append(key == GOOGLE_API_KEY ? kMasked : valueText(getValue(key)));
+        // The access key would otherwise reach the log file.
+        parts.append(key == GOOGLE_API_KEY ? CommandLogMask::MASK : valueText(entry.value()));
     }
     return parts.join(u',');
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QHash>
+#include "protocol/HashMap.h"
+
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 // The option set a layer is created from: fixed text keys, any values. A new
 // set holds its defaults; entries given to the constructor replace them.
-class MapTypeOptions {
+class MapTypeOptions : public HashMap {
 public:
     // Every layer kind.
     static inline const QString MAPID = QStringLiteral("mapId");
@@ -69,20 +69,10 @@ public:
 
     explicit MapTypeOptions(const QVariantMap& entries = {});
 
-    void put(const QString& key, const QVariant& value);
-    // An invalid value when the key has no entry.
-    QVariant getValue(const QString& key) const;
-    bool containsKey(const QString& key) const;
-    void remove(const QString& key);
-    QStringList getKeys() const;
-    int size() const;
     // Copies every entry in; returns these options.
     MapTypeOptions& merge(const QVariantMap& entries);
 
     // The values joined by "," (the layer features left out), for the
     // factories' logs; the Google access key is masked.
     QString toString() const;
-
-private:
-    QHash<QString, QVariant> m_map;
 };

@@ -1,4 +1,3 @@
-#include "mapcore/LeadingNumber.h"
 #include "mapcore/Location.h"
 
 #include <QtTest>
@@ -17,8 +16,6 @@ private slots:
     void fromString_data();
     void fromString();
     void equality();
-    void leadingNumber_data();
-    void leadingNumber();
 };
 
 void TestLocation::normalize_data()
@@ -123,33 +120,6 @@ void TestLocation::equality()
     QVERIFY(!Location(1, 2).equals(std::nullopt));
     const Location c = Location(1, 2).clone();
     QVERIFY(c.equals(Location(1, 2)));
-}
-
-void TestLocation::leadingNumber_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("leading");
-    QTest::addColumn<double>("whole");
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("integer") << "42" << 42.0 << 42.0;
-    QTest::newRow("blanks") << "  -3.5  " << -3.5 << -3.5;
-    QTest::newRow("suffix") << "12px" << 12.0 << nan;
-    QTest::newRow("dangling exponent") << "2e" << 2.0 << nan;
-    QTest::newRow("exponent") << "1.5E+3x" << 1500.0 << nan;
-    QTest::newRow("point only") << "." << nan << nan;
-    QTest::newRow("empty") << "" << nan << 0.0;
-    QTest::newRow("trailing point") << "7." << 7.0 << 7.0;
-}
-
-void TestLocation::leadingNumber()
-{
-    QFETCH(QString, text);
-    QFETCH(double, leading);
-    QFETCH(double, whole);
-    const double l = LeadingNumber::read(text);
-    const double w = LeadingNumber::readWhole(text);
-    QVERIFY2(std::isnan(leading) ? std::isnan(l) : l == leading, qPrintable(QString::number(l)));
-    QVERIFY2(std::isnan(whole) ? std::isnan(w) : w == whole, qPrintable(QString::number(w)));
 }
 
 QTEST_APPLESS_MAIN(TestLocation)

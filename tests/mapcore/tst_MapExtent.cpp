@@ -91,6 +91,8 @@ void TestMapExtent::serverFormReadBack_data()
     QTest::newRow("empty part is 0") << "@100@40@100" << "north: 200, south: 100, east: 40, west: 0";
     QTest::newRow("not a number") << "10x@100@40@100" << "north: 200, south: 100, east: NaN, west: NaN";
     QTest::newRow("missing part") << "10@100@40" << "north: NaN, south: 100, east: 50, west: 10";
+    QTest::newRow("blanks and exponent") << " 1e1 @ 100@40@100" << "north: 200, south: 100, east: 50, west: 10";
+    QTest::newRow("infinite is not a number here") << "inf@100@40@100" << "north: 200, south: 100, east: NaN, west: NaN";
 }
 
 void TestMapExtent::serverFormReadBack()

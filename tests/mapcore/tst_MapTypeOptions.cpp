@@ -52,7 +52,7 @@ void TestMapTypeOptions::textForm()
     options.put(MapTypeOptions::OPACITY, 0.75);
     const QString text = options.toString();
     QVERIFY(!text.contains(QStringLiteral("AIza-secret-key")));
-    QVERIFY(text.contains(QStringLiteral("********")));
+    QVERIFY(text.contains(QStringLiteral("***")));
     QVERIFY(!text.contains(QStringLiteral("feature-one")));
     QVERIFY(text.contains(QStringLiteral("north: 2, south: 1, east: 4, west: 3")));
     QVERIFY(text.contains(QStringLiteral("0.75")));
