@@ -29,6 +29,12 @@ public:
     int executed = 0, undone = 0, redone = 0;
 };
 
+class FailingCommand : public AbstractCommand {
+public:
+    using AbstractCommand::AbstractCommand;
+    void execute() override { onCommandFail(QStringLiteral("Géométrie invalide")); }
+};
+
 class CleaningMacro : public MacroCommand {
 public:
     using MacroCommand::MacroCommand;
@@ -67,6 +73,7 @@ private slots:
     void extentCommand();
     void extentCommandWithUnchangedExtentStillRegisters();
     void baseClassesLogMissingOperations();
+    void failureIsAnnouncedWithItsMessage();
 };
 
 void TestCommandManager::keepsOneEntry()
@@ -262,6 +269,19 @@ void TestCommandManager::baseClassesLogMissingOperations()
     onStack.execute();
     QVERIFY(!manager.canUndo());
     QVERIFY(log.has("ERROR", "Commande non partagée"));
+}
+
+void TestCommandManager::failureIsAnnouncedWithItsMessage()
+{
+    CommandManager manager;
+    FailingCommand command(&manager);
+    QString text;
+    command.addEventListener(CommandErrorEvent::ERROR, [&text](Event& e) {
+        QVERIFY(e.bubbles() && e.cancelable());
+        text = static_cast<CommandErrorEvent&>(e).text;
+    });
+    command.execute();
+    QCOMPARE(text, QStringLiteral("Géométrie invalide"));
 }
 
 QTEST_MAIN(TestCommandManager)
