@@ -151,6 +151,8 @@ void BasicAnchorPopUp::updateLayout()
             move(x(), hostHeight() / 2 - h / 2);
     }
     m_inside->setGeometry(width() - INSIDE_MARGIN - insideW, insideY, insideW, insideH);
+    // Lay the rows out now rather than on the next turn of the event loop.
+    activateLayouts(m_inside);
     m_layingOut = false;
 }
 

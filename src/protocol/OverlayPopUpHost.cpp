@@ -29,6 +29,9 @@ OverlayPopUpHost::OverlayPopUpHost(QWidget* window, QObject* parent)
     m_layer->setPressHandler([this](const QPointF& global) { reportPress(global); });
     m_passThroughLayer = new PopUpLayer(window, true);
     m_passThroughLayer->setObjectName(QStringLiteral("passThroughPopUpLayer"));
+    m_raiseTimer.setSingleShot(true);
+    m_raiseTimer.setInterval(0);
+    connect(&m_raiseTimer, &QTimer::timeout, this, &OverlayPopUpHost::raiseLayers);
     // One filter sees the window's own events and those the platform hands to
     // its native window, whatever native window it gets.
     qApp->installEventFilter(this);
@@ -111,9 +114,10 @@ void OverlayPopUpHost::reportPress(const QPointF& globalPosition)
 
 void OverlayPopUpHost::raiseLayers()
 {
-    if (m_layer && !m_layer->isHidden())
+    // The toast lies above the other pop-ups.
+    if (m_layer)
         m_layer->raise();
-    if (m_passThroughLayer && !m_passThroughLayer->isHidden())
+    if (m_passThroughLayer)
         m_passThroughLayer->raise();
 }
 
@@ -146,7 +150,8 @@ bool OverlayPopUpHost::eventFilter(QObject* watched, QEvent* event)
         case QEvent::ChildAdded:
             // A screen added to the window must stay below the pop-ups.
             raiseLayers();
-            QTimer::singleShot(0, this, &OverlayPopUpHost::raiseLayers);
+            // Again once the screen is fully built, whatever it did to its stacking.
+            m_raiseTimer.start();
             break;
         default:
             break;
@@ -160,6 +165,7 @@ bool OverlayPopUpHost::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        m_swallowedRelease = 0;
         if (deliverKeyDown(key->key(), key->modifiers())) {
             // The platform acts on the release of an unconsumed back key.
             m_swallowedRelease = key->key();

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 
 class PopUpBase;
 class PopUpLayer;
@@ -57,6 +58,7 @@ private:
     PopUpLayer* m_layer = nullptr;
     PopUpLayer* m_passThroughLayer = nullptr;
     QList<QPointer<PopUpBase>> m_open;
+    QTimer m_raiseTimer;
     int m_density;
     int m_swallowedRelease = 0;
     bool m_destroying = false;

@@ -94,12 +94,23 @@ EventDispatcher* PopUpBase::hostDispatcher() const
     return m_host ? &m_host->hostEvents() : nullptr;
 }
 
-int PopUpBase::boxHeightForWidth(const QWidget* box, int width)
+void PopUpBase::activateLayouts(QWidget* root)
+{
+    // Innermost first: a box's size hints change only once its children's
+    // layouts have taken their new content in.
+    const QList<QWidget*> descendants = root->findChildren<QWidget*>();
+    for (auto it = descendants.crbegin(); it != descendants.crend(); ++it)
+        if (QLayout* layout = (*it)->layout())
+            layout->activate();
+    if (QLayout* layout = root->layout())
+        layout->activate();
+}
+
+int PopUpBase::boxHeightForWidth(QWidget* box, int width)
 {
     if (!box)
         return 0;
-    if (QLayout* layout = box->layout())
-        layout->activate();
+    activateLayouts(box);
     if (box->hasHeightForWidth())
         return box->heightForWidth(width);
     return qMax(box->sizeHint().height(), box->minimumHeight());

@@ -42,8 +42,11 @@ public:
     void setDeleteWhenClosed(bool deleteWhenClosed) { m_deleteWhenClosed = deleteWhenClosed; }
     bool deleteWhenClosed() const { return m_deleteWhenClosed; }
 
-    // Height of a box laid out at that width.
-    static int boxHeightForWidth(const QWidget* box, int width);
+    // Height of a box laid out at that width, its layouts brought up to date first.
+    static int boxHeightForWidth(QWidget* box, int width);
+    // Brings the layouts of a widget and of everything in it up to date now
+    // rather than on the next turn of the event loop.
+    static void activateLayouts(QWidget* root);
 
 protected:
     // Runs each time the pop-up has been put on the host and shown.

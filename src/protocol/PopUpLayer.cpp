@@ -73,7 +73,6 @@ void PopUpLayer::refresh()
             setMask(region);
         if (isHidden())
             show();
-        raise();
     }
     m_updating = false;
 }

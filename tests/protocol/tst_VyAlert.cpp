@@ -392,7 +392,8 @@ void TestVyAlert::toastTakesEachCallsDuration()
     Application app;
     VyAlert::infoLight("court");
     LightPopUp* toast = VyAlert::lightPopUp();
-    QVERIFY(toast->remainingTime() > LightPopUp::DEFAULT_HIDE_DELAY - 200);
+    // Coarse timers may fire up to 5 % early.
+    QVERIFY(toast->remainingTime() > LightPopUp::DEFAULT_HIDE_DELAY * 9 / 10);
     VyAlert::infoLight("long", 10000);
     QVERIFY(toast->remainingTime() > 9000);
     QCOMPARE(LightPopUp::HIDE_DELAY, 10000);
