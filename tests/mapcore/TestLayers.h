@@ -1,7 +1,7 @@
 #pragma once
 
 // Small layers and tile sources of the tests' own, standing in for the layer
-// families of the base map and vector subsystems.
+// families of the base map and vector layer libraries.
 
 #include "mapcore/ICustomTiledProviders.h"
 #include "mapcore/IDrawVectorLayer.h"
