@@ -35,8 +35,9 @@ void ConnectionPool::setAttachFlagDelay(int ms)
 
 ConnectionPool* ConnectionPool::getInstance()
 {
-    static ConnectionPool instance;
-    return &instance;
+    // Never destroyed: at exit the driver's registry may already be gone.
+    static ConnectionPool* instance = new ConnectionPool();
+    return instance;
 }
 
 bool ConnectionPool::isValidDatabaseName(const QString& dbName)

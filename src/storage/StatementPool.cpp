@@ -5,8 +5,9 @@
 
 StatementPool* StatementPool::getInstance()
 {
-    static StatementPool instance;
-    return &instance;
+    // Never destroyed: at exit the driver's registry may already be gone.
+    static StatementPool* instance = new StatementPool();
+    return instance;
 }
 
 CustomSQLStatement* StatementPool::freeStatement(CustomSQLConnection* connection, const QString& sql)
@@ -30,8 +31,22 @@ CustomSQLStatement* StatementPool::freeStatement(CustomSQLConnection* connection
 std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& connection, const QString& sql,
                                                          const QVariantMap& parameters, Handler handler)
 {
-    if (!connection || connection->isClosed())
+    if (!connection)
         return std::nullopt;
+    if (connection->isClosed()) {
+        // Nothing runs on it any more; an asynchronous caller still hears of it.
+        if (connection->isAsync()) {
+            const QString path = connection->filePath();
+            connection->enqueue({}, [this, handler, sql, path] {
+                logAsyncError(QString(), SQLError(QStringLiteral("Error BDD non connectée"), path), sql);
+                if (handler)
+                    handler(std::nullopt);
+            });
+        } else {
+            DebugLogger::error(QStringLiteral("Error BDD non connectée"), "StatementPool", "processStatement");
+        }
+        return std::nullopt;
+    }
     CustomSQLStatement* statement = freeStatement(connection.get(), sql);
     statement->clearParameters();
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
@@ -79,9 +94,7 @@ void StatementPool::finish(const QString& id, const std::optional<SQLResult>& re
                            const QString& sql)
 {
     if (!result)
-        DebugLogger::error(QStringLiteral("Erreur lors de la req SQL [id::") + id + QStringLiteral("] ") + error.message
-                               + QLatin1Char('(') + error.details + QStringLiteral(") ") + sql,
-                           "StatementPool", "processStatement");
+        logAsyncError(id, error, sql);
     auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;
@@ -97,6 +110,13 @@ void StatementPool::finish(const QString& id, const std::optional<SQLResult>& re
         statement->clearParameters();
     }
     m_pending.erase(it);
+}
+
+void StatementPool::logAsyncError(const QString& id, const SQLError& error, const QString& sql)
+{
+    DebugLogger::error(QStringLiteral("Erreur lors de la req SQL [id::") + id + QStringLiteral("] ") + error.message
+                           + QLatin1Char('(') + error.details + QStringLiteral(") ") + sql,
+                       "StatementPool", "processStatement");
 }
 
 void StatementPool::dropConnection(const CustomSQLConnection* connection)

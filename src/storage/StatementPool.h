@@ -43,6 +43,7 @@ private:
     StatementPool() = default;
     CustomSQLStatement* freeStatement(CustomSQLConnection* connection, const QString& sql);
     void dropConnection(const CustomSQLConnection* connection);
+    static void logAsyncError(const QString& id, const SQLError& error, const QString& sql);
     void finish(const QString& id, const std::optional<SQLResult>& result, const SQLError& error, const QString& sql);
 
     using StatementList = std::vector<std::unique_ptr<CustomSQLStatement>>;
