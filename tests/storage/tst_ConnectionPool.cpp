@@ -14,6 +14,7 @@ private slots:
     void removableLookup();
     void splitPartsAttachedInLetterOrder();
     void attachBindsPathWithQuote();
+    void partThatCannotBeAttachedIsSkipped();
     void sameDatabaseTwiceGivesOneConnection();
     void switchReopensInNewFolders();
     void switchWithOnlyApplicationList();
@@ -187,6 +188,24 @@ void TestConnectionPool::attachBindsPathWithQuote()
     const ConnectionPtr c = openAsync(QStringLiteral("app_layer"));
     QCOMPARE(PersistorBase::attachedDBs().value(c->id()), QStringList{"a"});
     QCOMPARE(pragma(c, QStringLiteral("SELECT k FROM \"a\".t")).toString(), QStringLiteral("in part a"));
+}
+
+void TestConnectionPool::partThatCannotBeAttachedIsSkipped()
+{
+    PersistorBase::PREFIX_APPNAME = QStringLiteral("P");
+    const QString base = f.docs + QStringLiteral("/P/db/app_layer");
+    touch(base + QStringLiteral(".sqlite"));
+    QFile broken(base + QStringLiteral("_a.sqlite"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, '\x13'));
+    broken.close();
+    touch(base + QStringLiteral("_b.sqlite"));
+    const ConnectionPtr c = openAsync(QStringLiteral("app_layer"));
+    QVERIFY(c);
+    QCOMPARE(f.loggedCount(QStringLiteral("Impossible d'attacher la connection: ")), 1);
+    QCOMPARE(f.loggedCount(QStringLiteral("Partie non attachée, ignorée : ")), 1);
+    QCOMPARE(PersistorBase::attachedDBs().value(c->id()), QStringList{"b"});
+    QCOMPARE(pragma(c, QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
 }
 
 void TestConnectionPool::sameDatabaseTwiceGivesOneConnection()
