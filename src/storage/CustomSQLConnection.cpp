@@ -243,10 +243,7 @@ void CustomSQLConnection::loadSchema(const QString& tableName, SchemaResponder r
               } else {
                   e = toError(q.lastError());
               }
-              if (!ok) {
-                  SQLConnectionEvent event(SQLConnectionEvent::ERROR, e, QStringLiteral("schema"));
-                  dispatchEvent(event);
-              }
+              // A table not created yet is an expected answer, not a connection error.
               responder(ok ? std::optional<QList<TableField>>(fields) : std::nullopt, e);
           },
           [this, responder] { responder(std::nullopt, SQLError(NOT_OPEN, m_path)); }});

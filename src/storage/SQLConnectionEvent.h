@@ -19,7 +19,7 @@ public:
 
     // The failure of an "error" notice.
     const SQLError& error() const { return m_error; }
-    // The operation that failed: "open", "attach", "begin", "commit", "rollback", "schema".
+    // The operation that failed: "open", "attach", "begin", "commit" or "rollback".
     const QString& operation() const { return m_operation; }
 
     std::unique_ptr<Event> clone() const override;
