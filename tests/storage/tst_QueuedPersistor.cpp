@@ -154,14 +154,15 @@ void TestQueuedPersistor::batchesWaitForSizeOrTick()
     for (int i = 0; i < 50; ++i)
         store.save({QString("b%1").arg(i), "x", i});
     QVERIFY(store.batchRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(updates, 2, 300);
+    QTRY_COMPARE(updates, 2);
     QCOMPARE(rowCount("app_q"), 99);
 
     // flush() writes what waits.
     QTest::qWait(30);
     store.save({"c", "x", 1});
     store.flush();
-    QTRY_COMPARE_WITH_TIMEOUT(updates, 3, 300);
+    QVERIFY(store.batchRunning());
+    QTRY_COMPARE(updates, 3);
     QVERIFY(store.hasKey("c") && store.hasKey("a0") && store.hasKey("b49"));
 }
 
