@@ -1,5 +1,7 @@
 #include "storage/StorageEnvironment.h"
 
+#include "protocol/VyAlert.h"
+
 #include "protocol/DebugLogger.h"
 
 #include <QStandardPaths>
@@ -73,7 +75,7 @@ void StorageEnvironment::alert(const QString& text)
     if (state().alert)
         state().alert(text);
     else
-        DebugLogger::warn(text, "StorageEnvironment", "alert");
+        VyAlert::info(text);
 }
 
 bool StorageEnvironment::storagePermissionGranted()

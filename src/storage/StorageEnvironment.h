@@ -26,7 +26,7 @@ public:
     static void setLoading();
     static void setNotLoading();
 
-    // An information pop-up for the user; logged only until the shell sets one.
+    // An information pop-up for the user (VyAlert::info unless a handler is set).
     using AlertHandler = std::function<void(const QString& text)>;
     static void setAlertHandler(AlertHandler handler);
     static void alert(const QString& text);
