@@ -90,7 +90,10 @@ void FormatterFactoryBase::removeNodeFromParamXML(const QString& name)
     // The name is escaped: it is a tag name, never a pattern.
     const QString tag = QRegularExpression::escape(name);
     const auto options = QRegularExpression::CaseInsensitiveOption;
-    block.remove(QRegularExpression(QStringLiteral("<%1(?:\\s[^<>]*)?(?<!/)>.+?</%1\\s*>").arg(tag), options));
+    // Content may not run past its own closing tag, so an empty element
+    // never swallows the elements after it.
+    block.remove(QRegularExpression(
+        QStringLiteral("<%1(?:\\s[^<>]*)?(?<!/)>(?:(?!</%1\\s*>).)+</%1\\s*>").arg(tag), options));
     block.remove(QRegularExpression(QStringLiteral("<%1(?:\\s[^<>]*)?/>").arg(tag), options));
     m_user->setParamsXML(block);
 }

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-// State shared by every protocol version and the pieces every body is made of.
+// State shared by every protocol version and the elements every body is made of.
 class FormatterFactoryBase : public IFormatterFactory {
 public:
     // Milliseconds since the epoch, read for each body's "dummy" pair.

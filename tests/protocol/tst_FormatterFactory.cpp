@@ -87,7 +87,7 @@ private slots:
     void portRequestIsDefaultDataAlone();
     void dummyIsReadAtBuildTime();
     void sessionIsReadAtBuildTime();
-    void bodyPieces();
+    void sharedBodyElements();
     void addNodeToParamXML();
     void removeNodeFromParamXML_data();
     void removeNodeFromParamXML();
@@ -207,7 +207,7 @@ void TestFormatterFactory::sessionIsReadAtBuildTime()
     QVERIFY(bare.createThreadKillCommand().startsWith("ACTION=ThreadKill!SESSION_ID%3D&LOCATION=&"));
 }
 
-void TestFormatterFactory::bodyPieces()
+void TestFormatterFactory::sharedBodyElements()
 {
     auto f = makeFactory(V43);
     // An empty block still wraps.
@@ -270,6 +270,8 @@ void TestFormatterFactory::removeNodeFromParamXML_data()
     QTest::newRow("content, any case") << open + "<Tag>1</TAG><b>2</b><tag>3</tag>" + close << "tag"
                                        << open + "<b>2</b>" + close;
     QTest::newRow("empty content kept") << open + "<tag></tag>" + close << "tag" << open + "<tag></tag>" + close;
+    QTest::newRow("empty element keeps its neighbours")
+        << open + "<tag></tag><b>2</b><tag>3</tag>" + close << "tag" << open + "<tag></tag><b>2</b>" + close;
     QTest::newRow("self-closing removed") << open + "<tag/><tag x=\"1\"/><b/>" + close << "tag"
                                           << open + "<b/>" + close;
     QTest::newRow("attributes, shortest content")

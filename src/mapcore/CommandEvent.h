@@ -1,0 +1,23 @@
+#pragma once
+
+#include "mapcore/ICommand.h"
+#include "protocol/Event.h"
+
+#include <memory>
+
+// The command manager's announcement of the last command of its undo or redo
+// list (none when the list is empty).
+class CommandEvent : public Event {
+public:
+    static inline const QString UNDO = QStringLiteral("undo");
+    static inline const QString REDO = QStringLiteral("redo");
+
+    CommandEvent(const QString& type, std::shared_ptr<ICommand> command)
+        : Event(type, true, true), command(std::move(command))
+    {
+    }
+
+    std::unique_ptr<Event> clone() const override { return std::make_unique<CommandEvent>(*this); }
+
+    std::shared_ptr<ICommand> command;
+};

@@ -1,0 +1,36 @@
+#include "mapcore/DisplayNode.h"
+
+#include "protocol/EventDispatcher.h"
+
+#include <QGraphicsObject>
+
+namespace {
+constexpr int kNameKey = 0x4e4d;
+}
+
+EventDispatcher* DisplayNode::eventParentOf(const QGraphicsItem* item)
+{
+    for (QGraphicsItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem())
+        if (auto* d = dynamic_cast<EventDispatcher*>(p))
+            return d;
+    return nullptr;
+}
+
+QString DisplayNode::name(const QGraphicsItem* item)
+{
+    if (!item)
+        return QString();
+    if (const QGraphicsObject* o = item->toGraphicsObject(); o && !o->objectName().isEmpty())
+        return o->objectName();
+    return item->data(kNameKey).toString();
+}
+
+void DisplayNode::setName(QGraphicsItem* item, const QString& name)
+{
+    if (!item)
+        return;
+    if (QGraphicsObject* o = item->toGraphicsObject())
+        o->setObjectName(name);
+    else
+        item->setData(kNameKey, name);
+}

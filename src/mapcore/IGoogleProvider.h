@@ -1,0 +1,7 @@
+#pragma once
+
+// Marks the tile source of the Google layer.
+class IGoogleProvider {
+public:
+    virtual ~IGoogleProvider() = default;
+};

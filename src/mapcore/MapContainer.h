@@ -1,0 +1,159 @@
+#pragma once
+
+#include "mapcore/LayerManager.h"
+#include "mapcore/MapExtent.h"
+#include "protocol/EventDispatcher.h"
+
+#include <QGraphicsObject>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ILayerConfiguration;
+class MapEvent;
+class MapLayer;
+class QGraphicsRectItem;
+
+// The map widget: a display node sized in pixels that shows the layer stack.
+// It holds the current extent, converts between map units ("Sys", y up) and
+// view pixels ("View", origin top-left, y down), validates and applies every
+// extent change, hands it to each layer, and announces it with map events.
+class MapContainer : public QGraphicsObject, public EventDispatcher {
+    Q_OBJECT
+public:
+    // Projection code of the server's map; set when the map is built.
+    static inline QString EPSG_CODE;
+
+    // Builds the widget's topmost overlay layer; the base map layers register
+    // theirs at start-up. Without one the widget gets a plain ComponentLayerBase.
+    using ComponentLayerCreator = std::function<MapLayer*(MapContainer*)>;
+    static void setComponentLayerCreator(ComponentLayerCreator creator);
+
+    struct Constraints {
+        std::optional<QList<double>> zoomResolutions;
+        std::optional<QPointF> origin;
+        std::optional<MapExtent> maxExtent;
+    };
+
+    static inline const QString COMPONENT_LAYER_ID = QStringLiteral("ComponentLayer");
+    static inline const QString BACKGROUND_NAME = QStringLiteral("Background");
+
+    explicit MapContainer(double width = 320, double height = 240, QGraphicsItem* parent = nullptr);
+    ~MapContainer() override;
+
+    bool forceExtent() const { return m_forceExtent; }
+    void setForceExtent(bool force) { m_forceExtent = force; }
+    double mapWidth() const { return m_mapWidth; }
+    double mapHeight() const { return m_mapHeight; }
+    const std::optional<MapExtent>& initialExtent() const { return m_initialExtent; }
+    void setInitialExtent(const std::optional<MapExtent>& extent) { m_initialExtent = extent; }
+    const std::optional<MapExtent>& constraintExtent() const { return m_constraintExtent; }
+    void setConstraintExtent(const std::optional<MapExtent>& extent) { m_constraintExtent = extent; }
+    // Not owned.
+    const QList<ILayerConfiguration*>& initialLayers() const { return m_initialLayers; }
+    void setInitialLayers(const QList<ILayerConfiguration*>& layers) { m_initialLayers = layers; }
+    bool isLinearProjection() const { return m_isLinearProjection; }
+    void setIsLinearProjection(bool linear) { m_isLinearProjection = linear; }
+
+    LayerManager* layerManager() const { return m_layerManager.get(); }
+    MapLayer* componentLayer() const { return m_componentLayer; }
+
+    // Called once by the hosting view.
+    void initialize(double width, double height);
+    QList<double> getSize() const { return {m_mapWidth, m_mapHeight}; }
+    void setSize(double width, double height, bool applyExtent = true);
+    // Sizes the widget to what it is displayed at.
+    void onResize();
+
+    bool hasExtent() const { return m_extent.has_value(); }
+    // The current extent, or north 85, south -85, east 180, west -180 before the first.
+    MapExtent getExtent() const;
+    void setExtent(const MapExtent& extent, bool useTransitions = true);
+    // Applies the current extent again; nothing before a first extent.
+    void resetExtent();
+    // Hands the current extent to every layer but those listed.
+    void refreshLayersExtent(const std::optional<QStringList>& excludedIds);
+    // Stores the extent the server or a tile layer really shows, without asking the layers again.
+    void setExtentFromMap(const MapExtent& extent);
+    MapExtent getValidExtent(const MapExtent& extent);
+
+    // Accepted once: the first tile-cache source defines them.
+    void setConstraints(const QList<double>& zoomResolutions, const QPointF& origin, const MapExtent& maxExtent);
+    Constraints getConstraintResolutions() const;
+
+    // Map units per pixel.
+    double getZoom() const;
+    // Tile level of the view, or -1 when no layer has a tiled source.
+    int getZoomLevel() const;
+    QRectF getEnvelope(double coeff = 1) const;
+    // Easting as x, northing as y; none without an extent.
+    std::optional<QPointF> getCenter() const;
+    // x is the height (north - south), y the width (east - west).
+    QPointF getSysSize() const;
+    QGraphicsScene* getStage() const { return scene(); }
+
+    // None without an extent (silently) or for a missing point (logged).
+    std::optional<QPointF> convertViewToSys(const std::optional<QPointF>& p) const;
+    std::optional<QPointF> convertSysToView(const std::optional<QPointF>& p) const;
+
+    void onStartPanning();
+    void onPanned(const QPointF& delta);
+    void onStopPanning();
+    void onClickedNoPan();
+    void onRendered();
+
+    void addLayerAt(IMapLayer* layer, const QString& position = QStringLiteral("TOP"));
+    void switchMapTypeTo(const QString& name, bool google = false, bool hideTileLayers = true);
+    // Id of the first visible TMS layer, or a null text.
+    QString getVisibleTMS() const;
+    IMapLayer* hasGoogleLayer() const;
+    // By position in the layer list (newest first), despite the names.
+    void setLayerAlphaById(int position, double alpha);
+    double getLayerAlphaById(int position) const;
+
+    void addBackground();
+    void resizeBackground(double width, double height);
+
+    void lockMapExtentHistory() { m_historyLocked = true; }
+    void unlockMapExtentHistory() { m_historyLocked = false; }
+    bool isMapExtentHistoryLocked() const { return m_historyLocked; }
+    void jumpToPreviousBounds();
+    void jumpToNextBounds();
+
+    EventDispatcher* eventParent() const override;
+    QRectF boundingRect() const override;
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    void onLayerInitialized(MapEvent& event);
+    void onErrorInitializing(MapEvent& event);
+    void applyHistoryEntry(qsizetype index);
+    MapExtent extentForGoogle(const MapExtent& extent) const;
+
+    static ComponentLayerCreator& componentLayerCreator();
+
+    bool m_forceExtent = false;
+    double m_mapWidth = 320;
+    double m_mapHeight = 240;
+    std::optional<MapExtent> m_extent;
+    std::optional<MapExtent> m_initialExtent;
+    std::optional<MapExtent> m_constraintExtent;
+    QList<ILayerConfiguration*> m_initialLayers;
+    bool m_isLinearProjection = false;
+    Constraints m_constraints;
+    QGraphicsRectItem* m_background = nullptr;
+    QList<MapExtent> m_history;
+    qsizetype m_historyCursor = -1;
+    bool m_historyLocked = true;
+    bool m_placed = false;
+    std::unique_ptr<LayerManager> m_layerManager;
+    MapLayer* m_componentLayer = nullptr;
+};

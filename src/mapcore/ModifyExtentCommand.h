@@ -1,0 +1,29 @@
+#pragma once
+
+#include "mapcore/MapExtent.h"
+#include "mapcore/UndoRedoCommand.h"
+
+#include <QPointer>
+
+class MapContainer;
+
+// An extent change of the navigation tools: registers itself, then sets the
+// new extent on the container.
+class ModifyExtentCommand : public UndoRedoCommand {
+public:
+    ModifyExtentCommand(CommandManager* manager, MapContainer* container, const MapExtent& oldExtent,
+                        const MapExtent& newExtent);
+
+    void execute() override;
+    void undo() override;
+    void redo() override;
+    QString getLabel() const override;
+
+    const MapExtent& oldExtent() const { return m_oldExtent; }
+    const MapExtent& newExtent() const { return m_newExtent; }
+
+private:
+    QPointer<MapContainer> m_receiver;
+    MapExtent m_oldExtent;
+    MapExtent m_newExtent;
+};
