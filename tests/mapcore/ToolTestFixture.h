@@ -17,13 +17,19 @@
 
 class ToolJournal {
 public:
-    explicit ToolJournal(MapContainer* map)
+    explicit ToolJournal(MapContainer* map) : map(map)
     {
         for (const QString& type :
              {MapEvent::START_PANNING, MapEvent::PANNED, MapEvent::STOP_PANNING, MapEvent::ON_CLICKED_NO_PAN,
               MapEvent::ON_CLICK_MAP_INFO, MapEvent::ZOOMED, MapEvent::ZOOMED_BY, MapEvent::ON_EXTENT_CHANGED,
               QStringLiteral("multiTouchEnd")})
-            map->addEventListener(type, [this](Event& e) { lines << describe(e); });
+            ids.append({type, map->addEventListener(type, [this](Event& e) { lines << describe(e); })});
+    }
+    // Stops listening: the widget then has no listener for taps, for instance.
+    ~ToolJournal()
+    {
+        for (const auto& [type, id] : ids)
+            map->removeEventListener(type, id);
     }
 
     static QString describe(Event& e)
@@ -60,6 +66,8 @@ public:
     }
 
     QStringList lines;
+    MapContainer* map;
+    QList<std::pair<QString, ListenerId>> ids;
 };
 
 class ToolFixture {
