@@ -52,6 +52,8 @@ private slots:
     void doubleTapHalvesTheExtentAboutThePoint();
     void touchRollingOutOfTheMapReleasesOnce();
     void deactivatedToolIgnoresInput();
+    void rollingOntoAnotherMapIsNoRelease();
+    void oneFingerToolFollowsTouchMoves();
 
 private:
     std::unique_ptr<ToolFixture> f;
@@ -376,6 +378,41 @@ void TestPanAndPinchMappingTool::deactivatedToolIgnoresInput()
     QCOMPARE(f->journal->take(), QStringList());
     QCOMPARE(f->extent(), QStringLiteral("0@0@1280@960"));
     QVERIFY(tool->touches().isEmpty());
+}
+
+void TestPanAndPinchMappingTool::rollingOntoAnotherMapIsNoRelease()
+{
+    auto* neighbour = new MapContainer();
+    f->view.scene()->addItem(neighbour);
+    neighbour->setPos(640, 0);
+    f->press(0, QPoint(600, 100));
+    f->move(0, QPoint(700, 100));
+    QCOMPARE(f->journal->take(), QStringList());
+    QCOMPARE(tool->touches(), QList<int>{0});
+    f->release(0, QPoint(700, 100));
+    QCOMPARE(f->journal->take(), (QStringList{"onClickedNoPan:700,100:t80", "stopPanning"}));
+    delete neighbour;
+}
+
+void TestPanAndPinchMappingTool::oneFingerToolFollowsTouchMoves()
+{
+    PanTouchMapTool oneFinger(&f->tools);
+    oneFinger.activate();
+    QVERIFY(!tool->isActive());
+    QVERIFY(f->map->touchPointInput());
+    QCOMPARE(oneFinger.panDeltaMin(), 15);
+    // Every move is a drag step, without waiting for a frame.
+    f->press(0, QPoint(100, 100));
+    f->move(0, QPoint(120, 100));
+    f->move(0, QPoint(150, 110));
+    f->release(0, QPoint(150, 110));
+    QCOMPARE(f->journal->take(), (QStringList{"startPanning", "panned:30,10", "onExtentChanged:-60@20@1280@960",
+                                              "stopPanning"}));
+    oneFinger.setPanDeltaMin(-1);
+    f->tap(QPoint(300, 300));
+    QCOMPARE(f->journal->take(), (QStringList{"startPanning", "onClickedNoPan:300,300:t80", "stopPanning"}));
+    oneFinger.deactivate();
+    QVERIFY(!f->map->touchPointInput());
 }
 
 QTEST_MAIN(TestPanAndPinchMappingTool)
