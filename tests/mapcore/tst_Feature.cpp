@@ -116,6 +116,15 @@ void TestFeature::geometriesJoinAndLeave()
     QVERIFY(!line->parentFeature());
     QVERIFY(!line->parentItem());
     delete line;
+
+    // A geometry deleted on its own leaves its feature's list.
+    delete new PointGeometry(&second);
+    QCOMPARE(second.getGeometriesNumber(), 0);
+    // A feature deleted with its geometries is no trouble to them.
+    auto* doomed = new Feature;
+    new PointGeometry(doomed);
+    new LineStringGeometry(doomed);
+    delete doomed;
 }
 
 void TestFeature::removeAllGeometriesLeavesNone()
