@@ -52,6 +52,7 @@ private slots:
     void ties();
     void vertexSearchAcrossGeometries();
     void createEditionFeaturesGivesFlatIndexes();
+    void handleOfARepeatedClosingVertex();
     void handleRefusals();
     void handleFromPointReference();
     void deleteEditionFeatures();
@@ -225,6 +226,19 @@ void TestFeatureEditing::createEditionFeaturesGivesFlatIndexes()
     // A handle makes no handles of its own.
     handles->at(0)->createEditionFeatures();
     QVERIFY(!handles->at(0)->hasEditionFeatures());
+}
+
+// A ring that repeats its first vertex at its end: the closing vertex's handle
+// stands for that vertex, not for the first one with the same coordinates.
+void TestFeatureEditing::handleOfARepeatedClosingVertex()
+{
+    Scene s;
+    Feature* feature = s.add({new PolygonGeometry(nullptr, pts({{0, 0}, {100, 0}, {100, 100}, {0, 0}}))});
+    feature->createEditionFeatures();
+    QCOMPARE(feature->editionFeatures()->size(), 4);
+    const PointReference closing = *feature->getEditionFeatureAt(3)->editionPointReference();
+    QCOMPARE(closing.index, 3);
+    QCOMPARE(closing.point, feature->getGeometryAt(0)->getPointSysAt(3));
 }
 
 void TestFeatureEditing::handleRefusals()
