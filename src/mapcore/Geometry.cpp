@@ -78,6 +78,11 @@ void Geometry::pushViewPoint(const QPointF& point, int sysIndex)
 {
     if (m_isBeingDrawn)
         return;
+    appendViewPoint(point, sysIndex);
+}
+
+void Geometry::appendViewPoint(const QPointF& point, int sysIndex)
+{
     m_viewSysIndexes.append(sysIndex >= 0 ? sysIndex : int(m_pointsView.size()));
     m_pointsView.append(point);
 }

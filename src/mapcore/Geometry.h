@@ -227,6 +227,8 @@ protected:
     const PointList* liveList() const { return const_cast<Geometry*>(this)->liveList(); }
     // Copies this geometry's effective style onto a copy.
     void copyStyleTo(Geometry* copy);
+    // Records a pixel vertex even while being drawn (the text kinds always record).
+    void appendViewPoint(const QPointF& point, int sysIndex = -1);
 
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
