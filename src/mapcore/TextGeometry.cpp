@@ -34,8 +34,8 @@ TextGeometry::TextGeometry(Feature* feature, const PointList& points, bool isHol
 {
     m_textField = new TextField(this);
     connect(m_textField, &TextField::textEdited, this, [this] { redrawEnveloppe(true, false); });
-    if (m_gainFocusOnAdd && feature && feature->getParentLayer())
-        listenToPresses(feature->mapContainer());
+    if (feature && feature->getParentLayer())
+        listenToMap(feature->mapContainer());
 
     QFont font;
     const QStringList& families = embeddedFonts();
@@ -57,7 +57,7 @@ TextGeometry::TextGeometry(Feature* feature, const PointList& points, bool isHol
 
 TextGeometry::~TextGeometry()
 {
-    stopListeningToPresses();
+    stopListeningToMap();
 }
 
 MapContainer* TextGeometry::container() const
@@ -288,35 +288,46 @@ int TextGeometry::numLines() const
 QVariant TextGeometry::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     // A text read from the server joins its map later than its construction.
-    if (change == ItemSceneHasChanged && m_gainFocusOnAdd && !m_pressSource)
-        listenToPresses(container());
+    if (change == ItemSceneHasChanged && !m_inputSource)
+        listenToMap(container());
     return Geometry::itemChange(change, value);
 }
 
-void TextGeometry::listenToPresses(MapContainer* map)
+void TextGeometry::onMapDoubleClick(MapInputEvent&) {}
+
+bool TextGeometry::isOnTextField(const QPointF& mapPixel) const
 {
-    if (!map || map == m_pressSource)
-        return;
-    stopListeningToPresses();
-    m_pressSource = map;
-    map->addEventListener(MapInputEvent::MOUSE_DOWN, this, &TextGeometry::onMapPress);
-    map->addEventListener(MapInputEvent::TOUCH_BEGIN, this, &TextGeometry::onMapPress);
+    if (!m_inputSource || !m_textField->isVisible())
+        return false;
+    return m_textField->contains(m_textField->mapFromItem(m_inputSource, mapPixel));
 }
 
-void TextGeometry::stopListeningToPresses()
+void TextGeometry::listenToMap(MapContainer* map)
 {
-    if (!m_pressSource)
+    if (!map || map == m_inputSource)
         return;
-    m_pressSource->removeEventListener(MapInputEvent::MOUSE_DOWN, this, &TextGeometry::onMapPress);
-    m_pressSource->removeEventListener(MapInputEvent::TOUCH_BEGIN, this, &TextGeometry::onMapPress);
-    m_pressSource = nullptr;
+    stopListeningToMap();
+    m_inputSource = map;
+    map->addEventListener(MapInputEvent::MOUSE_DOWN, this, &TextGeometry::onMapPress);
+    map->addEventListener(MapInputEvent::TOUCH_BEGIN, this, &TextGeometry::onMapPress);
+    map->addEventListener(MapInputEvent::DOUBLE_CLICK, this, &TextGeometry::onDoubleClick);
+}
+
+void TextGeometry::stopListeningToMap()
+{
+    if (!m_inputSource)
+        return;
+    m_inputSource->removeEventListener(MapInputEvent::MOUSE_DOWN, this, &TextGeometry::onMapPress);
+    m_inputSource->removeEventListener(MapInputEvent::TOUCH_BEGIN, this, &TextGeometry::onMapPress);
+    m_inputSource->removeEventListener(MapInputEvent::DOUBLE_CLICK, this, &TextGeometry::onDoubleClick);
+    m_inputSource = nullptr;
 }
 
 void TextGeometry::onMapPress(MapInputEvent& event)
 {
-    if (!m_pressSource)
+    if (!m_inputSource)
         return;
-    if (TextField::at(m_pressSource->scene(), m_pressSource->mapToScene(event.localPos)))
+    if (TextField::at(m_inputSource->scene(), m_inputSource->mapToScene(event.localPos)))
         return;
     loseFocus();
 }

@@ -106,12 +106,17 @@ protected:
     MapContainer* container() const;
 
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    // A double click or double tap of the map widget; nothing here.
+    virtual void onMapDoubleClick(MapInputEvent& event);
+    // Whether a point of the map widget lies on this geometry's field.
+    bool isOnTextField(const QPointF& mapPixel) const;
 
 private:
     // Presses on the map outside any text field end the editing.
-    void listenToPresses(MapContainer* container);
-    void stopListeningToPresses();
+    void listenToMap(MapContainer* container);
+    void stopListeningToMap();
     void onMapPress(MapInputEvent& event);
+    void onDoubleClick(MapInputEvent& event) { onMapDoubleClick(event); }
 
     static QStringList& embeddedFonts();
 
@@ -124,5 +129,5 @@ private:
     bool m_gainFocusOnAdd = true;
     bool m_hasEmbedFonts = false;
     bool m_firstRedraw = true;
-    QPointer<MapContainer> m_pressSource;
+    QPointer<MapContainer> m_inputSource;
 };

@@ -1,0 +1,139 @@
+#include "mapcore/RichTextGeometry.h"
+
+#include "mapcore/Feature.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/MapInputEvent.h"
+#include "mapcore/RichTextGeometryEvent.h"
+#include "mapcore/TextField.h"
+#include "mapcore/VectorLayerEventType.h"
+#include "protocol/DebugLogger.h"
+
+#include <QLineF>
+
+namespace {
+const QString kLineBreak = QStringLiteral("<br />");
+}
+
+RichTextGeometry::RichTextGeometry(Feature* feature, const PointList& points, bool isHole)
+    : TextGeometry(feature, points, isHole)
+{
+    textField()->setMultiline(true);
+    textField()->setSelectable(false);
+}
+
+std::optional<QRectF> RichTextGeometry::envelope()
+{
+    return actualBoundsRect();
+}
+
+Geometry* RichTextGeometry::clone()
+{
+    auto* copy = new RichTextGeometry(parentFeature(), clonedPointsSys(), isHole());
+    copyStyleTo(copy);
+    copy->setHtmlText(textField()->htmlText());
+    copy->setGainFocusOnAdd(false);
+    if (m_htmlText)
+        copy->fitFieldTo(*m_htmlText);
+    return copy;
+}
+
+void RichTextGeometry::setTextAngle(double)
+{
+    textField()->setRotation(0);
+}
+
+void RichTextGeometry::placeTextOnStage()
+{
+    TextGeometry::placeTextOnStage();
+}
+
+void RichTextGeometry::initializeFromOrvik()
+{
+    TextGeometry::initializeFromOrvik();
+    if (m_boundsRect) {
+        const QRectF& r = *m_boundsRect;
+        setPointsSys({Point::create(r.x(), r.y()), Point::create(r.x() + r.width(), r.y()),
+                      Point::create(r.x() + r.width(), r.y() + r.height()),
+                      Point::create(r.x(), r.y() + r.height())});
+    }
+    if (m_htmlText && !m_htmlText->isEmpty())
+        fitFieldTo(*m_htmlText);
+}
+
+double RichTextGeometry::heightOffset() const
+{
+    const int lines = numLines();
+    return lines > 1 ? (lines - 1) * LINE_HEIGHT_OFFSET * scaleRatio() : 0;
+}
+
+PointList RichTextGeometry::getTextSysBounds(double extra) const
+{
+    const PointPtr first = getPointSysAt(0);
+    MapContainer* map = container();
+    if (!first || !map)
+        return {};
+    const double z = map->getZoom();
+    const double w = (textField()->shownWidth() + extra) * z;
+    const double h = (textField()->shownHeight() + heightOffset()) * z;
+    const PointPtr p0 = first->clone();
+    return {p0, Point::create(p0->x + w, p0->y), Point::create(p0->x + w, p0->y + h),
+            Point::create(p0->x, p0->y + h)};
+}
+
+std::optional<QRectF> RichTextGeometry::actualBoundsRect() const
+{
+    if (pointsSys().size() != 4)
+        return std::nullopt;
+    const PointList q = getTextSysBounds();
+    if (q.size() < 3)
+        return std::nullopt;
+    const double w = QLineF(q[0]->toPointF(), q[1]->toPointF()).length();
+    const double h = QLineF(q[1]->toPointF(), q[2]->toPointF()).length();
+    return QRectF(q[0]->x, q[0]->y - h, w, h);
+}
+
+void RichTextGeometry::resetHTMLText(const QString& markup)
+{
+    QString html = markup;
+    if (html.size() > 3 && html.endsWith(kLineBreak))
+        html.chop(kLineBreak.size());
+    m_htmlText = html;
+    fitFieldTo(html);
+    const PointList bounds = getTextSysBounds();
+    if (!bounds.isEmpty())
+        setPointsSys(bounds);
+    Feature* feature = parentFeature();
+    if (!feature)
+        return;
+    feature->redrawMe();
+    feature->onModification(VectorLayerEventType::GEOMETRY);
+}
+
+void RichTextGeometry::redrawEnveloppe(bool, bool)
+{
+    if (Feature* feature = parentFeature())
+        feature->redrawMe();
+}
+
+void RichTextGeometry::onMapDoubleClick(MapInputEvent& event)
+{
+    if (isOnTextField(event.localPos))
+        onRichTextAreaClicked();
+}
+
+void RichTextGeometry::fitFieldTo(const QString& markup)
+{
+    textField()->setTextWidth(UNWRAPPED_WIDTH);
+    textField()->setHtmlText(markup, format());
+    textField()->setTextWidth(getMaxLineWidth() + FIT_MARGIN);
+}
+
+void RichTextGeometry::onRichTextAreaClicked()
+{
+    DebugLogger::info(EDIT_REQUEST, this, QStringLiteral("onRichTextAreaClicked"));
+    MapContainer* map = container();
+    if (!map)
+        return;
+    RichTextGeometryEvent event(RichTextGeometryEvent::EDIT_TEXT, textField()->htmlText(), this);
+    map->dispatchEvent(event);
+}

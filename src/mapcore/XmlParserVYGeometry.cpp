@@ -1,0 +1,431 @@
+#include "mapcore/XmlParserVYGeometry.h"
+
+#include "mapcore/EllipseGeometry.h"
+#include "mapcore/Feature.h"
+#include "mapcore/GeometryStyle.h"
+#include "mapcore/GeometryType.h"
+#include "mapcore/LineString.h"
+#include "mapcore/LineStringGeometry.h"
+#include "mapcore/MapExtent.h"
+#include "mapcore/PointGeometry.h"
+#include "mapcore/PolygonGeometry.h"
+#include "mapcore/RichTextGeometry.h"
+#include "mapcore/TextGeometry.h"
+#include "protocol/ColorUtils.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/NumberUtils.h"
+#include "protocol/XMLUtils.h"
+
+#include <QRectF>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const LogOrigin& origin()
+{
+    static const LogOrigin o = LogOrigin::ofClass<XmlParserVYGeometry>();
+    return o;
+}
+
+QString attribute(const pugi::xml_node& node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
+}
+
+bool hasAttribute(const pugi::xml_node& node, const char* name)
+{
+    return !node.attribute(name).empty();
+}
+
+// Leading hexadecimal digits; none give 0 and a warning.
+quint32 leadingHex(const QString& text, const QString& what)
+{
+    qsizetype n = 0;
+    while (n < text.size() && n < 8 && std::isxdigit(static_cast<unsigned char>(text[n].toLatin1())))
+        ++n;
+    if (n == 0) {
+        DebugLogger::warn(QStringLiteral("Couleur illisible (%1): \"%2\", 0 retenu").arg(what, text), origin(),
+                          QStringLiteral("parseFeatureXML"));
+        return 0;
+    }
+    return text.left(n).toUInt(nullptr, 16);
+}
+
+QString pointsText(const PointList& points)
+{
+    QStringList parts;
+    for (const PointPtr& p : points)
+        parts.append(NumberUtils::toText(p->x) + u',' + NumberUtils::toText(p->y));
+    return parts.join(u' ');
+}
+
+std::optional<MapExtent> readExtent(const pugi::xml_node& element, double* x0, double* y0)
+{
+    const double x = XmlParserVYGeometry::readNumber(attribute(element, "x0"));
+    const double y = XmlParserVYGeometry::readNumber(attribute(element, "y0"));
+    const double w = XmlParserVYGeometry::readNumber(attribute(element, "w"));
+    const double h = XmlParserVYGeometry::readNumber(attribute(element, "h"));
+    for (const double v : {x, y, w, h})
+        if (std::isnan(v))
+            return std::nullopt;
+    *x0 = x;
+    *y0 = y;
+    return MapExtent(y + h, y, x + w, x);
+}
+
+// The style of an "st" element: one colour for fill and stroke.
+GeometryStyle objectStyle(const pugi::xml_node& st)
+{
+    const QString c = attribute(st, "c");
+    const quint32 colour = leadingHex(c.mid(1, 7), QStringLiteral("st"));
+    double width = XmlParserVYGeometry::DEFAULT_STROKE_WIDTH;
+    const QString wo = attribute(st, "wo");
+    if (!wo.trimmed().isEmpty())
+        width = XmlParserVYGeometry::cut(XmlParserVYGeometry::readNumber(wo), QStringLiteral("wo"));
+    return GeometryStyle(colour, XmlParserVYGeometry::STYLE_OPACITY, colour, width);
+}
+
+struct RichBox {
+    QRectF rect;
+    quint32 stroke = 0;
+    quint32 fill = 0;
+};
+
+std::optional<RichBox> readRichBox(const QString& text)
+{
+    const QStringList parts = text.split(u'|');
+    if (parts.size() < 6)
+        return std::nullopt;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i] = XmlParserVYGeometry::readNumber(parts[i]);
+        if (std::isnan(v[i]))
+            return std::nullopt;
+    }
+    RichBox box;
+    box.rect = QRectF(v[0], v[1], v[2], v[3]);
+    box.stroke = leadingHex(parts[4].mid(1, 6), QStringLiteral("rectText"));
+    box.fill = quint32(ColorUtils::hex2int(parts[5]).value(0));
+    return box;
+}
+
+} // namespace
+
+double XmlParserVYGeometry::readNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+int XmlParserVYGeometry::cut(double value, const QString& what, bool* ok)
+{
+    const double truncated = std::trunc(value);
+    const bool inRange = !std::isnan(value) && truncated >= double(std::numeric_limits<int>::min()) &&
+                         truncated <= double(std::numeric_limits<int>::max());
+    if (ok)
+        *ok = inRange;
+    if (!inRange) {
+        DebugLogger::warn(QStringLiteral("Entier illisible ou hors limites (%1): %2, 0 retenu")
+                              .arg(what, NumberUtils::toText(value)),
+                          origin(), QStringLiteral("cut"));
+        return 0;
+    }
+    return int(truncated);
+}
+
+XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_node& shape, int type,
+                                                                double originX, double originY)
+{
+    Vertices out;
+    if (!hasAttribute(shape, "orig")) {
+        out.error = QStringLiteral("attribut orig absent");
+        return out;
+    }
+    const QStringList orig = attribute(shape, "orig").split(u',');
+    if (orig.size() != 2) {
+        out.error = QStringLiteral("orig ne contient pas deux nombres");
+        return out;
+    }
+    const double ox = readNumber(orig[0]);
+    const double oy = readNumber(orig[1]);
+    if (std::isnan(ox) || std::isnan(oy)) {
+        out.error = QStringLiteral("orig n'est pas numérique");
+        return out;
+    }
+    const PointPtr first = Point::create(originX + ox, originY + oy);
+    out.points.append(first);
+
+    const QString coord = attribute(shape, "coord");
+    if (coord.trimmed().isEmpty())
+        return out;
+    QStringList items = coord.split(u',');
+    // A list may end with a comma without giving an extra value.
+    if (items.size() % 2 == 1 && items.last().trimmed().isEmpty())
+        items.removeLast();
+    if (items.size() % 2 == 1) {
+        out.error = QStringLiteral("nombre impair de valeurs dans coord");
+        return out;
+    }
+    QList<double> values;
+    values.reserve(items.size());
+    for (const QString& item : std::as_const(items)) {
+        const double v = readNumber(item);
+        if (std::isnan(v)) {
+            out.error = QStringLiteral("coord n'est pas numérique");
+            return out;
+        }
+        values.append(v);
+    }
+    double x = first->x;
+    double y = first->y;
+    const qsizetype last = values.size() - 2;
+    for (qsizetype i = 0; i + 1 < values.size(); i += 2) {
+        // Every computed vertex is the reference of the next difference, kept or not.
+        x += values[i];
+        y += values[i + 1];
+        const bool repeatsFirst = x == first->x && y == first->y;
+        if (repeatsFirst && (i == 0 || (type == GeometryType::POLYGON && i == last)))
+            continue;
+        out.points.append(Point::create(x, y));
+    }
+    return out;
+}
+
+Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, double originX, double originY,
+                                              GeometryStyle& layerStyle)
+{
+    auto* feature = new Feature();
+    feature->setId(cut(readNumber(attribute(object, "id")), QStringLiteral("id")));
+    const QStringList centre = attribute(object, "c").split(u',');
+    const double cx = readNumber(centre.value(0));
+    const double cy = centre.size() > 1 ? readNumber(centre[1]) : std::numeric_limits<double>::quiet_NaN();
+    if (!std::isnan(cx) && !std::isnan(cy))
+        feature->setCenter(Point::create(cx, cy));
+    else
+        DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + attribute(object, "id"), origin(),
+                          QStringLiteral("parseFeatureXML"));
+    for (const pugi::xml_attribute& a : object.attributes())
+        feature->setHashedValue(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+
+    const pugi::xml_node st = object.child("st");
+    std::optional<GeometryStyle> ownStyle;
+    if (st)
+        ownStyle = objectStyle(st);
+
+    QList<pugi::xml_node> shapes;
+    for (const pugi::xml_node& s : object.children("s"))
+        shapes.append(s);
+    const auto isHole = [](const pugi::xml_node& s) { return attribute(s, "hole") == QLatin1String("true"); };
+    const auto skip = [&](int index, const QString& why) {
+        DebugLogger::error(QStringLiteral("Forme %1 de l'objet %2 ignorée: %3")
+                               .arg(index)
+                               .arg(feature->id())
+                               .arg(why),
+                           origin(), QStringLiteral("parseFeatureXML"));
+    };
+
+    for (int index = 0; index < shapes.size(); ++index) {
+        const pugi::xml_node shape = shapes[index];
+        const int shapeIndex = index;
+        QList<pugi::xml_node> holes;
+        if (!isHole(shape) && shapes.size() > 1)
+            while (index + 1 < shapes.size() && isHole(shapes[index + 1]))
+                holes.append(shapes[++index]);
+
+        const double rawType = readNumber(attribute(shape, "type"));
+        if (std::isnan(rawType)) {
+            skip(shapeIndex, QStringLiteral("type n'est pas numérique"));
+            continue;
+        }
+        bool typeOk = false;
+        const int type = cut(rawType, QStringLiteral("type"), &typeOk);
+        if (!typeOk) {
+            skip(shapeIndex, QStringLiteral("type hors limites"));
+            continue;
+        }
+        if (type != GeometryType::POINT && type != GeometryType::LINESTRING && type != GeometryType::POLYGON &&
+            type != GeometryType::ELLIPSE && type != GeometryType::TEXT && type != GeometryType::RICH_TEXT) {
+            DebugLogger::warn(QStringLiteral("Type de forme inconnu: %1").arg(type), origin(),
+                              QStringLiteral("parseFeatureXML"));
+            continue;
+        }
+
+        std::optional<RichBox> richBox;
+        Vertices vertices;
+        if (type == GeometryType::RICH_TEXT) {
+            richBox = readRichBox(attribute(shape, "rectText"));
+            if (!richBox) {
+                skip(shapeIndex, QStringLiteral("rectText illisible"));
+                continue;
+            }
+            const QRectF& r = richBox->rect;
+            vertices.points = {Point::create(r.x(), r.y()), Point::create(r.x() + r.width(), r.y()),
+                               Point::create(r.x() + r.width(), r.y() - r.height()),
+                               Point::create(r.x(), r.y() - r.height())};
+        } else {
+            vertices = readVertices(shape, type, originX, originY);
+            if (!vertices.error.isEmpty()) {
+                skip(shapeIndex, vertices.error);
+                continue;
+            }
+        }
+        double height = 0;
+        double angle = 0;
+        if (type == GeometryType::TEXT || type == GeometryType::RICH_TEXT) {
+            height = readNumber(attribute(shape, "h"));
+            angle = readNumber(attribute(shape, "angle"));
+            if (std::isnan(height) || std::isnan(angle)) {
+                skip(shapeIndex, QStringLiteral("h ou angle n'est pas numérique"));
+                continue;
+            }
+        }
+
+        Geometry* geometry = nullptr;
+        switch (type) {
+        case GeometryType::POINT:
+            geometry = new PointGeometry(feature, vertices.points);
+            break;
+        case GeometryType::LINESTRING:
+            geometry = new LineStringGeometry(feature, vertices.points);
+            break;
+        case GeometryType::ELLIPSE:
+            geometry = new EllipseGeometry(feature, vertices.points);
+            break;
+        case GeometryType::POLYGON: {
+            auto* polygon = new PolygonGeometry(feature, vertices.points);
+            QList<LineString> rings;
+            for (qsizetype h = 0; h < holes.size(); ++h) {
+                const Vertices ring = readVertices(holes[h], GeometryType::POLYGON, originX, originY);
+                if (!ring.error.isEmpty())
+                    skip(int(shapeIndex + 1 + h), ring.error);
+                else
+                    rings.append(LineString(ring.points));
+            }
+            polygon->setInnerRings(rings);
+            geometry = polygon;
+            break;
+        }
+        case GeometryType::TEXT: {
+            auto* text = new TextGeometry(feature, vertices.points);
+            text->setText(attribute(shape, "t"));
+            text->setTextSysHeight(height * TEXT_HEIGHT_FACTOR);
+            text->setInitTextAngle(angle);
+            text->setTextAngle(angle);
+            text->initializeFromOrvik();
+            geometry = text;
+            break;
+        }
+        case GeometryType::RICH_TEXT: {
+            auto* rich = new RichTextGeometry(feature, vertices.points);
+            rich->setTextSysHeight(height);
+            rich->setTextAngle(angle);
+            rich->setHtmlText(attribute(shape, "htmlText"));
+            rich->setBoundsRect(richBox->rect);
+            const QStringList accro = attribute(shape, "lineAccro").split(u'|');
+            if (hasAttribute(shape, "lineAccro") && accro.size() == 2) {
+                const double ax = readNumber(accro[0]);
+                const double ay = readNumber(accro[1]);
+                if (!std::isnan(ax) && !std::isnan(ay))
+                    rich->setLineAccrPointFrom(QPointF(ax, ay));
+                else
+                    DebugLogger::warn(QStringLiteral("lineAccro illisible: ") + attribute(shape, "lineAccro"),
+                                      origin(), QStringLiteral("parseFeatureXML"));
+            }
+            DebugLogger::info(QStringLiteral("htmlText: ") + *rich->htmlText(), origin(),
+                              QStringLiteral("parseFeatureXML"));
+            DebugLogger::info(QStringLiteral("boundsRect: %1,%2 %3x%4")
+                                  .arg(NumberUtils::toText(richBox->rect.x()),
+                                       NumberUtils::toText(richBox->rect.y()),
+                                       NumberUtils::toText(richBox->rect.width()),
+                                       NumberUtils::toText(richBox->rect.height())),
+                              origin(), QStringLiteral("parseFeatureXML"));
+            DebugLogger::info(QStringLiteral("geometry.pointsSys: ") + pointsText(rich->pointsSys()), origin(),
+                              QStringLiteral("parseFeatureXML"));
+            const std::optional<QPointF>& from = rich->lineAccrPointFrom();
+            DebugLogger::info(QStringLiteral("lineAccrPointFrom: ") +
+                                  (from ? NumberUtils::toText(from->x()) + u',' + NumberUtils::toText(from->y())
+                                        : QStringLiteral("aucun")),
+                              origin(), QStringLiteral("parseFeatureXML"));
+            rich->initializeFromOrvik();
+            geometry = rich;
+            // A box's colours also serve the shapes after it.
+            if (!ownStyle)
+                ownStyle = GeometryStyle(richBox->fill, 1, richBox->stroke, 0);
+            break;
+        }
+        }
+
+        if (shapeIndex != 0)
+            geometry->setId(shapeIndex);
+        GeometryStyle& style = ownStyle ? *ownStyle : layerStyle;
+        style.fill()->setOpacity(STYLE_OPACITY);
+        style.stroke()->setOpacity(STYLE_OPACITY);
+        geometry->setGeometryStyle(&style);
+    }
+    return feature;
+}
+
+std::optional<QList<MapTypeOptions>> XmlParserVYGeometry::parse(const pugi::xml_node& xml)
+{
+    const pugi::xml_node root =
+        xml.type() == pugi::node_document
+            ? xml.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; })
+            : xml;
+    if (!root || root.type() != pugi::node_element) {
+        DebugLogger::error(NO_NODE, origin(), QStringLiteral("parseXML"));
+        return std::nullopt;
+    }
+    if (!root.child("couche")) {
+        DebugLogger::error(NO_LAYER, origin(), QStringLiteral("parseXML"));
+        return std::nullopt;
+    }
+    pugi::xml_node emprise = root.child("emprise");
+    if (!emprise)
+        for (const pugi::xml_node& couche : root.children("couche"))
+            if ((emprise = couche.child("emprise")))
+                break;
+    if (!emprise) {
+        DebugLogger::error(NO_EXTENT, origin(), QStringLiteral("parseXML"));
+        return std::nullopt;
+    }
+    double x0 = 0;
+    double y0 = 0;
+    const std::optional<MapExtent> extent = readExtent(emprise, &x0, &y0);
+    if (!extent) {
+        DebugLogger::error(BAD_EXTENT, origin(), QStringLiteral("parseXML"));
+        return std::nullopt;
+    }
+
+    QList<MapTypeOptions> result;
+    for (const pugi::xml_node& couche : root.children("couche")) {
+        MapTypeOptions options;
+        options.put(MapTypeOptions::NAME, XMLUtils::ownText(couche.child("nom")));
+        options.put(MapTypeOptions::INITIALEXTENT, QVariant::fromValue(*extent));
+        if (couche.child("o")) {
+            GeometryStyle layerStyle = GeometryStyle::createStyleFromStyleSVG(XMLUtils::ownText(couche.child("styleSvg")));
+            QList<Feature*> features;
+            for (const pugi::xml_node& o : couche.children("o"))
+                features.append(parseFeatureXML(o, x0, y0, layerStyle));
+            DebugLogger::info(QString::number(features.size()) + FEATURES_PARSED, origin(), QStringLiteral("parseXML"));
+            options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
+        }
+        result.append(options);
+    }
+    return result;
+}
+
+std::any XmlParserVYGeometry::parseXML(const pugi::xml_node& xml, const QVariantList&)
+{
+    std::optional<QList<MapTypeOptions>> result = parse(xml);
+    if (!result)
+        return {};
+    return *result;
+}

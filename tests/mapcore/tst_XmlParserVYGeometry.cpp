@@ -1,0 +1,448 @@
+// The server's geometry answer: extent and origin, differential vertices,
+// holes, texts, styles, layers; unreadable shapes and numbers; a fuzz loop
+// over mutated answers.
+
+#include "LogCapture.h"
+
+#include "mapcore/EllipseGeometry.h"
+#include "mapcore/Feature.h"
+#include "mapcore/LineStringGeometry.h"
+#include "mapcore/MapExtent.h"
+#include "mapcore/PointGeometry.h"
+#include "mapcore/PolygonGeometry.h"
+#include "mapcore/RichTextGeometry.h"
+#include "mapcore/TextField.h"
+#include "mapcore/TextGeometry.h"
+#include "protocol/TraceLogger.h"
+#include "mapcore/XmlParserVYGeometry.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Owns the features of an answer for the time of a test.
+struct Answer {
+    std::optional<QList<MapTypeOptions>> layers;
+    std::vector<std::unique_ptr<Feature>> owned;
+
+    explicit Answer(const QByteArray& xml)
+    {
+        pugi::xml_document doc;
+        doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+        layers = XmlParserVYGeometry::parse(doc);
+        if (layers)
+            for (const MapTypeOptions& o : *layers)
+                for (Feature* f : o.getValue(MapTypeOptions::INITIAL_FEATURES).value<QList<Feature*>>())
+                    owned.emplace_back(f);
+    }
+    QList<Feature*> features(int layer = 0) const
+    {
+        return layers->at(layer).getValue(MapTypeOptions::INITIAL_FEATURES).value<QList<Feature*>>();
+    }
+    Feature* feature(int index = 0, int layer = 0) const { return features(layer).value(index); }
+};
+
+QByteArray wrap(const QByteArray& objects, const QByteArray& style = {})
+{
+    return "<answer><emprise x0=\"100\" y0=\"200\" w=\"50\" h=\"40\"/><couche><nom>Voirie</nom>"
+           "<styleSvg>" +
+           style + "</styleSvg>" + objects + "</couche></answer>";
+}
+
+QByteArray oneShape(const QByteArray& shapeAttributes)
+{
+    return wrap("<o id=\"7\" c=\"1,2\"><s " + shapeAttributes + "/></o>");
+}
+
+QList<QPointF> xy(const PointList& points)
+{
+    return Point::toPointFs(points);
+}
+
+} // namespace
+
+class TestXmlParserVYGeometry : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { DebugLogger::reset(); }
+
+    void differentialVertices_data();
+    void differentialVertices();
+    void objectIdCentreAndAttributes();
+    void holesBelongToThePolygonBefore();
+    void singleHoleIsAnOrdinaryShape();
+    void texts();
+    void richText();
+    void styles_data();
+    void styles();
+    void layersShareTheExtent();
+    void extentInsideALayer();
+    void unreadableAnswers_data();
+    void unreadableAnswers();
+    void integerCutIsChecked_data();
+    void integerCutIsChecked();
+    void malformedShapeIsSkipped_data();
+    void malformedShapeIsSkipped();
+    void mutatedAnswersNeverCrash();
+};
+
+void TestXmlParserVYGeometry::differentialVertices_data()
+{
+    QTest::addColumn<QByteArray>("shape");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<QPointF>>("vertices");
+
+    QTest::newRow("polygon, zero first difference and explicit closing left out")
+        << QByteArray("type=\"2\" orig=\"10,5\" coord=\"0,0,20,0,0,10,-20,-10\"") << 2
+        << QList<QPointF>{{110, 205}, {130, 205}, {130, 215}};
+    QTest::newRow("line with a trailing comma")
+        << QByteArray("type=\"1\" orig=\"0,0\" coord=\"5,5,5,-5,\"") << 1
+        << QList<QPointF>{{100, 200}, {105, 205}, {110, 200}};
+    QTest::newRow("line back to its first vertex keeps it")
+        << QByteArray("type=\"1\" orig=\"0,0\" coord=\"5,5,-5,-5\"") << 1
+        << QList<QPointF>{{100, 200}, {105, 205}, {100, 200}};
+    QTest::newRow("point with a zero difference") << QByteArray("type=\"0\" orig=\"3,4\" coord=\"0,0\"") << 0
+                                                  << QList<QPointF>{{103, 204}};
+    QTest::newRow("absent type is a point") << QByteArray("orig=\"1,1\"") << 0 << QList<QPointF>{{101, 201}};
+    QTest::newRow("ellipse centre") << QByteArray("type=\"3\" orig=\"-10,2.5\"") << 3
+                                    << QList<QPointF>{{90, 202.5}};
+    QTest::newRow("empty items read 0") << QByteArray("type=\"1\" orig=\"0,0\" coord=\"5,,,3\"") << 1
+                                        << QList<QPointF>{{100, 200}, {105, 200}, {105, 203}};
+}
+
+void TestXmlParserVYGeometry::differentialVertices()
+{
+    QFETCH(QByteArray, shape);
+    QFETCH(int, type);
+    QFETCH(QList<QPointF>, vertices);
+    Answer a(oneShape(shape));
+    QVERIFY(a.layers);
+    Feature* f = a.feature();
+    QVERIFY(f);
+    QCOMPARE(f->getGeometriesNumber(), 1);
+    Geometry* g = f->getGeometryAt(0);
+    QCOMPARE(g->geometryType(), type);
+    QCOMPARE(xy(g->pointsSys()), vertices);
+    QCOMPARE(g->id(), 0);
+    if (auto* e = qobject_cast<EllipseGeometry*>(g))
+        QCOMPARE(e->ellipseWidth(), 0.0);
+}
+
+void TestXmlParserVYGeometry::objectIdCentreAndAttributes()
+{
+    Answer a(wrap("<o id=\"42\" c=\"12.5,7\" nature=\"Rue\" x=\"\"><s type=\"0\" orig=\"0,0\"/></o>"));
+    Feature* f = a.feature();
+    QCOMPARE(f->id(), 42);
+    QVERIFY(f->center());
+    QCOMPARE(f->center()->toPointF(), QPointF(12.5, 7)); // not moved by the origin
+    QCOMPARE(f->getHashedValue(QStringLiteral("id")).toString(), QStringLiteral("42"));
+    QCOMPARE(f->getHashedValue(QStringLiteral("c")).toString(), QStringLiteral("12.5,7"));
+    QCOMPARE(f->getHashedValue(QStringLiteral("nature")).toString(), QStringLiteral("Rue"));
+    QCOMPARE(f->getHashedValue(QStringLiteral("x")).toString(), QStringLiteral(""));
+    QCOMPARE(f->getParentLayer(), nullptr);
+}
+
+void TestXmlParserVYGeometry::holesBelongToThePolygonBefore()
+{
+    Answer a(wrap("<o id=\"1\" c=\"0,0\">"
+                  "<s type=\"2\" orig=\"0,0\" coord=\"40,0,0,30,-40,0\"/>"
+                  "<s type=\"2\" hole=\"true\" orig=\"5,5\" coord=\"5,0,0,5\"/>"
+                  "<s type=\"2\" hole=\"true\" orig=\"20,5\" coord=\"5,0,0,5\"/>"
+                  "<s type=\"2\" orig=\"0,0\" coord=\"1,0,0,1\"/>"
+                  "</o>"));
+    Feature* f = a.feature();
+    QCOMPARE(f->getGeometriesNumber(), 2);
+    auto* first = qobject_cast<PolygonGeometry*>(f->getGeometryAt(0));
+    auto* second = qobject_cast<PolygonGeometry*>(f->getGeometryAt(1));
+    QVERIFY(first && second);
+    QCOMPARE(first->id(), 0);
+    QCOMPARE(second->id(), 3);
+    QCOMPARE(first->getInnerRings().size(), 2);
+    QCOMPARE(xy(first->getInnerRings()[0].getPoints()), (QList<QPointF>{{105, 205}, {110, 205}, {110, 210}}));
+    QCOMPARE(xy(first->getInnerRings()[1].getPoints()), (QList<QPointF>{{120, 205}, {125, 205}, {125, 210}}));
+    QVERIFY(second->getInnerRings().isEmpty());
+
+    // Holes after a line are consumed and dropped.
+    Answer b(wrap("<o id=\"1\" c=\"0,0\"><s type=\"1\" orig=\"0,0\" coord=\"1,1\"/>"
+                  "<s type=\"2\" hole=\"true\" orig=\"5,5\" coord=\"5,0,0,5\"/><s type=\"0\" orig=\"9,9\"/></o>"));
+    QCOMPARE(b.feature()->getGeometriesNumber(), 2);
+    QCOMPARE(b.feature()->getGeometryAt(1)->id(), 2);
+}
+
+void TestXmlParserVYGeometry::singleHoleIsAnOrdinaryShape()
+{
+    Answer a(oneShape("type=\"2\" hole=\"true\" orig=\"0,0\" coord=\"10,0,0,10\""));
+    auto* polygon = qobject_cast<PolygonGeometry*>(a.feature()->getGeometryAt(0));
+    QVERIFY(polygon);
+    QCOMPARE(polygon->getOuterRing().getLength(), 3);
+}
+
+void TestXmlParserVYGeometry::texts()
+{
+    Answer a(oneShape("type=\"5\" orig=\"0,0\" t=\"Mairie a=b\" h=\"10\" angle=\"0\""));
+    auto* text = qobject_cast<TextGeometry*>(a.feature()->getGeometryAt(0));
+    QVERIFY(text);
+    QVERIFY(!qobject_cast<RichTextGeometry*>(text));
+    QCOMPARE(text->text(), QStringLiteral("Mairie a=b"));
+    QCOMPARE(text->textSysHeight(), 10 * 1.567);
+    const double h = 10 * 1.567;
+    QCOMPARE(xy(text->pointsSys()),
+             (QList<QPointF>{{100, 200}, {100 + 70.0 / 17 * h, 200}, {100 + 70.0 / 17 * h, 200 + h}, {100, 200 + h}}));
+    QVERIFY(!text->isSelectable());
+
+    Answer turned(oneShape("type=\"5\" orig=\"0,0\" t=\"x\" h=\"5\" angle=\"90\""));
+    auto* t = qobject_cast<TextGeometry*>(turned.feature()->getGeometryAt(0));
+    QCOMPARE(t->initTextAngle(), M_PI / 2);
+}
+
+void TestXmlParserVYGeometry::richText()
+{
+    Answer a(oneShape("type=\"6\" h=\"12\" angle=\"30\" htmlText=\"&lt;P ALIGN=&quot;LEFT&quot;&gt;Rue&lt;/P&gt;\" "
+                      "rectText=\"10|20|30|40|#ff0000ff|#00ff0080\" lineAccro=\"5|6\""));
+    auto* rich = qobject_cast<RichTextGeometry*>(a.feature()->getGeometryAt(0));
+    QVERIFY(rich);
+    QCOMPARE(rich->geometryType(), 6);
+    QCOMPARE(rich->textSysHeight(), 12.0);
+    QCOMPARE(rich->textAngle(), 0.0);
+    QCOMPARE(rich->textField()->rotation(), 0.0);
+    QCOMPARE(rich->htmlText(), std::optional<QString>(QStringLiteral("<P ALIGN=\"LEFT\">Rue</P>")));
+    QCOMPARE(rich->boundsRect(), std::optional<QRectF>(QRectF(10, 20, 30, 40)));
+    QCOMPARE(xy(rich->pointsSys()), (QList<QPointF>{{10, 20}, {40, 20}, {40, 60}, {10, 60}}));
+    QCOMPARE(rich->lineAccrPointFrom(), std::optional<QPointF>(QPointF(5, 6)));
+    QCOMPARE(rich->textField()->toPlainText(), QStringLiteral("Rue"));
+    // The box's colours, stroke width 0, opacities 0.6.
+    const GeometryStyle* s = rich->finalGeometryStyle();
+    QVERIFY(s);
+    QCOMPARE(s->fill()->color(), 0x00FF00u);
+    QCOMPARE(s->stroke()->color(), 0xFF0000u);
+    QCOMPARE(s->stroke()->width(), 0.0);
+    QCOMPARE(s->fill()->opacity(), 0.6);
+    QCOMPARE(s->stroke()->opacity(), 0.6);
+
+    // A pointer given with one value only is no pointer.
+    Answer b(oneShape("type=\"6\" h=\"12\" rectText=\"1|2|3|4|#000000ff|#ffffffff\" lineAccro=\"5\""));
+    QVERIFY(!qobject_cast<RichTextGeometry*>(b.feature()->getGeometryAt(0))->lineAccrPointFrom());
+}
+
+void TestXmlParserVYGeometry::styles_data()
+{
+    QTest::addColumn<QByteArray>("object");
+    QTest::addColumn<QByteArray>("layerStyle");
+    QTest::addColumn<uint>("fill");
+    QTest::addColumn<uint>("stroke");
+    QTest::addColumn<double>("width");
+
+    const QByteArray shape = "<s type=\"2\" orig=\"0,0\" coord=\"1,0,0,1\"/>";
+    QTest::newRow("st without wo") << QByteArray("<o id=\"1\" c=\"0,0\"><st c=\"#00FF00\"/>" + shape + "</o>")
+                                   << QByteArray() << 0x00FF00u << 0x00FF00u << 1.0;
+    QTest::newRow("st with wo") << QByteArray("<o id=\"1\" c=\"0,0\"><st c=\"#123456\" wo=\"3\"/>" + shape + "</o>")
+                                << QByteArray() << 0x123456u << 0x123456u << 3.0;
+    QTest::newRow("layer style") << QByteArray("<o id=\"1\" c=\"0,0\">" + shape + "</o>")
+                                 << QByteArray("fill:rgb(255,0,0);fill-opacity:1;stroke:rgb(0,0,255);stroke-width:2")
+                                 << 0xFF0000u << 0x0000FFu << 0.0;
+    QTest::newRow("rich text colours serve later shapes")
+        << QByteArray("<o id=\"1\" c=\"0,0\"><s type=\"6\" h=\"1\" rectText=\"0|0|1|1|#0000ffff|#ffff00ff\"/>" +
+                      shape + "</o>")
+        << QByteArray("fill:rgb(255,0,0)") << 0xFFFF00u << 0x0000FFu << 0.0;
+}
+
+void TestXmlParserVYGeometry::styles()
+{
+    QFETCH(QByteArray, object);
+    QFETCH(QByteArray, layerStyle);
+    QFETCH(uint, fill);
+    QFETCH(uint, stroke);
+    QFETCH(double, width);
+    Answer a(wrap(object, layerStyle));
+    Feature* f = a.feature();
+    const GeometryStyle* s = f->getGeometryAt(f->getGeometriesNumber() - 1)->finalGeometryStyle();
+    QVERIFY(s);
+    QCOMPARE(s->fill()->color(), quint32(fill));
+    QCOMPARE(s->stroke()->color(), quint32(stroke));
+    QCOMPARE(s->stroke()->width(), width);
+    // No opacity of the answer survives.
+    QCOMPARE(s->fill()->opacity(), 0.6);
+    QCOMPARE(s->stroke()->opacity(), 0.6);
+}
+
+void TestXmlParserVYGeometry::layersShareTheExtent()
+{
+    LogCapture log;
+    Answer a("<r><emprise x0=\"100\" y0=\"200\" w=\"50\" h=\"40\"/>"
+             "<couche><nom>Voirie</nom><o id=\"1\" c=\"0,0\"><s orig=\"0,0\"/></o><o id=\"2\" c=\"0,0\"/></couche>"
+             "<couche><nom>Vide</nom></couche></r>");
+    QVERIFY(a.layers);
+    QCOMPARE(a.layers->size(), 2);
+    const MapTypeOptions& first = a.layers->at(0);
+    const MapTypeOptions& second = a.layers->at(1);
+    QCOMPARE(first.getValue(MapTypeOptions::NAME).toString(), QStringLiteral("Voirie"));
+    QCOMPARE(second.getValue(MapTypeOptions::NAME).toString(), QStringLiteral("Vide"));
+    QCOMPARE(a.features().size(), 2);
+    QCOMPARE(a.feature(1)->getGeometriesNumber(), 0);
+    QVERIFY(!second.containsKey(MapTypeOptions::INITIAL_FEATURES));
+    for (const MapTypeOptions* o : {&first, &second}) {
+        const MapExtent e = o->getValue(MapTypeOptions::INITIALEXTENT).value<MapExtent>();
+        QCOMPARE(e.west, 100.0);
+        QCOMPARE(e.east, 150.0);
+        QCOMPARE(e.south, 200.0);
+        QCOMPARE(e.north, 240.0);
+    }
+    QVERIFY(log.has(QStringLiteral(" "), QStringLiteral("2 features parsées...")));
+}
+
+void TestXmlParserVYGeometry::extentInsideALayer()
+{
+    Answer a("<r><couche><nom>A</nom></couche><couche><emprise x0=\"10\" y0=\"20\" w=\"-5\" h=\"5\"/><nom>B</nom>"
+             "<o id=\"1\" c=\"0,0\"><s orig=\"1,1\"/></o></couche></r>");
+    QVERIFY(a.layers);
+    const MapExtent e = a.layers->at(0).getValue(MapTypeOptions::INITIALEXTENT).value<MapExtent>();
+    QCOMPARE(e.west, 5.0);
+    QCOMPARE(e.east, 10.0);
+    QCOMPARE(e.north, 25.0);
+    QCOMPARE(xy(a.feature(0, 1)->getGeometryAt(0)->pointsSys()), (QList<QPointF>{{11, 21}}));
+    QCOMPARE(a.layers->at(1).getValue(MapTypeOptions::NAME).toString(), QStringLiteral("B"));
+}
+
+void TestXmlParserVYGeometry::unreadableAnswers_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no xml") << QByteArray() << XmlParserVYGeometry::NO_NODE;
+    QTest::newRow("not xml") << QByteArray("{\"error\":1}") << XmlParserVYGeometry::NO_NODE;
+    QTest::newRow("no couche") << QByteArray("<r><emprise x0=\"0\" y0=\"0\" w=\"1\" h=\"1\"/></r>")
+                               << XmlParserVYGeometry::NO_LAYER;
+    QTest::newRow("no emprise") << QByteArray("<r><couche><nom>A</nom></couche></r>") << XmlParserVYGeometry::NO_EXTENT;
+    QTest::newRow("unreadable emprise") << QByteArray("<r><emprise x0=\"a\" y0=\"0\" w=\"1\" h=\"1\"/><couche/></r>")
+                                        << XmlParserVYGeometry::BAD_EXTENT;
+}
+
+void TestXmlParserVYGeometry::unreadableAnswers()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, message);
+    LogCapture log;
+    Answer a(xml);
+    QVERIFY(!a.layers);
+    QVERIFY(log.has(QStringLiteral("ERROR"), message));
+    pugi::xml_document doc;
+    doc.load_buffer(xml.constData(), size_t(xml.size()));
+    QVERIFY(!XmlParserVYGeometry().parseXML(doc).has_value());
+}
+
+void TestXmlParserVYGeometry::integerCutIsChecked_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("fraction cut towards zero") << 41.9 << 41 << false;
+    QTest::newRow("negative fraction") << -41.9 << -41 << false;
+    QTest::newRow("largest") << 2147483647.0 << 2147483647 << false;
+    QTest::newRow("smallest") << -2147483648.0 << -2147483647 - 1 << false;
+    QTest::newRow("just above") << 2147483648.0 << 0 << true;
+    QTest::newRow("far below") << -1e300 << 0 << true;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 0 << true;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 0 << true;
+}
+
+void TestXmlParserVYGeometry::integerCutIsChecked()
+{
+    QFETCH(double, value);
+    QFETCH(int, expected);
+    QFETCH(bool, warned);
+    LogCapture log;
+    bool ok = true;
+    QCOMPARE(XmlParserVYGeometry::cut(value, QStringLiteral("id"), &ok), expected);
+    QCOMPARE(ok, !warned);
+    QCOMPARE(log.has(QStringLiteral("WARN"), QStringLiteral("hors limites (id)")), warned);
+
+    // Through the reader: an object id out of range reads 0 with a warning.
+    if (warned && !std::isnan(value) && std::isfinite(value)) {
+        LogCapture inReader;
+        Answer a(wrap("<o id=\"" + QByteArray::number(value, 'g', 17) + "\" c=\"0,0\"><st c=\"#000000\" wo=\"" +
+                      QByteArray::number(value, 'g', 17) + "\"/><s orig=\"0,0\"/></o>"));
+        QCOMPARE(a.feature()->id(), 0);
+        QCOMPARE(a.feature()->getGeometryAt(0)->finalGeometryStyle()->stroke()->width(), 0.0);
+        QCOMPARE(inReader.count(QStringLiteral("hors limites")), 2);
+    }
+}
+
+void TestXmlParserVYGeometry::malformedShapeIsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("badShape");
+    QTest::newRow("orig missing") << QByteArray("type=\"1\" coord=\"1,1\"");
+    QTest::newRow("orig with one number") << QByteArray("type=\"1\" orig=\"3\"");
+    QTest::newRow("orig not numeric") << QByteArray("type=\"0\" orig=\"a,b\"");
+    QTest::newRow("odd coordinate count") << QByteArray("type=\"2\" orig=\"0,0\" coord=\"1,2,3\"");
+    QTest::newRow("coordinate not numeric") << QByteArray("type=\"1\" orig=\"0,0\" coord=\"1,x\"");
+    QTest::newRow("coordinate infinite") << QByteArray("type=\"1\" orig=\"0,0\" coord=\"1,1e999\"");
+    QTest::newRow("type not numeric") << QByteArray("type=\"polygone\" orig=\"0,0\"");
+    QTest::newRow("type out of range") << QByteArray("type=\"1e20\" orig=\"0,0\"");
+    QTest::newRow("text height not numeric") << QByteArray("type=\"5\" orig=\"0,0\" t=\"a\" h=\"grand\"");
+    QTest::newRow("rich text without box") << QByteArray("type=\"6\" h=\"3\" htmlText=\"x\"");
+    QTest::newRow("rich text box not numeric") << QByteArray("type=\"6\" h=\"3\" rectText=\"a|b|c|d|#0|#0\"");
+}
+
+void TestXmlParserVYGeometry::malformedShapeIsSkipped()
+{
+    QFETCH(QByteArray, badShape);
+    LogCapture log;
+    Answer a(wrap("<o id=\"3\" c=\"0,0\"><s type=\"0\" orig=\"1,1\"/><s " + badShape +
+                  "/><s type=\"1\" orig=\"0,0\" coord=\"2,2\"/></o><o id=\"4\" c=\"0,0\"><s orig=\"5,5\"/></o>"));
+    QVERIFY(a.layers);
+    QCOMPARE(a.features().size(), 2);
+    Feature* f = a.feature();
+    // The shapes around it are read, with their own positions as ids.
+    QCOMPARE(f->getGeometriesNumber(), 2);
+    QCOMPARE(f->getGeometryAt(0)->geometryType(), 0);
+    QCOMPARE(f->getGeometryAt(1)->geometryType(), 1);
+    QCOMPARE(f->getGeometryAt(1)->id(), 2);
+    QCOMPARE(a.feature(1)->getGeometriesNumber(), 1);
+    QVERIFY(log.has(QStringLiteral("ERROR"), QStringLiteral("Forme 1 de l'objet 3 ignorée")));
+}
+
+void TestXmlParserVYGeometry::mutatedAnswersNeverCrash()
+{
+    const QByteArray sample =
+        "<r><emprise x0=\"100\" y0=\"200\" w=\"50\" h=\"40\"/><couche><nom>Voirie</nom>"
+        "<styleSvg>fill:rgb(1,2,3);fill-opacity:0.4</styleSvg>"
+        "<o id=\"1\" c=\"3,4\"><st c=\"#00FF00\" wo=\"2\"/><s type=\"2\" orig=\"0,0\" coord=\"40,0,0,30,-40,0\"/>"
+        "<s type=\"2\" hole=\"true\" orig=\"5,5\" coord=\"5,0,0,5\"/><s type=\"1\" orig=\"1,1\" coord=\"5,5,5,-5,\"/>"
+        "<s type=\"5\" orig=\"2,2\" t=\"Rue=1\" h=\"4\" angle=\"45\"/>"
+        "<s type=\"6\" h=\"12\" htmlText=\"&lt;P&gt;&lt;FONT COLOR=&quot;#FF0000&quot;&gt;a&lt;/FONT&gt;&lt;/P&gt;\" "
+        "rectText=\"10|20|30|40|#ff0000ff|#00ff0080\" lineAccro=\"5|6\"/></o>"
+        "<o id=\"2\" c=\"0,0\"><s type=\"0\" orig=\"9,9\"/><s type=\"3\" orig=\"1,2\"/></o></couche>"
+        "<couche><nom>B</nom></couche></r>";
+    const QByteArray alphabet = "<>/\"=,.-|#&;0123456789eE \nabcsoxyhtw";
+    QRandomGenerator random(20261227);
+    QElapsedTimer clock;
+    clock.start();
+    int read = 0;
+    TraceLogger::setSink([](const QString&) {});
+    const int iterations = 3000;
+    for (int i = 0; i < iterations; ++i) {
+        QByteArray mutated = sample;
+        const int edits = 1 + random.bounded(8);
+        for (int e = 0; e < edits; ++e) {
+            const int at = random.bounded(int(mutated.size()));
+            switch (random.bounded(4)) {
+            case 0: mutated[at] = alphabet[random.bounded(int(alphabet.size()))]; break;
+            case 1: mutated.remove(at, 1 + random.bounded(6)); break;
+            case 2: mutated.insert(at, alphabet[random.bounded(int(alphabet.size()))]); break;
+            default: mutated.insert(at, mutated.mid(random.bounded(int(mutated.size())), random.bounded(40))); break;
+            }
+        }
+        Answer a(mutated);
+        read += a.layers ? 1 : 0;
+    }
+    TraceLogger::setSink({});
+    QVERIFY(read > 0);
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    qInfo("%d of %d mutated answers read in %lld ms", read, iterations, clock.elapsed());
+}
+
+QTEST_MAIN(TestXmlParserVYGeometry)
+#include "tst_XmlParserVYGeometry.moc"
