@@ -48,16 +48,22 @@ QPainterPath strokeArea(const QPainterPath& path, const QPen& pen)
 DrawingSurface::DrawingSurface()
 {
     m_fill.setFillRule(Qt::OddEvenFill);
+    changing();
 }
 
 void DrawingSurface::changing()
 {
-    m_boundsValid = false;
-    m_shapeValid = false;
+    // One count for all surfaces: a node created where a deleted one lived never
+    // shows the version its predecessor had.
+    static quint64 changes = 0;
+    m_version = ++changes;
+    // The listener reads the bounds as they were; they go stale only afterwards.
     if (!m_changeNotified && m_changeListener) {
         m_changeNotified = true;
         m_changeListener();
     }
+    m_boundsValid = false;
+    m_shapeValid = false;
 }
 
 void DrawingSurface::clear()

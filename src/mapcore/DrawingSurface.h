@@ -54,6 +54,8 @@ public:
     void drawEllipse(double x, double y, double width, double height);
 
     bool isEmpty() const;
+    // Grows with every change: whoever keeps a copy of the drawing can tell it is stale.
+    quint64 version() const { return m_version; }
     QPointF penPosition() const { return m_pen; }
     // Bounds of everything drawn, strokes included (a hairline counts half a pixel).
     QRectF boundingRect() const;
@@ -102,6 +104,7 @@ private:
     bool m_ringOpen = false;
 
     QPointF m_pen;
+    quint64 m_version = 0;
     mutable QRectF m_bounds;
     mutable bool m_boundsValid = true;
     mutable QPainterPath m_shape;
