@@ -6,10 +6,10 @@ const VectorLayerEventType VectorLayerEventType::GEOMETRY(QStringLiteral("geomet
 
 const QList<Enum::Constant>& VectorLayerEventType::enumConstants()
 {
-    static const QList<Enum::Constant> list{
+    static const QList<Enum::Constant> constants = {
         {QStringLiteral("UNDEF"), &UNDEF},
         {QStringLiteral("VISIBILITY"), &VISIBILITY},
         {QStringLiteral("GEOMETRY"), &GEOMETRY},
     };
-    return list;
+    return constants;
 }

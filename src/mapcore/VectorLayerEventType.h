@@ -2,7 +2,7 @@
 
 #include "protocol/Enum.h"
 
-// The kinds of change a vector layer reports.
+// Kinds of change a vector layer reports.
 class VectorLayerEventType : public Enum {
 public:
     static const VectorLayerEventType UNDEF;
