@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mapcore/IDrawingSurface.h"
+
 #include <QBrush>
 #include <QImage>
 #include <QList>
@@ -24,7 +26,7 @@ class QPainter;
 // stroke. Between beginFill and endFill every ring is filled; a ring left open
 // is closed, at the next moveTo or at endFill, by an edge stroked with the line
 // style in force at that moment.
-class DrawingSurface {
+class DrawingSurface : public IDrawingSurface {
 public:
     static constexpr double NO_LINE = std::numeric_limits<double>::quiet_NaN();
 
@@ -38,7 +40,7 @@ public:
 
     DrawingSurface();
 
-    void clear();
+    void clear() override;
     // Colours are 0xRRGGBB, opacities 0 to 1; a NaN thickness switches the stroke off.
     void lineStyle(double thickness = NO_LINE, quint32 color = 0, double alpha = 1);
     void moveTo(double x, double y);
@@ -53,16 +55,17 @@ public:
     // The ellipse inscribed in the rectangle.
     void drawEllipse(double x, double y, double width, double height);
 
-    bool isEmpty() const;
+    bool isEmpty() const override;
     // Grows with every change: whoever keeps a copy of the drawing can tell it is stale.
     quint64 version() const { return m_version; }
     QPointF penPosition() const { return m_pen; }
     // Bounds of everything drawn, strokes included (a hairline counts half a pixel).
-    QRectF boundingRect() const;
+    QRectF boundingRect() const override;
     // The drawn area: fills and stroked outlines, for pointer hits.
-    QPainterPath shape() const;
+    QPainterPath shape() const override;
 
-    void replay(QPainter* painter, ReplayMode mode = ReplayMode::Normal, const QColor& maskColor = Qt::red) const;
+    void replay(QPainter* painter) const override { replay(painter, ReplayMode::Normal); }
+    void replay(QPainter* painter, ReplayMode mode, const QColor& maskColor = Qt::red) const;
 
     // Called before the first change that follows a call to changeSeen(), so
     // that an owning item can announce its geometry change once per batch.

@@ -1,7 +1,7 @@
 #include "mapcore/HitTest.h"
 
 #include "mapcore/DrawingSurface.h"
-#include "mapcore/ISurfaceOwner.h"
+#include "mapcore/SurfaceLookup.h"
 #include "protocol/DebugLogger.h"
 
 #include <QGraphicsItem>
@@ -29,8 +29,8 @@ void drawMask(QPainter& painter, QGraphicsItem* item, const QTransform& base)
     if (!item->isVisible())
         return;
     painter.setWorldTransform(item->sceneTransform() * base);
-    if (const auto* owner = dynamic_cast<const ISurfaceOwner*>(item)) {
-        owner->graphics().replay(&painter, DrawingSurface::ReplayMode::Mask);
+    if (const DrawingSurface* surface = SurfaceLookup::of(item)) {
+        surface->replay(&painter, DrawingSurface::ReplayMode::Mask);
     } else if (!(item->flags() & QGraphicsItem::ItemHasNoContents)) {
         QStyleOptionGraphicsItem option;
         option.exposedRect = item->boundingRect();

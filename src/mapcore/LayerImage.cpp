@@ -1,7 +1,7 @@
 #include "mapcore/LayerImage.h"
 
 #include "mapcore/DrawingSurface.h"
-#include "mapcore/ISurfaceOwner.h"
+#include "mapcore/SurfaceLookup.h"
 
 #include <QGraphicsItem>
 #include <QPainter>
@@ -44,12 +44,12 @@ void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QLi
 {
     if (!item->isVisible())
         return;
-    if (const auto* owner = dynamic_cast<const ISurfaceOwner*>(item)) {
+    if (const DrawingSurface* surface = SurfaceLookup::of(item)) {
         // The image draws it; the node keeps its shape for pointer input and hit tests.
         if (!(item->flags() & QGraphicsItem::ItemHasNoContents))
             item->setFlag(QGraphicsItem::ItemHasNoContents, true);
-        const QRectF local = owner->graphics().boundingRect();
-        out.append(Entry{item, owner, toLayer, local.isEmpty() ? QRectF() : toLayer.mapRect(local)});
+        const QRectF local = surface->boundingRect();
+        out.append(Entry{item, surface, toLayer, local.isEmpty() ? QRectF() : toLayer.mapRect(local)});
     }
     const QList<QGraphicsItem*> children = item->childItems();
     for (QGraphicsItem* child : children)
@@ -112,14 +112,14 @@ void LayerImage::replay(QImage& target, const QRectF& targetRect, const QList<En
             current = t;
             first = false;
         }
-        e.owner->graphics().replay(&painter);
+        e.surface->replay(&painter);
     }
 }
 
 void LayerImage::remember(const Entry& entry, qsizetype order)
 {
     Record& r = m_records[entry.item];
-    r.version = entry.owner->graphics().version();
+    r.version = entry.surface->version();
     r.bounds = entry.bounds;
     r.transform = entry.transform;
     r.order = order;
@@ -162,7 +162,7 @@ void LayerImage::validate()
             markDirty(e.bounds);
         } else {
             const Record& r = *it;
-            if (r.version != e.owner->graphics().version() || r.bounds != e.bounds || r.transform != e.transform) {
+            if (r.version != e.surface->version() || r.bounds != e.bounds || r.transform != e.transform) {
                 markDirty(r.bounds);
                 markDirty(e.bounds);
             } else if (r.order < highestOrder) {

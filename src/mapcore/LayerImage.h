@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QTransform>
 
-class ISurfaceOwner;
+class DrawingSurface;
 class QGraphicsItem;
 class QPainter;
 
@@ -78,7 +78,7 @@ private:
     };
     struct Entry {
         QGraphicsItem* item;
-        const ISurfaceOwner* owner;
+        const DrawingSurface* surface;
         QTransform transform;
         QRectF bounds;
     };
