@@ -4,6 +4,7 @@
 #include "mapcore/DrawVectorLayer.h"
 #include "mapcore/DrawingSurface.h"
 #include "mapcore/EllipseGeometry.h"
+#include "mapcore/FrameTicker.h"
 #include "mapcore/Feature.h"
 #include "mapcore/LineStringGeometry.h"
 #include "mapcore/MapContainer.h"
@@ -61,10 +62,15 @@ void BasicRenderer::setFeaturesToRender(const QList<Feature*>& features)
 
 void BasicRenderer::unhook()
 {
-    if (m_tick) {
-        FrameTick::getInstance()->unsubscribe(m_tick);
-        m_tick = 0;
+    if (m_hooked) {
+        FrameTicker::getInstance()->removeFrameListener(this, &BasicRenderer::onEnterFrame);
+        m_hooked = false;
     }
+}
+
+void BasicRenderer::onEnterFrame(Event&)
+{
+    work();
 }
 
 void BasicRenderer::stopRendering()
@@ -92,13 +98,13 @@ void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*
             f->clearGeometries();
             paintFeature(f);
         }
-        m_rendering = m_tick != 0;
+        m_rendering = m_hooked;
         layer->update();
         return;
     }
 
     // A full paint replaces one still running: the new one draws every feature in view.
-    if (m_tick) {
+    if (m_hooked) {
         unhook();
         m_renderIdx = 0;
         m_progressive.clear();
@@ -112,11 +118,8 @@ void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*
         m_leftToRender = int(list.size());
         m_renderIdx = 0;
         layer->beginProgressiveImage(list);
-        QPointer<BasicRenderer> self(this);
-        m_tick = FrameTick::getInstance()->subscribe(layer, [self] {
-            if (self)
-                self->work();
-        });
+        FrameTicker::getInstance()->addFrameListener(this, &BasicRenderer::onEnterFrame);
+        m_hooked = true;
         return;
     }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mapcore/FrameTick.h"
 #include "mapcore/GeometryStyle.h"
 #include "mapcore/IRenderer.h"
 #include "mapcore/Point.h"
@@ -87,6 +86,8 @@ protected:
     void destroyDashedLine();
 
 private:
+    // The per-frame step of a progressive paint.
+    void onEnterFrame(Event& event);
     void work();
     void unhook();
     void lineStyleOf(DrawingSurface* surface, const GeometryStyle& style) const;
@@ -104,6 +105,6 @@ private:
     int m_renderIdx = 0;
     bool m_rendering = false;
     bool m_stopRendering = false;
-    FrameTick::Token m_tick = 0;
+    bool m_hooked = false;
     QPointer<SurfaceItem> m_dashedLine;
 };

@@ -13,6 +13,8 @@ struct FakeFault {
         BrokenXml,   // 200 with XML that does not parse
         ErrorAnswer, // 200 with <ERROR code="`code`"/>
         Truncated,   // the normal answer's headers, half its body, then the connection drops
+        WarningAnswer, // 200 with <WARNING code="`code`">...</WARNING>
+        TextBody,    // 200 with the plain text "8100" (no markup), as the port request answers
     };
 
     Kind kind = Kind::None;
@@ -26,6 +28,8 @@ struct FakeFault {
     static FakeFault brokenXml() { return {Kind::BrokenXml, 0, 0}; }
     static FakeFault error(int errorCode) { return {Kind::ErrorAnswer, errorCode, 0}; }
     static FakeFault truncated() { return {Kind::Truncated, 0, 0}; }
+    static FakeFault warning(int warningCode = 0) { return {Kind::WarningAnswer, warningCode, 0}; }
+    static FakeFault textBody() { return {Kind::TextBody, 0, 0}; }
 
     // The same fault, answered `ms` milliseconds late.
     FakeFault withDelay(int ms) const { FakeFault f = *this; f.delayMs = ms; return f; }

@@ -360,6 +360,15 @@ void FakeServer::handle(const QHttpServerRequest &request, QHttpServerResponder 
     case FakeFault::Kind::Truncated:
         drop = true;
         break;
+    case FakeFault::Kind::WarningAnswer:
+        reply = {200, XML_TYPE,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WARNING code=\""
+                     + QByteArray::number(fault.code) + "\"><MESSAGE>Attention</MESSAGE></WARNING>",
+                 QString()};
+        break;
+    case FakeFault::Kind::TextBody:
+        reply = {200, "text/plain; charset=UTF-8", "8100", QString()};
+        break;
     }
 
     std::unique_ptr<QIODevice> body;

@@ -1,4 +1,5 @@
 // orvik-fakeserver: the test server on its own, for trying the client by hand.
+#include "FakeCommandAnswers.h"
 #include "FakeServer.h"
 
 #include <QCommandLineParser>
@@ -27,8 +28,14 @@ int main(int argc, char **argv)
     const QCommandLineOption rootOption(QStringLiteral("root"),
         QStringLiteral("Folder of the served applications."), QStringLiteral("folder"),
         FakeServer::sampleRoot());
+    const QCommandLineOption answersOption(QStringLiteral("answers"),
+        QStringLiteral("Answer every command as the map server does (logins, maps, searches, sheets)."));
+    const QCommandLineOption sessionsOption(QStringLiteral("check-sessions"),
+        QStringLiteral("With --answers: commands of unknown sessions get ERROR code 66."));
     parser.addOption(portOption);
     parser.addOption(rootOption);
+    parser.addOption(answersOption);
+    parser.addOption(sessionsOption);
     parser.process(app);
 
     bool portOk = false;
@@ -44,6 +51,8 @@ int main(int argc, char **argv)
     }
 
     FakeServer server(root);
+    if (parser.isSet(answersOption))
+        FakeCommandAnswers::install(server, parser.isSet(sessionsOption));
     if (!server.listen(quint16(port))) {
         std::fprintf(stderr, "orvik-fakeserver: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -374,6 +374,8 @@ void TestFakeServer::injectsFaults_data()
         QTest::addRow("error 65 %s", target) << FakeFault::error(65) << onFile << 200 << "error" << "65";
         QTest::addRow("error 3 %s", target) << FakeFault::error(3) << onFile << 200 << "error" << "3";
         QTest::addRow("truncated %s", target) << FakeFault::truncated() << onFile << 200 << "cut" << "";
+        QTest::addRow("warning %s", target) << FakeFault::warning(7) << onFile << 200 << "warning" << "7";
+        QTest::addRow("text %s", target) << FakeFault::textBody() << onFile << 200 << "text" << "";
     }
 }
 
@@ -409,6 +411,11 @@ void TestFakeServer::injectsFaults()
         } else if (expect == "error") {
             QVERIFY(isWellFormedXml(faulty.body));
             QCOMPARE(rootAndCode(faulty.body), qMakePair(QStringLiteral("ERROR"), errorCode));
+        } else if (expect == "warning") {
+            QVERIFY(isWellFormedXml(faulty.body));
+            QCOMPARE(rootAndCode(faulty.body), qMakePair(QStringLiteral("WARNING"), errorCode));
+        } else if (expect == "text") {
+            QCOMPARE(faulty.body, QByteArray("8100"));
         }
     }
     // The fault was for one request: the next one is answered normally.

@@ -8,7 +8,7 @@
 #include "mapcore/EllipseGeometry.h"
 #include "mapcore/Feature.h"
 #include "mapcore/FillPattern.h"
-#include "mapcore/FrameTick.h"
+#include "mapcore/FrameTicker.h"
 #include "mapcore/LineStringGeometry.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapTypeOptions.h"
@@ -114,8 +114,8 @@ public:
     static int runFrames(int limit = 100)
     {
         int frames = 0;
-        while (FrameTick::getInstance()->isRunning() && frames < limit) {
-            FrameTick::getInstance()->tick();
+        while (FrameTicker::getInstance()->isRunning() && frames < limit) {
+            FrameTicker::getInstance()->tick();
             ++frames;
         }
         return frames;

@@ -82,7 +82,7 @@ void TestBasicRenderer::onePassUpToSeuil()
     layer->paint();
     QCOMPARE(drawnCount(layer->getFeatures()), 300);
     QVERIFY(!layer->renderer()->isRendering());
-    QVERIFY(!FrameTick::getInstance()->isRunning());
+    QVERIFY(!FrameTicker::getInstance()->isRunning());
     QCOMPARE(finished, 0);
 }
 
@@ -110,12 +110,12 @@ void TestBasicRenderer::progressiveBeyondSeuil()
     QVERIFY(layer->renderer()->isRendering());
     for (int i = 0; i < drawnAfterEachFrame.size(); ++i) {
         QCOMPARE(finished, 0);
-        FrameTick::getInstance()->tick();
+        FrameTicker::getInstance()->tick();
         QCOMPARE(drawnCount(layer->getFeatures()), drawnAfterEachFrame[i]);
     }
     QCOMPARE(finished, 1);
     QVERIFY(!layer->renderer()->isRendering());
-    QVERIFY(!FrameTick::getInstance()->isRunning());
+    QVERIFY(!FrameTicker::getInstance()->isRunning());
 }
 
 void TestBasicRenderer::panDuringProgressiveMovesLayerOnly()
@@ -174,11 +174,11 @@ void TestBasicRenderer::newFullPaintReplacesRunningOne()
     int finished = 0;
     layer->renderer()->addEventListener(RendererConstants::RENDERING_FINISHED, [&finished](Event&) { ++finished; });
     layer->paint();
-    FrameTick::getInstance()->tick();
+    FrameTicker::getInstance()->tick();
     // Zoomed in on one corner: few features left in view, painted in one pass.
     fx.map->setExtent(MapExtent(30, 0, 40, 0));
     QVERIFY(!layer->renderer()->isRendering());
-    QVERIFY(!FrameTick::getInstance()->isRunning());
+    QVERIFY(!FrameTicker::getInstance()->isRunning());
     QCOMPARE(drawnCount(layer->getFeatures()), int(layer->getFeaturesInExtent().size()));
     QCOMPARE(finished, 0);
 }

@@ -1,0 +1,122 @@
+// Commands per second through the request queue to the fake server on
+// 127.0.0.1, beside a bare QNetworkAccessManager loop that posts the same
+// bodies one after the other (the queue also has one exchange at a time).
+#include "FakeServer.h"
+
+#include "protocol/FormatterFactory.h"
+#include "protocol/RequestManager.h"
+#include "protocol/ServerConfig.h"
+#include "protocol/TraceLogger.h"
+#include "protocol/User.h"
+#include "protocol/XmlAnswer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int COMMANDS = 1000;
+
+FakeServer* g_server = nullptr;
+
+const QStringList& bodies()
+{
+    static const QStringList list = [] {
+        QStringList out;
+        for (int i = 0; i < COMMANDS; ++i)
+            out.append(QStringLiteral("USER=demo!S3SS10N&ACTION=GetServices!N%3D%1&PORT=8100&RESPONSE_TYPE=xml&dummy=%2")
+                           .arg(i)
+                           .arg(1717171717171 + i));
+        return out;
+    }();
+    return list;
+}
+
+void BM_RequestManager(benchmark::State& state)
+{
+    RequestManager* queue = RequestManager::getInstance();
+    for (auto _ : state) {
+        int answered = 0;
+        QEventLoop loop;
+        for (const QString& body : bodies()) {
+            queue->sendRequest(body, [&](const XmlAnswer&) {
+                if (++answered == COMMANDS)
+                    loop.quit();
+            });
+        }
+        loop.exec();
+        benchmark::DoNotOptimize(answered);
+    }
+    state.SetItemsProcessed(state.iterations() * COMMANDS);
+    state.counters["commands_per_s"] =
+        benchmark::Counter(double(state.iterations() * COMMANDS), benchmark::Counter::kIsRate);
+}
+
+void BM_BareNetworkAccessManager(benchmark::State& state)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(g_server->commandUrl());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    for (auto _ : state) {
+        QEventLoop loop;
+        int next = 0;
+        std::function<void()> postNext = [&] {
+            if (next == COMMANDS) {
+                loop.quit();
+                return;
+            }
+            QNetworkReply* reply = network.post(request, bodies().at(next++).toUtf8());
+            QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
+                benchmark::DoNotOptimize(reply->readAll());
+                reply->deleteLater();
+                postNext();
+            });
+        };
+        postNext();
+        loop.exec();
+    }
+    state.SetItemsProcessed(state.iterations() * COMMANDS);
+    state.counters["commands_per_s"] =
+        benchmark::Counter(double(state.iterations() * COMMANDS), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_RequestManager)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareNetworkAccessManager)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    FakeServer server;
+    if (!server.listen())
+        return 1;
+    g_server = &server;
+    // The server keeps a record of every request; a bench run only needs the answers.
+    QObject::connect(&server, &FakeServer::requestReceived, [&server] {
+        if (server.requestCount() > 4 * COMMANDS)
+            server.clearRequests();
+    });
+
+    auto config = std::make_shared<ServerConfig>();
+    config->setServerAddress(server.baseUrl().toString().chopped(1));
+    config->setFolder(QStringLiteral("/demo/"));
+    FormatterFactory::getInstance()->setServerConfig(config);
+    FormatterFactory::getInstance()->setUser(std::make_shared<User>(QStringLiteral("demo")));
+    RequestManager::IS_ONLINE = true;
+    // Lines still reach the log cache; the console would only measure the terminal.
+    TraceLogger::setSink([](const QString&) {});
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    RequestManager::resetInstance();
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "protocol/ImageLoader.h"
+
+#include "protocol/DebugLogger.h"
+#include "protocol/LoaderEvent.h"
+#include "protocol/LoaderNetwork.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslError>
+#include <QUrl>
+
+namespace {
+const QString LOAD_ERROR = QStringLiteral("Erreur lors du chargement de l'image: ");
+
+// The RFC 3986 form of a whole address: reserved characters stay as they are.
+QByteArray encodedAddress(const QUrl& url)
+{
+    return url.toEncoded(QUrl::FullyEncoded);
+}
+} // namespace
+
+ImageLoader::ImageLoader(QObject* parent) : ManagerBase(parent) {}
+
+ImageLoader::~ImageLoader()
+{
+    killRequest();
+}
+
+void ImageLoader::killRequest()
+{
+    callback = nullptr;
+    if (m_loader) {
+        QNetworkReply* reply = m_loader;
+        m_loader = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void ImageLoader::load(const QString& url, Callback newCallback)
+{
+    killRequest();
+    m_latestUrl = url;
+    callback = std::move(newCallback);
+
+    const QUrl address(url);
+    if (!address.isValid() || address.isRelative()) {
+        const QString text = address.isValid() ? QStringLiteral("adresse incomplète ") + url : address.errorString();
+        fail(QStringLiteral("load"), LOAD_ERROR + text, LoaderEvent::IO_ERROR_EVENT, text);
+        return;
+    }
+    m_securityReported = false;
+    QNetworkReply* reply = LoaderNetwork::manager()->get(LoaderNetwork::request(address));
+    m_loader = reply;
+    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
+        if (reply != m_loader)
+            return;
+        const QString text = errors.isEmpty() ? QStringLiteral("SSL") : errors.first().errorString();
+        m_securityReported = true;
+        fail(QStringLiteral("securityErrorHandler"),
+             QStringLiteral("Secutiry Error (crossdomain.xml) lors du chargement de l'image: ") + text,
+             LoaderEvent::SECURITY_ERROR_EVENT, text);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+}
+
+void ImageLoader::onFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != m_loader)
+        return;
+    m_loader = nullptr;
+
+    if (reply->error() != QNetworkReply::NoError) {
+        if (m_securityReported)
+            return;
+        const QString text = LoaderNetwork::describe(reply);
+        if (LoaderNetwork::httpStatus(reply) == 403) {
+            fail(QStringLiteral("onHTTPStatus"), QStringLiteral("HTTPStatusEvent lors du chargement de l'image: ") + text,
+                 LoaderEvent::SECURITY_ERROR_EVENT, text);
+            return;
+        }
+        fail(QStringLiteral("ioErrorHandler"), LOAD_ERROR + text, LoaderEvent::IO_ERROR_EVENT, text);
+        return;
+    }
+    if (encodedAddress(reply->request().url()) != encodedAddress(QUrl(m_latestUrl)) || !callback)
+        return;
+    QImage image;
+    if (!image.loadFromData(reply->readAll())) {
+        const QString text = QStringLiteral("image illisible ") + m_latestUrl;
+        fail(QStringLiteral("imageLoaded"), LOAD_ERROR + text, LoaderEvent::IO_ERROR_EVENT, text);
+        return;
+    }
+    const Callback deliver = callback;
+    deliver(image);
+}
+
+void ImageLoader::fail(const QString& method, const QString& logText, const QString& type, const QString& message)
+{
+    DebugLogger::error(logText, this, method);
+    LoaderEvent event(type, message);
+    dispatchEvent(event);
+}

@@ -1,0 +1,52 @@
+#include "protocol/LoaderNetwork.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+namespace {
+int g_timeout = LoaderNetwork::TRANSFER_TIMEOUT_MS;
+}
+
+QNetworkAccessManager* LoaderNetwork::manager()
+{
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+    return shared;
+}
+
+QNetworkRequest LoaderNetwork::request(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(g_timeout);
+    return request;
+}
+
+int LoaderNetwork::transferTimeout()
+{
+    return g_timeout;
+}
+
+void LoaderNetwork::setTransferTimeout(int ms)
+{
+    g_timeout = ms > 0 ? ms : TRANSFER_TIMEOUT_MS;
+}
+
+int LoaderNetwork::httpStatus(QNetworkReply* reply)
+{
+    return reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+QString LoaderNetwork::describe(QNetworkReply* reply)
+{
+    if (!reply)
+        return QString("");
+    const int status = httpStatus(reply);
+    if (status >= 400) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        return reason.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + reason;
+    }
+    return reply->errorString();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QNetworkRequest>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The network access shared by the GET loaders (configuration, theme, images,
+// tiles, descriptors), apart from the command queue's own.
+class LoaderNetwork {
+public:
+    static constexpr int TRANSFER_TIMEOUT_MS = 30000;
+
+    // Owned by the application object once it exists.
+    static QNetworkAccessManager* manager();
+    // A GET request with the transfer timeout set.
+    static QNetworkRequest request(const QUrl& url);
+
+    static int transferTimeout();
+    // Tests shorten it; 0 or less restores the default.
+    static void setTransferTimeout(int ms);
+
+    // "404 Not Found", or the transport error text.
+    static QString describe(QNetworkReply* reply);
+    static int httpStatus(QNetworkReply* reply);
+};

@@ -1,0 +1,461 @@
+#include "protocol/RequestManager.h"
+
+#include "protocol/CommandLogMask.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/EventBroker.h"
+#include "protocol/FormatterFactory.h"
+#include "protocol/ProgressEvent.h"
+#include "protocol/RequestManagerEvent.h"
+#include "protocol/ServerConfig.h"
+#include "protocol/SyncManagerEvent.h"
+#include "protocol/XMLErrorEvent.h"
+#include "protocol/XmlAnswer.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslError>
+#include <QUrl>
+
+namespace {
+
+RequestManager::UncaughtErrorHandler& uncaughtHandler()
+{
+    static RequestManager::UncaughtErrorHandler handler;
+    return handler;
+}
+
+QString describeError(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("erreur inconnue");
+}
+
+int httpStatusOf(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QString statusDescription(QNetworkReply* reply)
+{
+    const int status = httpStatusOf(reply);
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    return reason.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + reason;
+}
+
+} // namespace
+
+QPointer<RequestManager>& RequestManager::instanceSlot()
+{
+    static QPointer<RequestManager> instance;
+    return instance;
+}
+
+RequestManager* RequestManager::getInstance()
+{
+    QPointer<RequestManager>& slot = instanceSlot();
+    if (!slot)
+        slot = new RequestManager(QCoreApplication::instance());
+    return slot;
+}
+
+void RequestManager::resetInstance()
+{
+    QPointer<RequestManager>& slot = instanceSlot();
+    delete slot.data();
+    slot = nullptr;
+    IS_ONLINE = false;
+}
+
+RequestManager::RequestManager(QObject* parent)
+    : ManagerBase(parent), m_network(new QNetworkAccessManager(this))
+{
+    m_resendTimer.setSingleShot(true);
+    connect(&m_resendTimer, &QTimer::timeout, this, &RequestManager::onResendTimer);
+    EventBroker::subscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &RequestManager::onNetworkChange);
+}
+
+RequestManager::~RequestManager()
+{
+    EventBroker::unsubscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &RequestManager::onNetworkChange);
+    abandonExchange();
+}
+
+void RequestManager::setUncaughtErrorHandler(UncaughtErrorHandler handler)
+{
+    uncaughtHandler() = std::move(handler);
+}
+
+void RequestManager::setResendDelays(int unreadableMs, int transportMs)
+{
+    m_unreadableDelay = qMax(0, unreadableMs);
+    m_transportDelay = qMax(0, transportMs);
+}
+
+void RequestManager::dispatchType(const QString& type)
+{
+    Event event(type);
+    dispatchEvent(event);
+}
+
+void RequestManager::sendRequest(const QString& postData, RequestCallback callback,
+                                 std::optional<QVariantList> callbackParams, bool doNotLockApplication,
+                                 bool cancelable)
+{
+    addRequestToStack(std::make_shared<Request>(postData, std::move(callback), std::move(callbackParams),
+                                                doNotLockApplication, cancelable));
+}
+
+QString RequestManager::getCancelKey(const QString& body)
+{
+    static const QString action = QStringLiteral("&ACTION");
+    const qsizetype start = body.indexOf(action);
+    if (start < 0)
+        return QString();
+    qsizetype end = body.indexOf(QLatin1Char('!'), start);
+    if (end >= 0 && body.contains(QStringLiteral("ACTION=Recherche!")))
+        end = body.indexOf(QLatin1Char('!'), end + 1);
+    // No (second) "!" inside the ACTION pair: the key is the whole pair.
+    const qsizetype pairEnd = body.indexOf(QLatin1Char('&'), start + 1);
+    if (end < 0 || (pairEnd >= 0 && end > pairEnd))
+        end = pairEnd < 0 ? body.size() : pairEnd;
+    return body.mid(start, end - start);
+}
+
+bool RequestManager::matchesCancelKey(const QString& body, const QString& key)
+{
+    if (key.isEmpty())
+        return false;
+    for (qsizetype at = body.indexOf(key); at >= 0; at = body.indexOf(key, at + 1)) {
+        const qsizetype after = at + key.size();
+        if (after == body.size() || body.at(after) == QLatin1Char('!') || body.at(after) == QLatin1Char('&'))
+            return true;
+    }
+    return false;
+}
+
+void RequestManager::addRequestToStack(const RequestPtr& request)
+{
+    if (!request)
+        return;
+    const QString& body = request->postData();
+
+    if (body.contains(THREAD_KILL_MARKER)) {
+        _requestStack.clear();
+        m_resendTimer.stop();
+        m_resendTarget.reset();
+        abandonExchange();
+        _lastestRequest.reset();
+        _isProcessingRequest = false;
+        treatRequest(request);
+        return;
+    }
+
+    if (request->cancelable()) {
+        const QString key = getCancelKey(body);
+        if (!key.isNull()) {
+            for (qsizetype i = _requestStack.size() - 1; i >= 0; --i) {
+                const RequestPtr queued = _requestStack.at(i);
+                if (!queued->cancelable() || !matchesCancelKey(queued->postData(), key))
+                    continue;
+                if (queued == _lastestRequest)
+                    queued->setKilled(true);
+                _requestStack.removeAt(i);
+            }
+        }
+    }
+
+    _requestStack.append(request);
+    treatStack();
+}
+
+int RequestManager::requestsLeft() const
+{
+    return int(_requestStack.size());
+}
+
+void RequestManager::treatStack()
+{
+    if (!_isProcessingRequest && !_requestStack.isEmpty())
+        treatRequest(_requestStack.first());
+}
+
+QString RequestManager::commandEndpoint() const
+{
+    IFormatterFactory* builder = FormatterFactory::getInstance();
+    const std::shared_ptr<ServerConfig> config = builder ? builder->serverConfig() : nullptr;
+    return config ? config->serverAddress() + config->cgiAddress() : QString();
+}
+
+void RequestManager::treatRequest(const RequestPtr& request)
+{
+    if (!IS_ONLINE) {
+        DebugLogger::warn(QStringLiteral("une requête a tentée d'être envoyée alors que la connexion est offline : ")
+                          + CommandLogMask::mask(request->postData()));
+        return;
+    }
+    _isProcessingRequest = true;
+    m_resendTimer.stop();
+    m_resendTarget.reset();
+    _lastestRequest = request;
+    if (!request->doNotLockApplication()) {
+        // A faulty busy-state listener must not leave the request half sent.
+        try {
+            dispatchType(LOCK_APPLICATION);
+        } catch (...) {
+            reportUncaught(std::current_exception(), QStringLiteral("treatRequest"));
+        }
+    }
+    const QString endpoint = commandEndpoint();
+    DebugLogger::debug(endpoint + QLatin1Char('?') + CommandLogMask::mask(request->postData()), this,
+                       QStringLiteral("treatRequest"));
+
+    abandonExchange();
+    const QUrl url(endpoint);
+    const QString scheme = url.scheme().toLower();
+    if (endpoint.isEmpty() || !url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty()) {
+        const QString message = endpoint.isEmpty() ? QStringLiteral("aucune adresse de commande")
+                                                   : QStringLiteral("adresse de commande invalide ") + endpoint;
+        DebugLogger::error(QStringLiteral("! erreur: ") + message, this, QStringLiteral("treatRequest"));
+        dispatchType(ERROR_IN_CONNECTION);
+        // The busy state raised above must not stay on.
+        dispatchType(RELEASE_APPLICATION);
+        endRequest(request);
+        return;
+    }
+
+    Request::UrlRequest exchange = Request::getUrlRequest(endpoint, "POST", request->postData());
+    exchange.request.setTransferTimeout(m_transferTimeout);
+    QNetworkReply* reply = m_network->post(exchange.request, exchange.data);
+    loader = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 loaded, qint64 total) {
+        if (reply != loader)
+            return;
+        ProgressEvent progress(ProgressEvent::PROGRESS, loaded, total);
+        dispatchEvent(progress);
+    });
+    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>&) {
+        if (reply != loader)
+            return;
+        // A refused certificate ends the request: resending would meet it again.
+        const RequestPtr refused = _lastestRequest;
+        abandonExchange();
+        dispatchType(SECURITY_ERROR);
+        dispatchType(RELEASE_APPLICATION);
+        endRequest(refused);
+    });
+    dispatchType(OPEN);
+}
+
+void RequestManager::abandonExchange()
+{
+    if (!loader)
+        return;
+    QNetworkReply* reply = loader;
+    loader = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void RequestManager::endRequest(const RequestPtr& request)
+{
+    // Already ended (from outside, or by a ThreadKill) while it was handled.
+    if (request && request != _lastestRequest)
+        return;
+    onRequestProcessed();
+}
+
+void RequestManager::onRequestProcessed()
+{
+    _isProcessingRequest = false;
+    m_resendTimer.stop();
+    m_resendTarget.reset();
+    if (_lastestRequest)
+        _requestStack.removeOne(_lastestRequest);
+    _lastestRequest.reset();
+    treatStack();
+}
+
+void RequestManager::releaseApplication()
+{
+    dispatchType(RELEASE_APPLICATION);
+}
+
+void RequestManager::cancelRequest()
+{
+    IFormatterFactory* builder = FormatterFactory::getInstance();
+    if (builder)
+        sendRequest(builder->createThreadKillCommand());
+    releaseApplication();
+}
+
+void RequestManager::onReplyFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != loader)
+        return;
+    loader = nullptr;
+    const RequestPtr request = _lastestRequest;
+    try {
+        completeHandler(reply, request);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        // The queue must not stall behind a faulty callback or listener.
+        const bool resendPending = m_resendTimer.isActive();
+        if (request == _lastestRequest && !resendPending && (request || _isProcessingRequest))
+            endRequest(request);
+        reportUncaught(error, QStringLiteral("completeHandler"));
+    }
+}
+
+void RequestManager::reportUncaught(std::exception_ptr error, const QString& method)
+{
+    DebugLogger::error(QStringLiteral("Erreur non gérée pendant le traitement de la réponse : ") + describeError(error),
+                       this, method);
+    if (uncaughtHandler())
+        uncaughtHandler()(error);
+}
+
+void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& request)
+{
+    if (reply->error() != QNetworkReply::NoError) {
+        onTransportFailure(reply, request);
+        return;
+    }
+    const QByteArray data = reply->readAll();
+    const QString text = QString::fromUtf8(data);
+
+    dispatchType(ON_RESPONSE);
+    RequestManagerEvent responseEvent(RequestManagerEvent::ON_RESPONSE, text, httpStatusOf(reply));
+    if (!dispatchEvent(responseEvent)) {
+        dispatchType(RELEASE_APPLICATION);
+        endRequest(request);
+        return;
+    }
+    if (request && request->killed()) {
+        endRequest(request);
+        return;
+    }
+    // A whitespace-only answer carries nothing either.
+    if (text.trimmed().isEmpty()) {
+        DebugLogger::error(QStringLiteral("XML vide"), this, QStringLiteral("completeHandler"));
+        dispatchType(RELEASE_APPLICATION);
+        endRequest(request);
+        return;
+    }
+    if (text.startsWith(QLatin1Char('{'))) {
+        dispatchType(SERVICE_STOPPED);
+        dispatchType(RELEASE_APPLICATION);
+        endRequest(request);
+        return;
+    }
+
+    QString parseError;
+    const XmlAnswer answer = XmlAnswer::parseAnswer(data, &parseError);
+    if (answer.isNull()) {
+        DebugLogger::error(QStringLiteral("ERROR lors du décodage du XML: ") + parseError, this,
+                           QStringLiteral("completeHandler"));
+        if (request)
+            scheduleResend(request, m_unreadableDelay, QStringLiteral("completeHandler"));
+        return;
+    }
+
+    const QString rootName = answer.localName();
+    if (rootName == QLatin1String("ERROR")) {
+        DebugLogger::error(QStringLiteral("XML de type ERROR: ") + answer.toString(), this,
+                           QStringLiteral("completeHandler"));
+        bool ok = false;
+        int code = QString::fromUtf8(answer.root().attribute("code").value()).trimmed().toInt(&ok);
+        if (!ok)
+            code = 0;
+        if (code == ERROR_CODE_SESSION_EXPIRED) {
+            dispatchType(SESSION_EXPIRED);
+        } else if (code == ERROR_CODE_PERMISSION) {
+            XMLErrorEvent event(XMLErrorEvent::PERMISSION_ERROR, answer,
+                                request ? request->postData() : QString());
+            dispatchEvent(event);
+        } else if (code == ERROR_CODE_EXPORT_SERVICE) {
+            XMLErrorEvent event(XMLErrorEvent::EXPORT_SERVICE_UNAVAILABLE, answer);
+            dispatchEvent(event);
+        } else {
+            XMLErrorEvent event(XMLErrorEvent::ERROR, answer);
+            dispatchEvent(event);
+        }
+        dispatchType(RELEASE_APPLICATION);
+        endRequest(request);
+        return;
+    }
+    if (rootName == QLatin1String("WARNING"))
+        DebugLogger::error(QStringLiteral("XML de type WARNING: ") + answer.toString(), this,
+                           QStringLiteral("completeHandler"));
+
+    dispatchType(RELEASE_APPLICATION);
+    std::exception_ptr callbackError;
+    if (request && request->callBack()) {
+        try {
+            request->callBack()(answer, request->callbackParams());
+        } catch (...) {
+            callbackError = std::current_exception();
+        }
+    }
+    // The request ends once its callback has returned, or raised.
+    endRequest(request);
+    if (callbackError)
+        reportUncaught(callbackError, QStringLiteral("completeHandler"));
+}
+
+void RequestManager::onTransportFailure(QNetworkReply* reply, const RequestPtr& request)
+{
+    if (httpStatusOf(reply) == 403) {
+        DebugLogger::error(QStringLiteral("HTTPStatusEvent Error : ") + statusDescription(reply), this,
+                           QStringLiteral("onHTTPStatus"));
+        dispatchType(SECURITY_ERROR);
+    }
+    if (!IS_ONLINE)
+        return; // held until the network returns
+    DebugLogger::warn(QStringLiteral("Erreur du Perl (404)"), this, QStringLiteral("onServiceStopped"));
+    if (request)
+        scheduleResend(request, m_transportDelay, QStringLiteral("onServiceStopped"));
+}
+
+void RequestManager::scheduleResend(const RequestPtr& request, int delayMs, const QString& method)
+{
+    ++request->m_failures;
+    if (request->m_failures > MAX_RESENDS) {
+        DebugLogger::error(QStringLiteral("Requête abandonnée après %1 envois sans réponse lisible : ")
+                                   .arg(request->m_failures)
+                               + CommandLogMask::mask(request->postData()),
+                           this, method);
+        dispatchType(RELEASE_APPLICATION);
+        endRequest(request);
+        return;
+    }
+    m_resendTarget = request;
+    m_resendTimer.start(delayMs);
+}
+
+void RequestManager::onResendTimer()
+{
+    const RequestPtr target = m_resendTarget.lock();
+    m_resendTarget.reset();
+    // Ended or replaced meanwhile: nothing to resend.
+    if (!target || target != _lastestRequest || !_isProcessingRequest)
+        return;
+    treatRequest(target);
+}
+
+void RequestManager::onNetworkChange(SyncManagerEvent& event)
+{
+    if (!event.available() || !_isProcessingRequest || !_lastestRequest)
+        return;
+    treatRequest(_lastestRequest);
+}

@@ -1,0 +1,447 @@
+#include "storage/ConnectionPool.h"
+
+#include "protocol/DebugLogger.h"
+#include "storage/PersistorBase.h"
+#include "storage/SQLConnectionEvent.h"
+#include "storage/StorageEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+int g_attachFlagDelay = ConnectionPool::ATTACH_FLAG_DELAY;
+
+bool isFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+bool isDir(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+}
+
+int ConnectionPool::attachFlagDelay()
+{
+    return g_attachFlagDelay;
+}
+
+void ConnectionPool::setAttachFlagDelay(int ms)
+{
+    g_attachFlagDelay = ms;
+}
+
+ConnectionPool* ConnectionPool::getInstance()
+{
+    // Never destroyed: at exit the driver's registry may already be gone.
+    static ConnectionPool* instance = new ConnectionPool();
+    return instance;
+}
+
+bool ConnectionPool::isValidDatabaseName(const QString& dbName)
+{
+    if (dbName.isEmpty() || dbName.startsWith(QLatin1Char('.')) || dbName.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : dbName)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+QString ConnectionPool::folderFor(const QString& dbName, bool async)
+{
+    if (dbName.startsWith(SELECTION_INFOSHEET_PREFIX))
+        return OFFLINE;
+    if (async) {
+        if (dbName == MODIFGEOM_EDITION_DB || dbName == MULTIMEDIA_DB)
+            return ONLINE;
+        if (dbName.startsWith(SELECTION_PREFIX) || dbName.startsWith(SELECTION_POI_PREFIX))
+            return OFFLINE;
+    }
+    return CONNECTION_POOL_TYPE;
+}
+
+bool ConnectionPool::mayOpen(const QString& dbName, const char* method) const
+{
+    if (!StorageEnvironment::storagePermissionGranted()) {
+        DebugLogger::error(QStringLiteral("Accès au stockage non accordé, BDD non ouverte : ") + dbName, this, method);
+        return false;
+    }
+    if (!isValidDatabaseName(dbName)) {
+        DebugLogger::error(QStringLiteral("Nom de BDD invalide : ") + dbName, this, method);
+        return false;
+    }
+    const QString& prefix = PersistorBase::PREFIX_APPNAME;
+    if (!prefix.isEmpty() && !isValidDatabaseName(prefix)) {
+        DebugLogger::error(QStringLiteral("Préfixe d'application invalide : ") + prefix, this, method);
+        return false;
+    }
+    return true;
+}
+
+QString ConnectionPool::syncDatabasePath(const QString& dbName) const
+{
+    const QString docs = StorageEnvironment::documentsRoot();
+    const QString& prefix = PersistorBase::PREFIX_APPNAME;
+    if (prefix.isEmpty())
+        return docs + QLatin1Char('/') + dbName + FILE_SUFFIX;
+    const QString folder = docs + QLatin1Char('/') + prefix + QLatin1Char('/') + folderFor(dbName, false);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + dbName + FILE_SUFFIX;
+}
+
+ConnectionPool::Location ConnectionPool::lookupAsyncFile(const QString& dbName) const
+{
+    const QString docs = StorageEnvironment::documentsRoot();
+    const QString file = dbName + FILE_SUFFIX;
+    const QString& prefix = PersistorBase::PREFIX_APPNAME;
+    Location found;
+    if (prefix.isEmpty()) {
+        found.path = docs + QLatin1Char('/') + file;
+        return found;
+    }
+    const QString path = prefix + QLatin1Char('/') + folderFor(dbName, true);
+
+    if (isFile(docs + QLatin1Char('/') + file)) {
+        found.path = docs + QLatin1Char('/') + file;
+        found.parts = splitParts(found.path);
+        return found;
+    }
+    // A place's own file first, else the application's folder in it.
+    auto firstIn = [&](const QString& base) -> QString {
+        if (isFile(base + QLatin1Char('/') + file))
+            return base + QLatin1Char('/') + file;
+        if (isFile(base + QLatin1Char('/') + path + QLatin1Char('/') + file))
+            return base + QLatin1Char('/') + path + QLatin1Char('/') + file;
+        return {};
+    };
+    const QString externalSd = docs + QLatin1Char('/') + EXTERNAL_SD;
+    if (isDir(externalSd))
+        found.path = firstIn(externalSd);
+    const QString removable = StorageEnvironment::removableStorageRoot();
+    for (const QString& card : {QStringLiteral("extSdCard"), QStringLiteral("sdcard1")}) {
+        const QString base = removable + QLatin1Char('/') + card;
+        if (found.path.isEmpty() && isDir(base))
+            found.path = firstIn(base);
+    }
+    if (isDir(removable)) {
+        const QStringList entries = QDir(removable).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& volume : entries) {
+            // A removable volume is named like "7368-1703".
+            if (volume.size() != 9 || volume.indexOf(QLatin1Char('-')) != 4)
+                continue;
+            const QString base = removable + QLatin1Char('/') + volume + QStringLiteral("/Android/data");
+            const QString first = base + QLatin1Char('/') + file;
+            DebugLogger::info(QStringLiteral("Found Android 6 Storage, looking for: ") + first + QStringLiteral(", exists: ")
+                                  + (isFile(first) ? QStringLiteral("true") : QStringLiteral("false")),
+                              this, "getAsyncConnection");
+            const QString hit = firstIn(base);
+            if (!hit.isEmpty())
+                found.path = hit;
+            break;
+        }
+    }
+    if (found.path.isEmpty()) {
+        const QString folder = docs + QLatin1Char('/') + path;
+        QDir().mkpath(folder);
+        found.path = folder + QLatin1Char('/') + file;
+    }
+    found.parts = splitParts(found.path);
+    return found;
+}
+
+QStringList ConnectionPool::splitParts(const QString& mainFile)
+{
+    QStringList parts;
+    QString base = mainFile;
+    if (base.endsWith(FILE_SUFFIX))
+        base.chop(FILE_SUFFIX.size());
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        const QString part = base + QLatin1Char('_') + QLatin1Char(letter) + FILE_SUFFIX;
+        if (!isFile(part))
+            break;
+        parts << part;
+    }
+    return parts;
+}
+
+QString ConnectionPool::partSchemaName(const QString& partFile)
+{
+    const QString name = QFileInfo(partFile).fileName();
+    const int from = name.lastIndexOf(QLatin1Char('_')) + 1;
+    const int to = name.lastIndexOf(FILE_SUFFIX);
+    return name.mid(from, to - from);
+}
+
+ConnectionPtr ConnectionPool::getConnection(const QString& dbName)
+{
+    if (auto it = m_sync.constFind(dbName); it != m_sync.constEnd())
+        return *it;
+    ConnectionPtr connection = CustomSQLConnection::create(false);
+    connection->setSynchronousFull(isUserData(dbName));
+    if (!mayOpen(dbName, "getConnection"))
+        return connection;
+    SQLError error;
+    if (!connection->open(syncDatabasePath(dbName), &error)) {
+        DebugLogger::error(QStringLiteral("Error message: ") + error.message, this, "getConnection");
+        DebugLogger::error(QStringLiteral("Details: ") + error.details, this, "getConnection");
+    }
+    m_sync.insert(dbName, connection);
+    return connection;
+}
+
+void ConnectionPool::getAsyncConnection(const QString& dbName, ConnectionCallback callback, FailureCallback onFailed)
+{
+    if (auto it = m_async.constFind(dbName); it != m_async.constEnd()) {
+        const ConnectionPtr connection = *it;
+        if (callback)
+            callback(connection);
+        return;
+    }
+    if (!mayOpen(dbName, "getAsyncConnection")) {
+        if (onFailed)
+            onFailed(SQLError(QStringLiteral("BDD non ouverte"), dbName));
+        return;
+    }
+    m_waiting[dbName].append(Request{std::move(callback), std::move(onFailed)});
+    if (m_opening.contains(dbName))
+        return;
+    const Location location = lookupAsyncFile(dbName);
+    ConnectionPtr connection = CustomSQLConnection::create(true);
+    m_opening.insert(dbName, connection);
+    connection->setSynchronousFull(isUserData(dbName));
+    connection->addEventListener(SQLConnectionEvent::ERROR, [](Event& event) {
+        auto* e = dynamic_cast<SQLConnectionEvent*>(&event);
+        if (!e)
+            return;
+        DebugLogger::error(QStringLiteral("Error message: ") + e->error().message, "ConnectionPool", "getAsyncConnection");
+        DebugLogger::error(QStringLiteral("Details: ") + e->error().details, "ConnectionPool", "getAsyncConnection");
+    });
+    const quint64 generation = m_generation;
+    std::weak_ptr<CustomSQLConnection> weak = connection;
+    connection->openAsync(location.path, [this, dbName, weak, location, generation](bool ok, const SQLError& error) {
+        const ConnectionPtr opened = weak.lock();
+        if (generation != m_generation || !opened)
+            return;
+        if (!ok) {
+            failOpening(dbName, error);
+            return;
+        }
+        attachParts(dbName, opened, location.parts, 0, false);
+    });
+}
+
+void ConnectionPool::attachParts(const QString& dbName, const ConnectionPtr& connection, const QStringList& parts,
+                                 int index, bool retried)
+{
+    if (index >= parts.size()) {
+        deliver(dbName, connection);
+        return;
+    }
+    const QString part = parts.at(index);
+    const QString letter = partSchemaName(part);
+    if (!retried)
+        DebugLogger::info(QStringLiteral("DB supplémentaire pour ") + dbName + QStringLiteral(" attachée sous le nom: ")
+                              + letter + QStringLiteral(" à la SQLConnection ") + QString::number(connection->id()),
+                          this, "getAsyncConnection");
+    raiseAttaching(dbName);
+    const quint64 generation = m_generation;
+    std::weak_ptr<CustomSQLConnection> weak = connection;
+    connection->attach(letter, part, [=, this](bool ok, const SQLError& error) {
+        const ConnectionPtr c = weak.lock();
+        if (generation != m_generation || !c)
+            return;
+        if (!ok && !retried) {
+            DebugLogger::error(QStringLiteral("Impossible d'attacher la connection: ") + error.message, this,
+                               "getAsyncConnection");
+            attachParts(dbName, c, parts, index, true);
+            return;
+        }
+        if (ok)
+            PersistorBase::attachDB(*c, letter);
+        else
+            // Reads never name a schema that is not there.
+            DebugLogger::error(QStringLiteral("Partie non attachée, ignorée : ") + part, this, "getAsyncConnection");
+        attachParts(dbName, c, parts, index + 1, false);
+    });
+}
+
+void ConnectionPool::raiseAttaching(const QString& dbName)
+{
+    setSQLConnectionAttaching(dbName, true);
+    ++m_attachPending[dbName];
+    const quint64 generation = m_generation;
+    QTimer::singleShot(g_attachFlagDelay, this, [this, dbName, generation] {
+        if (generation != m_generation)
+            return;
+        if (--m_attachPending[dbName] <= 0) {
+            m_attachPending.remove(dbName);
+            setSQLConnectionAttaching(dbName, false);
+        }
+    });
+}
+
+void ConnectionPool::deliver(const QString& dbName, const ConnectionPtr& connection)
+{
+    m_async.insert(dbName, connection);
+    m_opening.remove(dbName);
+    const QList<Request> waiting = m_waiting.take(dbName);
+    for (const Request& request : waiting)
+        if (request.callback)
+            request.callback(connection);
+}
+
+void ConnectionPool::failOpening(const QString& dbName, const SQLError& error)
+{
+    m_opening.remove(dbName);
+    // Dropped with the connection; a later request opens the database afresh.
+    const QList<Request> waiting = m_waiting.take(dbName);
+    for (const Request& request : waiting)
+        if (request.onFailed)
+            request.onFailed(error);
+}
+
+void ConnectionPool::closeSyncConnection(const QString& dbName)
+{
+    const ConnectionPtr connection = m_sync.take(dbName);
+    if (!connection)
+        return;
+    DebugLogger::info(QStringLiteral("Fermeture de la BDD SYNC : ") + dbName, this, "closeSyncConnection");
+    connection->close();
+}
+
+ConnectionPtr ConnectionPool::closeASyncConnection(const QString& dbName)
+{
+    const ConnectionPtr connection = m_async.take(dbName);
+    if (!connection)
+        return nullptr;
+    DebugLogger::info(QStringLiteral("Fermeture de la BDD ASYNC : ") + dbName, this, "closeASyncConnection");
+    connection->close();
+    return connection;
+}
+
+void ConnectionPool::switchAsyncConnectionsToMode(const QString& mode)
+{
+    if (m_switching) {
+        m_pendingModes << mode;
+        return;
+    }
+    m_switching = true;
+    CONNECTION_POOL_TYPE = mode;
+    const QStringList syncNames = m_sync.keys();
+    for (const QString& name : syncNames) {
+        closeSyncConnection(name);
+        getConnection(name);
+    }
+    const QStringList asyncNames = m_async.keys();
+    for (const QString& name : asyncNames) {
+        if (name == APPLICATION_DB)
+            continue;
+        m_toReopen << name;
+        m_closed << closeASyncConnection(name);
+    }
+    StorageEnvironment::setLoading();
+    reopenNext();
+}
+
+void ConnectionPool::reopenNext()
+{
+    if (m_toReopen.isEmpty()) {
+        finishSwitch();
+        return;
+    }
+    const QString name = m_toReopen.takeFirst();
+    DebugLogger::info(QStringLiteral("Re-ouverture de la BDD : ") + name + QStringLiteral(" en mode ")
+                          + CONNECTION_POOL_TYPE,
+                      this, "switchAsyncConnectionsToMode");
+    const quint64 generation = m_generation;
+    getAsyncConnection(
+        name,
+        [this, generation](const ConnectionPtr&) {
+            if (generation == m_generation)
+                reopenNext();
+        },
+        [this, name, generation](const SQLError&) {
+            if (generation != m_generation)
+                return;
+            // One database that cannot be opened must not hold the others back.
+            DebugLogger::error(QStringLiteral("Re-ouverture impossible de la BDD : ") + name, this,
+                               "switchAsyncConnectionsToMode");
+            reopenNext();
+        });
+}
+
+void ConnectionPool::finishSwitch()
+{
+    DebugLogger::info(QStringLiteral("Re-ouverture des DB async terminé"), this, "switchAsyncConnectionsToMode");
+    StorageEnvironment::setNotLoading();
+    const QList<ConnectionPtr> closed = std::exchange(m_closed, {});
+    const quint64 generation = m_generation;
+    for (const ConnectionPtr& connection : closed) {
+        Event notice(SQLConnectionEvent::RENEW_KEYS);
+        connection->dispatchEvent(notice);
+        if (generation != m_generation)
+            return;
+    }
+    m_switching = false;
+    if (!m_pendingModes.isEmpty())
+        switchAsyncConnectionsToMode(m_pendingModes.takeFirst());
+}
+
+void ConnectionPool::setSQLConnectionBeginning(const QString& dbName, bool flag)
+{
+    m_beginning.insert(dbName, flag);
+}
+
+bool ConnectionPool::isSQLConnectionBeginning(const QString& dbName) const
+{
+    return m_beginning.value(dbName, false);
+}
+
+void ConnectionPool::setSQLConnectionAttaching(const QString& dbName, bool flag)
+{
+    m_attaching.insert(dbName, flag);
+}
+
+bool ConnectionPool::isSQLConnectionAttaching(const QString& dbName) const
+{
+    return m_attaching.value(dbName, false);
+}
+
+void ConnectionPool::declareUserData(const QString& dbName)
+{
+    m_userData.insert(dbName);
+    for (const auto* map : {&m_sync, &m_async})
+        if (const ConnectionPtr connection = map->value(dbName); connection && !connection->synchronousFull())
+            connection->setSynchronousFull(true);
+}
+
+bool ConnectionPool::isUserData(const QString& dbName) const
+{
+    return USER_DATA_DATABASES.contains(dbName) || m_userData.contains(dbName);
+}
+
+void ConnectionPool::reset()
+{
+    ++m_generation;
+    for (const ConnectionPtr& c : std::as_const(m_sync))
+        c->close();
+    for (const ConnectionPtr& c : std::as_const(m_async))
+        c->close();
+    m_sync.clear();
+    m_async.clear();
+    m_beginning.clear();
+    m_attaching.clear();
+    m_attachPending.clear();
+    m_waiting.clear();
+    m_opening.clear();
+    m_userData.clear();
+    m_switching = false;
+    m_toReopen.clear();
+    m_closed.clear();
+    m_pendingModes.clear();
+    CONNECTION_POOL_TYPE = ONLINE;
+    g_attachFlagDelay = ATTACH_FLAG_DELAY;
+}

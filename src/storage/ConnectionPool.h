@@ -1,0 +1,125 @@
+#pragma once
+
+#include "storage/CustomSQLConnection.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The single place where databases are opened: one connection per database
+// name and work mode, placed per application and work mode (or found on
+// removable storage), with the split parts of a database attached. A switch
+// of work mode reopens every connection in the new mode's folder.
+class ConnectionPool : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString ONLINE = QStringLiteral("db");
+    static inline const QString OFFLINE = QStringLiteral("offline");
+    // The work mode; it counts only when a connection is opened.
+    static inline QString CONNECTION_POOL_TYPE = ONLINE;
+
+    // Stays open where it is across switches.
+    static inline const QString APPLICATION_DB = QStringLiteral("app_application");
+    static inline const QString MODIFGEOM_EDITION_DB = QStringLiteral("app_modifgeom_edition");
+    static inline const QString MULTIMEDIA_DB = QStringLiteral("app_multimedia");
+    static inline const QString SELECTION_PREFIX = QStringLiteral("selection_");
+    static inline const QString SELECTION_POI_PREFIX = QStringLiteral("selectionpoi_");
+    static inline const QString SELECTION_INFOSHEET_PREFIX = QStringLiteral("selectioninfosheet_");
+    static inline const QString FILE_SUFFIX = QStringLiteral(".sqlite");
+    static inline const QString EXTERNAL_SD = QStringLiteral("external_sd");
+
+    // Databases of data the user cannot recreate: written with synchronous=FULL.
+    static inline const QStringList USER_DATA_DATABASES = {APPLICATION_DB, MODIFGEOM_EDITION_DB, MULTIMEDIA_DB};
+
+    // The attaching flag stays up this long after each attach request.
+    static constexpr int ATTACH_FLAG_DELAY = 1000;
+    static int attachFlagDelay();
+    static void setAttachFlagDelay(int ms);
+
+    static ConnectionPool* getInstance();
+
+    // The pooled synchronous connection, or a new one opened at once; one that
+    // failed to open is pooled and returned all the same, unopened.
+    ConnectionPtr getConnection(const QString& dbName);
+
+    using ConnectionCallback = std::function<void(const ConnectionPtr& connection)>;
+    using FailureCallback = std::function<void(const SQLError& error)>;
+    // A pooled connection is handed over inside the call; otherwise it is
+    // opened with its parts attached and handed over on a later turn, to every
+    // request in order. When the opening fails only `onFailed` hears of it.
+    void getAsyncConnection(const QString& dbName, ConnectionCallback callback, FailureCallback onFailed = {});
+
+    void closeSyncConnection(const QString& dbName);
+    ConnectionPtr closeASyncConnection(const QString& dbName);
+
+    // Sets the work mode and reopens the connections, one database at a time,
+    // under the busy state; then sends "renewKeys" on each closed connection.
+    // A switch asked while one runs follows it.
+    void switchAsyncConnectionsToMode(const QString& mode);
+    bool isSwitching() const { return m_switching; }
+
+    void setSQLConnectionBeginning(const QString& dbName, bool flag);
+    bool isSQLConnectionBeginning(const QString& dbName) const;
+    void setSQLConnectionAttaching(const QString& dbName, bool flag);
+    bool isSQLConnectionAttaching(const QString& dbName) const;
+
+    const QHash<QString, ConnectionPtr>& sqlSyncConnections() const { return m_sync; }
+    const QHash<QString, ConnectionPtr>& sqlConnections() const { return m_sync; }
+    void setSqlConnections(const QHash<QString, ConnectionPtr>& connections) { m_sync = connections; }
+    const QHash<QString, ConnectionPtr>& sqlAsyncConnections() const { return m_async; }
+
+    // A store of data the user cannot recreate raises its database to synchronous=FULL.
+    void declareUserData(const QString& dbName);
+    bool isUserData(const QString& dbName) const;
+
+    // Placement.
+    static bool isValidDatabaseName(const QString& dbName);
+    static QString folderFor(const QString& dbName, bool async);
+    QString syncDatabasePath(const QString& dbName) const;
+    struct Location {
+        QString path;
+        QStringList parts;
+    };
+    Location lookupAsyncFile(const QString& dbName) const;
+    // DB_a.sqlite, DB_b.sqlite ... beside the main file, up to the first missing letter.
+    static QStringList splitParts(const QString& mainFile);
+    // The schema name of a part: the text between its last "_" and ".sqlite".
+    static QString partSchemaName(const QString& partFile);
+
+    // Closes everything and forgets all state (tests).
+    void reset();
+
+private:
+    ConnectionPool() = default;
+    bool mayOpen(const QString& dbName, const char* method) const;
+    void attachParts(const QString& dbName, const ConnectionPtr& connection, const QStringList& parts, int index,
+                     bool retried);
+    void deliver(const QString& dbName, const ConnectionPtr& connection);
+    void failOpening(const QString& dbName, const SQLError& error);
+    void raiseAttaching(const QString& dbName);
+    void reopenNext();
+    void finishSwitch();
+
+    struct Request {
+        ConnectionCallback callback;
+        FailureCallback onFailed;
+    };
+    QHash<QString, ConnectionPtr> m_sync;
+    QHash<QString, ConnectionPtr> m_async;
+    QHash<QString, bool> m_beginning;
+    QHash<QString, bool> m_attaching;
+    QHash<QString, int> m_attachPending;
+    QHash<QString, QList<Request>> m_waiting;
+    // Connections being opened, kept alive until delivered or dropped.
+    QHash<QString, ConnectionPtr> m_opening;
+    QSet<QString> m_userData;
+    bool m_switching = false;
+    QStringList m_toReopen;
+    QList<ConnectionPtr> m_closed;
+    QStringList m_pendingModes;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "storage/SQLError.h"
+#include "storage/SQLResult.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class CustomSQLConnection;
+
+// One prepared statement: a SQL text bound to one connection, with named
+// parameters. It is prepared on first execution and reused afterwards.
+class CustomSQLStatement {
+public:
+    CustomSQLStatement(CustomSQLConnection* connection, QString text);
+
+    // Unique for the run; keys the pending handler of the statement.
+    const QString& id() const { return m_id; }
+    const QString& text() const { return m_text; }
+    CustomSQLConnection* connection() const { return m_connection; }
+    bool executing() const { return m_executing; }
+    void setExecuting(bool executing) { m_executing = executing; }
+    // How often it has run; the cache's reuse can be told from it.
+    int executions() const { return m_executions; }
+
+    void clearParameters();
+    // `name` without its colon.
+    void setParameter(const QString& name, const QVariant& value);
+    const QVariantMap& parameters() const { return m_parameters; }
+
+    // Runs now on the connection's database.
+    bool execute(SQLResult& result, SQLError& error);
+
+private:
+    QString m_id;
+    QString m_text;
+    CustomSQLConnection* m_connection;
+    QSqlQuery m_query;
+    bool m_prepared = false;
+    bool m_executing = false;
+    int m_executions = 0;
+    QVariantMap m_parameters;
+    QStringList m_boundNames;
+};

@@ -1,0 +1,389 @@
+#include "storage/PersistorBase.h"
+
+#include "protocol/DebugLogger.h"
+#include "protocol/StringUtils.h"
+#include "storage/ConnectionPool.h"
+#include "storage/StatementPool.h"
+
+#include <QTimer>
+
+namespace {
+const QString DISTINCT = QStringLiteral("DISTINCT ");
+}
+
+QHash<QString, QPointer<PersistorBase>>& PersistorBase::allPersistorInstance()
+{
+    static QHash<QString, QPointer<PersistorBase>> instances;
+    return instances;
+}
+
+QHash<int, QStringList>& PersistorBase::attachedDBs()
+{
+    static QHash<int, QStringList> attached;
+    return attached;
+}
+
+void PersistorBase::attachDB(const CustomSQLConnection& connection, const QString& schemaName)
+{
+    QStringList& schemas = attachedDBs()[connection.id()];
+    if (!schemas.contains(schemaName))
+        schemas << schemaName;
+}
+
+void PersistorBase::resetSharedValues()
+{
+    PREFIX_APPNAME = QString();
+    allPersistorInstance().clear();
+    attachedDBs().clear();
+}
+
+PersistorBase::PersistorBase(QObject* parent) : ManagerBase(parent) {}
+
+PersistorBase::~PersistorBase() = default;
+
+std::unique_ptr<TableStructure> PersistorBase::createTableStruct()
+{
+    return nullptr;
+}
+
+TableStructure* PersistorBase::tableStruct()
+{
+    if (!m_tableStructBuilt && !m_tableStruct) {
+        m_tableStructBuilt = true;
+        m_tableStruct = createTableStruct();
+    }
+    return m_tableStruct.get();
+}
+
+void PersistorBase::setTableStruct(const TableStructure& structure)
+{
+    m_tableStructBuilt = true;
+    m_tableStruct = std::make_unique<TableStructure>(structure);
+}
+
+void PersistorBase::setSqlConnection(const ConnectionPtr& connection)
+{
+    m_connection = connection;
+}
+
+void PersistorBase::initDB(const QString& dbName, std::function<void()> handler)
+{
+    ConnectionPool* pool = ConnectionPool::getInstance();
+    if (!_isAsync) {
+        setSqlConnection(pool->getConnection(dbName));
+        if (!readOnly)
+            createTable({});
+        return;
+    }
+    QPointer<PersistorBase> self(this);
+    pool->getAsyncConnection(
+        dbName,
+        [self, handler](const ConnectionPtr& connection) {
+            if (!self)
+                return;
+            self->setSqlConnection(connection);
+            if (self->readOnly) {
+                if (handler)
+                    handler();
+                return;
+            }
+            self->createTable(handler);
+        },
+        [self, dbName](const SQLError&) {
+            if (self)
+                self->onInitDBFailed(dbName);
+        });
+}
+
+void PersistorBase::onInitDBFailed(const QString& dbName)
+{
+    DebugLogger::error(QStringLiteral("Impossible d'ouvrir la BDD ") + dbName, this, "initDB");
+}
+
+void PersistorBase::createTable(std::function<void()> handler)
+{
+    TableStructure* structure = tableStruct();
+    if (!structure)
+        return;
+    const QString sql = structure->createTableText();
+    if (sql.isEmpty())
+        return;
+    if (m_connection && m_connection->isAsync()) {
+        StatementPool::getInstance()->processStatement(m_connection, sql, {},
+                                                       [handler](const std::optional<SQLResult>&) {
+                                                           if (handler)
+                                                               handler();
+                                                       });
+        return;
+    }
+    StatementPool::getInstance()->processStatement(m_connection, sql);
+    if (handler)
+        handler();
+}
+
+QString PersistorBase::checkColumns(const QStringList& columns)
+{
+    TableStructure* structure = tableStruct();
+    for (const QString& column : columns)
+        if (!structure->hasField(column))
+            return QStringLiteral("Colonne inconnue de la table ") + structure->tableName() + QStringLiteral(" : ")
+                   + column;
+    return {};
+}
+
+QString PersistorBase::checkPredicate(PredicatePrinter& predicate)
+{
+    if (!predicate.isValid())
+        return QStringLiteral("Condition refusée : ") + predicate.errorText();
+    return checkColumns(predicate.fieldNames());
+}
+
+PersistorBase::Statement PersistorBase::selectStatement(const QStringList& fields, PredicatePrinter& predicate)
+{
+    Statement out;
+    TableStructure* structure = tableStruct();
+    if (!structure) {
+        out.error = QStringLiteral("Aucune structure de table");
+        return out;
+    }
+    QStringList columns;
+    if (fields.isEmpty()) {
+        for (const TableField& f : structure->tableFieldList())
+            columns << TableStructure::quoteIdentifier(f.name);
+    } else {
+        for (const QString& entry : fields) {
+            QString column = entry.trimmed();
+            bool distinct = false;
+            if (column.startsWith(DISTINCT, Qt::CaseInsensitive)) {
+                distinct = true;
+                column = column.mid(DISTINCT.size()).trimmed();
+            }
+            if (const QString error = checkColumns({column}); !error.isEmpty()) {
+                out.error = error;
+                return out;
+            }
+            columns << (distinct ? DISTINCT : QString()) + TableStructure::quoteIdentifier(column);
+        }
+    }
+    if (const QString error = checkPredicate(predicate); !error.isEmpty()) {
+        out.error = error;
+        return out;
+    }
+    const QString columnText = columns.join(QLatin1Char(','));
+    const QString table = structure->sqlTableName();
+    const QString where = predicate.whereText();
+    out.sql = QLatin1String("SELECT ") + columnText + QLatin1String(" FROM main.") + table + where;
+    if (m_connection)
+        for (const QString& schema : attachedDBs().value(m_connection->id()))
+            out.sql += QLatin1String(" UNION SELECT ") + columnText + QLatin1String(" FROM ")
+                       + TableStructure::quoteIdentifier(schema) + QLatin1Char('.') + table + where;
+    out.sql += predicate.limitText();
+    out.parameters = predicate.mapFieldValue();
+    return out;
+}
+
+PersistorBase::Statement PersistorBase::updateStatement(const QVariantMap& fieldsToUpdate, PredicatePrinter& predicate)
+{
+    Statement out;
+    TableStructure* structure = tableStruct();
+    if (!structure) {
+        out.error = QStringLiteral("Aucune structure de table");
+        return out;
+    }
+    if (fieldsToUpdate.isEmpty())
+        out.error = QStringLiteral("Aucune colonne à mettre à jour");
+    else
+        out.error = checkColumns(fieldsToUpdate.keys());
+    if (out.ok())
+        out.error = checkPredicate(predicate);
+    if (!out.ok())
+        return out;
+    QStringList assignments;
+    for (auto it = fieldsToUpdate.cbegin(); it != fieldsToUpdate.cend(); ++it) {
+        const QString parameter = StringUtils::escapeSQL(it.key());
+        if (out.parameters.contains(parameter)) {
+            out.error = QStringLiteral("Deux colonnes pour un paramètre : ") + parameter;
+            return out;
+        }
+        assignments << TableStructure::quoteIdentifier(it.key()) + QLatin1String("=:") + parameter;
+        out.parameters.insert(parameter, it.value());
+    }
+    const QString condition = predicate.toString();
+    const QVariantMap& conditionValues = predicate.mapFieldValue();
+    for (auto it = conditionValues.cbegin(); it != conditionValues.cend(); ++it)
+        out.parameters.insert(it.key(), it.value());
+    out.sql = QLatin1String("UPDATE ") + structure->sqlTableName() + QLatin1String(" SET ")
+              + assignments.join(QLatin1Char(',')) + QLatin1Char(' ') + condition;
+    return out;
+}
+
+PersistorBase::Statement PersistorBase::deleteStatement(PredicatePrinter& predicate)
+{
+    Statement out;
+    TableStructure* structure = tableStruct();
+    if (!structure) {
+        out.error = QStringLiteral("Aucune structure de table");
+        return out;
+    }
+    out.error = checkPredicate(predicate);
+    if (!out.ok())
+        return out;
+    out.sql = QLatin1String("DELETE FROM ") + structure->sqlTableName() + predicate.toString();
+    out.parameters = predicate.mapFieldValue();
+    return out;
+}
+
+PersistorBase::Statement PersistorBase::insertStatement(const QVariantMap& fieldsAndValues)
+{
+    Statement out;
+    TableStructure* structure = tableStruct();
+    if (!structure) {
+        out.error = QStringLiteral("Aucune structure de table");
+        return out;
+    }
+    out.error = checkColumns(fieldsAndValues.keys());
+    if (!out.ok())
+        return out;
+    const TableField* key = structure->getPrimaryKey();
+    QStringList columns;
+    QStringList values;
+    for (auto it = fieldsAndValues.cbegin(); it != fieldsAndValues.cend(); ++it) {
+        // The engine numbers the key.
+        if (structure->autoIncrementId() && key && key->name == it.key())
+            continue;
+        const QString parameter = StringUtils::escapeSQL(it.key());
+        if (out.parameters.contains(parameter)) {
+            out.error = QStringLiteral("Deux colonnes pour un paramètre : ") + parameter;
+            return out;
+        }
+        columns << TableStructure::quoteIdentifier(it.key());
+        values << QLatin1Char(':') + parameter;
+        out.parameters.insert(parameter, it.value());
+    }
+    if (columns.isEmpty()) {
+        out.error = QStringLiteral("Aucune colonne à insérer");
+        return out;
+    }
+    out.sql = QLatin1String("INSERT INTO ") + structure->sqlTableName() + QLatin1Char('(')
+              + columns.join(QLatin1Char(',')) + QLatin1String(") VALUES(") + values.join(QLatin1Char(','))
+              + QLatin1String(");");
+    return out;
+}
+
+void PersistorBase::refuse(const QString& error, const char* method)
+{
+    DebugLogger::error(error, this, method);
+}
+
+void PersistorBase::failLater(const SelectHandler& handler)
+{
+    if (_isAsync && handler)
+        QTimer::singleShot(0, this, [handler] { handler(std::nullopt); });
+}
+
+void PersistorBase::failLater(const WriteHandler& handler)
+{
+    if (_isAsync && handler)
+        QTimer::singleShot(0, this, [handler] { handler(false); });
+}
+
+std::optional<SQLResult> PersistorBase::doSelect(const QStringList& fields, PredicatePrinter predicate,
+                                                 SelectHandler handler)
+{
+    if (!m_connection) {
+        DebugLogger::error(QStringLiteral("Impossible de déterminer la SQLConnection associée"), this, "doSelect");
+        return std::nullopt;
+    }
+    if (!tableStruct())
+        return std::nullopt;
+    const Statement statement = selectStatement(fields, predicate);
+    if (!statement.ok()) {
+        refuse(statement.error, "doSelect");
+        failLater(handler);
+        return std::nullopt;
+    }
+    if (_isAsync) {
+        StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters,
+                                                       handler ? handler : [](const std::optional<SQLResult>&) {});
+        return std::nullopt;
+    }
+    return StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters);
+}
+
+bool PersistorBase::doUpdate(const QVariantMap& fieldsToUpdate, PredicatePrinter predicate, WriteHandler handler)
+{
+    if (!tableStruct())
+        return false;
+    const Statement statement = updateStatement(fieldsToUpdate, predicate);
+    if (!statement.ok()) {
+        refuse(statement.error, "doUpdate");
+        failLater(handler);
+        return false;
+    }
+    if (_isAsync) {
+        StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters,
+                                                       [handler](const std::optional<SQLResult>& result) {
+                                                           if (handler)
+                                                               handler(result.has_value());
+                                                       });
+        return false;
+    }
+    return StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters).has_value();
+}
+
+void PersistorBase::doDelete(PredicatePrinter predicate, WriteHandler handler)
+{
+    if (!tableStruct())
+        return;
+    const Statement statement = deleteStatement(predicate);
+    if (!statement.ok()) {
+        refuse(statement.error, "doDelete");
+        failLater(handler);
+        return;
+    }
+    if (_isAsync) {
+        StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters,
+                                                       [handler](const std::optional<SQLResult>& result) {
+                                                           if (handler)
+                                                               handler(result.has_value());
+                                                       });
+        return;
+    }
+    if (StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters))
+        DebugLogger::info(QStringLiteral("Truncate table done"), this, "onDelete");
+    else
+        DebugLogger::error(QStringLiteral("Truncate table failed"), this, "onDelete");
+}
+
+bool PersistorBase::doInsert(const QVariantMap& fieldsAndValues, WriteHandler handler)
+{
+    if (!tableStruct())
+        return false;
+    const Statement statement = insertStatement(fieldsAndValues);
+    if (!statement.ok()) {
+        refuse(statement.error, "doInsert");
+        failLater(handler);
+        return false;
+    }
+    if (_isAsync) {
+        QPointer<PersistorBase> self(this);
+        StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters,
+                                                       [self, handler](const std::optional<SQLResult>& result) {
+                                                           if (result && self)
+                                                               self->addLastInsertedRowId(result->lastInsertRowID);
+                                                           if (handler)
+                                                               handler(result.has_value());
+                                                       });
+        return false;
+    }
+    return StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters).has_value();
+}
+
+void PersistorBase::addLastInsertedRowId(qint64) {}
+
+QString PersistorBase::deleteLastChar(const QString& text)
+{
+    return text.left(text.size() - 1);
+}
+
+void PersistorBase::reset() {}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "protocol/ManagerBase.h"
+#include "storage/CustomSQLConnection.h"
+#include "storage/PredicatePrinter.h"
+#include "storage/SQLResult.h"
+#include "storage/TableStructure.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Base of every local store: binds the store to one table of one database,
+// creates the table from the store's structure and turns reads and writes into
+// statements with bound parameters, synchronous or asynchronous. Reads cover
+// the main file and every split part attached to the connection.
+class PersistorBase : public ManagerBase {
+    Q_OBJECT
+public:
+    // MD5 of the application URL; null until an application is picked.
+    static inline QString PREFIX_APPNAME;
+    static inline const QString PREFIX_DBNAME = QStringLiteral("app_");
+    // database name + "||" + table name -> the store that owns the table.
+    static QHash<QString, QPointer<PersistorBase>>& allPersistorInstance();
+    // connection id -> schema names attached to it, in order of attachment.
+    static QHash<int, QStringList>& attachedDBs();
+    static void attachDB(const CustomSQLConnection& connection, const QString& schemaName);
+    // Empties the shared values (tests).
+    static void resetSharedValues();
+
+    explicit PersistorBase(QObject* parent = nullptr);
+    ~PersistorBase() override;
+
+    // Built through createTableStruct() on first use; null when the store has none.
+    TableStructure* tableStruct();
+    void setTableStruct(const TableStructure& structure);
+
+    const ConnectionPtr& sqlConnection() const { return m_connection; }
+    virtual void setSqlConnection(const ConnectionPtr& connection);
+    bool isAsync() const { return _isAsync; }
+
+    // Binds the store to `dbName` through the pool and creates its table. An
+    // asynchronous store calls `handler` once the creating statement has run.
+    virtual void initDB(const QString& dbName, std::function<void()> handler = {});
+
+    using SelectHandler = std::function<void(const std::optional<SQLResult>& result)>;
+    using WriteHandler = std::function<void(bool success)>;
+
+    // `fields`: columns of the table (an entry may read "DISTINCT column"), all
+    // of them when empty. Every column named must belong to the table.
+    std::optional<SQLResult> doSelect(const QStringList& fields = {}, PredicatePrinter predicate = PredicatePrinter(),
+                                      SelectHandler handler = {});
+    bool doUpdate(const QVariantMap& fieldsToUpdate, PredicatePrinter predicate = PredicatePrinter(),
+                  WriteHandler handler = {});
+    void doDelete(PredicatePrinter predicate = PredicatePrinter(), WriteHandler handler = {});
+    bool doInsert(const QVariantMap& fieldsAndValues, WriteHandler handler = {});
+
+    static QString deleteLastChar(const QString& text);
+    // Forgets what the store keeps in memory about its table.
+    virtual void reset();
+
+    // The statements as they are run; `error` tells why one cannot be.
+    struct Statement {
+        QString sql;
+        QVariantMap parameters;
+        QString error;
+        bool ok() const { return error.isEmpty(); }
+    };
+    Statement selectStatement(const QStringList& fields, PredicatePrinter& predicate);
+    Statement updateStatement(const QVariantMap& fieldsToUpdate, PredicatePrinter& predicate);
+    Statement deleteStatement(PredicatePrinter& predicate);
+    Statement insertStatement(const QVariantMap& fieldsAndValues);
+
+    // A read-only store creates no table and loads no keys.
+    bool readOnly = false;
+
+protected:
+    // The store's table; overridden by every store.
+    virtual std::unique_ptr<TableStructure> createTableStruct();
+    // Row id the engine gave a row inserted asynchronously.
+    virtual void addLastInsertedRowId(qint64 rowId);
+    // The asynchronous connection could not be opened; the store stays unbound.
+    virtual void onInitDBFailed(const QString& dbName);
+    void createTable(std::function<void()> handler);
+
+    bool _isAsync = false;
+    bool _needsPersistorStructureCheck = false;
+
+private:
+    QString checkColumns(const QStringList& columns);
+    QString checkPredicate(PredicatePrinter& predicate);
+    void failLater(const SelectHandler& handler);
+    void failLater(const WriteHandler& handler);
+    void refuse(const QString& error, const char* method);
+
+    std::unique_ptr<TableStructure> m_tableStruct;
+    bool m_tableStructBuilt = false;
+    ConnectionPtr m_connection;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "protocol/Event.h"
+
+// Events of the stores.
+class PersistorEvent : public Event {
+public:
+    // The table is open and its keys loaded: the store is usable.
+    static inline const QString PERSISTOR_READY = QStringLiteral("persistorReady");
+    // The table has changed.
+    static inline const QString ON_UPDATE = QStringLiteral("onUpdate");
+    // A batch of a store of user data failed; its objects stay queued for the next tick.
+    static inline const QString WRITE_FAILED = QStringLiteral("persistorWriteFailed");
+
+    explicit PersistorEvent(const QString& type, int count = 0, QString errorText = {});
+
+    // For WRITE_FAILED: the objects kept and what went wrong.
+    int count() const { return m_count; }
+    const QString& errorText() const { return m_errorText; }
+
+    std::unique_ptr<Event> clone() const override;
+
+private:
+    int m_count;
+    QString m_errorText;
+};

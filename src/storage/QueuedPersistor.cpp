@@ -1,0 +1,810 @@
+#include "storage/QueuedPersistor.h"
+
+#include "protocol/DebugLogger.h"
+#include "protocol/NumberUtils.h"
+#include "protocol/StringUtils.h"
+#include "storage/ComparePredicate.h"
+#include "storage/ConnectionPool.h"
+#include "storage/FieldExpression.h"
+#include "storage/LiteralExpression.h"
+#include "storage/Operator.h"
+#include "storage/PersistorEvent.h"
+#include "storage/PersistorManager.h"
+#include "storage/SQLConnectionEvent.h"
+
+namespace {
+int g_selectInterval = QueuedPersistor::SELECT_TIMER_INTERVAL;
+int g_insertUpdateInterval = QueuedPersistor::INSERT_UPDATE_TIMER_INTERVAL;
+int g_beginningDelay = QueuedPersistor::BEGINNING_FLAG_DELAY;
+const char* const BASE = "QueuedPersistor";
+
+bool isNoKey(const QString& key)
+{
+    return key.isEmpty();
+}
+}
+
+int QueuedPersistor::selectTimerInterval()
+{
+    return g_selectInterval;
+}
+
+int QueuedPersistor::insertUpdateTimerInterval()
+{
+    return g_insertUpdateInterval;
+}
+
+int QueuedPersistor::beginningFlagDelay()
+{
+    return g_beginningDelay;
+}
+
+void QueuedPersistor::setIntervals(int selectMs, int insertUpdateMs, int beginningFlagMs)
+{
+    g_selectInterval = selectMs;
+    g_insertUpdateInterval = insertUpdateMs;
+    g_beginningDelay = beginningFlagMs;
+}
+
+void QueuedPersistor::resetIntervals()
+{
+    setIntervals(SELECT_TIMER_INTERVAL, INSERT_UPDATE_TIMER_INTERVAL, BEGINNING_FLAG_DELAY);
+}
+
+QueuedPersistor::QueuedPersistor(const QString& dbName, InitHandler initHandler, QObject* parent)
+    : PersistorBase(parent), _initHandler(std::move(initHandler))
+{
+    _isAsync = true;
+    if (!dbName.isNull())
+        _dbName = StringUtils::escapeSQL(dbName);
+    // Virtual hooks reach the subclass only once it is built.
+    QTimer::singleShot(0, this, &QueuedPersistor::start);
+}
+
+QueuedPersistor::~QueuedPersistor() = default;
+
+QString QueuedPersistor::keyText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return NumberUtils::toText(value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
+QString QueuedPersistor::storeName()
+{
+    TableStructure* structure = tableStruct();
+    return _dbName + QStringLiteral("||") + (structure ? structure->tableName() : QString());
+}
+
+void QueuedPersistor::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (_dbName.isEmpty()) {
+        DebugLogger::error(QStringLiteral("Aucun nom de base pour le persistor"), this, "QueuedPersistor");
+        return;
+    }
+    TableStructure* structure = tableStruct();
+    if (structure && structure->databaseName().isEmpty())
+        structure->setDatabaseName(_dbName);
+    if (m_holdsUserData)
+        ConnectionPool::getInstance()->declareUserData(_dbName);
+    QPointer<QueuedPersistor> self(this);
+    auto init = [self] {
+        if (self)
+            self->initDB(self->_dbName, [self] {
+                if (self)
+                    self->onInitDB();
+            });
+    };
+    if (_needsPersistorStructureCheck)
+        PersistorManager::asyncCompareClassWithDB(structure, init);
+    else
+        init();
+}
+
+void QueuedPersistor::setSqlConnection(const ConnectionPtr& connection)
+{
+    PersistorBase::setSqlConnection(connection);
+    if (connection && !m_listenedConnections.contains(connection->id())) {
+        m_listenedConnections.insert(connection->id());
+        connection->addEventListener(SQLConnectionEvent::RENEW_KEYS, this, &QueuedPersistor::onRenewKeys);
+    }
+}
+
+void QueuedPersistor::onInitDB()
+{
+    const QString entry = _dbName + QStringLiteral("||") + tableStruct()->tableName();
+    auto& registry = allPersistorInstance();
+    if (registry.value(entry).isNull())
+        registry.insert(entry, this);
+    _isInit = true;
+    getExistingKeys();
+}
+
+QString QueuedPersistor::primaryKey()
+{
+    if (!m_primaryKeyName.isEmpty())
+        return m_primaryKeyName;
+    const TableStructure* structure = tableStruct();
+    const TableField* key = structure ? structure->getPrimaryKey() : nullptr;
+    if (!key) {
+        DebugLogger::error(QStringLiteral("Aucun champ ID précisé"), this, "QueuedPersistor");
+        return {};
+    }
+    m_primaryKeyName = key->name;
+    return m_primaryKeyName;
+}
+
+void QueuedPersistor::getExistingKeys()
+{
+    if (readOnly) {
+        onKeysFinished();
+        return;
+    }
+    const QString key = primaryKey();
+    if (key.isEmpty()) {
+        onKeysFinished();
+        return;
+    }
+    QPointer<QueuedPersistor> self(this);
+    const quint64 generation = m_generation;
+    doSelect({key}, PredicatePrinter(), [self, generation](const std::optional<SQLResult>& result) {
+        if (self && generation == self->m_generation)
+            self->onGetExistingKeys(result);
+    });
+}
+
+void QueuedPersistor::onGetExistingKeys(const std::optional<SQLResult>& result)
+{
+    if (result) {
+        const QString key = primaryKey();
+        for (const QVariantMap& row : result->data)
+            _keysInDB.insert(keyText(row.value(key)));
+    }
+    onKeysFinished();
+}
+
+void QueuedPersistor::onKeysFinished()
+{
+    _isInit = true;
+    m_keysLoaded = true;
+    PersistorEvent ready(PersistorEvent::PERSISTOR_READY);
+    dispatchEvent(ready);
+
+    const QList<QVariant> startup = std::exchange(_queuedInsertElementsStartup, {});
+    for (const QVariant& object : startup)
+        routeStartupObject(object);
+
+    if (_initHandler) {
+        try {
+            _initHandler(this);
+        } catch (...) {
+            DebugLogger::error(QStringLiteral("Erreur dans le handler d'initialisation"), this, "onKeysFinished");
+        }
+    }
+    if (!_updateInsertTimer) {
+        _updateInsertTimer = new QTimer(this);
+        _updateInsertTimer->setInterval(g_insertUpdateInterval);
+        connect(_updateInsertTimer, &QTimer::timeout, this, [this] { onTimerComplete(true); });
+        _updateInsertTimer->start();
+    }
+    checkQueues(!startup.isEmpty());
+}
+
+void QueuedPersistor::routeStartupObject(const QVariant& object)
+{
+    if (isKeyKnown(getObjectKey(object))) {
+        if (updateIfExist)
+            addToQueueUpdate(object);
+        return;
+    }
+    addToQueueInsert(object);
+}
+
+bool QueuedPersistor::isKeyKnown(const QString& key) const
+{
+    if (isNoKey(key))
+        return false;
+    return _keysInDB.contains(key) || m_queuedInsertKeys.contains(key) || m_inFlightInsertKeys.contains(key);
+}
+
+void QueuedPersistor::processObject(const QVariant& object)
+{
+    // Routed only against a complete key cache.
+    if (!m_keysLoaded) {
+        addToQueueInsertStartup(object);
+        return;
+    }
+    routeStartupObject(object);
+}
+
+void QueuedPersistor::addToQueueInsertStartup(const QVariant& object)
+{
+    _queuedInsertElementsStartup.append(object);
+}
+
+void QueuedPersistor::appendInsert(const QVariant& object)
+{
+    _queuedInsertElements.append(object);
+    const QString key = getObjectKey(object);
+    if (!isNoKey(key))
+        ++m_queuedInsertKeys[key];
+}
+
+QList<QVariant> QueuedPersistor::takeInserts()
+{
+    m_queuedInsertKeys.clear();
+    return std::exchange(_queuedInsertElements, {});
+}
+
+void QueuedPersistor::addToQueueInsert(const QVariant& object)
+{
+    if (isObjectInQueue(object, _queuedInsertElements))
+        return;
+    appendInsert(object);
+    checkQueues();
+}
+
+void QueuedPersistor::addToQueueUpdate(const QVariant& object)
+{
+    _queuedUpdateElements.append(object);
+    checkQueues();
+}
+
+bool QueuedPersistor::isObjectInQueue(const QVariant& object, const QList<QVariant>& queue)
+{
+    const QString key = getObjectKey(object);
+    if (isNoKey(key))
+        return false;
+    if (&queue == &_queuedInsertElements)
+        return m_queuedInsertKeys.contains(key);
+    if (&queue == &_queuedSelectElements)
+        return m_queuedSelectKeys.contains(key);
+    for (const QVariant& other : queue)
+        if (getObjectKey(other) == key)
+            return true;
+    return false;
+}
+
+QString QueuedPersistor::getObjectKey(const QVariant& object)
+{
+    if (object.metaType().id() == QMetaType::QVariantMap) {
+        const QString key = primaryKey();
+        return key.isEmpty() ? QString() : keyText(object.toMap().value(key));
+    }
+    return {};
+}
+
+void QueuedPersistor::appendSelect(const QVariant& request)
+{
+    _queuedSelectElements.append(request);
+    const QString key = getObjectKey(request);
+    if (!isNoKey(key))
+        ++m_queuedSelectKeys[key];
+}
+
+void QueuedPersistor::removeSelectAt(int index)
+{
+    const QString key = getObjectKey(_queuedSelectElements.at(index));
+    _queuedSelectElements.removeAt(index);
+    if (!isNoKey(key) && --m_queuedSelectKeys[key] <= 0)
+        m_queuedSelectKeys.remove(key);
+}
+
+QList<QVariant> QueuedPersistor::takeSelects(int count)
+{
+    QList<QVariant> taken;
+    if (count >= _queuedSelectElements.size()) {
+        taken = std::exchange(_queuedSelectElements, {});
+        m_queuedSelectKeys.clear();
+        return taken;
+    }
+    taken = _queuedSelectElements.mid(0, count);
+    _queuedSelectElements.remove(0, count);
+    for (const QVariant& request : std::as_const(taken)) {
+        const QString key = getObjectKey(request);
+        if (!isNoKey(key) && --m_queuedSelectKeys[key] <= 0)
+            m_queuedSelectKeys.remove(key);
+    }
+    return taken;
+}
+
+void QueuedPersistor::addToQueueSelect(const QVariant& request)
+{
+    // A newer read of the same key replaces the waiting one, which is never answered.
+    if (isObjectInQueue(request, _queuedSelectElements)) {
+        const QString key = getObjectKey(request);
+        for (int i = 0; i < _queuedSelectElements.size(); ++i)
+            if (getObjectKey(_queuedSelectElements.at(i)) == key) {
+                removeSelectAt(i);
+                break;
+            }
+    }
+    appendSelect(request);
+    if (!_selectTimer) {
+        _selectTimer = new QTimer(this);
+        _selectTimer->setSingleShot(true);
+        connect(_selectTimer, &QTimer::timeout, this, [this] { onTimerComplete(false); });
+    }
+    if (!_selectTimer->isActive()) {
+        _selectTimer->setInterval(g_selectInterval);
+        _selectTimer->start();
+    }
+}
+
+void QueuedPersistor::onSelection(const QVariant&, const QVariantMap*) {}
+
+void QueuedPersistor::onTimerComplete(bool writeTick)
+{
+    if (_selectTimer)
+        _selectTimer->stop();
+    if (writeTick)
+        m_holdWritesUntilTick = false;
+    checkQueues(true);
+}
+
+void QueuedPersistor::flush()
+{
+    m_holdWritesUntilTick = false;
+    checkQueues(true);
+}
+
+void QueuedPersistor::clearKeysInDB()
+{
+    _keysInDB.clear();
+}
+
+void QueuedPersistor::checkQueues(bool force)
+{
+    const ConnectionPtr& connection = sqlConnection();
+    if (!connection)
+        return;
+    if (!connection->connected()) {
+        DebugLogger::warn(QStringLiteral("_sqlConnection is not connected"), this, "checkQueues");
+        return;
+    }
+    ConnectionPool* pool = ConnectionPool::getInstance();
+    const bool attaching = pool->isSQLConnectionAttaching(_dbName);
+    if (attaching)
+        DebugLogger::warn(QStringLiteral("Mise en attente, connexion en cours d'attach()"), this, "checkQueues");
+    if (connection->inTransaction() || pool->isSQLConnectionBeginning(_dbName) || attaching)
+        return;
+
+    if (!_queuedSelectElements.isEmpty() && !m_readInFlight) {
+        DebugLogger::info(QStringLiteral("Selecting ") + QString::number(_queuedSelectElements.size())
+                              + QStringLiteral(" elements"),
+                          this, "checkQueues");
+        runGroupedRead();
+        return;
+    }
+    if (m_batchState != BatchState::Idle || m_holdWritesUntilTick)
+        return;
+
+    if (!_transactionInsertElements.isEmpty() || !_transactionUpdateElements.isEmpty()) {
+        DebugLogger::info(QStringLiteral("Continuing transaction: _transactionUpdateElements:")
+                              + QString::number(_transactionUpdateElements.size())
+                              + QStringLiteral(", _transactionInsertElements: ")
+                              + QString::number(_transactionInsertElements.size()),
+                          this, "checkQueues");
+        m_batchIsInsert = !_transactionInsertElements.isEmpty();
+        beginBatch();
+        return;
+    }
+    const bool insertsDue = (force && !_queuedInsertElements.isEmpty()) || _queuedInsertElements.size() >= QUEUE_SIZE;
+    const bool updatesDue = (force && !_queuedUpdateElements.isEmpty()) || _queuedUpdateElements.size() >= QUEUE_SIZE;
+    // An update may concern a row whose insert still waits: the inserts go first.
+    if (insertsDue || (updatesDue && !_queuedInsertElements.isEmpty())) {
+        DebugLogger::info(QStringLiteral("Inserting ") + QString::number(_queuedInsertElements.size())
+                              + QStringLiteral(" elements"),
+                          this, "checkQueues");
+        _transactionInsertElements = takeInserts();
+        for (const QVariant& object : std::as_const(_transactionInsertElements)) {
+            const QString key = getObjectKey(object);
+            if (!isNoKey(key))
+                m_inFlightInsertKeys.insert(key);
+        }
+        m_batchIsInsert = true;
+        beginBatch();
+        return;
+    }
+    if (updatesDue) {
+        DebugLogger::info(QStringLiteral("Updating ") + QString::number(_queuedUpdateElements.size())
+                              + QStringLiteral(" elements"),
+                          this, "checkQueues");
+        _transactionUpdateElements = std::exchange(_queuedUpdateElements, {});
+        m_batchIsInsert = false;
+        beginBatch();
+    }
+}
+
+void QueuedPersistor::runGroupedRead()
+{
+    _transactionSelectElements = takeSelects(MAX_KEYS_PER_SELECT);
+    QVariantList keys;
+    for (const QVariant& request : std::as_const(_transactionSelectElements)) {
+        const QString key = getObjectKey(request);
+        if (!isNoKey(key))
+            keys << key;
+    }
+    const QString keyField = primaryKey();
+    if (keys.isEmpty() || keyField.isEmpty()) {
+        const QList<QVariant> inFlight = std::exchange(_transactionSelectElements, {});
+        for (const QVariant& request : inFlight)
+            onSelection(request, nullptr);
+        checkQueues();
+        return;
+    }
+    // One IN list per read: a chain of OR terms grows the parse tree with every key.
+    auto compare = std::make_shared<ComparePredicate>(Operator::IN);
+    compare->setLeft(std::make_shared<FieldExpression>(keyField));
+    compare->setRight(std::make_shared<LiteralExpression>(keys));
+    m_readInFlight = true;
+    QPointer<QueuedPersistor> self(this);
+    const quint64 generation = m_generation;
+    doSelect({}, PredicatePrinter(compare), [self, generation](const std::optional<SQLResult>& result) {
+        if (self && generation == self->m_generation)
+            self->onGroupedRead(result);
+    });
+}
+
+void QueuedPersistor::onGroupedRead(const std::optional<SQLResult>& result)
+{
+    m_readInFlight = false;
+    QList<QVariant> inFlight = std::exchange(_transactionSelectElements, {});
+    QList<bool> answered(inFlight.size(), false);
+    QHash<QString, int> byKey;
+    for (int i = 0; i < inFlight.size(); ++i) {
+        const QString key = getObjectKey(inFlight.at(i));
+        if (!isNoKey(key) && !byKey.contains(key))
+            byKey.insert(key, i);
+    }
+    const QString keyField = primaryKey();
+    if (result) {
+        for (const QVariantMap& row : result->data) {
+            const QString key = keyText(row.value(keyField));
+            auto it = byKey.find(key);
+            if (it == byKey.end()) {
+                onSelection(QVariant(), &row);
+                continue;
+            }
+            const int index = it.value();
+            byKey.erase(it);
+            answered[index] = true;
+            // Asked again meanwhile: the newer request gets the next read.
+            if (isObjectInQueue(inFlight.at(index), _queuedSelectElements))
+                onSelection(inFlight.at(index), nullptr);
+            else
+                onSelection(inFlight.at(index), &row);
+        }
+    }
+    for (int i = 0; i < inFlight.size(); ++i)
+        if (!answered.at(i))
+            onSelection(inFlight.at(i), nullptr);
+    checkQueues();
+}
+
+void QueuedPersistor::beginBatch()
+{
+    DebugLogger::info(QStringLiteral("Beginning sql..."), this, "checkQueues");
+    ConnectionPool::getInstance()->setSQLConnectionBeginning(_dbName, true);
+    m_batchState = BatchState::Beginning;
+    m_batchConnection = sqlConnection();
+    m_batchWritten.clear();
+    m_batchCurrent.reset();
+    QPointer<QueuedPersistor> self(this);
+    const quint64 generation = m_generation;
+    m_batchConnection->begin([self, generation](bool ok, const SQLError& error) {
+        if (self && generation == self->m_generation)
+            self->onBegin(ok, error);
+    });
+}
+
+void QueuedPersistor::onBegin(bool ok, const SQLError& error)
+{
+    ConnectionPool* pool = ConnectionPool::getInstance();
+    if (!ok) {
+        pool->setSQLConnectionBeginning(_dbName, false);
+        DebugLogger::error(QStringLiteral("Impossible de commencer la transaction: ") + error.message + QStringLiteral(" (")
+                               + storeName() + QStringLiteral(")"),
+                           this, "checkQueues");
+        // Nothing was written: everything waits for the next tick.
+        m_batchState = BatchState::Idle;
+        m_batchConnection.reset();
+        m_holdWritesUntilTick = true;
+        return;
+    }
+    DebugLogger::info(QStringLiteral("Beginning sql ok"), this, "checkQueues");
+    const QString dbName = _dbName;
+    QTimer::singleShot(g_beginningDelay, pool, [pool, dbName] { pool->setSQLConnectionBeginning(dbName, false); });
+    m_batchState = BatchState::InTransaction;
+    nextStatement();
+}
+
+void QueuedPersistor::nextStatement()
+{
+    QPointer<QueuedPersistor> self(this);
+    const quint64 generation = m_generation;
+    auto answer = [self, generation](bool ok) {
+        if (self && generation == self->m_generation)
+            self->onStatementResult(ok);
+    };
+    if (!_transactionInsertElements.isEmpty()) {
+        const QVariant object = _transactionInsertElements.takeFirst();
+        m_batchCurrent = object;
+        _transactionInsertIds << getObjectKey(object);
+        const std::optional<QVariantMap> values = getFieldAndValueForInsert(object);
+        if (!values) {
+            DebugLogger::error(QStringLiteral("Impossible de déterminer les valeurs INSERT, must override"), BASE,
+                               "treatInsertQueue");
+            onStatementResult(false);
+            return;
+        }
+        doInsert(*values, answer);
+        return;
+    }
+    if (!_transactionUpdateElements.isEmpty()) {
+        const QVariant object = _transactionUpdateElements.takeFirst();
+        m_batchCurrent = object;
+        auto pair = getFieldAndValueAndPredicateForUpdate(object);
+        if (!pair) {
+            DebugLogger::error(QStringLiteral("Impossible de déterminer le prédicat UPDATE, must override"), BASE,
+                               "treatUpdateQueue");
+            onStatementResult(false);
+            return;
+        }
+        if (isNoKey(getObjectKey(object))) {
+            DebugLogger::error(QStringLiteral("Impossible de déterminer l'identifiant de l'objet"), BASE,
+                               "treatUpdateQueue");
+            onStatementResult(false);
+            return;
+        }
+        doUpdate(pair->first, pair->second, answer);
+        return;
+    }
+    m_batchCurrent.reset();
+    if (!m_batchConnection->inTransaction()) {
+        DebugLogger::error(QStringLiteral("Erreur lors de la transaction (commit alors que la connexion n'est pas en "
+                                          "transaction"),
+                           BASE, "onResult");
+        // The engine or a closing dropped the transaction: what it wrote is undone.
+        batchFailed(QStringLiteral("transaction perdue"));
+        return;
+    }
+    DebugLogger::info(QStringLiteral("Commit de la transaction..."), this, "onResult");
+    m_batchState = BatchState::Committing;
+    m_batchConnection->commit([self, generation](bool ok, const SQLError& error) {
+        if (self && generation == self->m_generation)
+            self->onCommitDone(ok, error);
+    });
+}
+
+void QueuedPersistor::onStatementResult(bool ok)
+{
+    if (ok) {
+        if (m_batchCurrent)
+            m_batchWritten << *m_batchCurrent;
+        m_batchCurrent.reset();
+        nextStatement();
+        return;
+    }
+    if (!m_batchConnection->inTransaction()) {
+        if (m_holdsUserData) {
+            batchFailed(QStringLiteral("transaction perdue"));
+            return;
+        }
+        // The failed object is gone; the rest of the batch is continued later.
+        const int lost = int(m_batchWritten.size()) + (m_batchCurrent ? 1 : 0);
+        DebugLogger::error(QStringLiteral("Erreur hors transaction, ") + QString::number(lost)
+                               + QStringLiteral(" élément(s) perdu(s) (") + storeName() + QStringLiteral(")"),
+                           this, "onRequestResult");
+        for (const QVariant& object : std::as_const(m_batchWritten))
+            m_inFlightInsertKeys.remove(getObjectKey(object));
+        if (m_batchCurrent)
+            m_inFlightInsertKeys.remove(getObjectKey(*m_batchCurrent));
+        m_batchWritten.clear();
+        m_batchCurrent.reset();
+        _transactionInsertIds.clear();
+        m_batchState = BatchState::Idle;
+        m_batchConnection.reset();
+        return;
+    }
+    DebugLogger::error(QStringLiteral("Erreur lors de l'insert Abandon de la transaction"), BASE, "onRequestResult");
+    m_batchState = BatchState::RollingBack;
+    QPointer<QueuedPersistor> self(this);
+    const quint64 generation = m_generation;
+    m_batchConnection->rollback([self, generation](bool ok, const SQLError& error) {
+        if (self && generation == self->m_generation)
+            self->onRollbackDone(ok, error);
+    });
+}
+
+void QueuedPersistor::onCommitDone(bool ok, const SQLError& error)
+{
+    if (!ok) {
+        DebugLogger::error(QStringLiteral("Echec du commit: ") + error.message, this, "onCommit");
+        if (m_batchConnection->inTransaction()) {
+            m_batchState = BatchState::RollingBack;
+            QPointer<QueuedPersistor> self(this);
+            const quint64 generation = m_generation;
+            m_batchConnection->rollback([self, generation](bool ok, const SQLError& e) {
+                if (self && generation == self->m_generation)
+                    self->onRollbackDone(ok, e);
+            });
+            return;
+        }
+        batchFailed(error.message);
+        return;
+    }
+    m_batchState = BatchState::Idle;
+    m_batchConnection.reset();
+    m_batchWritten.clear();
+    onCommit();
+}
+
+void QueuedPersistor::onCommit()
+{
+    DebugLogger::info(QStringLiteral("Commit successful"), this, "onCommit");
+    for (const QString& key : std::as_const(_transactionInsertIds))
+        if (!isNoKey(key))
+            _keysInDB.insert(key);
+    _transactionInsertIds.clear();
+    m_inFlightInsertKeys.clear();
+    dispatchOnUpdate();
+    checkQueues();
+}
+
+void QueuedPersistor::onRollbackDone(bool ok, const SQLError& error)
+{
+    const QString description = ok || error.message.isEmpty() ? QStringLiteral("error unknown") : error.message;
+    batchFailed(description);
+}
+
+QList<QVariant> QueuedPersistor::batchObjects() const
+{
+    QList<QVariant> all = m_batchWritten;
+    if (m_batchCurrent)
+        all << *m_batchCurrent;
+    all << (m_batchIsInsert ? _transactionInsertElements : _transactionUpdateElements);
+    return all;
+}
+
+void QueuedPersistor::batchFailed(const QString& description)
+{
+    const QList<QVariant> all = batchObjects();
+    DebugLogger::error(QStringLiteral("Erreur lors de la transaction: ") + description + QStringLiteral(" (")
+                           + storeName() + QStringLiteral(", ") + QString::number(all.size())
+                           + QStringLiteral(" élément(s))"),
+                       this, "onRollBack");
+    m_batchWritten.clear();
+    m_batchCurrent.reset();
+    _transactionInsertElements.clear();
+    _transactionUpdateElements.clear();
+    _transactionInsertIds.clear();
+    m_inFlightInsertKeys.clear();
+    m_batchState = BatchState::Idle;
+    m_batchConnection.reset();
+    if (m_holdsUserData) {
+        // Kept in front of what arrived since, for the next tick.
+        if (m_batchIsInsert) {
+            const QList<QVariant> later = takeInserts();
+            for (const QVariant& object : all + later)
+                appendInsert(object);
+        } else {
+            _queuedUpdateElements = all + _queuedUpdateElements;
+        }
+        m_holdWritesUntilTick = true;
+        PersistorEvent failed(PersistorEvent::WRITE_FAILED, int(all.size()), description);
+        dispatchEvent(failed);
+    }
+    checkQueues();
+}
+
+void QueuedPersistor::addLastInsertedRowId(qint64 rowId)
+{
+    const TableStructure* structure = tableStruct();
+    if (structure && structure->autoIncrementId())
+        _keysInDB.insert(QString::number(rowId));
+}
+
+void QueuedPersistor::remove(const QString& key)
+{
+    if (isNoKey(key)) {
+        DebugLogger::error(QStringLiteral("Impossible de réaliser le DELETE, identifiant vide"), this, "remove");
+        return;
+    }
+    const QString keyField = primaryKey();
+    if (keyField.isEmpty())
+        return;
+    auto compare = std::make_shared<ComparePredicate>(Operator::EQUALS_TO);
+    compare->setLeft(std::make_shared<FieldExpression>(keyField));
+    compare->setRight(std::make_shared<LiteralExpression>(key));
+    QPointer<QueuedPersistor> self(this);
+    doDelete(PredicatePrinter(compare), [self, key](bool ok) {
+        if (ok && self)
+            self->_keysInDB.remove(key);
+    });
+}
+
+void QueuedPersistor::dispatchOnUpdate()
+{
+    PersistorEvent update(PersistorEvent::ON_UPDATE);
+    dispatchEvent(update);
+}
+
+std::optional<std::pair<QVariantMap, PredicatePrinter>> QueuedPersistor::getFieldAndValueAndPredicateForUpdate(
+    const QVariant&)
+{
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> QueuedPersistor::getFieldAndValueForInsert(const QVariant&)
+{
+    return std::nullopt;
+}
+
+void QueuedPersistor::onRenewKeys(Event&)
+{
+    ++m_generation;
+    if (_selectTimer)
+        _selectTimer->stop();
+    _queuedSelectElements.clear();
+    m_queuedSelectKeys.clear();
+    _transactionSelectElements.clear();
+    m_readInFlight = false;
+
+    QList<QVariant> kept;
+    if (m_batchState != BatchState::Idle) {
+        // The batch's transaction went with the closed connection.
+        kept = batchObjects();
+        m_batchWritten.clear();
+        m_batchCurrent.reset();
+        _transactionInsertElements.clear();
+        _transactionUpdateElements.clear();
+        m_batchState = BatchState::Idle;
+        m_batchConnection.reset();
+        if (!m_holdsUserData && !kept.isEmpty())
+            DebugLogger::error(QStringLiteral("Transaction interrompue par le changement de mode, ")
+                                   + QString::number(kept.size()) + QStringLiteral(" élément(s) perdu(s) (")
+                                   + storeName() + QStringLiteral(")"),
+                               this, "onRenewKeys");
+    }
+    if (m_holdsUserData) {
+        // Routed again against the keys of the reopened file.
+        kept << _transactionInsertElements << _transactionUpdateElements << takeInserts() << _queuedUpdateElements;
+        _transactionInsertElements.clear();
+        _transactionUpdateElements.clear();
+        _queuedInsertElementsStartup = kept + _queuedInsertElementsStartup;
+    } else {
+        takeInserts();
+    }
+    _queuedUpdateElements.clear();
+    _transactionInsertIds.clear();
+    m_inFlightInsertKeys.clear();
+    _keysInDB.clear();
+    m_keysLoaded = false;
+    m_holdWritesUntilTick = false;
+    DebugLogger::info(QStringLiteral("Refresh des clés pour la base ") + _dbName, this, "onRenewKeys");
+    QPointer<QueuedPersistor> self(this);
+    initDB(_dbName, [self] {
+        if (self)
+            self->onInitDB();
+    });
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "storage/PersistorBase.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QTimer>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+
+class Event;
+
+// The asynchronous store most stores build on. It keeps the keys already
+// stored (the key cache), groups key reads made within a short window into
+// one SELECT, and writes queued objects in batches, one transaction each,
+// routing every object to an insert or an update from the key cache.
+//
+// Request objects are QVariants of the store's own kind; a store says how to
+// get their key (getObjectKey) and what to write for them.
+class QueuedPersistor : public PersistorBase {
+    Q_OBJECT
+public:
+    // Grouping window of reads.
+    static constexpr int SELECT_TIMER_INTERVAL = 150;
+    // Period of the write tick.
+    static constexpr int INSERT_UPDATE_TIMER_INTERVAL = 5000;
+    // The database's beginning flag stays up this long after a begin completed.
+    static constexpr int BEGINNING_FLAG_DELAY = 200;
+    // Keys read by one grouped SELECT; more wait for the next one.
+    static constexpr int MAX_KEYS_PER_SELECT = 500;
+
+    // The intervals in force (tests shorten them); reset() restores the constants.
+    static int selectTimerInterval();
+    static int insertUpdateTimerInterval();
+    static int beginningFlagDelay();
+    static void setIntervals(int selectMs, int insertUpdateMs, int beginningFlagMs);
+    static void resetIntervals();
+
+    using InitHandler = std::function<void(QueuedPersistor* persistor)>;
+    // The initialisation starts on the next turn of the event loop, once the
+    // subclass is built and its settings made.
+    explicit QueuedPersistor(const QString& dbName = {}, InitHandler initHandler = {}, QObject* parent = nullptr);
+    ~QueuedPersistor() override;
+
+    // Waiting inserts (or updates) that start a batch without a forced check.
+    int QUEUE_SIZE = 1;
+    // Whether an object whose key is already known is written again as an update.
+    bool updateIfExist = true;
+
+    void setSqlConnection(const ConnectionPtr& connection) override;
+    bool isInit() const { return _isInit; }
+    void setIsInit(bool value) { _isInit = value; }
+    // Keys loaded and the start-up list routed; writes are routed from here on.
+    bool keysLoaded() const { return m_keysLoaded; }
+    // Whether the key is in the key cache (stored and committed).
+    bool hasKey(const QString& key) const { return _keysInDB.contains(key); }
+    const QString& dbName() const { return _dbName; }
+    // Data the user cannot recreate: synchronous=FULL, failed batches kept.
+    bool holdsUserData() const { return m_holdsUserData; }
+
+    void flush();
+    void clearKeysInDB();
+
+    int queuedSelectCount() const { return int(_queuedSelectElements.size()); }
+    int queuedInsertCount() const { return int(_queuedInsertElements.size()); }
+    int queuedUpdateCount() const { return int(_queuedUpdateElements.size()); }
+    int startupCount() const { return int(_queuedInsertElementsStartup.size()); }
+    bool batchRunning() const { return m_batchState != BatchState::Idle; }
+    const QSet<QString>& keysInDB() const { return _keysInDB; }
+
+    // A key as the key cache holds it.
+    static QString keyText(const QVariant& value);
+
+protected:
+    // Set by stores of data the user cannot recreate, before the initialisation.
+    void setHoldsUserData(bool value) { m_holdsUserData = value; }
+
+    virtual void onRenewKeys(Event& event);
+    virtual void onInitDB();
+    QString primaryKey();
+    virtual void getExistingKeys();
+    void onGetExistingKeys(const std::optional<SQLResult>& result);
+    void onKeysFinished();
+    void checkQueues(bool force = false);
+    void addToQueueSelect(const QVariant& request);
+    void processObject(const QVariant& object);
+    // Each answered read: the request and its row, or the request and null
+    // when no row was found; a row left without request comes with a null request.
+    virtual void onSelection(const QVariant& request, const QVariantMap* row);
+    void onTimerComplete(bool writeTick);
+    void addToQueueInsertStartup(const QVariant& object);
+    void addToQueueInsert(const QVariant& object);
+    virtual bool isObjectInQueue(const QVariant& object, const QList<QVariant>& queue);
+    virtual QString getObjectKey(const QVariant& object);
+    void addToQueueUpdate(const QVariant& object);
+    virtual std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
+        const QVariant& object);
+    virtual std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object);
+    // The end of a committed batch; an override calls the base.
+    virtual void onCommit();
+    void addLastInsertedRowId(qint64 rowId) override;
+    void remove(const QString& key);
+    void dispatchOnUpdate();
+    // In the key cache, or queued or in flight as an insert.
+    bool isKeyKnown(const QString& key) const;
+
+    QString _dbName;
+    InitHandler _initHandler;
+    bool _isInit = false;
+    QSet<QString> _keysInDB;
+    QList<QVariant> _queuedSelectElements;
+    QList<QVariant> _queuedInsertElements;
+    QList<QVariant> _queuedUpdateElements;
+    QList<QVariant> _transactionSelectElements;
+    QList<QVariant> _transactionInsertElements;
+    QList<QVariant> _transactionUpdateElements;
+    QStringList _transactionInsertIds;
+    QList<QVariant> _queuedInsertElementsStartup;
+    QTimer* _selectTimer = nullptr;
+    QTimer* _updateInsertTimer = nullptr;
+
+private:
+    enum class BatchState { Idle, Beginning, InTransaction, Committing, RollingBack };
+
+    void start();
+    void routeStartupObject(const QVariant& object);
+    void appendInsert(const QVariant& object);
+    void appendSelect(const QVariant& request);
+    void removeSelectAt(int index);
+    QList<QVariant> takeInserts();
+    QList<QVariant> takeSelects(int count);
+    void runGroupedRead();
+    void onGroupedRead(const std::optional<SQLResult>& result);
+    void beginBatch();
+    void onBegin(bool ok, const SQLError& error);
+    void nextStatement();
+    void onStatementResult(bool ok);
+    void onCommitDone(bool ok, const SQLError& error);
+    void onRollbackDone(bool ok, const SQLError& error);
+    void batchFailed(const QString& description);
+    QList<QVariant> batchObjects() const;
+    QString storeName();
+
+    bool m_holdsUserData = false;
+    bool m_keysLoaded = false;
+    bool m_started = false;
+    QString m_primaryKeyName;
+    QHash<QString, int> m_queuedInsertKeys;
+    QHash<QString, int> m_queuedSelectKeys;
+    QSet<QString> m_inFlightInsertKeys;
+    QSet<int> m_listenedConnections;
+    bool m_readInFlight = false;
+    BatchState m_batchState = BatchState::Idle;
+    bool m_batchIsInsert = true;
+    QList<QVariant> m_batchWritten;
+    std::optional<QVariant> m_batchCurrent;
+    ConnectionPtr m_batchConnection;
+    bool m_holdWritesUntilTick = false;
+    // Answers that come back after a renewal belong to the old connection.
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "protocol/Event.h"
+#include "storage/SQLError.h"
+
+// Notices of a connection: completed opening, begin, commit and rollback,
+// errors, closing, and the pool's "renewKeys" after a switch of work mode.
+class SQLConnectionEvent : public Event {
+public:
+    static inline const QString OPEN = QStringLiteral("open");
+    static inline const QString BEGIN = QStringLiteral("begin");
+    static inline const QString COMMIT = QStringLiteral("commit");
+    static inline const QString ROLLBACK = QStringLiteral("rollback");
+    static inline const QString CLOSE = QStringLiteral("close");
+    static inline const QString ERROR = QStringLiteral("error");
+    static inline const QString RENEW_KEYS = QStringLiteral("renewKeys");
+
+    explicit SQLConnectionEvent(const QString& type, SQLError error = {}, QString operation = {});
+
+    // The failure of an "error" notice.
+    const SQLError& error() const { return m_error; }
+    // The operation that failed: "open", "attach", "begin", "commit" or "rollback".
+    const QString& operation() const { return m_operation; }
+
+    std::unique_ptr<Event> clone() const override;
+
+private:
+    SQLError m_error;
+    QString m_operation;
+};

@@ -1,0 +1,162 @@
+#include "storage/StatementPool.h"
+
+#include "protocol/DebugLogger.h"
+#include "storage/StorageEnvironment.h"
+
+StatementPool* StatementPool::getInstance()
+{
+    // Never destroyed: at exit the driver's registry may already be gone.
+    static StatementPool* instance = new StatementPool();
+    return instance;
+}
+
+CustomSQLStatement* StatementPool::freeStatement(CustomSQLConnection* connection, const QString& sql)
+{
+    auto it = m_cache.find(connection);
+    if (it == m_cache.end()) {
+        ConnectionCache cache;
+        // Statements die with their connection's handle.
+        cache.closing = QObject::connect(connection, &CustomSQLConnection::closing, this,
+                                         [this, connection] { dropConnection(connection); });
+        it = m_cache.emplace(connection, std::move(cache)).first;
+    }
+    StatementList& list = it->second.bySql[sql];
+    for (const auto& statement : list)
+        if (!statement->executing() && !m_pending.contains(statement->id()))
+            return statement.get();
+    list.push_back(std::make_unique<CustomSQLStatement>(connection, sql));
+    return list.back().get();
+}
+
+std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& connection, const QString& sql,
+                                                         const QVariantMap& parameters, Handler handler)
+{
+    if (!connection)
+        return std::nullopt;
+    if (connection->isClosed()) {
+        // Nothing runs on it any more; an asynchronous caller still hears of it.
+        if (connection->isAsync()) {
+            const QString path = connection->filePath();
+            connection->enqueue({}, [this, handler, sql, path] {
+                logAsyncError(QString(), SQLError(QStringLiteral("Error BDD non connectée"), path), sql);
+                if (handler)
+                    handler(std::nullopt);
+            });
+        } else {
+            DebugLogger::error(QStringLiteral("Error BDD non connectée"), "StatementPool", "processStatement");
+        }
+        return std::nullopt;
+    }
+    CustomSQLStatement* statement = freeStatement(connection.get(), sql);
+    statement->clearParameters();
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        statement->setParameter(it.key(), it.value());
+
+    if (connection->isAsync()) {
+        const QString id = statement->id();
+        statement->setExecuting(true);
+        m_pending.insert(id, Pending{std::move(handler), statement});
+        const QString path = connection->filePath();
+        connection->enqueue(
+            [this, statement, id, sql] {
+                SQLResult result;
+                SQLError error;
+                if (statement->execute(result, error))
+                    finish(id, result, error, sql);
+                else
+                    finish(id, std::nullopt, error, sql);
+            },
+            [this, id, sql, path] {
+                finish(id, std::nullopt, SQLError(QStringLiteral("Error BDD non connectée"), path), sql);
+            });
+        return std::nullopt;
+    }
+
+    if (!connection->connected()) {
+        DebugLogger::error(QStringLiteral("Error BDD non connectée"), "StatementPool", "processStatement");
+        return std::nullopt;
+    }
+    SQLResult result;
+    SQLError error;
+    const bool ok = statement->execute(result, error);
+    statement->clearParameters();
+    if (!ok) {
+        if (error.isMalformed())
+            StorageEnvironment::alert(CORRUPT_FILE_MESSAGE);
+        DebugLogger::error(QStringLiteral("Error message: ") + error.message, "StatementPool", "processStatement");
+        DebugLogger::error(QStringLiteral("Details: ") + error.details, "StatementPool", "processStatement");
+        return std::nullopt;
+    }
+    return result;
+}
+
+void StatementPool::finish(const QString& id, const std::optional<SQLResult>& result, const SQLError& error,
+                           const QString& sql)
+{
+    if (!result)
+        logAsyncError(id, error, sql);
+    auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    const Handler handler = it->handler;
+    if (handler)
+        handler(result);
+    // Free again only once its answer has been handed over.
+    it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    if (CustomSQLStatement* statement = it->statement) {
+        statement->setExecuting(false);
+        statement->clearParameters();
+    }
+    m_pending.erase(it);
+}
+
+void StatementPool::logAsyncError(const QString& id, const SQLError& error, const QString& sql)
+{
+    DebugLogger::error(QStringLiteral("Erreur lors de la req SQL [id::") + id + QStringLiteral("] ") + error.message
+                           + QLatin1Char('(') + error.details + QStringLiteral(") ") + sql,
+                       "StatementPool", "processStatement");
+}
+
+void StatementPool::dropConnection(const CustomSQLConnection* connection)
+{
+    auto it = m_cache.find(connection);
+    if (it == m_cache.end())
+        return;
+    for (auto& [sql, list] : it->second.bySql) {
+        Q_UNUSED(sql);
+        for (const auto& statement : list) {
+            auto pending = m_pending.find(statement->id());
+            if (pending != m_pending.end())
+                pending->statement = nullptr;
+        }
+    }
+    QObject::disconnect(it->second.closing);
+    m_cache.erase(it);
+}
+
+QList<const CustomSQLStatement*> StatementPool::statementsFor(const CustomSQLConnection* connection,
+                                                              const QString& sql) const
+{
+    QList<const CustomSQLStatement*> out;
+    auto it = m_cache.find(connection);
+    if (it == m_cache.end())
+        return out;
+    auto list = it->second.bySql.find(sql);
+    if (list == it->second.bySql.end())
+        return out;
+    for (const auto& statement : list->second)
+        out << statement.get();
+    return out;
+}
+
+void StatementPool::reset()
+{
+    for (auto& [connection, cache] : m_cache) {
+        Q_UNUSED(connection);
+        QObject::disconnect(cache.closing);
+    }
+    m_cache.clear();
+    m_pending.clear();
+}

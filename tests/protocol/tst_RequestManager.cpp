@@ -1,0 +1,585 @@
+#include "FakeCommandAnswers.h"
+#include "FakeServer.h"
+
+#include "protocol/DebugLogger.h"
+#include "protocol/EventBroker.h"
+#include "protocol/FormatterFactory.h"
+#include "protocol/RequestManager.h"
+#include "protocol/RequestManagerEvent.h"
+#include "protocol/ServerConfig.h"
+#include "protocol/SyncManagerEvent.h"
+#include "protocol/TraceLogger.h"
+#include "protocol/User.h"
+#include "protocol/XMLErrorEvent.h"
+#include "protocol/XmlAnswer.h"
+
+#include <QtTest>
+
+#include <stdexcept>
+
+
+namespace {
+
+const QString SESSION = QStringLiteral("S3CR3TS3SS10N");
+
+QString mapBody(int n)
+{
+    return FormatterFactory::getInstance()->createCartoCommand(
+        QString("%1@6860000@800@600!TOOLTIPS=0").arg(650000 + n), "800@600");
+}
+
+QString plainBody(const QString& word, int n = 0)
+{
+    return "USER=demo!" + SESSION + "&ACTION=" + word + "!N%3D" + QString::number(n) + "&PORT=8100";
+}
+
+void networkChange(bool available)
+{
+    RequestManager::IS_ONLINE = available;
+    SyncManagerEvent event(SyncManagerEvent::ON_NETWORK_CHANGE, available);
+    EventBroker::broadcast(event);
+}
+
+bool logged(const QString& text, int type = -1)
+{
+    for (const DebugMessage& m : DebugLogger::cacheLog()) {
+        if (m.message().contains(text) && (type < 0 || m.type() == type))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestRequestManager : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sendsInOrderOneAtATime();
+    void lockAndReleaseOrder();
+    void callbackParameters();
+    void triage_data();
+    void triage();
+    void claimedAnswerReleasesWithoutCallback();
+    void permissionErrorCarriesTheRefusedBody();
+    void cancelKey_data();
+    void cancelKey();
+    void mapImagesCancelEachOther();
+    void searchesCancelOnlyTheirWholeName();
+    void offlineRequestWaitsForTheNextCommand();
+    void heldRequestIsResentWhenTheNetworkReturns();
+    void networkReturnRestartsTheExchangeInFlight();
+    void boundedResends_data();
+    void boundedResends();
+    void staleResendTimerDoesNothing();
+    void threadKillEmptiesTheQueue();
+    void cancelRequestSendsThreadKill();
+    void throwingCallbackStillEndsItsRequest();
+    void logsMaskSecretsButPostsTheBodyUnchanged();
+    void missingEndpointEndsTheRequest();
+    void silentExchangeCountsAsTransportFailure();
+
+private:
+    void record(const QString& type);
+    RequestCallback callback(const QString& name);
+    std::unique_ptr<FakeServer> m_server;
+    QStringList m_log;
+};
+
+void TestRequestManager::initTestCase()
+{
+    m_server = std::make_unique<FakeServer>();
+    QVERIFY(m_server->listen());
+    FakeCommandAnswers::install(*m_server);
+}
+
+void TestRequestManager::init()
+{
+    m_server->clearFaults();
+    m_server->clearRequests();
+    m_server->removeAnswer("Custom");
+    DebugLogger::reset();
+    EventBroker::clearAllSubscriptions();
+    FormatterFactory::reset();
+    auto config = std::make_shared<ServerConfig>();
+    config->setServerAddress(m_server->baseUrl().toString().chopped(1));
+    config->setFolder("/demo/");
+    config->setServerPort("8100");
+    FormatterFactory::getInstance()->setServerConfig(config);
+    auto user = std::make_shared<User>("demo", "demo");
+    user->setId(SESSION);
+    FormatterFactory::getInstance()->setUser(user);
+
+    RequestManager::resetInstance();
+    RequestManager::IS_ONLINE = true;
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setResendDelays(30, 30);
+    m_log.clear();
+    for (const QString& type : {RequestManager::LOCK_APPLICATION, RequestManager::RELEASE_APPLICATION,
+                                RequestManager::SESSION_EXPIRED, RequestManager::SERVICE_STOPPED,
+                                RequestManager::SECURITY_ERROR, RequestManager::ERROR_IN_CONNECTION,
+                                XMLErrorEvent::ERROR, XMLErrorEvent::PERMISSION_ERROR,
+                                XMLErrorEvent::EXPORT_SERVICE_UNAVAILABLE})
+        record(type);
+}
+
+void TestRequestManager::cleanup()
+{
+    TraceLogger::setSink({});
+    RequestManager::setUncaughtErrorHandler({});
+    RequestManager::resetInstance();
+}
+
+void TestRequestManager::record(const QString& type)
+{
+    RequestManager::getInstance()->addEventListener(type, [this](Event& e) {
+        QString name = e.type();
+        if (name == RequestManager::LOCK_APPLICATION)
+            name = "Lock";
+        else if (name == RequestManager::RELEASE_APPLICATION)
+            name = "Release";
+        m_log.append(name);
+    });
+}
+
+RequestCallback TestRequestManager::callback(const QString& name)
+{
+    return [this, name](const XmlAnswer& xml) {
+        m_log.append("cb:" + name + ":" + (xml.isText() ? "text=" + xml.toString() : xml.localName()));
+    };
+}
+
+void TestRequestManager::sendsInOrderOneAtATime()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    QStringList seenAtArrival;
+    QObject guard;
+    connect(m_server.get(), &FakeServer::requestReceived, &guard,
+            [&](const FakeRequest& r) { seenAtArrival.append(r.commandWord + "|" + m_log.join(",")); });
+    m_server->failNext(FakeFault::delay(60));
+    queue->sendRequest(plainBody("GetServices"), callback("A"));
+    queue->sendRequest(plainBody("GetLegend"), callback("B"));
+    queue->sendRequest(plainBody("GetServices", 2), callback("C"));
+    QCOMPARE(queue->requestsLeft(), 3);
+    QTRY_COMPARE(m_log.filter("cb:").size(), 3);
+    QCOMPARE(m_log.filter("cb:"), (QStringList{"cb:A:SERVICES", "cb:B:MAP", "cb:C:SERVICES"}));
+    // Each command left only once the previous answer had been handled.
+    QCOMPARE(seenAtArrival.size(), 3);
+    QVERIFY2(seenAtArrival[1].startsWith("GetLegend|") && seenAtArrival[1].endsWith("cb:A:SERVICES,Lock"),
+             qPrintable(seenAtArrival.join(" ; ")));
+    QVERIFY(seenAtArrival[2].endsWith("cb:B:MAP,Lock"));
+    QCOMPARE(queue->requestsLeft(), 0);
+    QVERIFY(!queue->isProcessingRequest());
+}
+
+void TestRequestManager::lockAndReleaseOrder()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    queue->sendRequest(plainBody("GetServices"), callback("locking"));
+    queue->sendRequest(mapBody(1), callback("noLock"), std::nullopt, true, true);
+    queue->sendRequest(plainBody("Disconnect")); // no callback
+    QTRY_COMPARE(m_server->requestCount(), 3);
+    QTRY_COMPARE(m_log.count("Release"), 3);
+    QCOMPARE(m_log, (QStringList{"Lock", "Release", "cb:locking:SERVICES", "Release", "cb:noLock:MAP", "Lock",
+                                 "Release"}));
+}
+
+void TestRequestManager::callbackParameters()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    QVariantList received;
+    int oneArgCalls = 0;
+    queue->sendRequest(plainBody("GetServices"),
+                       [&](const XmlAnswer&, const QVariantList& params) { received = params; },
+                       QVariantList{42, "x"});
+    queue->sendRequest(plainBody("GetServices", 1), [&](const XmlAnswer&) { ++oneArgCalls; }, QVariantList{1});
+    QTRY_COMPARE(oneArgCalls, 1);
+    QCOMPARE(received, (QVariantList{42, "x"}));
+}
+
+void TestRequestManager::triage_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("posts");
+    QTest::addColumn<QString>("logLine");
+
+    const QByteArray normal = "<?xml version=\"1.0\"?><ANSWER><A> </A></ANSWER>";
+    QTest::newRow("ordinary") << FakeFault() << normal << QStringList{"Lock", "Release", "cb:X:ANSWER"} << 1 << "";
+    QTest::newRow("warning reaches the callback after its log line")
+        << FakeFault::warning(3) << normal << QStringList{"Lock", "Release", "cb:X:WARNING"} << 1
+        << "XML de type WARNING: <WARNING code=\"3\">";
+    QTest::newRow("text without markup") << FakeFault::textBody() << normal
+                                         << QStringList{"Lock", "Release", "cb:X:text=8100"} << 1 << "";
+    QTest::newRow("empty") << FakeFault::emptyBody() << normal << QStringList{"Lock", "Release"} << 1 << "XML vide";
+    QTest::newRow("whitespace only") << FakeFault() << QByteArray(" \n") << QStringList{"Lock", "Release"} << 1
+                                     << "XML vide";
+    QTest::newRow("brace") << FakeFault::jsonBody() << normal << QStringList{"Lock", "ServiceStopped", "Release"} << 1
+                           << "";
+    QTest::newRow("error 66") << FakeFault::error(66) << normal << QStringList{"Lock", "SessionExpired", "Release"}
+                              << 1 << "XML de type ERROR: <ERROR code=\"66\"/>";
+    QTest::newRow("error 65") << FakeFault::error(65) << normal << QStringList{"Lock", "PermissionError", "Release"}
+                              << 1 << "XML de type ERROR";
+    QTest::newRow("error 60") << FakeFault::error(60) << normal
+                              << QStringList{"Lock", "exportServiceUnavailable", "Release"} << 1 << "XML de type ERROR";
+    QTest::newRow("error 3") << FakeFault::error(3) << normal << QStringList{"Lock", "Error", "Release"} << 1
+                             << "XML de type ERROR";
+    QTest::newRow("error without code") << FakeFault() << QByteArray("<ERROR>panne</ERROR>")
+                                        << QStringList{"Lock", "Error", "Release"} << 1 << "XML de type ERROR";
+    QTest::newRow("namespaced error") << FakeFault() << QByteArray("<o:ERROR xmlns:o=\"urn:o\" code=\"66\"/>")
+                                      << QStringList{"Lock", "SessionExpired", "Release"} << 1 << "";
+    QTest::newRow("unreadable once, resent") << FakeFault::brokenXml() << normal
+                                             << QStringList{"Lock", "Lock", "Release", "cb:X:ANSWER"} << 2
+                                             << "ERROR lors du décodage du XML: ";
+    QTest::newRow("404 once, resent") << FakeFault::status(404) << normal
+                                      << QStringList{"Lock", "Lock", "Release", "cb:X:ANSWER"} << 2
+                                      << "Erreur du Perl (404)";
+    QTest::newRow("403 once, resent") << FakeFault::status(403) << normal
+                                      << QStringList{"Lock", "SecurityError", "Lock", "Release", "cb:X:ANSWER"} << 2
+                                      << "HTTPStatusEvent Error : 403 Forbidden";
+    QTest::newRow("cut connection, resent") << FakeFault::truncated() << normal
+                                            << QStringList{"Lock", "Lock", "Release", "cb:X:ANSWER"} << 2
+                                            << "Erreur du Perl (404)";
+}
+
+void TestRequestManager::triage()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, events);
+    QFETCH(int, posts);
+    QFETCH(QString, logLine);
+    m_server->setAnswer("Custom", answer);
+    if (fault.kind != FakeFault::Kind::None)
+        m_server->failNext(fault);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->sendRequest(plainBody("Custom"), callback("X"));
+    QTRY_VERIFY(!queue->isProcessingRequest());
+    QCOMPARE(m_log, events);
+    QCOMPARE(m_server->requestCount(), posts);
+    if (!logLine.isEmpty())
+        QVERIFY2(logged(logLine), qPrintable(logLine));
+    // The queue moves on.
+    queue->sendRequest(plainBody("GetServices"), callback("next"));
+    QTRY_COMPARE(m_log.last(), QStringLiteral("cb:next:SERVICES"));
+}
+
+void TestRequestManager::claimedAnswerReleasesWithoutCallback()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    QStringList order;
+    queue->addEventListener(RequestManager::ON_RESPONSE, [&](Event&) { order.append("onResponse"); });
+    queue->addEventListener(RequestManagerEvent::ON_RESPONSE, [&](Event& e) {
+        order.append("onResponseEvent:" + QString::number(static_cast<RequestManagerEvent&>(e).response().size() > 0));
+        e.preventDefault();
+    });
+    queue->sendRequest(plainBody("GetServices"), callback("X"));
+    QTRY_VERIFY(!queue->isProcessingRequest());
+    QCOMPARE(order, (QStringList{"onResponse", "onResponseEvent:1"}));
+    QCOMPARE(m_log, (QStringList{"Lock", "Release"}));
+}
+
+void TestRequestManager::permissionErrorCarriesTheRefusedBody()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    QString refused;
+    QString forbidden;
+    QString xmlText;
+    queue->addEventListener(XMLErrorEvent::PERMISSION_ERROR, [&](Event& e) {
+        auto& error = static_cast<XMLErrorEvent&>(e);
+        refused = error.request();
+        forbidden = error.getForbiddenAction();
+        xmlText = error.xml().toString();
+    });
+    const QString body = FormatterFactory::getInstance()->createPluginCommand("Absent.action", {{"PLUGIN_ACTION", "X!Y"}});
+    queue->sendRequest(body, callback("X"));
+    QTRY_VERIFY(!refused.isNull());
+    QCOMPARE(refused, body);
+    QVERIFY(xmlText.startsWith("<ERROR code=\"65\">"));
+    QVERIFY(!forbidden.isNull());
+    QVERIFY(forbidden.startsWith("Absent.action"));
+    QVERIFY(m_log.filter("cb:").isEmpty());
+
+    XMLErrorEvent none(XMLErrorEvent::PERMISSION_ERROR, XmlAnswer(), "ACTION=Plugin!NAME%3DAbsent.action");
+    QVERIFY(none.getForbiddenAction().isNull());
+}
+
+void TestRequestManager::cancelKey_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("map image") << "USER=a!b&ACTION=BuildMap!EMPRISE%3D1%402!TOOLTIPS%3D0&XSL=null"
+                               << "&ACTION=BuildMap";
+    QTest::newRow("search keeps its name") << "USER=a!b&ACTION=Recherche!NAME%3DEcoles!INTERACTIVE%3D0&XSL=null"
+                                           << "&ACTION=Recherche!NAME%3DEcoles";
+    QTest::newRow("search with one parameter") << "USER=a!b&ACTION=Recherche!NAME%3DEcoles&XSL=null"
+                                               << "&ACTION=Recherche!NAME%3DEcoles";
+    QTest::newRow("word alone") << "USER=a!b&ACTION=GetServices&PORT=1" << "&ACTION=GetServices";
+    QTest::newRow("no &ACTION") << "ACTION=BuildMap!EMPRISE%3D1" << QString();
+}
+
+void TestRequestManager::cancelKey()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, key);
+    QCOMPARE(RequestManager::getCancelKey(body), key);
+    QCOMPARE(RequestManager::getCancelKey(body).isNull(), key.isNull());
+    if (!key.isNull())
+        QVERIFY(RequestManager::matchesCancelKey(body, key));
+    // A longer name that begins with the key is another search.
+    QVERIFY(!RequestManager::matchesCancelKey("USER=a!b&ACTION=Recherche!NAME%3DEcoles%20primaires!X",
+                                              "&ACTION=Recherche!NAME%3DEcoles"));
+    QVERIFY(RequestManager::matchesCancelKey("USER=a!b&ACTION=Recherche!NAME%3DEcoles", "&ACTION=Recherche!NAME%3DEcoles"));
+}
+
+void TestRequestManager::mapImagesCancelEachOther()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->failNext(FakeFault::delay(80));
+    queue->sendRequest(mapBody(1), callback("map1"), std::nullopt, true, true);
+    QVERIFY(m_server->waitForRequests(1));
+    const RequestPtr inFlight = queue->latestRequest();
+    queue->sendRequest(mapBody(2), callback("map2"), std::nullopt, true, true);
+    queue->sendRequest(plainBody("BuildMap", 9), callback("notCancelable"), std::nullopt, true, false);
+    queue->sendRequest(mapBody(3), callback("map3"), std::nullopt, true, true);
+    QVERIFY(inFlight->killed());
+    QCOMPARE(queue->requestsLeft(), 2); // the one not cancelable and the newest; the killed one left the queue
+    QTRY_COMPARE(m_log.filter("cb:").size(), 2);
+    QCOMPARE(m_log, (QStringList{"Release", "cb:notCancelable:MAP", "Release", "cb:map3:MAP"}));
+    const QList<FakeRequest> maps = m_server->commands("BuildMap");
+    QCOMPARE(maps.size(), 3);
+    QVERIFY(maps[2].value("ACTION").contains("EMPRISE=650003@"));
+}
+
+void TestRequestManager::searchesCancelOnlyTheirWholeName()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    IFormatterFactory* builder = FormatterFactory::getInstance();
+    m_server->failNext(FakeFault::delay(60));
+    queue->sendRequest(plainBody("GetServices"), callback("first"));
+    queue->sendRequest(builder->createSearchCommand("Ecoles primaires", {}, false, false, false), callback("primaires"),
+                       std::nullopt, true, true);
+    queue->sendRequest(builder->createSearchCommand("Ecoles", {}, false, false, false), callback("ecoles1"),
+                       std::nullopt, true, true);
+    QCOMPARE(queue->requestsLeft(), 3);
+    queue->sendRequest(builder->createSearchCommand("Ecoles", {}, false, false, false), callback("ecoles2"),
+                       std::nullopt, true, true);
+    QCOMPARE(queue->requestsLeft(), 3);
+    QTRY_COMPARE(m_log.filter("cb:").size(), 3);
+    QCOMPARE(m_log.filter("cb:"), (QStringList{"cb:first:SERVICES", "cb:primaires:RESULTAT", "cb:ecoles2:RESULTAT"}));
+}
+
+void TestRequestManager::offlineRequestWaitsForTheNextCommand()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    RequestManager::IS_ONLINE = false;
+    queue->sendRequest(plainBody("GetServices"), callback("A"));
+    QVERIFY(logged("une requête a tentée d'être envoyée alors que la connexion est offline : ", DebugMessage::WARN));
+    const DebugMessage& warning = DebugLogger::cacheLog().back();
+    QVERIFY(warning.className().isNull());
+    QVERIFY(warning.methodName().isNull() || warning.methodName().isEmpty());
+    QVERIFY(!warning.message().contains(SESSION));
+
+    networkChange(true);
+    QTest::qWait(50);
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(queue->requestsLeft(), 1);
+
+    queue->sendRequest(plainBody("GetLegend"), callback("B"));
+    QTRY_COMPARE(m_log.filter("cb:").size(), 2);
+    QCOMPARE(m_log.filter("cb:"), (QStringList{"cb:A:SERVICES", "cb:B:MAP"}));
+}
+
+void TestRequestManager::heldRequestIsResentWhenTheNetworkReturns()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->failNext(FakeFault::status(500).withDelay(40));
+    queue->sendRequest(plainBody("GetServices"), callback("A"));
+    QVERIFY(m_server->waitForRequests(1));
+    RequestManager::IS_ONLINE = false; // lost while the exchange runs
+    QTest::qWait(150);
+    QCOMPARE(m_server->requestCount(), 1); // held: no resend timer
+    QVERIFY(queue->isProcessingRequest());
+    networkChange(false);
+    QTest::qWait(20);
+    QCOMPARE(m_server->requestCount(), 1);
+    networkChange(true);
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_server->requestCount(), 2);
+    QCOMPARE(m_log, (QStringList{"Lock", "Lock", "Release", "cb:A:SERVICES"}));
+}
+
+void TestRequestManager::networkReturnRestartsTheExchangeInFlight()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->failNext(FakeFault::delay(100));
+    queue->sendRequest(plainBody("GetServices"), callback("A"));
+    QVERIFY(m_server->waitForRequests(1));
+    networkChange(true);
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QTest::qWait(150); // the abandoned first exchange delivers nothing
+    QCOMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_server->requestCount(), 2);
+}
+
+void TestRequestManager::boundedResends_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<QString>("method");
+    QTest::newRow("unreadable") << FakeFault::brokenXml() << "completeHandler";
+    QTest::newRow("transport") << FakeFault::status(502) << "onServiceStopped";
+}
+
+void TestRequestManager::boundedResends()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(QString, method);
+    m_server->failCommand("GetServices", fault);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->sendRequest(plainBody("GetServices"), callback("never"));
+    queue->sendRequest(plainBody("GetLegend"), callback("after"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_log.filter("cb:").size(), 1, 3000);
+    QCOMPARE(m_server->commands("GetServices").size(), RequestManager::MAX_RESENDS + 1);
+    QCOMPARE(m_log.filter("cb:"), QStringList{"cb:after:MAP"});
+    QCOMPARE(m_log.count("Lock"), RequestManager::MAX_RESENDS + 2);
+    // One release for the abandoned request, before the next one leaves.
+    QCOMPARE(m_log.mid(RequestManager::MAX_RESENDS + 1),
+             (QStringList{"Release", "Lock", "Release", "cb:after:MAP"}));
+    bool found = false;
+    for (const DebugMessage& m : DebugLogger::cacheLog())
+        found = found || (m.message().startsWith("Requête abandonnée après 6 envois") && m.methodName() == method
+                          && m.type() == DebugMessage::ERROR && !m.message().contains(SESSION));
+    QVERIFY(found);
+}
+
+void TestRequestManager::staleResendTimerDoesNothing()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setResendDelays(60, 60);
+    m_server->failNext(FakeFault::brokenXml());
+    queue->sendRequest(plainBody("GetServices"), callback("A"));
+    QTRY_VERIFY(logged("ERROR lors du décodage du XML"));
+    queue->onRequestProcessed(); // given up from outside while its resend waits
+    QTest::qWait(120);
+    QCOMPARE(m_server->requestCount(), 1);
+    QVERIFY(!queue->isProcessingRequest());
+
+    // Replaced by a ThreadKill while its resend waits.
+    m_server->failNext(FakeFault::brokenXml());
+    queue->sendRequest(plainBody("GetServices", 1), callback("B"));
+    QTRY_COMPARE(m_server->requestCount(), 2);
+    QTRY_VERIFY(queue->isProcessingRequest() && DebugLogger::cacheLog().back().message().contains("décodage"));
+    queue->addRequestToStack(std::make_shared<Request>("ACTION=ThreadKill!SESSION_ID%3DX&PORT=8100"));
+    QTest::qWait(120);
+    QCOMPARE(m_server->commands("GetServices").size(), 2);
+    QCOMPARE(m_server->commands("ThreadKill").size(), 1);
+    QVERIFY(m_log.filter("cb:").isEmpty());
+}
+
+void TestRequestManager::threadKillEmptiesTheQueue()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->failNext(FakeFault::delay(80));
+    queue->sendRequest(plainBody("GetServices"), callback("inFlight"));
+    queue->sendRequest(plainBody("GetLegend"), callback("waiting"));
+    QVERIFY(m_server->waitForRequests(1));
+    const RequestPtr inFlight = queue->latestRequest();
+    queue->addRequestToStack(
+        std::make_shared<Request>("ACTION=ThreadKill!SESSION_ID%3D" + SESSION + "&PORT=8100", callback("kill")));
+    QVERIFY(m_server->waitForRequests(2, 40)); // at once, while the other exchange runs
+    QVERIFY(!inFlight->killed());
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QTest::qWait(120);
+    QCOMPARE(m_log.filter("cb:"), QStringList{"cb:kill:OK"});
+    QCOMPARE(m_server->commands("GetLegend").size(), 0);
+    QCOMPARE(queue->requestsLeft(), 0);
+}
+
+void TestRequestManager::cancelRequestSendsThreadKill()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    queue->cancelRequest();
+    QCOMPARE(m_log, (QStringList{"Lock", "Release"})); // sent at once, released before its answer
+    QTRY_COMPARE(m_server->commands("ThreadKill").size(), 1);
+    QTRY_COMPARE(m_log.size(), 3);
+    QCOMPARE(FakeCommandAnswers::actionItems(m_server->lastRequest()).value("SESSION_ID"), SESSION);
+    QVERIFY(!m_server->lastRequest().hasKey("USER"));
+}
+
+void TestRequestManager::throwingCallbackStillEndsItsRequest()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    QStringList reported;
+    RequestManager::setUncaughtErrorHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reported.append(QString::fromUtf8(e.what()));
+        }
+    });
+    queue->sendRequest(plainBody("GetServices"), [](const XmlAnswer&) { throw std::runtime_error("boom"); });
+    queue->sendRequest(plainBody("GetLegend"), callback("after"));
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(reported, QStringList{"boom"});
+    QVERIFY(logged("boom", DebugMessage::ERROR));
+
+    // A throwing listener of the busy state does not stall the queue either.
+    queue->addEventListener(RequestManager::RELEASE_APPLICATION, [](Event&) { throw std::runtime_error("listener"); });
+    queue->sendRequest(plainBody("GetServices", 1), callback("skipped"));
+    queue->sendRequest(plainBody("GetServices", 2));
+    QTRY_COMPARE(m_server->commands("GetServices").size(), 3);
+    QTRY_VERIFY(!queue->isProcessingRequest());
+    QCOMPARE(reported.last(), QStringLiteral("listener"));
+}
+
+void TestRequestManager::logsMaskSecretsButPostsTheBodyUnchanged()
+{
+    QStringList lines;
+    TraceLogger::setSink([&lines](const QString& line) { lines.append(line); });
+    RequestManager* queue = RequestManager::getInstance();
+    const QString login = FormatterFactory::getInstance()->createAuthCommand("demo", "demo");
+    queue->sendRequest(login, callback("login"));
+    queue->sendRequest(plainBody("GetServices"), callback("session"));
+    QTRY_COMPARE(m_log.filter("cb:").size(), 2);
+    const QString md5 = FakeCommandAnswers::md5("demo");
+    const QStringList sent = lines.filter("treatRequest");
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent[0].contains(m_server->commandUrl().toString() + "?ACTION=ConnectXML!PASSWORD%3D***!USERNAME%3Ddemo"));
+    QVERIFY(sent[1].contains("USER=demo!***&"));
+    for (const QString& line : lines) {
+        QVERIFY2(!line.contains(md5) && !line.contains(SESSION), qPrintable(line));
+    }
+    QCOMPARE(QString::fromUtf8(m_server->commands("ConnectXML").first().body), login);
+    QVERIFY(m_server->commands("GetServices").first().body.contains(SESSION.toUtf8()));
+    QCOMPARE(m_server->commands("GetServices").first().header("Content-Type"),
+             QByteArray("application/x-www-form-urlencoded"));
+}
+
+void TestRequestManager::missingEndpointEndsTheRequest()
+{
+    FormatterFactory::getInstance()->setServerConfig(nullptr);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->sendRequest(plainBody("GetServices"), callback("A"));
+    QCOMPARE(m_log, (QStringList{"Lock", "ErrorInConnection", "Release"}));
+    QVERIFY(logged("! erreur: ", DebugMessage::ERROR));
+    QVERIFY(!queue->isProcessingRequest());
+    QCOMPARE(queue->requestsLeft(), 0);
+}
+
+void TestRequestManager::silentExchangeCountsAsTransportFailure()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setTransferTimeout(60);
+    m_server->failNext(FakeFault::delay(400));
+    queue->sendRequest(plainBody("GetServices"), callback("A"));
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_server->requestCount(), 2);
+    QVERIFY(logged("Erreur du Perl (404)", DebugMessage::WARN));
+}
+
+QTEST_GUILESS_MAIN(TestRequestManager)
+#include "tst_RequestManager.moc"

@@ -1,0 +1,236 @@
+#pragma once
+
+// Shared fixture of the storage tests: a temporary documents folder and
+// removable-storage root, shortened intervals, captured log lines, and a small
+// store of the tests' own items.
+
+#include "protocol/DebugLogger.h"
+#include "protocol/TraceLogger.h"
+#include "storage/ComparePredicate.h"
+#include "storage/ConnectionPool.h"
+#include "storage/FieldExpression.h"
+#include "storage/LiteralExpression.h"
+#include "storage/Operator.h"
+#include "storage/PersistorBase.h"
+#include "storage/PersistorEvent.h"
+#include "storage/PersistorManager.h"
+#include "storage/QueuedPersistor.h"
+#include "storage/StatementPool.h"
+#include "storage/StorageEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+struct Item {
+    QString key;
+    QString label;
+    int count = 0;
+};
+Q_DECLARE_METATYPE(Item)
+
+struct ItemRead {
+    QString key;
+    std::function<void(const QVariantMap* row)> handler;
+};
+Q_DECLARE_METATYPE(ItemRead)
+
+// A queued store of items in table "items" (key TEXT key, label, count).
+class ItemPersistor : public QueuedPersistor {
+public:
+    explicit ItemPersistor(const QString& dbName, InitHandler handler = {}, bool userData = false,
+                           QString table = QStringLiteral("items"))
+        : QueuedPersistor(dbName, std::move(handler)), m_table(std::move(table))
+    {
+        setHoldsUserData(userData);
+    }
+
+    void save(const Item& item) { processObject(QVariant::fromValue(item)); }
+    void read(const QString& key, std::function<void(const QVariantMap*)> handler)
+    {
+        addToQueueSelect(QVariant::fromValue(ItemRead{key, std::move(handler)}));
+    }
+    void removeKey(const QString& key) { remove(key); }
+    void insertDirect(const Item& item) { addToQueueInsert(QVariant::fromValue(item)); }
+    bool known(const QString& key) const { return isKeyKnown(key); }
+    void check(bool force = false) { checkQueues(force); }
+
+    // Rows handed to onSelection without a request.
+    int orphanRows = 0;
+
+protected:
+    std::unique_ptr<TableStructure> createTableStruct() override
+    {
+        auto s = std::make_unique<TableStructure>(m_table);
+        s->addField(QStringLiteral("key"), TableStructure::FIELD_TEXT, false, true);
+        s->addField(QStringLiteral("label"), TableStructure::FIELD_TEXT);
+        s->addField(QStringLiteral("count"), TableStructure::FIELD_INTEGER);
+        return s;
+    }
+    QString getObjectKey(const QVariant& object) override
+    {
+        if (object.canConvert<Item>() && object.metaType() == QMetaType::fromType<Item>())
+            return object.value<Item>().key;
+        if (object.metaType() == QMetaType::fromType<ItemRead>())
+            return object.value<ItemRead>().key;
+        return QueuedPersistor::getObjectKey(object);
+    }
+    std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override
+    {
+        const Item item = object.value<Item>();
+        return QVariantMap{{QStringLiteral("key"), item.key},
+                           {QStringLiteral("label"), item.label},
+                           {QStringLiteral("count"), item.count}};
+    }
+    std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
+        const QVariant& object) override
+    {
+        const Item item = object.value<Item>();
+        auto compare = std::make_shared<ComparePredicate>(Operator::EQUALS_TO);
+        compare->setLeft(std::make_shared<FieldExpression>(QStringLiteral("key")));
+        compare->setRight(std::make_shared<LiteralExpression>(item.key));
+        return std::make_pair(QVariantMap{{QStringLiteral("label"), item.label}, {QStringLiteral("count"), item.count}},
+                              PredicatePrinter(compare));
+    }
+    void onSelection(const QVariant& request, const QVariantMap* row) override
+    {
+        if (!request.isValid()) {
+            ++orphanRows;
+            return;
+        }
+        const ItemRead read = request.value<ItemRead>();
+        if (read.handler)
+            read.handler(row);
+    }
+
+private:
+    QString m_table;
+};
+
+class StorageFixture {
+public:
+    void setUp()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        docs = m_dir->path() + QStringLiteral("/docs");
+        removable = m_dir->path() + QStringLiteral("/storage");
+        QDir().mkpath(docs);
+        ConnectionPool::getInstance()->reset();
+        StatementPool::getInstance()->reset();
+        PersistorManager::reset();
+        PersistorBase::resetSharedValues();
+        StorageEnvironment::reset();
+        StorageEnvironment::setDocumentsRoot(docs);
+        StorageEnvironment::setRemovableStorageRoot(removable);
+        StorageEnvironment::setAlertHandler([this](const QString& text) { alerts << text; });
+        StorageEnvironment::setBusyHandlers([this] { busy << QStringLiteral("on"); },
+                                            [this] { busy << QStringLiteral("off"); });
+        QueuedPersistor::setIntervals(30, 200, 10);
+        ConnectionPool::setAttachFlagDelay(20);
+        DebugLogger::reset();
+        DebugLogger::setCacheLimit(1000000);
+        if (qEnvironmentVariableIsEmpty("ORVIK_TEST_LOG"))
+            TraceLogger::setSink([](const QString&) {});
+        alerts.clear();
+        busy.clear();
+    }
+
+    void tearDown()
+    {
+        ConnectionPool::getInstance()->reset();
+        StatementPool::getInstance()->reset();
+        PersistorManager::reset();
+        PersistorBase::resetSharedValues();
+        QueuedPersistor::resetIntervals();
+        StorageEnvironment::reset();
+        TraceLogger::setSink({});
+        DebugLogger::reset();
+        m_dir.reset();
+    }
+
+    // Log lines (messages) containing `text`, optionally of one level.
+    static QStringList logged(const QString& text, int type = -1)
+    {
+        QStringList out;
+        for (const DebugMessage& m : DebugLogger::cacheLog())
+            if (m.message().contains(text) && (type < 0 || m.type() == type))
+                out << m.message();
+        return out;
+    }
+    static int loggedCount(const QString& text, int type = -1) { return int(logged(text, type).size()); }
+
+    // Reads a file with a connection of the test's own.
+    static QList<QVariantList> query(const QString& path, const QString& sql)
+    {
+        QList<QVariantList> rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test_reader"));
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(sql))
+                    while (q.next()) {
+                        QVariantList row;
+                        for (int i = 0; i < q.record().count(); ++i)
+                            row << q.value(i);
+                        rows << row;
+                    }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test_reader"));
+        return rows;
+    }
+    static bool exec(const QString& path, const QStringList& statements)
+    {
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test_writer"));
+            db.setDatabaseName(path);
+            ok = db.open();
+            for (const QString& sql : statements) {
+                QSqlQuery q(db);
+                ok = ok && q.exec(sql);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test_writer"));
+        return ok;
+    }
+
+    // Waits until the store is ready.
+    static bool waitReady(QueuedPersistor& p, int ms = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!p.keysLoaded() && t.elapsed() < ms)
+            QTest::qWait(5);
+        return p.keysLoaded();
+    }
+    // Waits until nothing is queued or running.
+    static bool waitIdle(QueuedPersistor& p, int ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while ((p.queuedInsertCount() || p.queuedUpdateCount() || p.batchRunning() || p.queuedSelectCount())
+               && t.elapsed() < ms)
+            QTest::qWait(5);
+        return !(p.queuedInsertCount() || p.queuedUpdateCount() || p.batchRunning() || p.queuedSelectCount());
+    }
+
+    QString docs;
+    QString removable;
+    QStringList alerts;
+    QStringList busy;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};

@@ -1,0 +1,145 @@
+#include "StorageTestSupport.h"
+
+class TestStatementPool : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() { f.tearDown(); }
+
+    void busyStatementsAreNotShared();
+    void failedStatementIsReused();
+    void runsInOrderOnLaterTurns();
+    void valuesAreBoundNotWritten();
+    void closedConnectionAnswersNull();
+    void synchronousForm();
+
+private:
+    StorageFixture f;
+    ConnectionPtr c;
+    StatementPool* pool = nullptr;
+};
+
+void TestStatementPool::init()
+{
+    f.setUp();
+    pool = StatementPool::getInstance();
+    c.reset();
+    ConnectionPool::getInstance()->getAsyncConnection(QStringLiteral("app_poi"),
+                                                      [this](const ConnectionPtr& got) { c = got; });
+    QTRY_VERIFY(c);
+    bool done = false;
+    pool->processStatement(c, QStringLiteral("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT)"), {},
+                           [&](const std::optional<SQLResult>& r) { done = r.has_value(); });
+    QTRY_VERIFY(done);
+}
+
+void TestStatementPool::busyStatementsAreNotShared()
+{
+    const QString sql = QStringLiteral("SELECT k FROM t WHERE k = :k");
+    int answers = 0;
+    for (int i = 0; i < 3; ++i)
+        pool->processStatement(c, sql, {{QStringLiteral("k"), QString::number(i)}},
+                               [&](const std::optional<SQLResult>& r) { answers += r ? 1 : 0; });
+    QCOMPARE(answers, 0);
+    const auto made = pool->statementsFor(c.get(), sql);
+    QCOMPARE(made.size(), 3);
+    QTRY_COMPARE(answers, 3);
+    pool->processStatement(c, sql, {{QStringLiteral("k"), QStringLiteral("x")}},
+                           [&](const std::optional<SQLResult>&) { ++answers; });
+    QTRY_COMPARE(answers, 4);
+    QCOMPARE(pool->statementsFor(c.get(), sql), made);
+    QCOMPARE(made.first()->executions(), 2);
+    QCOMPARE(made.last()->executions(), 1);
+}
+
+void TestStatementPool::failedStatementIsReused()
+{
+    const QString sql = QStringLiteral("INSERT INTO t (k, v) VALUES (:k, :v)");
+    QList<bool> results;
+    auto record = [&](const std::optional<SQLResult>& r) { results << r.has_value(); };
+    pool->processStatement(c, sql, {{QStringLiteral("k"), QStringLiteral("a")}, {QStringLiteral("v"), 1}}, record);
+    QTRY_COMPARE(results.size(), 1);
+    pool->processStatement(c, sql, {{QStringLiteral("k"), QStringLiteral("a")}, {QStringLiteral("v"), 2}}, record);
+    QTRY_COMPARE(results.size(), 2);
+    pool->processStatement(c, sql, {{QStringLiteral("k"), QStringLiteral("b")}, {QStringLiteral("v"), 3}}, record);
+    QTRY_COMPARE(results.size(), 3);
+    QCOMPARE(results, (QList<bool>{true, false, true}));
+    const auto made = pool->statementsFor(c.get(), sql);
+    QCOMPARE(made.size(), 1);
+    const QStringList lines = f.logged(QStringLiteral("Erreur lors de la req SQL [id::") + made.first()->id() + "] ");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("UNIQUE")) && lines.first().endsWith(sql), qPrintable(lines.first()));
+}
+
+void TestStatementPool::runsInOrderOnLaterTurns()
+{
+    QStringList order;
+    bool inCall = true;
+    pool->processStatement(c, QStringLiteral("INSERT INTO t (k, v) VALUES (:k, :v)"),
+                           {{QStringLiteral("k"), QStringLiteral("1")}, {QStringLiteral("v"), QStringLiteral("one")}},
+                           [&](const std::optional<SQLResult>& r) {
+                               QVERIFY(!inCall);
+                               order << (r ? QStringLiteral("insert") : QStringLiteral("failed"));
+                           });
+    pool->processStatement(c, QStringLiteral("SELECT v FROM t"), {}, [&](const std::optional<SQLResult>& r) {
+        order << (r && r->data.size() == 1 ? r->data.first().value(QStringLiteral("v")).toString() : QString("none"));
+    });
+    inCall = false;
+    QVERIFY(order.isEmpty());
+    QTRY_COMPARE(order, (QStringList{"insert", "one"}));
+}
+
+void TestStatementPool::valuesAreBoundNotWritten()
+{
+    const QString hostile = QStringLiteral("x'); DROP TABLE t; --");
+    bool done = false;
+    pool->processStatement(c, QStringLiteral("INSERT INTO t (k, v) VALUES (:k, :v)"),
+                           {{QStringLiteral("k"), hostile}, {QStringLiteral("v"), QVariant()}},
+                           [&](const std::optional<SQLResult>& r) { done = r.has_value(); });
+    QTRY_VERIFY(done);
+    QVariantMap row;
+    pool->processStatement(c, QStringLiteral("SELECT k, v FROM t"), {}, [&](const std::optional<SQLResult>& r) {
+        if (r && !r->data.isEmpty())
+            row = r->data.first();
+    });
+    QTRY_VERIFY(!row.isEmpty());
+    QCOMPARE(row.value(QStringLiteral("k")).toString(), hostile);
+    QVERIFY(row.value(QStringLiteral("v")).isNull());
+}
+
+void TestStatementPool::closedConnectionAnswersNull()
+{
+    int calls = 0;
+    bool gotNull = false;
+    c->close();
+    QVERIFY(!pool->processStatement(c, QStringLiteral("SELECT 1"), {}, [&](const std::optional<SQLResult>& r) {
+        ++calls;
+        gotNull = !r;
+    }));
+    QCOMPARE(calls, 0);
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(gotNull);
+    QVERIFY(!pool->processStatement(nullptr, QStringLiteral("SELECT 1"), {}, [&](const std::optional<SQLResult>&) {
+        ++calls;
+    }));
+    QTest::qWait(20);
+    QCOMPARE(calls, 1);
+}
+
+void TestStatementPool::synchronousForm()
+{
+    const ConnectionPtr sync = ConnectionPool::getInstance()->getConnection(QStringLiteral("app_sync"));
+    QVERIFY(pool->processStatement(sync, QStringLiteral("CREATE TABLE s (k TEXT)")));
+    QVERIFY(pool->processStatement(sync, QStringLiteral("INSERT INTO s VALUES (:k)"), {{QStringLiteral("k"), 7}}));
+    const auto r = pool->processStatement(sync, QStringLiteral("SELECT k FROM s"));
+    QVERIFY(r);
+    QCOMPARE(r->data.size(), 1);
+    QCOMPARE(r->data.first().value(QStringLiteral("k")).toString(), QStringLiteral("7"));
+    QVERIFY(!pool->processStatement(sync, QStringLiteral("SELECT nope FROM s")));
+    QCOMPARE(f.loggedCount(QStringLiteral("Error message: no such column: nope")), 1);
+    // Only a damaged file warns the user.
+    QVERIFY(f.alerts.isEmpty());
+}
+
+QTEST_MAIN(TestStatementPool)
+#include "tst_StatementPool.moc"
