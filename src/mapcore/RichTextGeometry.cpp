@@ -4,10 +4,13 @@
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapInputEvent.h"
 #include "mapcore/RichTextGeometryEvent.h"
+#include "mapcore/SelectionManager.h"
+#include "mapcore/SurfaceItem.h"
 #include "mapcore/TextField.h"
 #include "mapcore/VectorLayerEventType.h"
 #include "protocol/DebugLogger.h"
 
+#include <QGraphicsScene>
 #include <QLineF>
 
 namespace {
@@ -17,8 +20,18 @@ const QString kLineBreak = QStringLiteral("<br />");
 RichTextGeometry::RichTextGeometry(Feature* feature, const PointList& points, bool isHole)
     : TextGeometry(feature, points, isHole)
 {
+    m_bgShape = new SurfaceItem(this);
+    m_bgShape->stackBefore(textField());
+    m_accrShape = new SurfaceItem(this);
+    m_accrShape->stackBefore(m_bgShape);
     textField()->setMultiline(true);
     textField()->setSelectable(false);
+}
+
+RichTextGeometry::~RichTextGeometry()
+{
+    if (m_bgShapeDetached)
+        delete m_bgShape;
 }
 
 std::optional<QRectF> RichTextGeometry::envelope()
@@ -34,6 +47,10 @@ Geometry* RichTextGeometry::clone()
     copy->setGainFocusOnAdd(false);
     if (m_htmlText)
         copy->fitFieldTo(*m_htmlText);
+    if (copy->m_bgShape->scene())
+        copy->m_bgShape->scene()->removeItem(copy->m_bgShape);
+    copy->m_bgShape->setParentItem(nullptr);
+    copy->m_bgShapeDetached = true;
     return copy;
 }
 
@@ -45,6 +62,14 @@ void RichTextGeometry::setTextAngle(double)
 void RichTextGeometry::placeTextOnStage()
 {
     TextGeometry::placeTextOnStage();
+    if (const std::optional<QPointF> p0 = getPointViewAt(0))
+        m_bgShape->setPos(*p0);
+}
+
+void RichTextGeometry::hideAccr()
+{
+    m_accrShape->graphics().clear();
+    m_accrShape->update();
 }
 
 void RichTextGeometry::initializeFromOrvik()
@@ -106,6 +131,9 @@ void RichTextGeometry::resetHTMLText(const QString& markup)
     if (!feature)
         return;
     feature->redrawMe();
+    if (MapContainer* map = container())
+        if (SelectionManager* selection = map->selectionManager())
+            selection->onSelectionChanged();
     feature->onModification(VectorLayerEventType::GEOMETRY);
 }
 

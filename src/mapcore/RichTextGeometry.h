@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class SurfaceItem;
+
 // An annotation whose text is markup (several lines, fonts and colours of its
 // own) shown on a filled box, optionally with an attachment line from a map
 // point to the box. Never turned, never focused, never reformatted: only
@@ -24,6 +26,7 @@ public:
     static constexpr double LINE_HEIGHT_OFFSET = 3;
 
     explicit RichTextGeometry(Feature* feature, const PointList& points = {}, bool isHole = false);
+    ~RichTextGeometry() override;
 
     int geometryType() const override { return GeometryType::RICH_TEXT; }
 
@@ -49,6 +52,10 @@ public:
     void setLineAccrPointFrom(const std::optional<QPointF>& point) { m_lineAccrPointFrom = point; }
     const std::optional<QPointF>& lineAccrPointTo() const { return m_lineAccrPointTo; }
     void setLineAccrPointTo(const std::optional<QPointF>& point) { m_lineAccrPointTo = point; }
+    // The background box and the attachment line, drawn by the renderer; from
+    // the bottom of the geometry's display: line, box, text field.
+    SurfaceItem* bgShape() const { return m_bgShape; }
+    SurfaceItem* accrShape() const { return m_accrShape; }
     bool hasAccrShape() const { return m_hasAccrShape; }
     void setHasAccrShape(bool drawn) { m_hasAccrShape = drawn; }
 
@@ -62,6 +69,8 @@ public:
     std::optional<QRectF> actualBoundsRect() const;
     // Drops one trailing "<br />", shows the markup and fits the box to it.
     void resetHTMLText(const QString& markup);
+    // Clears the drawing of the attachment line.
+    void hideAccr();
 
 protected:
     // Only redraws the feature: the box does not follow the text.
@@ -77,4 +86,8 @@ private:
     std::optional<QPointF> m_lineAccrPointFrom;
     std::optional<QPointF> m_lineAccrPointTo;
     bool m_hasAccrShape = false;
+    SurfaceItem* m_bgShape = nullptr;
+    SurfaceItem* m_accrShape = nullptr;
+    // A copy's box is taken out of the display; the geometry still owns it.
+    bool m_bgShapeDetached = false;
 };
