@@ -1,6 +1,8 @@
 #include "mapcore/RichTextGeometry.h"
 
+#include "mapcore/DrawingSurface.h"
 #include "mapcore/Feature.h"
+#include "mapcore/GeometryStyle.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapInputEvent.h"
 #include "mapcore/RichTextGeometryEvent.h"
@@ -64,6 +66,18 @@ void RichTextGeometry::placeTextOnStage()
     TextGeometry::placeTextOnStage();
     if (const std::optional<QPointF> p0 = getPointViewAt(0))
         m_bgShape->setPos(*p0);
+}
+
+void RichTextGeometry::drawBackgroundBox(double width, double height, const GeometryStyle& style)
+{
+    DrawingSurface& surface = m_bgShape->graphics();
+    surface.clear();
+    surface.lineStyle(0, style.stroke()->color(), style.stroke()->opacity());
+    surface.beginFill(style.fill()->color(), style.fill()->opacity());
+    surface.drawRect(0, 0, width, height);
+    surface.endFill();
+    m_bgShape->update();
+    m_bgBoxSize = QSizeF(width, height);
 }
 
 void RichTextGeometry::hideAccr()

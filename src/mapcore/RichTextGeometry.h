@@ -4,10 +4,12 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
 
+class GeometryStyle;
 class SurfaceItem;
 
 // An annotation whose text is markup (several lines, fonts and colours of its
@@ -71,6 +73,11 @@ public:
     void resetHTMLText(const QString& markup);
     // Clears the drawing of the attachment line.
     void hideAccr();
+    // Draws the background box, width by height pixels from its origin, with
+    // a hairline in the style's stroke colour and opacity and its fill.
+    void drawBackgroundBox(double width, double height, const GeometryStyle& style);
+    // The box as last drawn, in pixels; empty before.
+    QSizeF backgroundBoxSize() const { return m_bgBoxSize; }
 
 protected:
     // Only redraws the feature: the box does not follow the text.
@@ -90,4 +97,5 @@ private:
     SurfaceItem* m_accrShape = nullptr;
     // A copy's box is taken out of the display; the geometry still owns it.
     bool m_bgShapeDetached = false;
+    QSizeF m_bgBoxSize;
 };
