@@ -10,6 +10,7 @@
 #include "mapcore/MapContainer.h"
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PolygonGeometry.h"
+#include "mapcore/TextGeometry.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/TraceLogger.h"
 
@@ -61,6 +62,9 @@ void AddFeatureMacroCommand::beginMacro()
             break;
         case GeometryType::ELLIPSE:
             geometry = new EllipseGeometry(feature);
+            break;
+        case GeometryType::TEXT:
+            geometry = new TextGeometry(feature);
             break;
         default:
             DebugLogger::error(QStringLiteral("Type de géométrie non géré: ") + QString::number(m_type),

@@ -3,6 +3,7 @@
 #include "mapcore/MapContainer.h"
 
 #include <QGraphicsScene>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -19,6 +20,7 @@ FxMapContainer::FxMapContainer(QWidget* parent) : QGraphicsView(parent), m_scene
     setTransformationAnchor(QGraphicsView::NoAnchor);
     setResizeAnchor(QGraphicsView::NoAnchor);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    viewport()->setMouseTracking(true);
 }
 
 FxMapContainer::~FxMapContainer() = default;
@@ -68,5 +70,16 @@ bool FxMapContainer::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave && m_mapContainer)
         m_mapContainer->onPointerLeave();
-    return QGraphicsView::viewportEvent(event);
+    if (event->type() == QEvent::TouchBegin)
+        m_touching = true;
+    else if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel)
+        m_touching = false;
+    const bool handled = QGraphicsView::viewportEvent(event);
+    if (event->type() == QEvent::MouseMove && m_mapContainer) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        // Only a mouse hovers: the move that comes before a touch turned into a press is not one.
+        if (move->buttons() == Qt::NoButton && !m_touching)
+            m_mapContainer->onPointerHover(m_mapContainer->mapFromScene(mapToScene(move->position().toPoint())));
+    }
+    return handled;
 }

@@ -22,7 +22,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // Tells the widget when the pointer leaves the view.
+    // Tells the widget when the pointer leaves the view, and when the mouse
+    // moves with no button down (the scene only reports those to hovered items).
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -31,4 +32,6 @@ private:
     QGraphicsScene* m_scene;
     QPointer<MapContainer> m_mapContainer;
     bool m_created = false;
+    // A finger is down: mouse moves are the platform's stand-ins for it.
+    bool m_touching = false;
 };

@@ -784,6 +784,12 @@ void MapContainer::onPointerLeave()
     dispatchEvent(event);
 }
 
+void MapContainer::onPointerHover(const QPointF& pos)
+{
+    m_pointer = pos;
+    dispatchPointer(MapInputEvent::MOUSE_MOVE, pos, Qt::NoModifier);
+}
+
 void MapContainer::dispatchPointer(const QString& type, const QPointF& pos, Qt::KeyboardModifiers modifiers,
                                    QGraphicsItem* related)
 {

@@ -186,6 +186,9 @@ public:
     std::optional<QPointF> pointerPosition() const { return m_pointer; }
     // The hosting view reports the pointer leaving its window.
     void onPointerLeave();
+    // The hosting view reports the mouse moving with no button down (widget
+    // pixels): relayed as a move, as the drawing tools follow the pointer.
+    void onPointerHover(const QPointF& pos);
 
     void addLayerAt(IMapLayer* layer, const QString& position = QStringLiteral("TOP"));
     void switchMapTypeTo(const QString& name, bool google = false, bool hideTileLayers = true);
