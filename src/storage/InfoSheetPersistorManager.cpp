@@ -170,6 +170,16 @@ QList<PersistorBase*> InfoSheetPersistorManager::getPersistors() const
     return stores;
 }
 
+QList<InfoSheetAsyncPersistor*> InfoSheetPersistorManager::queuedPersistors() const
+{
+    QList<InfoSheetAsyncPersistor*> stores;
+    for (const auto* map : {&m_asyncStores, &m_asyncEditionStores})
+        for (const auto& store : *map)
+            if (store)
+                stores << store.data();
+    return stores;
+}
+
 bool InfoSheetPersistorManager::storeOfflineData(const QString& infoName, const QString& alphaJ,
                                                  const QString& updateFields, std::function<void()> callback,
                                                  bool setFlagToSync)

@@ -39,6 +39,8 @@ public:
     void addSelectionInfoSheetPersistor(const QString& tableName, InfoSheetSyncPersistor* store);
     // The queued consultation stores, then the synchronous consultation stores.
     QList<PersistorBase*> getPersistors() const;
+    // Every queued store, consultation then edition.
+    QList<InfoSheetAsyncPersistor*> queuedPersistors() const;
 
     // Writes the values edited offline into the consultation and edition
     // copies; true when the consultation copy changed. The callback then

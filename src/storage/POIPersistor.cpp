@@ -162,10 +162,8 @@ void POIPersistor::setStartupRequest(const MapExtent& extent, const QStringList&
     });
 }
 
-void POIPersistor::getPOIItems(const MapExtent& extent, const QStringList& alreadyRequested, ResultsHandler handler)
+PredicatePrinter POIPersistor::extentCondition(const MapExtent& extent, const QStringList& alreadyRequested) const
 {
-    if (!isInit())
-        return;
     auto where = std::make_shared<BooleanPredicate>(Operator::AND);
     where->addPredicate(compare(Operator::LESS_THAN_OR_EQUAL_TO, FIELD_CENTERX, extent.east));
     where->addPredicate(compare(Operator::GREATER_THAN_OR_EQUAL_TO, FIELD_CENTERX, extent.west));
@@ -186,12 +184,20 @@ void POIPersistor::getPOIItems(const MapExtent& extent, const QStringList& alrea
     // One row more than shown tells that there are too many, without reading them all.
     if (bindIds)
         printer.limit = MAX_POI_RESULTS + 1;
+    return printer;
+}
+
+void POIPersistor::getPOIItems(const MapExtent& extent, const QStringList& alreadyRequested, ResultsHandler handler)
+{
+    if (!isInit())
+        return;
     QPointer<POIPersistor> self(this);
-    const QStringList leftOut = bindIds ? QStringList() : alreadyRequested;
-    doSelect({}, printer, [self, leftOut, handler](const std::optional<SQLResult>& result) {
-        if (self)
-            self->answerItems(result, leftOut, handler);
-    });
+    const QStringList leftOut = alreadyRequested.size() <= MAX_BOUND_IDS ? QStringList() : alreadyRequested;
+    doSelect({}, extentCondition(extent, alreadyRequested),
+             [self, leftOut, handler](const std::optional<SQLResult>& result) {
+                 if (self)
+                     self->answerItems(result, leftOut, handler);
+             });
 }
 
 void POIPersistor::answerItems(const std::optional<SQLResult>& result, const QStringList& leftOut,

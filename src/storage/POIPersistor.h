@@ -68,6 +68,8 @@ public:
     // Not answered by a store that is not initialised.
     void getPOIItems(const MapExtent& extent, const QStringList& alreadyRequested, ResultsHandler handler) override;
     void setPOIItems(const QList<SearchResultModelPtr>& results) override;
+    // The condition of getPOIItems, with its row limit.
+    PredicatePrinter extentCondition(const MapExtent& extent, const QStringList& alreadyRequested) const;
 
     // The distinct values of one column; the context gets "persistor" = this store.
     void getDistinct(const QString& column, DistinctHandler handler, QVariantMap context = {});
