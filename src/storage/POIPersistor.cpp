@@ -1,5 +1,8 @@
 #include "storage/POIPersistor.h"
 
+#include "mapcore/Feature.h"
+#include "mapcore/Geometry.h"
+#include "mapcore/Point.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/StringUtils.h"
 #include "protocol/VyAlert.h"
@@ -282,6 +285,15 @@ void POIPersistor::updatePOIPosition(const QString& id, double x, double y)
         return;
     doUpdate(QVariantMap{{FIELD_CENTERX, x}, {FIELD_CENTERY, y}},
              PredicatePrinter(compare(Operator::EQUALS_TO, FIELD_CHAMPGEO, id)));
+}
+
+void POIPersistor::updatePOIPosition(const Geometry& geometry)
+{
+    const Feature* feature = geometry.parentFeature();
+    const PointList points = geometry.pointsSys();
+    if (!feature || points.isEmpty() || !points.first())
+        return;
+    updatePOIPosition(QString::number(feature->id()), points.first()->x, points.first()->y);
 }
 
 void POIPersistor::reset() {}

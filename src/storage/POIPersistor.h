@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class Geometry;
+
 // The results of one proximity search kept on the device, so that the search
 // can be answered locally: by extent, by chosen values of a column, as
 // distinct values and as suggestions. One table per search in "app_poi".
@@ -81,6 +83,9 @@ public:
     void removePOI(const QString& id);
     // The point of object `id` moved to (x, y), kept as they are.
     void updatePOIPosition(const QString& id, double x, double y);
+    // The point of the geometry's feature moved to its first vertex; nothing
+    // for a geometry without feature or without vertex.
+    void updatePOIPosition(const Geometry& geometry);
 
     void reset() override;
 

@@ -1,5 +1,8 @@
 #include "StorageTestSupport.h"
 
+#include "mapcore/Feature.h"
+#include "mapcore/Geometry.h"
+
 #include "storage/POIPersistor.h"
 #include "storage/POIPersistorMaster.h"
 #include "storage/SelectionPOIPersistor.h"
@@ -216,6 +219,19 @@ void TestPOIPersistor::centresAndPositions()
     auto moved = read(store, MapExtent(14, 13, 401, 400));
     QCOMPARE(ids(moved), QStringList{"7"});
     QCOMPARE(moved->content().first()->centerX(), 400.25);
+
+    // From an edited geometry: its feature's id and its first vertex.
+    Feature feature;
+    feature.setId(7);
+    Geometry geometry(&feature, {Point::create(512.5, 20), Point::create(600, 30)});
+    store.updatePOIPosition(geometry);
+    QTRY_COMPARE(StorageFixture::query(file(), "SELECT centerX, centerY FROM pos").first(), (QVariantList{512.5, 20}));
+    Geometry orphan(nullptr, {Point::create(1, 1)});
+    store.updatePOIPosition(orphan);
+    Geometry empty(&feature, {});
+    store.updatePOIPosition(empty);
+    QTest::qWait(30);
+    QCOMPARE(StorageFixture::query(file(), "SELECT centerX FROM pos").first().first().toDouble(), 512.5);
 }
 
 void TestPOIPersistor::storedAgainUpdatesButNotInSelections()
