@@ -153,6 +153,11 @@ void FileAsyncPersistor::onSelection(const QVariant& request, const QVariantMap*
 QString FileAsyncPersistor::keyCacheText() const
 {
     QStringList keys(_keysInDB.cbegin(), _keysInDB.cend());
+    // A key holding the separator would come back as two: the list is left
+    // empty then, and the keys are read from the table.
+    for (const QString& key : std::as_const(keys))
+        if (key.contains(QLatin1Char(',')))
+            return QString("");
     keys.sort();
     return keys.join(QLatin1Char(','));
 }

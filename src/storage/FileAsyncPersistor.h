@@ -42,7 +42,7 @@ public:
     // Encoded stores: the bytes with the size of the decoded bitmap.
     void putByteArray(const QString& key, const QByteArray& bytes, const QImage& bitmap);
 
-    // The "KEY_CACHE" text: the key cache joined by ",".
+    // The "KEY_CACHE" text: the key cache joined by ","; empty when a key holds a ",".
     QString keyCacheText() const;
 
     struct Read {

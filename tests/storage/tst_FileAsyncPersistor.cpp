@@ -156,6 +156,15 @@ void TestFileAsyncPersistor::keyCacheRowFollowsEachBatchOfInserts()
     FileAsyncPersistor reopened("tile_k");
     QVERIFY(StorageFixture::waitReady(reopened));
     QCOMPARE(reopened.keysInDB(), (QSet<QString>{"1_1_1", "1_1_2", "KEY_CACHE"}));
+
+    // A key holding the separator empties the list: the keys come from the table.
+    store.putByteArray("Écoles, collèges", png(tile(3)), tile(3));
+    settle();
+    settle();
+    QCOMPARE(keyCacheText("tile_k"), QString(""));
+    FileAsyncPersistor again("tile_k");
+    QVERIFY(StorageFixture::waitReady(again));
+    QCOMPARE(again.keysInDB(), (QSet<QString>{"1_1_1", "1_1_2", "Écoles, collèges", "KEY_CACHE"}));
 }
 
 void TestFileAsyncPersistor::keysLoadedFromKeyCacheRow_data()
