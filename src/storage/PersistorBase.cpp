@@ -89,13 +89,13 @@ void PersistorBase::initDB(const QString& dbName, std::function<void()> handler)
             }
             self->createTable(handler);
         },
-        [self, dbName](const SQLError&) {
+        [self, dbName](const SQLError& error) {
             if (self)
-                self->onInitDBFailed(dbName);
+                self->onInitDBFailed(dbName, error);
         });
 }
 
-void PersistorBase::onInitDBFailed(const QString& dbName)
+void PersistorBase::onInitDBFailed(const QString& dbName, const SQLError&)
 {
     DebugLogger::error(QStringLiteral("Impossible d'ouvrir la BDD ") + dbName, this, "initDB");
 }

@@ -86,7 +86,8 @@ protected:
     // Row id the engine gave a row inserted asynchronously.
     virtual void addLastInsertedRowId(qint64 rowId);
     // The asynchronous connection could not be opened; the store stays unbound.
-    virtual void onInitDBFailed(const QString& dbName);
+    // `error` tells why (a damaged file shows as isMalformed()).
+    virtual void onInitDBFailed(const QString& dbName, const SQLError& error);
     void createTable(std::function<void()> handler);
 
     bool _isAsync = false;
