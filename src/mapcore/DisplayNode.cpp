@@ -34,3 +34,25 @@ void DisplayNode::setName(QGraphicsItem* item, const QString& name)
     else
         item->setData(kNameKey, name);
 }
+
+void DisplayNode::bringToFront(QGraphicsItem* item)
+{
+    QGraphicsItem* parent = item ? item->parentItem() : nullptr;
+    if (!parent || parent->childItems().constLast() == item)
+        return;
+    // Qt stacks siblings of one Z by insertion: joining the parent again puts it last.
+    item->setParentItem(nullptr);
+    item->setParentItem(parent);
+}
+
+void DisplayNode::sendToBack(QGraphicsItem* item)
+{
+    QGraphicsItem* parent = item ? item->parentItem() : nullptr;
+    if (!parent)
+        return;
+    for (QGraphicsItem* sibling : parent->childItems())
+        if (sibling != item && sibling->zValue() == item->zValue()) {
+            item->stackBefore(sibling);
+            return;
+        }
+}

@@ -13,4 +13,7 @@ public:
     // The name of a node, for logs ("Background"); objects use their object name.
     static QString name(const QGraphicsItem* item);
     static void setName(QGraphicsItem* item, const QString& name);
+    // To the top / the bottom of its siblings, keeping its parent.
+    static void bringToFront(QGraphicsItem* item);
+    static void sendToBack(QGraphicsItem* item);
 };

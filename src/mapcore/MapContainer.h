@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcore/GeometryStyle.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapExtent.h"
 #include "protocol/EventDispatcher.h"
@@ -14,7 +15,9 @@
 #include <memory>
 #include <optional>
 
+class Feature;
 class ILayerConfiguration;
+class ISelectionManager;
 class MapEvent;
 class MapLayer;
 class QGraphicsRectItem;
@@ -61,6 +64,16 @@ public:
     void setIsLinearProjection(bool linear) { m_isLinearProjection = linear; }
 
     LayerManager* layerManager() const { return m_layerManager.get(); }
+
+    // Style of ordinary geometries and of geometries being drawn.
+    GeometryStyle* defaultGeometryStyle() const { return m_defaultGeometryStyle.get(); }
+    void setDefaultGeometryStyle(const GeometryStyle& style) { *m_defaultGeometryStyle = style; }
+    // Features waiting to be pasted.
+    const QList<Feature*>& copiedFeatures() const { return m_copiedFeatures; }
+    void setCopiedFeatures(const QList<Feature*>& features) { m_copiedFeatures = features; }
+    // The selection of this widget's features; not owned.
+    ISelectionManager* selectionManager() const { return m_selectionManager; }
+    void setSelectionManager(ISelectionManager* manager) { m_selectionManager = manager; }
     MapLayer* componentLayer() const { return m_componentLayer; }
 
     // Called once by the hosting view.
@@ -155,5 +168,9 @@ private:
     bool m_historyLocked = true;
     bool m_placed = false;
     std::unique_ptr<LayerManager> m_layerManager;
+    std::unique_ptr<GeometryStyle> m_defaultGeometryStyle =
+        std::make_unique<GeometryStyle>(GeometryStyle::DEFAULT_COLOR, 0.5, GeometryStyle::DEFAULT_COLOR, 0, 1);
+    QList<Feature*> m_copiedFeatures;
+    ISelectionManager* m_selectionManager = nullptr;
     MapLayer* m_componentLayer = nullptr;
 };

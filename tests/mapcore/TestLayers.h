@@ -89,17 +89,28 @@ public:
     QVariantList steps;
 };
 
+// The features' side of a vector layer, left empty: these layers only count paints.
+#define TEST_VECTOR_SIDE                                                                                  \
+    void paint(const std::optional<QList<Feature*>>& = std::nullopt) override { ++painted; }          \
+    void addFeature(Feature*) override {}                                                              \
+    void removeFeature(Feature*, bool = true) override {}                                              \
+    void onModification(const VectorLayerEventType&) override {}                                       \
+    bool mouseEnabled() const override { return false; }                                               \
+    bool isBasicVectorLayer() const override { return true; }                                          \
+    QStringList removeAllEditionFeatures(Feature* = nullptr) override { return {}; }                   \
+    ShapeInformations getAllFeaturesCumulShapeInformations() override { return ShapeInformations(); }
+
 class TestVectorLayer : public TestLayer, public IVectorLayer {
 public:
     using TestLayer::TestLayer;
-    void paint() override { ++painted; }
+    TEST_VECTOR_SIDE
     int painted = 0;
 };
 
 class TestDrawLayer : public TestLayer, public IDrawVectorLayer {
 public:
     using TestLayer::TestLayer;
-    void paint() override { ++painted; }
+    TEST_VECTOR_SIDE
     bool isSnapLayer() const override { return snap; }
     bool isSelection() const override { return selection; }
     bool isModGeomLayer() const override { return modGeom; }
