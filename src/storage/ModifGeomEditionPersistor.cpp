@@ -307,11 +307,11 @@ void ModifGeomEditionPersistor::checkIntegrity(int connectionId)
         });
 }
 
-void ModifGeomEditionPersistor::onInitDBFailed(const QString& dbName, const SQLError& error)
+void ModifGeomEditionPersistor::onInitDBFailed(const QString& dbName)
 {
-    QueuedPersistor::onInitDBFailed(dbName, error);
-    if (error.isMalformed())
-        moveAside(error.message);
+    QueuedPersistor::onInitDBFailed(dbName);
+    if (initDBError().isMalformed())
+        moveAside(initDBError().message);
 }
 
 void ModifGeomEditionPersistor::moveAside(const QString& reason)

@@ -83,7 +83,7 @@ protected:
     std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
         const QVariant& object) override;
     void getExistingKeys() override;
-    void onInitDBFailed(const QString& dbName, const SQLError& error) override;
+    void onInitDBFailed(const QString& dbName) override;
 
 private:
     static QVariantMap rowValues(const ModifGeomEdition& edition);

@@ -90,12 +90,14 @@ void PersistorBase::initDB(const QString& dbName, std::function<void()> handler)
             self->createTable(handler);
         },
         [self, dbName](const SQLError& error) {
-            if (self)
-                self->onInitDBFailed(dbName, error);
+            if (!self)
+                return;
+            self->m_initDBError = error;
+            self->onInitDBFailed(dbName);
         });
 }
 
-void PersistorBase::onInitDBFailed(const QString& dbName, const SQLError&)
+void PersistorBase::onInitDBFailed(const QString& dbName)
 {
     DebugLogger::error(QStringLiteral("Impossible d'ouvrir la BDD ") + dbName, this, "initDB");
 }

@@ -86,8 +86,9 @@ protected:
     // Row id the engine gave a row inserted asynchronously.
     virtual void addLastInsertedRowId(qint64 rowId);
     // The asynchronous connection could not be opened; the store stays unbound.
-    // `error` tells why (a damaged file shows as isMalformed()).
-    virtual void onInitDBFailed(const QString& dbName, const SQLError& error);
+    virtual void onInitDBFailed(const QString& dbName);
+    // Why the last opening of the asynchronous connection failed.
+    const SQLError& initDBError() const { return m_initDBError; }
     void createTable(std::function<void()> handler);
 
     bool _isAsync = false;
@@ -103,4 +104,5 @@ private:
     std::unique_ptr<TableStructure> m_tableStruct;
     bool m_tableStructBuilt = false;
     ConnectionPtr m_connection;
+    SQLError m_initDBError;
 };
