@@ -56,7 +56,12 @@ Feature::Feature(IVectorLayer* layer)
     setGuid();
 }
 
-Feature::~Feature() = default;
+Feature::~Feature()
+{
+    // The display deletes the geometries after this body: they must not reach back.
+    for (Geometry* geometry : std::as_const(m_geometries))
+        geometry->m_parentFeature = nullptr;
+}
 
 // --- Layer ---
 

@@ -195,6 +195,8 @@ protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
 
 private:
+    friend class Geometry;
+
     QGraphicsItem* layerNode() const;
     std::optional<PointReference> closestPointOnSegments(const QList<Geometry::Segment>& segments,
                                                          const QPointF& p, double scale) const;

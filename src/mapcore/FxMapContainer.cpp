@@ -60,3 +60,10 @@ void FxMapContainer::resizeEvent(QResizeEvent* event)
     if (m_mapContainer)
         m_mapContainer->setSize(size.width(), size.height());
 }
+
+bool FxMapContainer::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave && m_mapContainer)
+        m_mapContainer->onPointerLeave();
+    return QGraphicsView::viewportEvent(event);
+}

@@ -8,7 +8,7 @@ class QGraphicsScene;
 
 // The view that hosts the map widget: once shown it puts the widget in its
 // scene and initialises it with its own size; on every resize it passes the
-// new size on.
+// new size on, and tells it when the pointer leaves.
 class FxMapContainer : public QGraphicsView {
     Q_OBJECT
 public:
@@ -22,6 +22,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Tells the widget when the pointer leaves the view.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void attach();

@@ -21,7 +21,11 @@ Geometry::Geometry(Feature* feature, const PointList& points, bool isHole)
     m_isHole = isHole;
 }
 
-Geometry::~Geometry() = default;
+Geometry::~Geometry()
+{
+    if (m_parentFeature)
+        m_parentFeature->m_geometries.removeOne(this);
+}
 
 Feature* Geometry::parentFeature() const
 {

@@ -10,4 +10,7 @@ public:
     virtual bool isSelection() const = 0;
     virtual bool isModGeomLayer() const = 0;
     virtual bool isSnappable() const = 0;
+    // Switches the pointer handling of the layer's features; the tool manager
+    // turns it off while a navigation or click tool is current.
+    virtual void enableDisableMouseEvents(bool enable) { (void)enable; }
 };

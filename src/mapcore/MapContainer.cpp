@@ -11,13 +11,19 @@
 #include "mapcore/IVYServerImageLayer.h"
 #include "mapcore/IWMSMapLayer.h"
 #include "mapcore/MapEvent.h"
+#include "mapcore/MapInputEvent.h"
 #include "mapcore/MapTypeOptions.h"
 #include "mapcore/MercatorProjection.h"
 #include "protocol/DebugLogger.h"
 
 #include <QBrush>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <QLineF>
 #include <QPen>
+#include <QTouchEvent>
 
 #include <cmath>
 
@@ -45,6 +51,8 @@ void MapContainer::setComponentLayerCreator(ComponentLayerCreator creator)
 MapContainer::MapContainer(double width, double height, QGraphicsItem* parent) : QGraphicsObject(parent)
 {
     setFlag(ItemClipsChildrenToShape, true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    m_clock.start();
     m_layerManager = std::make_unique<LayerManager>(this);
     addBackground();
 
@@ -503,4 +511,229 @@ void MapContainer::onLayerInitialized(MapEvent& event)
 void MapContainer::onErrorInitializing(MapEvent&)
 {
     DebugLogger::error(QStringLiteral("Erreur lors de l'initialisation du layer"), this, "onErrorInitializing");
+}
+
+void MapContainer::setTouchPointInput(bool on)
+{
+    m_touchPointInput = on;
+    setAcceptTouchEvents(on);
+}
+
+void MapContainer::onPointerLeave()
+{
+    MapInputEvent event(MapInputEvent::MOUSE_LEAVE, m_pointer.value_or(QPointF()));
+    dispatchEvent(event);
+}
+
+void MapContainer::dispatchPointer(const QString& type, const QPointF& pos, Qt::KeyboardModifiers modifiers,
+                                   QGraphicsItem* related)
+{
+    MapInputEvent event(type, pos, modifiers);
+    event.relatedObject = related;
+    dispatchEvent(event);
+}
+
+QGraphicsItem* MapContainer::itemOutsideAt(const QPointF& scenePos) const
+{
+    if (!scene())
+        return nullptr;
+    const QList<QGraphicsItem*> items = scene()->items(scenePos);
+    for (QGraphicsItem* item : items)
+        if (item != this && !isAncestorOf(item))
+            return item;
+    return nullptr;
+}
+
+void MapContainer::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_pointer = event->pos();
+    m_mouseRolledOut = false;
+    dispatchPointer(MapInputEvent::MOUSE_DOWN, event->pos(), event->modifiers());
+}
+
+void MapContainer::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    // The second press of a double click is a press of its own; the double
+    // click follows its release, as the platform reports it.
+    mousePressEvent(event);
+    if (event->isAccepted()) {
+        m_doubleClickPending = true;
+        m_doubleClickPos = event->pos();
+    }
+}
+
+void MapContainer::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    m_pointer = event->pos();
+    dispatchPointer(MapInputEvent::MOUSE_MOVE, event->pos(), event->modifiers());
+    const bool inside = boundingRect().contains(event->pos());
+    if (!inside && !m_mouseRolledOut) {
+        m_mouseRolledOut = true;
+        dispatchPointer(MapInputEvent::ROLL_OUT, event->pos(), event->modifiers(), itemOutsideAt(event->scenePos()));
+    } else if (inside) {
+        m_mouseRolledOut = false;
+    }
+}
+
+void MapContainer::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pointer = event->pos();
+    dispatchPointer(MapInputEvent::MOUSE_UP, event->pos(), event->modifiers());
+    if (m_doubleClickPending) {
+        m_doubleClickPending = false;
+        dispatchPointer(MapInputEvent::DOUBLE_CLICK, m_doubleClickPos, event->modifiers());
+    }
+}
+
+void MapContainer::wheelEvent(QGraphicsSceneWheelEvent* event)
+{
+    if (event->orientation() != Qt::Vertical) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_pointer = event->pos();
+    // The platform counts lines, three for a notch of 120; finer wheels add up.
+    constexpr int unitsPerLine = 40;
+    m_wheelRemainder += event->delta();
+    const int lines = m_wheelRemainder / unitsPerLine;
+    m_wheelRemainder -= lines * unitsPerLine;
+    if (lines == 0)
+        return;
+    MapInputEvent wheel(MapInputEvent::MOUSE_WHEEL, event->pos(), event->modifiers());
+    wheel.delta = lines;
+    dispatchEvent(wheel);
+}
+
+bool MapContainer::sceneEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        if (!m_touchPointInput) {
+            event->ignore();
+            return false;
+        }
+        relayTouch(static_cast<QTouchEvent*>(event));
+        event->accept();
+        return true;
+    default:
+        return QGraphicsObject::sceneEvent(event);
+    }
+}
+
+void MapContainer::relayTouch(QTouchEvent* event)
+{
+    if (event->type() == QEvent::TouchCancel) {
+        const QList<int> ids = m_touches.keys();
+        for (int id : ids)
+            touchEnded(id, m_touches.value(id).last, true);
+        return;
+    }
+    for (const QEventPoint& point : event->points()) {
+        switch (point.state()) {
+        case QEventPoint::Pressed:
+            touchBegan(point.id(), point.position());
+            break;
+        case QEventPoint::Updated:
+            touchMoved(point.id(), point.position(), point.scenePosition());
+            break;
+        case QEventPoint::Released:
+            touchEnded(point.id(), point.position(), false);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MapContainer::dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related)
+{
+    MapInputEvent event(type, pos);
+    event.touchPointId = id;
+    event.isPrimaryTouchPoint = id == m_primaryTouchId;
+    event.relatedObject = related;
+    dispatchEvent(event);
+}
+
+void MapContainer::touchBegan(int id, const QPointF& pos)
+{
+    if (m_touches.contains(id))
+        return;
+    const qint64 now = m_clock.elapsed();
+    if (m_touches.isEmpty()) {
+        m_primaryTouchId = id;
+        m_multiTouchSequence = false;
+        m_doubleTapPending = m_lastTapEnd >= 0 && now - m_lastTapEnd <= DOUBLE_TAP_INTERVAL
+                             && QLineF(pos, m_lastTapPos).length() <= DOUBLE_TAP_DISTANCE;
+    } else {
+        m_multiTouchSequence = true;
+        m_doubleTapPending = false;
+        m_lastTapEnd = -1;
+    }
+    m_touches.insert(id, TouchPoint{pos, pos});
+    if (id == m_primaryTouchId)
+        m_pointer = pos;
+    dispatchTouch(MapInputEvent::TOUCH_BEGIN, id, pos);
+}
+
+void MapContainer::touchMoved(int id, const QPointF& pos, const QPointF& scenePos)
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end())
+        return;
+    it->last = pos;
+    if (QLineF(pos, it->start).length() > DOUBLE_TAP_DISTANCE)
+        it->moved = true;
+    if (id == m_primaryTouchId)
+        m_pointer = pos;
+    dispatchTouch(MapInputEvent::TOUCH_MOVE, id, pos);
+
+    it = m_touches.find(id);
+    if (it == m_touches.end())
+        return;
+    const bool inside = boundingRect().contains(pos);
+    if (!inside && !it->rolledOut) {
+        it->rolledOut = true;
+        dispatchTouch(MapInputEvent::TOUCH_ROLL_OUT, id, pos, itemOutsideAt(scenePos));
+    } else if (inside) {
+        it->rolledOut = false;
+    }
+}
+
+void MapContainer::touchEnded(int id, const QPointF& pos, bool cancelled)
+{
+    auto it = m_touches.find(id);
+    if (it == m_touches.end())
+        return;
+    const bool tap = !cancelled && !it->moved && !m_multiTouchSequence;
+    m_touches.erase(it);
+    if (id == m_primaryTouchId)
+        m_pointer = pos;
+    dispatchTouch(MapInputEvent::TOUCH_END, id, pos);
+    if (id == m_primaryTouchId)
+        m_primaryTouchId = -1;
+
+    if (!tap) {
+        m_lastTapEnd = -1;
+        m_doubleTapPending = false;
+    } else if (m_doubleTapPending) {
+        m_doubleTapPending = false;
+        m_lastTapEnd = -1;
+        dispatchTouch(MapInputEvent::DOUBLE_CLICK, id, pos);
+    } else {
+        m_lastTapEnd = m_clock.elapsed();
+        m_lastTapPos = pos;
+    }
 }

@@ -5,7 +5,9 @@
 #include "mapcore/MapExtent.h"
 #include "protocol/EventDispatcher.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsObject>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -21,6 +23,7 @@ class ISelectionManager;
 class MapEvent;
 class MapLayer;
 class QGraphicsRectItem;
+class QTouchEvent;
 
 // The map widget: a display node sized in pixels that shows the layer stack.
 // It holds the current extent, converts between map units ("Sys", y up) and
@@ -42,6 +45,12 @@ public:
         std::optional<QPointF> origin;
         std::optional<MapExtent> maxExtent;
     };
+
+    // Two single-finger taps make a double tap when the second begins within
+    // this many milliseconds of the first one's end, at most DOUBLE_TAP_DISTANCE
+    // pixels from it, and neither moves farther than that.
+    static inline int DOUBLE_TAP_INTERVAL = 400;
+    static inline double DOUBLE_TAP_DISTANCE = 30;
 
     static inline const QString COMPONENT_LAYER_ID = QStringLiteral("ComponentLayer");
     static inline const QString BACKGROUND_NAME = QStringLiteral("Background");
@@ -120,6 +129,16 @@ public:
     void onClickedNoPan();
     void onRendered();
 
+    // Pointer and touch input is relayed to the widget's listeners as
+    // MapInputEvents. Raw touch points flow only while touch point input is on;
+    // otherwise the platform turns touches into mouse events.
+    bool touchPointInput() const { return m_touchPointInput; }
+    void setTouchPointInput(bool on);
+    // Widget pixels; follows the mouse, or the primary touch point. None before any input.
+    std::optional<QPointF> pointerPosition() const { return m_pointer; }
+    // The hosting view reports the pointer leaving its window.
+    void onPointerLeave();
+
     void addLayerAt(IMapLayer* layer, const QString& position = QStringLiteral("TOP"));
     void switchMapTypeTo(const QString& name, bool google = false, bool hideTileLayers = true);
     // Id of the first visible TMS layer, or a null text.
@@ -144,6 +163,12 @@ public:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    bool sceneEvent(QEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
 
 private:
     void onLayerInitialized(MapEvent& event);
@@ -152,6 +177,21 @@ private:
     MapExtent extentForGoogle(const MapExtent& extent) const;
 
     static ComponentLayerCreator& componentLayerCreator();
+
+    struct TouchPoint {
+        QPointF start;
+        QPointF last;
+        bool moved = false;
+        bool rolledOut = false;
+    };
+    void relayTouch(QTouchEvent* event);
+    void touchBegan(int id, const QPointF& pos);
+    void touchMoved(int id, const QPointF& pos, const QPointF& scenePos);
+    void touchEnded(int id, const QPointF& pos, bool cancelled);
+    void dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related = nullptr);
+    void dispatchPointer(const QString& type, const QPointF& pos, Qt::KeyboardModifiers modifiers,
+                         QGraphicsItem* related = nullptr);
+    QGraphicsItem* itemOutsideAt(const QPointF& scenePos) const;
 
     bool m_forceExtent = false;
     double m_mapWidth = 320;
@@ -173,4 +213,19 @@ private:
     QList<Feature*> m_copiedFeatures;
     ISelectionManager* m_selectionManager = nullptr;
     MapLayer* m_componentLayer = nullptr;
+
+    bool m_touchPointInput = false;
+    std::optional<QPointF> m_pointer;
+    bool m_mouseRolledOut = false;
+    bool m_doubleClickPending = false;
+    QPointF m_doubleClickPos;
+    int m_wheelRemainder = 0;
+    QHash<int, TouchPoint> m_touches;
+    int m_primaryTouchId = -1;
+    // Whether more than one finger took part since the last time none was down.
+    bool m_multiTouchSequence = false;
+    bool m_doubleTapPending = false;
+    qint64 m_lastTapEnd = -1;
+    QPointF m_lastTapPos;
+    QElapsedTimer m_clock;
 };

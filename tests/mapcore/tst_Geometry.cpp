@@ -7,6 +7,7 @@
 
 #include "mapcore/Geometry.h"
 #include "mapcore/LineStringGeometry.h"
+#include "mapcore/PointReference.h"
 #include "mapcore/PolygonGeometry.h"
 
 #include <QTest>
@@ -35,6 +36,7 @@ private slots:
     void addedAndEditedNotifyTheLayer();
     void cloneOfBaseKindWarns();
     void transformMapsPixelVerticesBack();
+    void pointReferenceKeepsValuesOnlyWithAPoint();
 };
 
 void TestGeometry::envelopeOfFewVertices_data()
@@ -361,6 +363,27 @@ void TestGeometry::transformMapsPixelVerticesBack()
     line->transformMe(QTransform::fromTranslate(10, 20));
     QCOMPARE(line->getPointSysAt(0)->toPointF(), QPointF(10, 80));
     QCOMPARE(line->getPointSysAt(1)->toPointF(), QPointF(60, 30));
+}
+
+void TestGeometry::pointReferenceKeepsValuesOnlyWithAPoint()
+{
+    Geometry geometry;
+    const PointReference empty(nullptr, &geometry, 3, true, 2);
+    QVERIFY(!empty.parentGeometry);
+    QCOMPARE(empty.index, -1);
+    QVERIFY(!empty.isInnerRing);
+    QCOMPARE(empty.indexInnerRing, -1);
+
+    const PointPtr p = Point::create(1.5, 2);
+    const PointReference full(p, &geometry, 3, true, 2);
+    const PointReference copy = full.clone();
+    QCOMPARE(copy.point, p);
+    QCOMPARE(copy.parentGeometry.data(), &geometry);
+    QCOMPARE(copy.index, 3);
+    QVERIFY(copy.isInnerRing);
+    QCOMPARE(copy.indexInnerRing, 2);
+    QCOMPARE(full.toString(), QStringLiteral("(x=1.5, y=2), Geometry, 3, true, 2"));
+    QCOMPARE(empty.toString(), QStringLiteral("null, null, -1, false, -1"));
 }
 
 QTEST_MAIN(TestGeometry)

@@ -1,0 +1,208 @@
+#include "ToolTestFixture.h"
+
+#include <QWheelEvent>
+
+namespace {
+// The map widget's relayed input, one line per event.
+class InputLog {
+public:
+    explicit InputLog(MapContainer* map)
+    {
+        for (const QString& type :
+             {MapInputEvent::MOUSE_DOWN, MapInputEvent::MOUSE_MOVE, MapInputEvent::MOUSE_UP, MapInputEvent::ROLL_OUT,
+              MapInputEvent::DOUBLE_CLICK, MapInputEvent::MOUSE_WHEEL, MapInputEvent::MOUSE_LEAVE,
+              MapInputEvent::TOUCH_BEGIN, MapInputEvent::TOUCH_MOVE, MapInputEvent::TOUCH_END,
+              MapInputEvent::TOUCH_ROLL_OUT})
+            map->addEventListener(type, [this](Event& e) {
+                auto& in = static_cast<MapInputEvent&>(e);
+                QString line = QStringLiteral("%1 %2,%3").arg(e.type()).arg(in.localPos.x()).arg(in.localPos.y());
+                if (in.isTouch())
+                    line += QStringLiteral(" #%1%2").arg(in.touchPointId).arg(in.isPrimaryTouchPoint ? "*" : "");
+                if (in.delta)
+                    line += QStringLiteral(" d%1").arg(in.delta);
+                if (in.shiftKey())
+                    line += QStringLiteral(" shift");
+                lines << line;
+            });
+    }
+    QStringList take()
+    {
+        QStringList out = lines;
+        lines.clear();
+        return out;
+    }
+    int count(const QString& type) const
+    {
+        int n = 0;
+        for (const QString& line : lines)
+            n += line.startsWith(type + u' ') ? 1 : 0;
+        return n;
+    }
+    QStringList lines;
+};
+}
+
+class TestMapInput : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void touchPointsCarryTheirIdAndPrimaryFlag();
+    void touchesArriveAsMouseWithoutTouchInput();
+    void doubleTap_data();
+    void doubleTap();
+    void mouseDoubleClickFollowsTheSecondRelease();
+    void rollOutWhenThePointerLeavesTheWidget();
+    void wheelCountsLines();
+    void pointerLeavingTheView();
+
+private:
+    void wheel(QPoint angle);
+
+    std::unique_ptr<ToolFixture> f;
+    std::unique_ptr<InputLog> log;
+};
+
+void TestMapInput::init()
+{
+    f = std::make_unique<ToolFixture>();
+    f->map->setTouchPointInput(true);
+    log = std::make_unique<InputLog>(f->map);
+}
+
+void TestMapInput::cleanup()
+{
+    log.reset();
+    f.reset();
+    MapContainer::DOUBLE_TAP_INTERVAL = 400;
+}
+
+void TestMapInput::wheel(QPoint angle)
+{
+    const QPointF p(50, 60);
+    QWheelEvent event(p, f->view.viewport()->mapToGlobal(p), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f->view.viewport(), &event);
+}
+
+void TestMapInput::touchPointsCarryTheirIdAndPrimaryFlag()
+{
+    QVERIFY(!f->map->pointerPosition());
+    f->press(0, QPoint(10, 10));
+    f->press(1, QPoint(200, 200));
+    f->touch({{'m', 0, QPoint(20, 30)}, {'m', 1, QPoint(210, 200)}});
+    QCOMPARE(f->map->pointerPosition(), std::optional<QPointF>(QPointF(20, 30)));
+    f->release(0, QPoint(20, 30));
+    // The finger left is not primary: the pointer stays where the primary lifted.
+    f->move(1, QPoint(220, 200));
+    QCOMPARE(f->map->pointerPosition(), std::optional<QPointF>(QPointF(20, 30)));
+    f->release(1, QPoint(220, 200));
+    f->press(2, QPoint(5, 5));
+    QCOMPARE(log->take(), (QStringList{"touchBegin 10,10 #0*", "touchBegin 200,200 #1", "touchMove 20,30 #0*",
+                                       "touchMove 210,200 #1", "touchEnd 20,30 #0*", "touchMove 220,200 #1",
+                                       "touchEnd 220,200 #1", "touchBegin 5,5 #2*"}));
+    f->release(2, QPoint(5, 5));
+}
+
+void TestMapInput::touchesArriveAsMouseWithoutTouchInput()
+{
+    f->map->setTouchPointInput(false);
+    f->press(0, QPoint(10, 10));
+    f->move(0, QPoint(20, 10));
+    f->release(0, QPoint(20, 10));
+    QCOMPARE(log->take(), (QStringList{"mouseDown 10,10", "mouseMove 20,10", "mouseUp 20,10"}));
+}
+
+void TestMapInput::doubleTap_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("doubleTaps");
+    QTest::newRow("two taps") << "taps" << 1;
+    QTest::newRow("three taps make one") << "three" << 1;
+    QTest::newRow("second tap 31 px away") << "far" << 0;
+    QTest::newRow("first tap slid") << "slid" << 0;
+    QTest::newRow("second tap too late") << "late" << 0;
+    QTest::newRow("a second finger between") << "two fingers" << 0;
+}
+
+void TestMapInput::doubleTap()
+{
+    QFETCH(QString, gesture);
+    QFETCH(int, doubleTaps);
+    MapContainer::DOUBLE_TAP_INTERVAL = 60;
+    const QPoint p(100, 100);
+    if (gesture == QLatin1String("slid")) {
+        f->press(0, p);
+        f->move(0, QPoint(140, 100));
+        f->release(0, p);
+    } else if (gesture == QLatin1String("two fingers")) {
+        f->press(0, p);
+        f->press(1, QPoint(300, 300));
+        f->release(1, QPoint(300, 300));
+        f->release(0, p);
+    } else {
+        f->tap(p);
+    }
+    if (gesture == QLatin1String("late"))
+        QTest::qWait(100);
+    f->tap(gesture == QLatin1String("far") ? QPoint(131, 100) : QPoint(104, 100), 5);
+    if (gesture == QLatin1String("three"))
+        f->tap(p, 6);
+    QCOMPARE(log->count(MapInputEvent::DOUBLE_CLICK), doubleTaps);
+    if (doubleTaps)
+        QVERIFY(log->lines.contains(QStringLiteral("doubleClick 104,100")));
+}
+
+void TestMapInput::mouseDoubleClickFollowsTheSecondRelease()
+{
+    f->mouseDoubleClick(QPoint(100, 100), Qt::ShiftModifier);
+    QCOMPARE(log->take(), (QStringList{"mouseDown 100,100 shift", "mouseUp 100,100 shift", "mouseDown 100,100 shift",
+                                       "mouseUp 100,100 shift", "doubleClick 100,100 shift"}));
+}
+
+void TestMapInput::rollOutWhenThePointerLeavesTheWidget()
+{
+    f->mousePress(QPoint(600, 100));
+    f->mouseMove(QPoint(700, 100));
+    f->mouseMove(QPoint(710, 100));
+    f->mouseMove(QPoint(600, 100));
+    f->mouseMove(QPoint(650, 100));
+    f->mouseRelease(QPoint(650, 100));
+    QCOMPARE(log->count(MapInputEvent::ROLL_OUT), 2);
+
+    f->press(0, QPoint(600, 100));
+    f->move(0, QPoint(700, 100));
+    f->move(0, QPoint(720, 100));
+    f->release(0, QPoint(720, 100));
+    QCOMPARE(log->count(MapInputEvent::TOUCH_ROLL_OUT), 1);
+    QVERIFY(log->lines.contains(QStringLiteral("touchEnd 720,100 #0*")));
+}
+
+void TestMapInput::wheelCountsLines()
+{
+    wheel(QPoint(0, 120));
+    QCOMPARE(log->take(), QStringList{"mouseWheel 50,60 d3"});
+    wheel(QPoint(0, -240));
+    QCOMPARE(log->take(), QStringList{"mouseWheel 50,60 d-6"});
+    // A fine wheel adds up to a line.
+    wheel(QPoint(0, 20));
+    QCOMPARE(log->take(), QStringList());
+    wheel(QPoint(0, 20));
+    QCOMPARE(log->take(), QStringList{"mouseWheel 50,60 d1"});
+    wheel(QPoint(120, 0));
+    QCOMPARE(log->take(), QStringList());
+}
+
+void TestMapInput::pointerLeavingTheView()
+{
+    f->mousePress(QPoint(30, 40));
+    f->mouseRelease(QPoint(30, 40));
+    log->take();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f->view.viewport(), &leave);
+    QCOMPARE(log->take(), QStringList{"mouseLeave 30,40"});
+}
+
+QTEST_MAIN(TestMapInput)
+#include "tst_MapInput.moc"
