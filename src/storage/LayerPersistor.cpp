@@ -198,6 +198,9 @@ void LayerPersistor::loadFeatures(const QString& layerName, const MapExtent& ext
     PredicatePrinter predicate(condition);
     predicate.limit = StorageEnvironment::maxOfflineGeometries();
     doSelect(readColumns(), predicate, [layerName, handler](const std::optional<SQLResult>& result) {
+        // Nobody would own the features.
+        if (!handler)
+            return;
         QList<Feature*> features;
         if (result)
             features = GeometryRow::buildFeatures(
@@ -206,7 +209,6 @@ void LayerPersistor::loadFeatures(const QString& layerName, const MapExtent& ext
         options.put(MapTypeOptions::NAME, layerName);
         options.put(MapTypeOptions::MAPID, layerName);
         options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
-        if (handler)
-            handler(options);
+        handler(options);
     });
 }

@@ -116,6 +116,9 @@ void ModifGeomPersistor::loadFeatures(const QString& layerName, const MapExtent&
     if (!isInit())
         return;
     doSelect({}, loadPredicate(extent), [layerName, handler](const std::optional<SQLResult>& result) {
+        // Nobody would own the features.
+        if (!handler)
+            return;
         QList<Feature*> features;
         const qsizetype rows = result ? result->data.size() : 0;
         if (rows > MAX_FEATURES)
@@ -128,8 +131,7 @@ void ModifGeomPersistor::loadFeatures(const QString& layerName, const MapExtent&
         options.put(MapTypeOptions::NAME, layerName);
         options.put(MapTypeOptions::MAPID, layerName);
         options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
-        if (handler)
-            handler(options);
+        handler(options);
     });
 }
 

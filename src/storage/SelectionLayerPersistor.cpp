@@ -23,6 +23,9 @@ void SelectionLayerPersistor::loadFeatures(const QString& layerName, const MapEx
     PredicatePrinter predicate(LayerPersistor::getFeatureInExtentPredicate(extent));
     predicate.limit = StorageEnvironment::maxOfflineGeometries();
     doSelect(LayerPersistor::readColumns(), predicate, [layerName, handler](const std::optional<SQLResult>& result) {
+        // Nobody would own the features.
+        if (!handler)
+            return;
         QList<Feature*> features;
         if (result)
             features = GeometryRow::buildFeatures(
@@ -31,7 +34,6 @@ void SelectionLayerPersistor::loadFeatures(const QString& layerName, const MapEx
         options.put(MapTypeOptions::NAME, layerName);
         options.put(MapTypeOptions::MAPID, layerName);
         options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
-        if (handler)
-            handler(options);
+        handler(options);
     });
 }
