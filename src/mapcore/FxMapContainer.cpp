@@ -8,6 +8,9 @@
 
 FxMapContainer::FxMapContainer(QWidget* parent) : QGraphicsView(parent), m_scene(new QGraphicsScene(this))
 {
+    // Layers move whole subtrees of features during a pan; a spatial index would
+    // re-file every one of them at each step.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(m_scene);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

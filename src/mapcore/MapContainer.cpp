@@ -1,6 +1,14 @@
 #include "mapcore/MapContainer.h"
 
+#include "mapcore/AddFeaturesMacroCommand.h"
+#include "mapcore/BasicVectorLayer.h"
 #include "mapcore/ComponentLayerBase.h"
+#include "mapcore/DrawVectorLayer.h"
+#include "mapcore/Feature.h"
+#include "mapcore/FillPattern.h"
+#include "mapcore/IGeometryFormatter.h"
+#include "mapcore/SelectionManager.h"
+#include "mapcore/SnapMode.h"
 #include "mapcore/DisplayNode.h"
 #include "mapcore/ICustomTiledProviders.h"
 #include "mapcore/IGoogleMapLayer.h"
@@ -26,6 +34,7 @@
 #include <QTouchEvent>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 const MapExtent kDefaultExtent(85, -85, 180, -180);
@@ -48,12 +57,20 @@ void MapContainer::setComponentLayerCreator(ComponentLayerCreator creator)
     componentLayerCreator() = std::move(creator);
 }
 
-MapContainer::MapContainer(double width, double height, QGraphicsItem* parent) : QGraphicsObject(parent)
+MapContainer::MapContainer(double width, double height, QGraphicsItem* parent)
+    : QGraphicsObject(parent),
+      m_snapMode(SnapMode::SNAP_POINT),
+      m_defaultStyle(std::make_unique<GeometryStyle>(0x5984D1, 0.5, 0x5984D1, 0, 1)),
+      m_selectedStyle(0xFF3333, 0.5, 0xFF0000, 0, 1),
+      m_editionStyle(0xFFFFFF, 0.5, 0xFF0000, 0, 1),
+      m_selectedEditionStyle(0xFFFFFF, 0.5, 0xFF0000, 4, 1),
+      m_selectionLayerStyle(0xFFFFFF, 0.5, 0xFF0000, 0, 1, FillPattern::SQUARE)
 {
     setFlag(ItemClipsChildrenToShape, true);
     setAcceptedMouseButtons(Qt::LeftButton);
     m_clock.start();
     m_layerManager = std::make_unique<LayerManager>(this);
+    m_selectionManager = std::make_unique<SelectionManager>(this);
     addBackground();
 
     m_componentLayer = componentLayerCreator() ? componentLayerCreator()(this) : nullptr;
@@ -511,6 +528,248 @@ void MapContainer::onLayerInitialized(MapEvent& event)
 void MapContainer::onErrorInitializing(MapEvent&)
 {
     DebugLogger::error(QStringLiteral("Erreur lors de l'initialisation du layer"), this, "onErrorInitializing");
+}
+
+// --- Styles, snapping, selection and edited geometries ---
+
+namespace {
+std::shared_ptr<IGeometryFormatter>& formatterSlot()
+{
+    static std::shared_ptr<IGeometryFormatter> formatter;
+    return formatter;
+}
+
+const QString kCountMessage = QStringLiteral("Nombre de features à traiter: ");
+}
+
+void MapContainer::setGeometryFormatter(std::shared_ptr<IGeometryFormatter> formatter)
+{
+    formatterSlot() = std::move(formatter);
+}
+
+IGeometryFormatter* MapContainer::geometryFormatter()
+{
+    return formatterSlot().get();
+}
+
+GeometryStyle MapContainer::getGeometryStyle(Geometry* geometry)
+{
+    if (geometry->isPartOfSelectionLayer()) {
+        geometry->setFinalGeometryStyle(&m_selectionLayerStyle);
+        return m_selectionLayerStyle;
+    }
+    if (geometry->isBeingDrawn())
+        return *m_defaultStyle;
+    Feature* feature = geometry->parentFeature();
+    if (feature && feature->isEdition())
+        return geometry->isSelected() ? m_selectedEditionStyle : m_editionStyle;
+    if (geometry->isSelected())
+        return m_selectedStyle;
+    return *m_defaultStyle;
+}
+
+void MapContainer::modifyFillColorOnSelection(quint32 color)
+{
+    for (Feature* f : m_selectionManager->getItems()) {
+        if (f->isPartOfSelectionLayer())
+            continue;
+        f->modifyFillColor(color);
+        f->redrawMe();
+    }
+}
+
+void MapContainer::modifyLineWidthOnSelection(int width)
+{
+    for (Feature* f : m_selectionManager->getItems()) {
+        if (f->isPartOfSelectionLayer())
+            continue;
+        f->modifyLineWidth(width);
+        f->redrawMe();
+    }
+}
+
+std::optional<PointReference> MapContainer::getBestSnapPoint(const QPointF& point)
+{
+    if (m_snapMode == SnapMode::SNAP_NONE)
+        return std::nullopt;
+    const std::optional<QPointF> view = convertSysToView(point);
+    if (!view)
+        return std::nullopt;
+    const double side = m_mapWidth * DrawVectorLayer::SNAP_BUFFER;
+    // The probe the layers test their geometries against, in pixels.
+    auto* probe = new QGraphicsRectItem(view->x() - side / 2, view->y() - side / 2, side, side, this);
+    probe->setPen(Qt::NoPen);
+    probe->setBrush(QColor(0xFF, 0, 0));
+    std::optional<PointReference> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (IMapLayer* layer : m_layerManager->getSnappableLayers()) {
+        auto* draw = dynamic_cast<DrawVectorLayer*>(layer);
+        if (!draw)
+            continue;
+        const DrawVectorLayer::SnapAnswer answer = draw->getSnapPoint(point, probe);
+        if (answer.distance == 0) {
+            delete probe;
+            return answer.reference;
+        }
+        if (answer.distance < bestDistance) {
+            bestDistance = answer.distance;
+            best = answer.reference;
+        }
+    }
+    delete probe;
+    return best;
+}
+
+QList<Feature*> MapContainer::getSelectedFeatures() const
+{
+    QList<Feature*> features;
+    for (const QString& guid : m_selectionManager->getIDs()) {
+        if (Feature* f = m_selectionManager->getFeatureHashMap().getFeatureByGuid(guid))
+            features.append(f);
+        else
+            DebugLogger::warn(QStringLiteral("Impossible de récupérer la feature sélectionnée: ") + guid, this,
+                              "getSelectedFeatures");
+    }
+    return features;
+}
+
+void MapContainer::pasteSelection(CommandManager* commandManager)
+{
+    const QList<Feature*> copied = m_copiedFeatures;
+    if (copied.isEmpty())
+        return;
+    auto* layer = dynamic_cast<DrawVectorLayer*>(m_layerManager->getSelectedOrTopDrawLayer());
+    if (!layer) {
+        DebugLogger::warn(QStringLiteral("Aucun layer de dessin pour coller la sélection"), this, "pasteSelection");
+        return;
+    }
+    auto macro = std::make_shared<AddFeaturesMacroCommand>(commandManager, layer);
+    QList<Feature*> clones;
+    for (Feature* f : copied) {
+        Feature* clone = f->clone();
+        if (!clone)
+            continue;
+        for (Geometry* g : clone->geometries())
+            g->setIsAdded(true);
+        clones.append(clone);
+    }
+    macro->setFeatures(clones);
+    macro->endMacro();
+    m_selectionManager->selectNone();
+    for (Feature* clone : clones)
+        m_selectionManager->addSelectable(clone);
+}
+
+std::optional<QStringList> MapContainer::getModGeomFeaturesWithOrvikFormat(const QString& layerId)
+{
+    auto* layer = dynamic_cast<DrawVectorLayer*>(m_layerManager->getLayerById(layerId));
+    if (!layer) {
+        DebugLogger::error(
+            QStringLiteral("Validation de la modification géométrique, impossible de récupérer une référence vers le layer: ") +
+                layerId,
+            this, "getModGeomFeaturesWithOrvikFormat");
+        return std::nullopt;
+    }
+    const QList<Feature*> features = layer->getNonEditionFeatures(false);
+    DebugLogger::info(kCountMessage + QString::number(features.size()), this, "getModGeomFeaturesWithOrvikFormat");
+    IGeometryFormatter* formatter = geometryFormatter();
+    if (!formatter) {
+        DebugLogger::error(QStringLiteral("Aucun formateur de géométries"), this, "getModGeomFeaturesWithOrvikFormat");
+        return std::nullopt;
+    }
+    formatter->resetLatestReport();
+    const QString added = formatter->formatFeatures(features, IGeometryFormatter::MODE_ADDED);
+    const QString edited = formatter->formatFeatures(features, IGeometryFormatter::MODE_EDITED);
+    QString deleted = QStringLiteral("");
+    const QStringList references = layer->deleteFeaturesReferences();
+    if (references.isEmpty()) {
+        DebugLogger::info(QStringLiteral("Aucune géométrie DELETE à formatter"), this,
+                          "getModGeomFeaturesWithOrvikFormat");
+    } else {
+        QList<Feature*> gone;
+        for (const QString& guid : references) {
+            Feature* f = m_selectionManager->getFeatureHashMap().getFeatureByGuid(guid);
+            if (f && !f->isEdition() && f->id() != -1)
+                gone.append(f);
+        }
+        deleted = formatter->formatDeletedFeatures(gone);
+    }
+    return QStringList{added, edited, deleted};
+}
+
+std::optional<QList<Geometry*>> MapContainer::getEditedFeatures(const QString& layerId)
+{
+    auto* layer = dynamic_cast<DrawVectorLayer*>(m_layerManager->getLayerById(layerId));
+    if (!layer) {
+        DebugLogger::error(
+            QStringLiteral("Validation de la modification géométrique, impossible de récupérer une référence vers le layer: ") +
+                layerId,
+            this, "getEditedFeatures");
+        return std::nullopt;
+    }
+    const QList<Feature*> features = layer->getNonEditionFeatures(false);
+    DebugLogger::info(kCountMessage + QString::number(features.size()), this, "getEditedFeatures");
+    QList<Geometry*> edited;
+    for (Feature* f : features)
+        for (Geometry* g : f->geometries())
+            if (g->isEdited() && !g->isAdded())
+                edited.append(g);
+    return edited;
+}
+
+QString MapContainer::getAllFeaturesWithOrvikFormat()
+{
+    QList<Feature*> features;
+    for (IMapLayer* layer : m_layerManager->getLayers()) {
+        auto* vector = dynamic_cast<BasicVectorLayer*>(layer);
+        if (!vector || !vector->isVisible() || vector->isSnapLayer() || vector->isModGeomLayer() ||
+            vector->isSelection())
+            continue;
+        features += vector->getNonEditionFeatures(true);
+    }
+    DebugLogger::info(kCountMessage + QString::number(features.size()), this, "getAllFeaturesWithOrvikFormat");
+    IGeometryFormatter* formatter = geometryFormatter();
+    if (!formatter) {
+        DebugLogger::error(QStringLiteral("Aucun formateur de géométries"), this, "getAllFeaturesWithOrvikFormat");
+        return QString();
+    }
+    return formatter->formatFeatures(features, IGeometryFormatter::MODE_FULL);
+}
+
+std::optional<QString> MapContainer::getFeaturesWithOrvikFormatByMapId(const QString& id)
+{
+    IMapLayer* layer = m_layerManager->getLayerById(id);
+    if (!layer) {
+        DebugLogger::error(QStringLiteral("Impossible de récupérer le layer ayant comme id: ") + id, this,
+                           "getFeaturesWithOrvikFormatByMapId");
+        return std::nullopt;
+    }
+    auto* vector = dynamic_cast<VectorLayer*>(layer);
+    if (!vector) {
+        DebugLogger::error(QStringLiteral("La couche ") + id + QStringLiteral(" n'est pas une couche Vector. Abandon de l'export"),
+                           this, "getFeaturesWithOrvikFormatByMapId");
+        return std::nullopt;
+    }
+    const QList<Feature*> features = vector->getNonEditionFeatures(true);
+    DebugLogger::info(kCountMessage + QString::number(features.size()), this, "getFeaturesWithOrvikFormatByMapId");
+    IGeometryFormatter* formatter = geometryFormatter();
+    if (!formatter) {
+        DebugLogger::error(QStringLiteral("Aucun formateur de géométries"), this, "getFeaturesWithOrvikFormatByMapId");
+        return std::nullopt;
+    }
+    return formatter->formatFeatures(features, IGeometryFormatter::MODE_FULL);
+}
+
+QString MapContainer::getLatestModifGeomReport()
+{
+    IGeometryFormatter* formatter = geometryFormatter();
+    const std::optional<QString> summary = formatter ? formatter->latestReportSummary() : std::nullopt;
+    if (!summary) {
+        DebugLogger::warn(QStringLiteral("Impossible de récupérer le rapport de modification géométrique"), this,
+                          "getLatestModifGeomReport");
+        return QStringLiteral("Création du rapport échouée");
+    }
+    return *summary;
 }
 
 void MapContainer::setTouchPointInput(bool on)

@@ -3,12 +3,15 @@
 #include "mapcore/GeometryStyle.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapExtent.h"
+#include "mapcore/PointReference.h"
+#include "mapcore/SelectionManager.h"
 #include "protocol/EventDispatcher.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsObject>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QStringList>
@@ -17,9 +20,11 @@
 #include <memory>
 #include <optional>
 
+class CommandManager;
 class Feature;
+class Geometry;
+class IGeometryFormatter;
 class ILayerConfiguration;
-class ISelectionManager;
 class MapEvent;
 class MapLayer;
 class QGraphicsRectItem;
@@ -74,16 +79,59 @@ public:
 
     LayerManager* layerManager() const { return m_layerManager.get(); }
 
-    // Style of ordinary geometries and of geometries being drawn.
-    GeometryStyle* defaultGeometryStyle() const { return m_defaultGeometryStyle.get(); }
-    void setDefaultGeometryStyle(const GeometryStyle& style) { *m_defaultGeometryStyle = style; }
+    MapLayer* componentLayer() const { return m_componentLayer; }
+    SelectionManager* selectionManager() const { return m_selectionManager.get(); }
+
+    // --- Styles, snapping, selection and edited geometries ---
+    // Where the geometry texts of an edit are written; the writer registers itself at start-up.
+    static void setGeometryFormatter(std::shared_ptr<IGeometryFormatter> formatter);
+    static IGeometryFormatter* geometryFormatter();
+
+    // "SnapPoint", "SnapLine" or "SnapNone" (SnapMode).
+    const QString& snapMode() const { return m_snapMode; }
+    void setSnapMode(const QString& mode) { m_snapMode = mode; }
     // Features waiting to be pasted.
     const QList<Feature*>& copiedFeatures() const { return m_copiedFeatures; }
     void setCopiedFeatures(const QList<Feature*>& features) { m_copiedFeatures = features; }
-    // The selection of this widget's features; not owned.
-    ISelectionManager* selectionManager() const { return m_selectionManager; }
-    void setSelectionManager(ISelectionManager* manager) { m_selectionManager = manager; }
-    MapLayer* componentLayer() const { return m_componentLayer; }
+
+    // Style of ordinary geometries and of geometries being drawn.
+    GeometryStyle* defaultGeometryStyle() const { return m_defaultStyle.get(); }
+    void setDefaultGeometryStyle(const GeometryStyle& style) { *m_defaultStyle = style; }
+    const GeometryStyle& defaultSelectedGeometryStyle() const { return m_selectedStyle; }
+    void setDefaultSelectedGeometryStyle(const GeometryStyle& style) { m_selectedStyle = style; }
+    const GeometryStyle& defaultEditionGeometryStyle() const { return m_editionStyle; }
+    void setDefaultEditionGeometryStyle(const GeometryStyle& style) { m_editionStyle = style; }
+    const GeometryStyle& defaultSelectedEditionGeometryStyle() const { return m_selectedEditionStyle; }
+    void setDefaultSelectedEditionGeometryStyle(const GeometryStyle& style) { m_selectedEditionStyle = style; }
+    const GeometryStyle& defaultSelectionLayerGeometryStyle() const { return m_selectionLayerStyle; }
+    void setDefaultSelectionLayerGeometryStyle(const GeometryStyle& style) { m_selectionLayerStyle = style; }
+
+    // The default style that applies to a geometry in its state; a geometry of the
+    // selection layer also keeps it as its final style.
+    GeometryStyle getGeometryStyle(Geometry* geometry);
+    void modifyFillColorOnSelection(quint32 color);
+    void modifyLineWidthOnSelection(int width);
+    // The best vertex or segment point to snap to near a point in map units, over
+    // the snappable draw layers; none with snapping off.
+    std::optional<PointReference> getBestSnapPoint(const QPointF& point);
+    QList<Feature*> getSelectedFeatures() const;
+    // Pastes copiedFeatures into the working draw layer as one command.
+    void pasteSelection(CommandManager* commandManager);
+    // [added text, edited text, deleted ids text] of a draw layer, or none.
+    std::optional<QStringList> getModGeomFeaturesWithOrvikFormat(const QString& layerId);
+    // The edited geometries that were not added, hidden ones included, or none.
+    std::optional<QList<Geometry*>> getEditedFeatures(const QString& layerId);
+    QString getAllFeaturesWithOrvikFormat();
+    std::optional<QString> getFeaturesWithOrvikFormatByMapId(const QString& id);
+    QString getLatestModifGeomReport();
+
+    // The conversion of convertSysToView for renderers that convert every vertex;
+    // the widget must hold an extent.
+    QPointF convertSysToViewUnchecked(double x, double y) const
+    {
+        const double z = (m_extent->east - m_extent->west) / m_mapWidth;
+        return QPointF((x - m_extent->west) / z, (m_extent->north - y) / z);
+    }
 
     // Called once by the hosting view.
     void initialize(double width, double height);
@@ -208,11 +256,17 @@ private:
     bool m_historyLocked = true;
     bool m_placed = false;
     std::unique_ptr<LayerManager> m_layerManager;
-    std::unique_ptr<GeometryStyle> m_defaultGeometryStyle =
-        std::make_unique<GeometryStyle>(GeometryStyle::DEFAULT_COLOR, 0.5, GeometryStyle::DEFAULT_COLOR, 0, 1);
-    QList<Feature*> m_copiedFeatures;
-    ISelectionManager* m_selectionManager = nullptr;
     MapLayer* m_componentLayer = nullptr;
+    std::unique_ptr<SelectionManager> m_selectionManager;
+
+    QString m_snapMode;
+    QList<Feature*> m_copiedFeatures;
+    std::unique_ptr<GeometryStyle> m_defaultStyle;
+    GeometryStyle m_selectedStyle;
+    GeometryStyle m_editionStyle;
+    GeometryStyle m_selectedEditionStyle;
+    GeometryStyle m_selectionLayerStyle;
+
 
     bool m_touchPointInput = false;
     std::optional<QPointF> m_pointer;

@@ -7,32 +7,12 @@
 #include "mapcore/FeatureEvent.h"
 #include "mapcore/IDrawVectorLayer.h"
 #include "mapcore/IDrawingSurface.h"
-#include "mapcore/ISelectionManager.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapLayer.h"
 #include "mapcore/VectorLayerEventType.h"
 
 #include <QPainter>
 #include <QStringList>
-
-class FakeSelection : public ISelectionManager {
-public:
-    void addSelectable(ISelectable* item) override
-    {
-        if (!item || guids.contains(item->guid()))
-            return;
-        item->select();
-        guids.append(item->guid());
-    }
-    void removeSelectable(ISelectable* item) override
-    {
-        if (!item || !guids.contains(item->guid()))
-            return;
-        item->deselect();
-        guids.removeAll(item->guid());
-    }
-    QStringList guids;
-};
 
 class FakeVectorLayer : public MapLayer, public IDrawVectorLayer {
 public:

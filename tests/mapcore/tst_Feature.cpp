@@ -30,10 +30,8 @@ public:
 struct Scene {
     MapContainer map{320, 240};
     FakeVectorLayer layer{&map};
-    FakeSelection selection;
     Scene()
     {
-        map.setSelectionManager(&selection);
         map.setExtent(MapExtent(240, 0, 320, 0));
     }
     Feature* square(double x = 0, double y = 0, double side = 10)
@@ -221,11 +219,11 @@ void TestFeature::hidingASelectedFeatureLeavesTheSelection()
 {
     Scene s;
     Feature* feature = s.square();
-    s.selection.addSelectable(feature);
+    s.map.selectionManager()->addSelectable(feature);
     QVERIFY(feature->isSelected());
     feature->setVisible(false);
     QVERIFY(!feature->isSelected());
-    QVERIFY(s.selection.guids.isEmpty());
+    QVERIFY(s.map.selectionManager()->getIDs().isEmpty());
     QVERIFY(!feature->isVisible());
     feature->setVisible(true);
     QVERIFY(feature->isVisible());
@@ -474,12 +472,12 @@ void TestFeature::destroyEmptiesFeatureAndLayer()
     Feature* feature = s.square();
     feature->createEditionFeatures();
     QCOMPARE(s.layer.features.size(), 5);
-    s.selection.addSelectable(feature);
+    s.map.selectionManager()->addSelectable(feature);
     feature->destroy();
     QCOMPARE(feature->getGeometriesNumber(), 0);
     QVERIFY(!feature->editionFeatures());
     QVERIFY(s.layer.features.isEmpty());
-    QVERIFY(s.selection.guids.isEmpty());
+    QVERIFY(s.map.selectionManager()->getIDs().isEmpty());
     delete feature;
 }
 

@@ -13,8 +13,6 @@ namespace {
 struct Scene {
     MapContainer map{320, 240};
     FakeVectorLayer layer{&map};
-    FakeSelection selection;
-    Scene() { map.setSelectionManager(&selection); }
 
     // A feature whose geometries' pixel vertices are their map vertices.
     Feature* add(std::initializer_list<Geometry*> geometries)

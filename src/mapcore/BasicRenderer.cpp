@@ -1,0 +1,460 @@
+#include "mapcore/BasicRenderer.h"
+
+#include "mapcore/DashedLine.h"
+#include "mapcore/DrawVectorLayer.h"
+#include "mapcore/DrawingSurface.h"
+#include "mapcore/EllipseGeometry.h"
+#include "mapcore/FrameTicker.h"
+#include "mapcore/Feature.h"
+#include "mapcore/LineStringGeometry.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/PatternBaseFill.h"
+#include "mapcore/PointGeometry.h"
+#include "mapcore/PolygonGeometry.h"
+#include "mapcore/RendererConstants.h"
+#include "mapcore/SurfaceItem.h"
+#include "mapcore/VectorLayer.h"
+#include "protocol/DebugLogger.h"
+
+#include <QLineF>
+#include <QPainter>
+
+#include <cmath>
+
+BasicRenderer::BasicRenderer(MapContainer* container) : m_mapContainer(container) {}
+
+VectorLayer* BasicRenderer::layer() const
+{
+    return m_layer.data();
+}
+
+void BasicRenderer::setLayer(VectorLayer* layer)
+{
+    m_layer = layer;
+}
+
+MapContainer* BasicRenderer::mapContainer() const
+{
+    return m_mapContainer.data();
+}
+
+BasicRenderer::~BasicRenderer()
+{
+    unhook();
+}
+
+QList<Feature*> BasicRenderer::featuresToRender() const
+{
+    QList<Feature*> list;
+    list.reserve(m_featuresToRender.size());
+    for (const QPointer<Feature>& f : m_featuresToRender)
+        list.append(f.data());
+    return list;
+}
+
+void BasicRenderer::setFeaturesToRender(const QList<Feature*>& features)
+{
+    m_featuresToRender.clear();
+    m_featuresToRender.reserve(features.size());
+    for (Feature* f : features)
+        m_featuresToRender.append(f);
+}
+
+void BasicRenderer::unhook()
+{
+    if (m_hooked) {
+        FrameTicker::getInstance()->removeFrameListener(this, &BasicRenderer::onEnterFrame);
+        m_hooked = false;
+    }
+}
+
+void BasicRenderer::onEnterFrame(Event&)
+{
+    work();
+}
+
+void BasicRenderer::stopRendering()
+{
+    m_stopRendering = true;
+    m_renderIdx = 0;
+    unhook();
+    m_progressive.clear();
+}
+
+void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*>>& features)
+{
+    if (!layer)
+        return;
+    const bool partial = features.has_value();
+    m_rendering = true;
+    m_layer = layer;
+    const QList<Feature*> list = partial ? *features : layer->getFeaturesInExtent();
+    setFeaturesToRender(list);
+
+    if (partial) {
+        for (Feature* f : list) {
+            if (!f)
+                continue;
+            f->clearGeometries();
+            paintFeature(f);
+        }
+        m_rendering = m_hooked;
+        layer->markImageStale();
+        return;
+    }
+
+    // A full paint replaces one still running: the new one draws every feature in view.
+    if (m_hooked) {
+        unhook();
+        m_renderIdx = 0;
+        m_progressive.clear();
+        m_stopRendering = false;
+    }
+    for (Feature* f : layer->getFeatures())
+        f->clearGeometries();
+
+    if (list.size() > m_seuil) {
+        m_progressive = m_featuresToRender;
+        m_leftToRender = int(list.size());
+        m_renderIdx = 0;
+        layer->beginProgressiveImage(list);
+        FrameTicker::getInstance()->addFrameListener(this, &BasicRenderer::onEnterFrame);
+        m_hooked = true;
+        return;
+    }
+
+    for (Feature* f : list) {
+        if (m_stopRendering) {
+            m_stopRendering = false;
+            break;
+        }
+        paintFeature(f);
+    }
+    m_rendering = false;
+    layer->markImageStale();
+}
+
+void BasicRenderer::work()
+{
+    VectorLayer* layer = m_layer.data();
+    const int end = std::min(m_renderIdx + m_seuil, m_leftToRender);
+    QList<QGraphicsItem*> slice;
+    slice.reserve(end - m_renderIdx);
+    for (int i = m_renderIdx; i < end && i < m_progressive.size(); ++i) {
+        Feature* f = m_progressive[i].data();
+        if (!f)
+            continue;
+        paintFeature(f);
+        slice.append(f);
+    }
+    m_renderIdx = end;
+    if (layer)
+        layer->progressiveSliceReady(slice);
+    if (m_renderIdx < m_leftToRender)
+        return;
+    unhook();
+    m_renderIdx = 0;
+    m_progressive.clear();
+    m_rendering = false;
+    if (layer)
+        layer->endProgressiveImage();
+    Event finished(RendererConstants::RENDERING_FINISHED);
+    dispatchEvent(finished);
+    m_stopRendering = false;
+}
+
+void BasicRenderer::paintFeature(Feature* feature)
+{
+    for (Geometry* g : feature->geometries())
+        paintGeometry(g);
+}
+
+DrawingSurface* BasicRenderer::surfaceOf(Geometry* geometry)
+{
+    if (auto* surface = dynamic_cast<DrawingSurface*>(geometry->graphics()))
+        return surface;
+    geometry->setGraphics(std::make_unique<DrawingSurface>());
+    return static_cast<DrawingSurface*>(geometry->graphics());
+}
+
+QPointF BasicRenderer::toView(const Point& point) const
+{
+    return m_mapContainer->convertSysToViewUnchecked(point.x, point.y);
+}
+
+void BasicRenderer::paintGeometry(Geometry* geometry)
+{
+    MapContainer* container = m_mapContainer.data();
+    if (!container || !container->hasExtent())
+        return;
+    const double zoom = container->getZoom();
+    geometry->show();
+    if (auto* polygon = dynamic_cast<PolygonGeometry*>(geometry))
+        paintPolygon(polygon);
+    else if (auto* line = dynamic_cast<LineStringGeometry*>(geometry))
+        paintLine(line);
+    else if (auto* point = dynamic_cast<PointGeometry*>(geometry))
+        paintPoint(point);
+    else if (auto* ellipse = dynamic_cast<EllipseGeometry*>(geometry))
+        paintEllipse(ellipse);
+    else
+        DebugLogger::error(QStringLiteral("Impossible de déterminer le type de géometrie à dessiner"),
+                           "BasicRenderer", "paintGeometry");
+    geometry->graphicsChanged();
+
+    if (Feature* feature = geometry->parentFeature()) {
+        Feature* measured = feature->isEdition() ? feature->editionFeatureParent() : feature;
+        if (measured && (geometry->isBeingDrawn() || feature->isEdition()))
+            measured->calculateShapeInformations();
+    }
+    geometry->setZoomMemory(zoom);
+    m_levelOfDetail = RendererConstants::LOD_NORMAL;
+}
+
+GeometryStyle BasicRenderer::getGeometryStyle(Geometry* geometry)
+{
+    Feature* feature = geometry->parentFeature();
+    if (GeometryStyle* own = geometry->geometryStyle()) {
+        if (feature && feature->isEdition()) {
+            GeometryStyle copy(*own);
+            copy.stroke()->setColor(SELECTED_STROKE_COLOR);
+            copy.fill()->setColor(EDITION_FILL_COLOR);
+            if (geometry->isSelected()) {
+                const double base = m_mapContainer ? m_mapContainer->defaultGeometryStyle()->stroke()->width() : 0;
+                copy.stroke()->setWidth(std::max(SELECTED_EDITION_STROKE_WIDTH, base));
+            }
+            return copy;
+        }
+        if (geometry->isSelected()) {
+            GeometryStyle copy(*own);
+            copy.stroke()->setColor(SELECTED_STROKE_COLOR);
+            return copy;
+        }
+        if (geometry->isPartOfSelectionLayer())
+            own->stroke()->setColor(0x000000);
+        return *own;
+    }
+    if (m_mapContainer)
+        return m_mapContainer->getGeometryStyle(geometry);
+    return GeometryStyle();
+}
+
+void BasicRenderer::lineStyleOf(DrawingSurface* surface, const GeometryStyle& style) const
+{
+    surface->lineStyle(style.stroke()->width(), style.stroke()->color(), style.stroke()->opacity());
+}
+
+QImage BasicRenderer::patternTile(quint32 color, double opacity)
+{
+    QImage tile(PATTERN_TILE_SIZE, PATTERN_TILE_SIZE, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    QColor fill(QRgb(color & 0xFFFFFF));
+    fill.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+    p.fillRect(QRect(0, 0, PATTERN_TILE_SIZE, PATTERN_TILE_SIZE), fill);
+    p.setPen(QPen(Qt::black, 0));
+    p.drawLine(QPointF(0, 0), QPointF(PATTERN_TILE_SIZE, PATTERN_TILE_SIZE));
+    return tile;
+}
+
+void BasicRenderer::paintPolygon(PolygonGeometry* polygon)
+{
+    GeometryStyle style = getGeometryStyle(polygon);
+    if (!polygon->isSelected())
+        polygon->setGeometryStyle(&style);
+    const bool drawn = polygon->isBeingDrawn();
+    const bool rubberBand = drawn && !polygon->isSymbol();
+    if (!drawn)
+        polygon->resetViewPoints();
+    DrawingSurface* s = surfaceOf(polygon);
+    s->clear();
+    lineStyleOf(s, style);
+    const auto* pattern = dynamic_cast<const PatternBaseFill*>(style.fill());
+    if (pattern && pattern->pattern())
+        s->beginBitmapFill(patternTile(style.fill()->color(), style.fill()->opacity()));
+    else
+        s->beginFill(style.fill()->color(), style.fill()->opacity());
+
+    QList<const LineString*> rings{&polygon->getOuterRing()};
+    for (const LineString& inner : polygon->getInnerRings())
+        rings.append(&inner);
+
+    const int step = int(std::max(1u, m_levelOfDetail));
+    std::optional<QPointF> lastDrawn;
+    int flatBase = 0;
+    bool bandShown = false;
+    for (const LineString* ring : rings) {
+        const PointList& points = ring->getPoints();
+        const int n = int(points.size());
+        if (n == 0)
+            continue;
+        const QPointF first = toView(*points[0]);
+        s->moveTo(first.x(), first.y());
+        polygon->pushViewPoint(first, flatBase);
+        if (n > 2) {
+            for (int i = 1; i < n; i += step) {
+                if (rubberBand && i > n - 2)
+                    s->lineStyle(0, 0, 0);
+                const QPointF p = toView(*points[i]);
+                // A skipped vertex records nothing; the ones after it keep their own index.
+                if (lastDrawn && QLineF(*lastDrawn, p).length() < MIN_VERTEX_DISTANCE)
+                    continue;
+                s->lineTo(p.x(), p.y());
+                lastDrawn = p;
+                polygon->pushViewPoint(p, flatBase + i);
+            }
+        }
+        bandShown = n > 1 && rubberBand;
+        if (bandShown)
+            drawDashedLineSys({points[n - 1], points[n - 2]});
+        flatBase += n;
+    }
+    if (!bandShown)
+        destroyDashedLine();
+    s->endFill();
+}
+
+void BasicRenderer::paintLine(LineStringGeometry* line)
+{
+    GeometryStyle style = getGeometryStyle(line);
+    line->setGeometryStyle(&style);
+    const bool drawn = line->isBeingDrawn();
+    if (!drawn)
+        line->resetViewPoints();
+    DrawingSurface* s = surfaceOf(line);
+    s->clear();
+    const PointList& points = line->getOuterRing().getPoints();
+    const int n = int(points.size());
+    if (n == 0) {
+        destroyDashedLine();
+        return;
+    }
+    lineStyleOf(s, style);
+    const QPointF first = toView(*points[0]);
+    s->moveTo(first.x(), first.y());
+    line->pushViewPoint(first, 0);
+    Feature* feature = line->parentFeature();
+    if (feature && feature->isEdition()) {
+        s->lineStyle(0, style.stroke()->color(), style.stroke()->opacity());
+        dashLineTo(s, points, EDITION_LINE_DASH, EDITION_LINE_GAP);
+        return;
+    }
+    for (int i = 1; i < n; ++i) {
+        if (drawn && i == n - 1)
+            s->lineStyle(0, 0, 0);
+        const QPointF p = toView(*points[i]);
+        s->lineTo(p.x(), p.y());
+        line->pushViewPoint(p, i);
+    }
+    if (n > 1 && drawn)
+        drawDashedLineSys({points[n - 1], points[n - 2]});
+    else
+        destroyDashedLine();
+}
+
+void BasicRenderer::paintPoint(PointGeometry* point)
+{
+    GeometryStyle style = getGeometryStyle(point);
+    point->setGeometryStyle(&style);
+    const PointList points = point->pointsSys();
+    if (points.isEmpty() || !points[0])
+        return;
+    const QPointF c = toView(*points[0]);
+    if (!point->isBeingDrawn())
+        point->resetViewPoints();
+    point->pushViewPoint(c, 0);
+    // On a draw layer the markers of the edit stand for the points.
+    if (dynamic_cast<DrawVectorLayer*>(m_layer.data()))
+        return;
+    if (style.stroke()->opacity() > 0 && style.fill()->opacity() > 0) {
+        DrawingSurface* s = surfaceOf(point);
+        s->clear();
+        lineStyleOf(s, style);
+        s->beginFill(style.fill()->color(), style.fill()->opacity());
+        s->drawCircle(c.x(), c.y(), POINT_RADIUS);
+        s->endFill();
+    }
+}
+
+void BasicRenderer::paintEllipse(EllipseGeometry* ellipse)
+{
+    GeometryStyle style = getGeometryStyle(ellipse);
+    ellipse->setGeometryStyle(&style);
+    const PointList points = ellipse->pointsSys();
+    if (points.isEmpty() || !points[0])
+        return;
+    const Point& centre = *points[0];
+    const QPointF c = toView(centre);
+    const double w = QLineF(c, toView(Point(centre.x + ellipse->ellipseWidth(), centre.y))).length();
+    const double h = QLineF(c, toView(Point(centre.x, centre.y + ellipse->ellipseHeight()))).length();
+    if (!ellipse->isBeingDrawn())
+        ellipse->resetViewPoints();
+    ellipse->pushViewPoint(c, 0);
+    DrawingSurface* s = surfaceOf(ellipse);
+    s->clear();
+    lineStyleOf(s, style);
+    s->beginFill(style.fill()->color(), style.fill()->opacity());
+    s->drawEllipse(c.x() - w / 2, c.y() - h / 2, w, h);
+    s->endFill();
+}
+
+void BasicRenderer::dashLineTo(DrawingSurface* surface, const PointList& points, double dash, double gap) const
+{
+    for (int i = 0; i + 1 < points.size(); ++i) {
+        const QPointF p = toView(*points[i]);
+        const QPointF q = toView(*points[i + 1]);
+        const double d = QLineF(p, q).length();
+        const double angle = std::atan2(q.y() - p.y(), q.x() - p.x());
+        const QPointF u(std::cos(angle), std::sin(angle));
+        // The pattern restarts at every vertex, from wherever the pen was left.
+        QPointF pen = surface->penPosition();
+        const int k = int(std::floor(d / (dash + gap)));
+        for (int j = 0; j < k; ++j) {
+            pen += u * dash;
+            surface->lineTo(pen.x(), pen.y());
+            pen += u * gap;
+            surface->moveTo(pen.x(), pen.y());
+        }
+        const double rest = d - k * (dash + gap);
+        if (rest >= dash) {
+            pen += u * dash;
+            surface->lineTo(pen.x(), pen.y());
+        } else {
+            surface->lineTo(q.x(), q.y());
+        }
+    }
+}
+
+SurfaceItem* BasicRenderer::getDashedLine()
+{
+    if (!m_dashedLine && m_layer) {
+        m_dashedLine = new SurfaceItem(m_layer.data());
+        m_dashedLine->setAcceptedMouseButtons(Qt::NoButton);
+    }
+    return m_dashedLine.data();
+}
+
+void BasicRenderer::destroyDashedLine()
+{
+    delete m_dashedLine.data();
+    m_dashedLine = nullptr;
+}
+
+void BasicRenderer::drawDashedLineSys(const PointList& points)
+{
+    if (points.isEmpty())
+        return;
+    SurfaceItem* overlay = getDashedLine();
+    if (!overlay)
+        return;
+    DrawingSurface& s = overlay->graphics();
+    s.clear();
+    s.lineStyle(1, 0xFF0000, 1);
+    DashedLine dashed(&s, RUBBER_BAND_DASH, RUBBER_BAND_GAP);
+    const QPointF first = toView(*points[0]);
+    dashed.moveTo(first.x(), first.y());
+    for (int i = 1; i < points.size(); ++i) {
+        const QPointF p = toView(*points[i]);
+        dashed.lineTo(p.x(), p.y());
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "mapcore/GeometryStyle.h"
+#include "mapcore/IRenderer.h"
+#include "mapcore/Point.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+class DrawingSurface;
+class EllipseGeometry;
+class Geometry;
+class LineStringGeometry;
+class MapContainer;
+class PointGeometry;
+class PolygonGeometry;
+class SurfaceItem;
+
+// The base renderer, which holds every drawing rule: each geometry is drawn on
+// its own drawing surface in view pixels, its pixel vertices are recorded, and
+// the layer's image is replayed from the surfaces. A full paint of more than
+// `seuil` features is spread over frames, `seuil` per frame, and ends with
+// "Fin du rendu".
+class BasicRenderer : public QObject, public IRenderer {
+    Q_OBJECT
+public:
+    static constexpr int DEFAULT_SEUIL = 300;
+    // Polygon vertices closer than this to the last one drawn are not drawn.
+    static constexpr double MIN_VERTEX_DISTANCE = 5;
+    static constexpr double POINT_RADIUS = 5;
+    static constexpr int PATTERN_TILE_SIZE = 10;
+    static constexpr double RUBBER_BAND_DASH = 10;
+    static constexpr double RUBBER_BAND_GAP = 5;
+    static constexpr double EDITION_LINE_DASH = 10;
+    static constexpr double EDITION_LINE_GAP = 4;
+    static constexpr quint32 SELECTED_STROKE_COLOR = 0xFF0000;
+    static constexpr quint32 EDITION_FILL_COLOR = 0xFFFFFF;
+    static constexpr double SELECTED_EDITION_STROKE_WIDTH = 2;
+
+    explicit BasicRenderer(MapContainer* container);
+    ~BasicRenderer() override;
+
+    void paint(VectorLayer* layer, const std::optional<QList<Feature*>>& features = std::nullopt) override;
+    // Raises the stop flag and abandons a progressive paint where it is.
+    void stopRendering();
+
+    double buffer() const override { return m_buffer; }
+    void setBuffer(double buffer) { m_buffer = buffer; }
+    unsigned levelOfDetail() const { return m_levelOfDetail; }
+    void setLevelOfDetail(unsigned levelOfDetail) override { m_levelOfDetail = levelOfDetail ? levelOfDetail : 1; }
+    bool isRendering() const override { return m_rendering; }
+    void setRendering(bool rendering) { m_rendering = rendering; }
+    bool isStopRendering() const override { return m_stopRendering; }
+    void setIsStopRendering(bool stop) override { m_stopRendering = stop; }
+    int seuil() const { return m_seuil; }
+    void setSeuil(int seuil) { m_seuil = seuil > 0 ? seuil : 1; }
+    QList<Feature*> featuresToRender() const;
+    void setFeaturesToRender(const QList<Feature*>& features);
+    void setLeftToRender(int count) { m_leftToRender = count; }
+    void setRenderIdx(int index) { m_renderIdx = index; }
+    VectorLayer* layer() const;
+    void setLayer(VectorLayer* layer);
+    MapContainer* mapContainer() const;
+
+    // The rubber band of a shape being drawn, through points in map units.
+    void drawDashedLineSys(const PointList& points);
+    // The overlay the rubber band is drawn on, created on the layer on first use.
+    SurfaceItem* getDashedLine();
+
+    // The tile a pattern fill is painted with.
+    static QImage patternTile(quint32 color, double opacity);
+
+protected:
+    virtual void paintFeature(Feature* feature);
+    virtual void paintGeometry(Geometry* geometry);
+    virtual void paintPolygon(PolygonGeometry* polygon);
+    virtual void paintLine(LineStringGeometry* line);
+    virtual void paintPoint(PointGeometry* point);
+    virtual void paintEllipse(EllipseGeometry* ellipse);
+    virtual GeometryStyle getGeometryStyle(Geometry* geometry);
+
+    // The geometry's surface, given one when it has none.
+    static DrawingSurface* surfaceOf(Geometry* geometry);
+    QPointF toView(const Point& point) const;
+    void destroyDashedLine();
+
+private:
+    // The per-frame step of a progressive paint.
+    void onEnterFrame(Event& event);
+    void work();
+    void unhook();
+    void lineStyleOf(DrawingSurface* surface, const GeometryStyle& style) const;
+    void dashLineTo(DrawingSurface* surface, const PointList& points, double dash, double gap) const;
+
+    QPointer<MapContainer> m_mapContainer;
+    QPointer<VectorLayer> m_layer;
+    unsigned m_levelOfDetail = 1;
+    double m_buffer = 1;
+    int m_seuil = DEFAULT_SEUIL;
+    QList<QPointer<Feature>> m_featuresToRender;
+    // The features of the progressive paint under way.
+    QList<QPointer<Feature>> m_progressive;
+    int m_leftToRender = 0;
+    int m_renderIdx = 0;
+    bool m_rendering = false;
+    bool m_stopRendering = false;
+    bool m_hooked = false;
+    QPointer<SurfaceItem> m_dashedLine;
+};

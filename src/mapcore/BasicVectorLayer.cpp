@@ -1,0 +1,248 @@
+#include "mapcore/BasicVectorLayer.h"
+
+#include "mapcore/CommandManager.h"
+#include "mapcore/DeleteFeatureCommand.h"
+#include "mapcore/DeleteFeatureMacroCommand.h"
+#include "mapcore/Feature.h"
+#include "mapcore/FeatureEvent.h"
+#include "mapcore/IRenderer.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/MapEvent.h"
+#include "mapcore/MapTypeOptions.h"
+#include "mapcore/SelectionManager.h"
+#include "mapcore/VectorLayerEvent.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/TraceLogger.h"
+
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+
+namespace {
+bool flag(const MapTypeOptions& options, const QString& key)
+{
+    const QVariant v = options.getValue(key);
+    return v.isValid() && v.toBool();
+}
+}
+
+BasicVectorLayer::BasicVectorLayer(MapContainer* container, const MapTypeOptions& options,
+                                   const std::optional<MapExtent>&, IRequestHandler*)
+    : VectorLayer(container, options)
+{
+    enableMouseEvents();
+    m_isSnapLayer = flag(options, MapTypeOptions::SNAP_LAYER);
+    m_isModGeomLayer = flag(options, MapTypeOptions::MOD_GEOM_LAYER);
+    m_isSelection = flag(options, MapTypeOptions::SELECTION_LAYER);
+    const QVariant name = options.getValue(MapTypeOptions::NAME);
+    if (name.isValid())
+        setLayerName(name.toString());
+    const QVariant initial = options.getValue(MapTypeOptions::INITIAL_FEATURES);
+    if (initial.canConvert<QList<Feature*>>())
+        for (Feature* f : initial.value<QList<Feature*>>())
+            if (f)
+                addFeature(f);
+}
+
+void BasicVectorLayer::setExtent(const MapExtent&)
+{
+    paint();
+}
+
+void BasicVectorLayer::paint(const std::optional<QList<Feature*>>& features)
+{
+    VectorLayer::paint(features);
+    if (!renderer() || !MapLayer::isVisible())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    renderer()->paint(this, features);
+    TraceLogger::write(QStringLiteral("BasicVectorLayer::paint: ") + QString::number(timer.elapsed()));
+}
+
+void BasicVectorLayer::addFeature(Feature* feature)
+{
+    if (!feature)
+        return;
+    m_features.append(feature);
+    if (!feature->getParentLayer())
+        feature->setParentLayerReference(this);
+    MapContainer* container = mapContainer();
+    if (container && container->selectionManager()) {
+        container->selectionManager()->getFeatureHashMap().addFeature(feature);
+        // The guid map keeps every feature findable; a feature taken off its layer
+        // lives on under the selection manager, which frees it with the map.
+        feature->setParent(container->selectionManager());
+    }
+    feature->setParentItem(this);
+    if (container) {
+        FeatureEvent added(FeatureEvent::ON_FEATURE_ADDED, feature);
+        container->dispatchEvent(added);
+    }
+    markImageStale();
+}
+
+void BasicVectorLayer::removeFeature(Feature* feature, bool notify)
+{
+    if (!feature) {
+        DebugLogger::error(NO_FEATURE, this, "removeFeature");
+        return;
+    }
+    if (notify)
+        onModification(VectorLayerEventType::GEOMETRY);
+    if (feature->hasEditionFeatures())
+        feature->deleteEditionFeatures(true);
+    if (!m_features.contains(feature)) {
+        DebugLogger::error(NOT_IN_LAYER, this, "removeFeature");
+        return;
+    }
+    m_features.removeOne(feature);
+    if (feature->parentItem() == this) {
+        feature->setParentItem(nullptr);
+        if (feature->scene())
+            feature->scene()->removeItem(feature);
+    } else if (feature->parentItem()) {
+        feature->setParentItem(nullptr);
+        if (feature->scene())
+            feature->scene()->removeItem(feature);
+        if (MapContainer* container = mapContainer()) {
+            FeatureEvent removed(FeatureEvent::ON_FEATURE_REMOVED, feature);
+            container->dispatchEvent(removed);
+        }
+    } else {
+        DebugLogger::error(NOT_A_CHILD, this, "removeFeature");
+    }
+    markImageStale();
+}
+
+void BasicVectorLayer::onModification(const VectorLayerEventType& type)
+{
+    MapContainer* container = mapContainer();
+    if (m_isSnapLayer || !container)
+        return;
+    const QString eventType = m_isModGeomLayer ? VectorLayerEvent::ON_MOD_GEOM_LAYER_MODIFICATION
+                              : m_isSelection  ? VectorLayerEvent::ON_SELECTION_LAYER_MODIFICATION
+                                               : VectorLayerEvent::ON_DRAW_LAYER_MODIFICATION;
+    if (!container->hasEventListener(eventType))
+        return;
+    VectorLayerEvent event(eventType, id(), type);
+    container->dispatchEvent(event);
+}
+
+void BasicVectorLayer::show()
+{
+    VectorLayer::show();
+    for (Feature* f : m_features)
+        f->setVisible(true);
+    if (!m_isSelection && !m_isModGeomLayer)
+        onModification(VectorLayerEventType::VISIBILITY);
+    if (MapContainer* container = mapContainer(); container && container->selectionManager())
+        container->selectionManager()->onSelectionChanged();
+}
+
+void BasicVectorLayer::hide()
+{
+    VectorLayer::hide();
+    for (Feature* f : m_features)
+        f->setVisible(false);
+    if (!m_isSelection && !m_isModGeomLayer)
+        onModification(VectorLayerEventType::VISIBILITY);
+    if (MapContainer* container = mapContainer(); container && container->selectionManager())
+        container->selectionManager()->onSelectionChanged();
+}
+
+void BasicVectorLayer::destroy()
+{
+    MapLayer::destroy();
+    MapContainer* container = mapContainer();
+    SelectionManager* selection = container ? container->selectionManager() : nullptr;
+    while (!m_features.isEmpty()) {
+        Feature* f = m_features.first();
+        if (selection && f->isSelected())
+            selection->removeSelectable(f);
+        const qsizetype before = m_features.size();
+        f->destroy();
+        // A feature that did not leave the list on its own is taken out here, once.
+        if (m_features.size() == before && !m_features.isEmpty() && m_features.first() == f)
+            m_features.removeFirst();
+    }
+    if (selection)
+        selection->onSelectionChanged();
+}
+
+void BasicVectorLayer::removeAllFeatures(CommandManager* commandManager, bool registerCommand)
+{
+    if (m_features.isEmpty()) {
+        DebugLogger::info(EMPTY_LAYER, this, "removeAllFeatures");
+        return;
+    }
+    MapContainer* container = mapContainer();
+    SelectionManager* selection = container ? container->selectionManager() : nullptr;
+    auto macro = std::make_shared<DeleteFeatureMacroCommand>(commandManager);
+    for (Feature* f : m_features)
+        macro->addCommand(std::make_shared<DeleteFeatureCommand>(selection, commandManager, f->guid()));
+    macro->execute();
+    if (registerCommand && commandManager)
+        commandManager->addCommand(macro);
+    if (!m_isSelection && container) {
+        VectorLayerEvent event(VectorLayerEvent::ON_REMOVE_ALL_FEATURE, QString(), VectorLayerEventType::GEOMETRY);
+        container->dispatchEvent(event);
+    }
+}
+
+void BasicVectorLayer::removeAllFeaturesBulk(bool repaint)
+{
+    while (!m_features.isEmpty()) {
+        const qsizetype before = m_features.size();
+        removeFeature(m_features.first(), false);
+        if (m_features.size() == before)
+            m_features.removeFirst();
+    }
+    if (repaint)
+        paint();
+}
+
+void BasicVectorLayer::setFeaturesMouseEnabled(bool enabled)
+{
+    for (Feature* f : m_features)
+        for (Geometry* g : f->geometries())
+            g->setMouseEnabled(enabled);
+}
+
+void BasicVectorLayer::disableMouseEvents()
+{
+    setFeaturesMouseEnabled(false);
+    m_mouseEnabled = false;
+    setAcceptHoverEvents(false);
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+void BasicVectorLayer::enableMouseEvents()
+{
+    setFeaturesMouseEnabled(true);
+    m_mouseEnabled = true;
+}
+
+void BasicVectorLayer::onMapPanned(MapEvent& event)
+{
+    if (renderer() && renderer()->isRendering())
+        renderer()->setIsStopRendering(true);
+    disableMouseEvents();
+    if (event.panDelta)
+        setPos(pos() + *event.panDelta);
+}
+
+void BasicVectorLayer::onMapStopPanning(MapEvent&)
+{
+    setPos(0, 0);
+}
+
+void BasicVectorLayer::onMapZoomed(MapEvent&)
+{
+    if (renderer() && renderer()->isRendering())
+        renderer()->setIsStopRendering(true);
+}
+
+void BasicVectorLayer::onRenderFinished(Event&)
+{
+    setPos(0, 0);
+}

@@ -1,0 +1,49 @@
+#include "mapcore/DeleteFeatureCommand.h"
+
+#include "mapcore/BasicVectorLayer.h"
+#include "mapcore/Feature.h"
+#include "mapcore/SelectionManager.h"
+#include "protocol/DebugLogger.h"
+
+DeleteFeatureCommand::DeleteFeatureCommand(SelectionManager* selectionManager, CommandManager* commandManager,
+                                           const QString& guid)
+    : UndoRedoCommand(commandManager), m_selectionManager(selectionManager), m_guid(guid)
+{
+}
+
+Feature* DeleteFeatureCommand::feature() const
+{
+    return m_selectionManager ? m_selectionManager->getFeatureHashMap().getFeatureByGuid(m_guid) : nullptr;
+}
+
+BasicVectorLayer* DeleteFeatureCommand::layer() const
+{
+    Feature* f = feature();
+    return f ? dynamic_cast<BasicVectorLayer*>(f->getParentLayer()) : nullptr;
+}
+
+void DeleteFeatureCommand::execute()
+{
+    Feature* f = feature();
+    BasicVectorLayer* l = layer();
+    if (!f || !l) {
+        DebugLogger::error(QStringLiteral("Impossible de récupérer la feature à supprimer: ") + m_guid,
+                           "DeleteFeatureCommand", "execute");
+        return;
+    }
+    m_selectionManager->removeSelectable(f);
+    l->removeFeature(f);
+    l->addDeletedFeatureReference(m_guid);
+    f->redrawMe(true);
+}
+
+void DeleteFeatureCommand::undo()
+{
+    Feature* f = feature();
+    BasicVectorLayer* l = layer();
+    if (!f || !l)
+        return;
+    l->addFeature(f);
+    l->removeDeletedFeatureReference(m_guid);
+    m_selectionManager->addSelectable(f);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "mapcore/UndoRedoCommand.h"
+
+#include <QPointer>
+#include <QString>
+
+class BasicVectorLayer;
+class Feature;
+class SelectionManager;
+
+// Deletes one feature, found by its guid in the guid map at every step. Executing
+// it does not register it: whoever wants it undoable registers it, or its macro.
+class DeleteFeatureCommand : public UndoRedoCommand {
+public:
+    static inline const QString LABEL = QStringLiteral("Suppression Feature");
+
+    DeleteFeatureCommand(SelectionManager* selectionManager, CommandManager* commandManager, const QString& guid);
+
+    Feature* feature() const;
+    BasicVectorLayer* layer() const;
+    const QString& guid() const { return m_guid; }
+
+    void execute() override;
+    // The feature comes back, selected.
+    void undo() override;
+    void redo() override { execute(); }
+    QString getLabel() const override { return LABEL; }
+
+private:
+    QPointer<SelectionManager> m_selectionManager;
+    QString m_guid;
+};

@@ -1,0 +1,293 @@
+#include "mapcore/LayerImage.h"
+
+#include "mapcore/DrawingSurface.h"
+#include "mapcore/SurfaceLookup.h"
+
+#include <QGraphicsItem>
+#include <QPainter>
+
+#include <QtMath>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// Dirty rectangles beyond this count are not worth replaying one by one.
+constexpr int kMaxDirtyRects = 64;
+
+bool plainChild(const QGraphicsItem* child)
+{
+    return child->pos().isNull() && child->transform().isIdentity() && child->rotation() == 0 &&
+           child->scale() == 1;
+}
+}
+
+LayerImage::LayerImage(QGraphicsItem* layer) : m_layer(layer) {}
+
+void LayerImage::setTarget(const QRectF& rect, const Frame& frame)
+{
+    if (rect == m_rect && frame == m_frame)
+        return;
+    m_rect = rect;
+    m_frame = frame;
+    // A repaint under way was for another view; the next one replaces it.
+    if (m_progressive) {
+        m_progressive = false;
+        m_back = QImage();
+        m_plan.clear();
+        m_ready.clear();
+    }
+    m_fullReplay = true;
+}
+
+void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out)
+{
+    if (!item->isVisible())
+        return;
+    if (const DrawingSurface* surface = SurfaceLookup::of(item)) {
+        // The image draws it; the node keeps its shape for pointer input and hit tests.
+        if (!(item->flags() & QGraphicsItem::ItemHasNoContents))
+            item->setFlag(QGraphicsItem::ItemHasNoContents, true);
+        const QRectF local = surface->boundingRect();
+        out.append(Entry{item, surface, toLayer, local.isEmpty() ? QRectF() : toLayer.mapRect(local)});
+    }
+    const QList<QGraphicsItem*> children = item->childItems();
+    for (QGraphicsItem* child : children)
+        collectFrom(child, plainChild(child) ? toLayer : child->itemTransform(item) * toLayer, out);
+}
+
+void LayerImage::collect(QGraphicsItem* root, QList<Entry>& out) const
+{
+    if (!root || root == m_layer) {
+        const QList<QGraphicsItem*> children = m_layer->childItems();
+        for (QGraphicsItem* child : children)
+            collectFrom(child, plainChild(child) ? QTransform() : child->itemTransform(m_layer), out);
+        return;
+    }
+    collectFrom(root, root->parentItem() == m_layer && plainChild(root) ? QTransform() : root->itemTransform(m_layer),
+                out);
+}
+
+QImage LayerImage::blankImage(QImage reuse) const
+{
+    const QSize size(std::max(1, qCeil(m_rect.width())), std::max(1, qCeil(m_rect.height())));
+    if (reuse.size() != size || reuse.format() != QImage::Format_ARGB32_Premultiplied)
+        reuse = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    reuse.fill(Qt::transparent);
+    return reuse;
+}
+
+void LayerImage::replay(QImage& target, const QRectF& targetRect, const QList<Entry>& entries,
+                        const QRegion* clip) const
+{
+    if (target.isNull())
+        return;
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF area(QPointF(0, 0), target.size());
+    const QTransform toImage = QTransform::fromTranslate(-targetRect.x(), -targetRect.y());
+    if (clip) {
+        painter.setClipRegion(*clip);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : *clip)
+            painter.fillRect(r, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    const QRect clipBounds = clip ? clip->boundingRect() : QRect();
+    QTransform current;
+    bool first = true;
+    for (const Entry& e : entries) {
+        if (e.bounds.isEmpty())
+            continue;
+        const QRectF inImage = e.bounds.translated(-targetRect.topLeft());
+        if (!inImage.intersects(area))
+            continue;
+        if (clip) {
+            const QRect aligned = inImage.toAlignedRect().adjusted(-1, -1, 1, 1);
+            if (!aligned.intersects(clipBounds) || !clip->intersects(aligned))
+                continue;
+        }
+        const QTransform t = e.transform * toImage;
+        if (first || t != current) {
+            painter.setWorldTransform(t);
+            current = t;
+            first = false;
+        }
+        e.surface->replay(&painter);
+    }
+}
+
+void LayerImage::remember(const Entry& entry, qsizetype order)
+{
+    Record& r = m_records[entry.item];
+    r.version = entry.surface->version();
+    r.bounds = entry.bounds;
+    r.transform = entry.transform;
+    r.order = order;
+    r.pass = m_pass;
+    r.generation = m_generation;
+}
+
+void LayerImage::validate()
+{
+    if (m_progressive || !m_frame.valid || m_rect.isEmpty())
+        return;
+    if (m_front.isNull() || m_frontRect != m_rect || !(m_frontFrame == m_frame))
+        m_fullReplay = true;
+
+    ++m_pass;
+    QList<Entry> entries;
+    entries.reserve(m_records.size() + 16);
+    collect(nullptr, entries);
+
+    const QPointF origin = m_rect.topLeft();
+    const double imageArea = m_rect.width() * m_rect.height();
+    QList<QRect> dirty;
+    double dirtyArea = 0;
+    bool tooMuch = m_fullReplay;
+    auto markDirty = [&](const QRectF& r) {
+        if (tooMuch || r.isEmpty())
+            return;
+        const QRect aligned = r.translated(-origin).toAlignedRect().adjusted(-1, -1, 1, 1);
+        dirty.append(aligned);
+        dirtyArea += double(aligned.width()) * aligned.height();
+        if (dirty.size() > kMaxDirtyRects || dirtyArea > FULL_REPLAY_SHARE * imageArea)
+            tooMuch = true;
+    };
+
+    qsizetype highestOrder = -1;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        auto it = m_records.find(e.item);
+        if (it == m_records.end() || it->generation != m_generation) {
+            markDirty(e.bounds);
+        } else {
+            const Record& r = *it;
+            if (r.version != e.surface->version() || r.bounds != e.bounds || r.transform != e.transform) {
+                markDirty(r.bounds);
+                markDirty(e.bounds);
+            } else if (r.order < highestOrder) {
+                // Now above a node it used to lie under.
+                markDirty(e.bounds);
+            }
+            highestOrder = std::max(highestOrder, r.order);
+        }
+        remember(e, i);
+    }
+    for (auto it = m_records.begin(); it != m_records.end();) {
+        if (it->pass != m_pass) {
+            if (it->generation == m_generation)
+                markDirty(it->bounds);
+            it = m_records.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    if (tooMuch) {
+        m_front = blankImage(std::move(m_front));
+        m_frontRect = m_rect;
+        m_frontFrame = m_frame;
+        replay(m_front, m_frontRect, entries, nullptr);
+        m_fullReplay = false;
+        ++m_fullReplays;
+    } else if (!dirty.isEmpty()) {
+        QRegion region;
+        for (const QRect& r : dirty)
+            region += r;
+        region &= QRect(QPoint(0, 0), m_front.size());
+        if (!region.isEmpty()) {
+            replay(m_front, m_frontRect, entries, &region);
+            ++m_partialReplays;
+        }
+    }
+}
+
+void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
+{
+    if (!m_frame.valid || m_rect.isEmpty())
+        return;
+    m_progressive = true;
+    m_back = blankImage(std::move(m_spare));
+    m_spare = QImage();
+    ++m_generation;
+    m_backOrder = 0;
+    m_cursor = 0;
+    m_ready.clear();
+    // Replayed in stacking order, whatever the order they are painted in.
+    const QList<QGraphicsItem*> children = m_layer->childItems();
+    QHash<const QGraphicsItem*, qsizetype> position;
+    position.reserve(children.size());
+    for (qsizetype i = 0; i < children.size(); ++i)
+        position.insert(children[i], i);
+    m_plan = plan;
+    std::stable_sort(m_plan.begin(), m_plan.end(), [&position](QGraphicsItem* a, QGraphicsItem* b) {
+        return position.value(a, std::numeric_limits<qsizetype>::max()) <
+               position.value(b, std::numeric_limits<qsizetype>::max());
+    });
+}
+
+void LayerImage::addReady(const QList<QGraphicsItem*>& items)
+{
+    if (!m_progressive)
+        return;
+    for (QGraphicsItem* item : items)
+        m_ready.insert(item);
+    QList<Entry> entries;
+    while (m_cursor < m_plan.size() && m_ready.contains(m_plan[m_cursor])) {
+        collect(m_plan[m_cursor], entries);
+        ++m_cursor;
+    }
+    if (entries.isEmpty())
+        return;
+    replay(m_back, m_rect, entries, nullptr);
+    ++m_pass;
+    for (const Entry& e : entries)
+        remember(e, m_backOrder++);
+}
+
+void LayerImage::endProgressive()
+{
+    if (!m_progressive) {
+        validate();
+        return;
+    }
+    QList<Entry> entries;
+    for (; m_cursor < m_plan.size(); ++m_cursor)
+        collect(m_plan[m_cursor], entries);
+    replay(m_back, m_rect, entries, nullptr);
+    ++m_pass;
+    for (const Entry& e : entries)
+        remember(e, m_backOrder++);
+    m_spare = std::move(m_front);
+    m_front = std::move(m_back);
+    m_back = QImage();
+    m_frontRect = m_rect;
+    m_frontFrame = m_frame;
+    m_progressive = false;
+    m_fullReplay = false;
+    m_plan.clear();
+    m_ready.clear();
+    ++m_fullReplays;
+    // Whatever changed meanwhile, and what the plan did not hold, is replayed now.
+    validate();
+}
+
+void LayerImage::paint(QPainter* painter, const Frame& current) const
+{
+    if (m_front.isNull())
+        return;
+    if (!current.valid || !m_frontFrame.valid || current == m_frontFrame || current.zoom == 0) {
+        painter->drawImage(m_frontRect.topLeft(), m_front);
+        return;
+    }
+    // Drawn for another view: placed where its map points now lie.
+    const double s = m_frontFrame.zoom / current.zoom;
+    const double dx = (m_frontFrame.west - current.west) / current.zoom;
+    const double dy = (current.north - m_frontFrame.north) / current.zoom;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->setTransform(QTransform(s, 0, 0, s, dx, dy), true);
+    painter->drawImage(m_frontRect.topLeft(), m_front);
+    painter->restore();
+}

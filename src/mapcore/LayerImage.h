@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QRegion>
+#include <QSet>
+#include <QTransform>
+
+class DrawingSurface;
+class QGraphicsItem;
+class QPainter;
+
+// The image a vector layer paints from: the drawing surfaces of every node under
+// the layer, replayed in stacking order into one bitmap. Moving the layer moves
+// the bitmap; only what changed is replayed again, found by comparing each
+// surface's version, visibility, place and stacking order with what the image holds.
+// A progressive repaint builds a second image slice by slice while the first
+// stays on screen, placed for the current view, and replaces it when done.
+class LayerImage {
+public:
+    // Where an image was drawn: the view's west and north edges and its units per
+    // pixel, so that it can be placed in a later view.
+    struct Frame {
+        double west = 0;
+        double north = 0;
+        double zoom = 0;
+        bool valid = false;
+
+        bool operator==(const Frame& o) const
+        {
+            return valid == o.valid && west == o.west && north == o.north && zoom == o.zoom;
+        }
+    };
+
+    // Above this share of the image changed, everything is replayed at once.
+    static constexpr double FULL_REPLAY_SHARE = 0.4;
+
+    explicit LayerImage(QGraphicsItem* layer);
+
+    // The area of the layer the image covers (layer coordinates) and the view it is drawn for.
+    void setTarget(const QRectF& rect, const Frame& frame);
+    const QRectF& rect() const { return m_rect; }
+    const Frame& frame() const { return m_frame; }
+
+    // Brings the image up to date with the surfaces (nothing while a progressive
+    // repaint is under way).
+    void validate();
+    void invalidate() { m_fullReplay = true; }
+
+    // A progressive repaint of `plan` (nodes under the layer) for the target
+    // last set: they are replayed in stacking order as they are reported ready.
+    void beginProgressive(const QList<QGraphicsItem*>& plan);
+    void addReady(const QList<QGraphicsItem*>& items);
+    void endProgressive();
+    bool isProgressive() const { return m_progressive; }
+
+    // Paints the image shown, placed for the view `current`.
+    void paint(QPainter* painter, const Frame& current) const;
+
+    // The image shown and where it lies in the layer.
+    const QImage& image() const { return m_front; }
+    QRectF shownRect() const { return m_frontRect; }
+    Frame shownFrame() const { return m_frontFrame; }
+    // Counts of replays, for tests and benchmarks.
+    int fullReplays() const { return m_fullReplays; }
+    int partialReplays() const { return m_partialReplays; }
+
+private:
+    struct Record {
+        quint64 version = 0;
+        QRectF bounds;
+        QTransform transform;
+        qsizetype order = 0;
+        quint64 pass = 0;
+        quint64 generation = 0;
+    };
+    struct Entry {
+        QGraphicsItem* item;
+        const DrawingSurface* surface;
+        QTransform transform;
+        QRectF bounds;
+    };
+
+    // The visible surface owners under `root` (the layer when none), in stacking order.
+    void collect(QGraphicsItem* root, QList<Entry>& out) const;
+    static void collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out);
+    void replay(QImage& target, const QRectF& targetRect, const QList<Entry>& entries, const QRegion* clip) const;
+    void remember(const Entry& entry, qsizetype order);
+    // A transparent image of the target's size, reusing `reuse` when it fits.
+    QImage blankImage(QImage reuse = QImage()) const;
+
+    QGraphicsItem* m_layer;
+    QRectF m_rect;
+    Frame m_frame;
+
+    QImage m_front;
+    QRectF m_frontRect;
+    Frame m_frontFrame;
+    bool m_fullReplay = true;
+
+    QHash<const QGraphicsItem*, Record> m_records;
+    quint64 m_pass = 0;
+    quint64 m_generation = 1;
+
+    bool m_progressive = false;
+    QImage m_back;
+    // The image a progressive repaint replaced, kept to draw the next one into.
+    QImage m_spare;
+    QList<QGraphicsItem*> m_plan;
+    qsizetype m_cursor = 0;
+    QSet<QGraphicsItem*> m_ready;
+    qsizetype m_backOrder = 0;
+
+    int m_fullReplays = 0;
+    int m_partialReplays = 0;
+};

@@ -1,0 +1,23 @@
+#include "mapcore/RendererFactory.h"
+
+#include "mapcore/BasicAnalysisRenderer.h"
+#include "mapcore/BasicRenderer.h"
+#include "mapcore/EventRenderer.h"
+#include "mapcore/RendererConstants.h"
+#include "mapcore/ToolTipRenderer.h"
+#include "protocol/DebugLogger.h"
+
+std::unique_ptr<IRenderer> RendererFactory::createRenderer(MapContainer* container, const QString& name)
+{
+    if (name == RendererConstants::BASIC_RENDERER)
+        return std::make_unique<BasicRenderer>(container);
+    if (name == RendererConstants::EVENT_RENDERER)
+        return std::make_unique<EventRenderer>(container);
+    if (name == RendererConstants::TOOLTIP_RENDERER)
+        return std::make_unique<ToolTipRenderer>(container);
+    if (name == RendererConstants::BASIC_ANALYSIS_RENDERER)
+        return std::make_unique<BasicAnalysisRenderer>(container);
+    DebugLogger::error(UNKNOWN_RENDERER + (name.isNull() ? QStringLiteral("null") : name), "RendererFactory",
+                       "createRenderer");
+    return nullptr;
+}

@@ -1,0 +1,151 @@
+#include "mapcore/SelectionManager.h"
+
+#include "mapcore/DrawVectorLayer.h"
+#include "mapcore/Feature.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/SelectionEvent.h"
+#include "mapcore/ShapeInformationsEvent.h"
+
+SelectionManager::SelectionManager(MapContainer* container) : m_container(container) {}
+
+MapContainer* SelectionManager::getMapContainer() const
+{
+    return m_container.data();
+}
+
+QList<Feature*> SelectionManager::getItems() const
+{
+    QList<Feature*> items;
+    for (const QString& guid : m_ids)
+        if (Feature* f = m_features.getFeatureByGuid(guid))
+            items.append(f);
+    return items;
+}
+
+QList<Feature*> SelectionManager::selectNone()
+{
+    const QList<Feature*> items = getItems();
+    for (Feature* f : items)
+        removeSelectable(f);
+    return items;
+}
+
+void SelectionManager::addSelectable(ISelectable* item)
+{
+    if (!item || m_ids.contains(item->guid()))
+        return;
+    item->select();
+    m_ids.append(item->guid());
+    onSelectionChanged();
+}
+
+void SelectionManager::removeSelectable(ISelectable* item)
+{
+    if (!item || !m_ids.contains(item->guid()))
+        return;
+    item->deselect();
+    m_ids.removeOne(item->guid());
+    onSelectionChanged();
+}
+
+bool SelectionManager::isSelected(const ISelectable* item) const
+{
+    return item && m_ids.contains(item->guid());
+}
+
+QList<Feature*> SelectionManager::measuredItems() const
+{
+    QList<Feature*> result;
+    for (Feature* f : getItems()) {
+        Feature* measured = f->isEdition() && f->editionFeatureParent() ? f->editionFeatureParent() : f;
+        if (!result.contains(measured))
+            result.append(measured);
+    }
+    return result;
+}
+
+std::optional<QRectF> SelectionManager::getSelectionRectSys() const
+{
+    std::optional<QRectF> rect;
+    for (Feature* f : measuredItems()) {
+        const std::optional<QRectF> e = f->getEnvelope();
+        if (!e)
+            continue;
+        if (!rect)
+            rect = *e;
+        else if (!e->isEmpty())
+            rect = rect->united(*e);
+    }
+    return rect;
+}
+
+std::optional<QRectF> SelectionManager::getSelectionRectView() const
+{
+    const std::optional<QRectF> sys = getSelectionRectSys();
+    MapContainer* container = m_container.data();
+    if (!sys || !container)
+        return std::nullopt;
+    const std::optional<QPointF> a = container->convertSysToView(sys->topLeft());
+    const std::optional<QPointF> b = container->convertSysToView(sys->bottomRight());
+    if (!a || !b)
+        return std::nullopt;
+    return QRectF(*a, QSizeF(b->x() - a->x(), b->y() - a->y()));
+}
+
+std::optional<QRectF> SelectionManager::convertViewRectInSysRect(const std::optional<QRectF>& rect) const
+{
+    MapContainer* container = m_container.data();
+    if (!rect || !container)
+        return std::nullopt;
+    const std::optional<QPointF> a = container->convertViewToSys(rect->topLeft());
+    const std::optional<QPointF> b = container->convertViewToSys(rect->bottomRight());
+    if (!a || !b)
+        return std::nullopt;
+    return QRectF(a->x(), std::min(a->y(), b->y()), std::abs(b->x() - a->x()), std::abs(b->y() - a->y()));
+}
+
+std::optional<QList<Feature*>> SelectionManager::getFeaturesInSelectionBox(QGraphicsItem* shape,
+                                                                            bool throughEditionFeatures)
+{
+    MapContainer* container = m_container.data();
+    auto* layer = container ? dynamic_cast<DrawVectorLayer*>(container->layerManager()->getSelectedOrTopDrawLayer())
+                            : nullptr;
+    if (!layer)
+        return std::nullopt;
+    return layer->getIntersectingFeatures(shape, throughEditionFeatures);
+}
+
+std::optional<QList<PointReference>> SelectionManager::getIntersectingPoints(QGraphicsItem* shape)
+{
+    MapContainer* container = m_container.data();
+    auto* layer = container ? dynamic_cast<DrawVectorLayer*>(container->layerManager()->getSelectedOrTopDrawLayer())
+                            : nullptr;
+    if (!layer)
+        return std::nullopt;
+    return layer->getIntersectingPoints(shape);
+}
+
+void SelectionManager::refreshShapeInformations()
+{
+    double surface = -1;
+    double perimeter = -1;
+    for (Feature* f : measuredItems()) {
+        const double s = f->surface();
+        if (s != -1)
+            surface = (surface == -1 ? 0 : surface) + s;
+        const double p = f->perimeter();
+        if (p != -1)
+            perimeter = (perimeter == -1 ? 0 : perimeter) + p;
+    }
+    if (MapContainer* container = m_container.data()) {
+        ShapeInformationsEvent event(ShapeInformationsEvent::SHAPE_INFORMATIONS,
+                                     ShapeInformations(surface, perimeter, getSelectionRectSys()));
+        container->dispatchEvent(event);
+    }
+}
+
+void SelectionManager::onSelectionChanged()
+{
+    SelectionEvent event(SelectionEvent::ON_SELECTION_CHANGED);
+    dispatchEvent(event);
+}

@@ -1,0 +1,58 @@
+#include "mapcore/ToolTipRenderer.h"
+
+#include "mapcore/Feature.h"
+#include "mapcore/Geometry.h"
+#include "mapcore/IToolTip.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/PointerEvent.h"
+#include "mapcore/ToolTipVectorLayer.h"
+
+namespace {
+ToolTipRenderer::ToolTipCreator& creator()
+{
+    static ToolTipRenderer::ToolTipCreator instance;
+    return instance;
+}
+
+IToolTip*& sharedTip()
+{
+    static IToolTip* tip = nullptr;
+    return tip;
+}
+}
+
+void ToolTipRenderer::setToolTipCreator(ToolTipCreator c)
+{
+    creator() = std::move(c);
+}
+
+void ToolTipRenderer::resetToolTipInstance()
+{
+    sharedTip() = nullptr;
+}
+
+IToolTip* ToolTipRenderer::getToolTipInstance()
+{
+    if (!sharedTip() && creator())
+        sharedTip() = creator()(mapContainer(), TIP_COLOR, TIP_ALPHA, TIP_SHAPE, TEXT_COLOR, FONT_SIZE, false);
+    return sharedTip();
+}
+
+void ToolTipRenderer::rollOverHandler(PointerEvent& event)
+{
+    auto* layer = dynamic_cast<ToolTipVectorLayer*>(this->layer());
+    auto* geometry = dynamic_cast<Geometry*>(event.currentTarget());
+    if (!layer || !geometry || !geometry->parentFeature())
+        return;
+    const QString text = layer->getFormattedStringFromFeature(geometry->parentFeature());
+    if (text.isEmpty())
+        return;
+    if (IToolTip* tip = getToolTipInstance())
+        tip->addTip(text);
+}
+
+void ToolTipRenderer::rollOutHandler(PointerEvent&)
+{
+    if (IToolTip* tip = getToolTipInstance())
+        tip->removeTip();
+}

@@ -1,0 +1,293 @@
+#include "mapcore/VectorLayer.h"
+
+#include "mapcore/Feature.h"
+#include "mapcore/HitTest.h"
+#include "mapcore/IRenderer.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/MapEvent.h"
+#include "mapcore/MapTypeOptions.h"
+#include "mapcore/RendererConstants.h"
+#include "mapcore/RendererFactory.h"
+#include "protocol/DebugLogger.h"
+
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+VectorLayer::VectorLayer(MapContainer* container, const MapTypeOptions& options)
+    : MapLayer(container), m_image(this)
+{
+    setRenderer(options.getValue(MapTypeOptions::RENDERER).toString());
+    if (container) {
+        container->addEventListener(MapEvent::PANNED, this, &VectorLayer::onMapPanned);
+        container->addEventListener(MapEvent::STOP_PANNING, this, &VectorLayer::onMapStopPanning);
+        container->addEventListener(MapEvent::ZOOMED, this, &VectorLayer::onMapZoomed);
+    }
+}
+
+VectorLayer::~VectorLayer()
+{
+    if (MapContainer* container = mapContainer())
+        container->removeEventListenersOf(this);
+    // The renderer's listeners and tick go before the features it refers to.
+    m_renderer.reset();
+}
+
+void VectorLayer::setRenderer(const QString& name)
+{
+    if (m_renderer)
+        m_renderer->removeEventListenersOf(this);
+    m_renderer = RendererFactory::createRenderer(mapContainer(), name);
+    listenToRenderer();
+}
+
+void VectorLayer::listenToRenderer()
+{
+    if (m_renderer)
+        m_renderer->addEventListener(RendererConstants::RENDERING_FINISHED, this, &VectorLayer::onRenderFinished);
+}
+
+void VectorLayer::show()
+{
+    MapLayer::show();
+    paint();
+}
+
+void VectorLayer::destroy()
+{
+    MapLayer::destroy();
+    const QList<Feature*> features = m_features;
+    for (Feature* f : features)
+        if (f)
+            f->destroy();
+}
+
+QRectF VectorLayer::getContainerEnvelope() const
+{
+    MapContainer* container = mapContainer();
+    if (!container)
+        return QRectF();
+    return container->getEnvelope(m_renderer ? m_renderer->buffer() : 1);
+}
+
+QList<Feature*> VectorLayer::getFeaturesInExtent() const
+{
+    QList<Feature*> result;
+    const QRectF envelope = getContainerEnvelope();
+    for (Feature* f : m_features) {
+        const std::optional<QRectF> e = f->getEnvelope();
+        if (e && e->intersects(envelope))
+            result.append(f);
+    }
+    return result;
+}
+
+QList<Feature*> VectorLayer::getNonEditionFeatures(bool visibleOnly) const
+{
+    QList<Feature*> result;
+    for (Feature* f : m_features)
+        if (!f->isEdition() && (!visibleOnly || f->isVisible()))
+            result.append(f);
+    return result;
+}
+
+QList<Feature*> VectorLayer::getIntersectingFeatures(QGraphicsItem* shape, bool throughEditionFeatures)
+{
+    QList<Feature*> result;
+    for (Feature* f : m_features) {
+        if (!f->isVisible())
+            continue;
+        if (!throughEditionFeatures) {
+            if (HitTest::complexHitTestObject(f, shape, 5))
+                result.append(f);
+            continue;
+        }
+        const std::optional<QList<Feature*>> handles = f->editionFeatures();
+        if (!handles)
+            continue;
+        for (Feature* handle : *handles)
+            if (handle && HitTest::complexHitTestObject(handle, shape, 5))
+                result.append(f);
+    }
+    return result;
+}
+
+QList<PointReference> VectorLayer::getIntersectingPoints(QGraphicsItem* shape)
+{
+    QList<PointReference> result;
+    if (!shape)
+        return result;
+    // The pixel vertices are in the widget's coordinates; the test runs in the scene's.
+    const QRectF box = HitTest::sceneBounds(shape);
+    MapContainer* container = mapContainer();
+    const QPointF origin = container ? container->scenePos() : QPointF();
+    for (Feature* f : m_features) {
+        if (!f->isVisible() || f->isEdition() || !HitTest::complexHitTestObject(f, shape, 5))
+            continue;
+        for (Geometry* g : f->geometries()) {
+            const QList<QPointF>& view = g->pointsView();
+            for (int i = 0; i < view.size(); ++i)
+                if (box.contains(view[i] + origin))
+                    result.append(PointReference(Point::create(view[i]), g, g->sysIndexOfViewIndex(i)));
+        }
+    }
+    return result;
+}
+
+void VectorLayer::addDeletedFeatureReference(const QString& guid)
+{
+    if (!m_deleted.contains(guid))
+        m_deleted.append(guid);
+}
+
+void VectorLayer::removeDeletedFeatureReference(const QString& guid)
+{
+    m_deleted.removeOne(guid);
+}
+
+void VectorLayer::onMapPanned(MapEvent&) {}
+
+void VectorLayer::onMapStopPanning(MapEvent&) {}
+
+void VectorLayer::onMapZoomed(MapEvent&) {}
+
+void VectorLayer::addFeature(Feature*) {}
+
+void VectorLayer::removeFeature(Feature*, bool) {}
+
+void VectorLayer::onModification(const VectorLayerEventType&) {}
+
+void VectorLayer::paint(const std::optional<QList<Feature*>>&)
+{
+    if (!m_renderer)
+        DebugLogger::error(NO_RENDERER, this, "paint");
+}
+
+void VectorLayer::onRenderFinished(Event&) {}
+
+bool VectorLayer::mouseEnabled() const
+{
+    return m_mouseEnabled;
+}
+
+QStringList VectorLayer::removeAllEditionFeatures(Feature* spared)
+{
+    QStringList guids;
+    const QList<Feature*> features = m_features;
+    for (Feature* f : features)
+        if (f && f != spared && m_features.contains(f))
+            guids += f->deleteEditionFeatures(true);
+    return guids;
+}
+
+ShapeInformations VectorLayer::getAllFeaturesCumulShapeInformations()
+{
+    double surface = -1;
+    double perimeter = -1;
+    QList<Feature*> counted;
+    for (Feature* f : m_features) {
+        Feature* measured = f->isEdition() && f->editionFeatureParent() ? f->editionFeatureParent() : f;
+        if (counted.contains(measured))
+            continue;
+        counted.append(measured);
+        const double s = measured->surface();
+        if (s != -1)
+            surface = (surface == -1 ? 0 : surface) + s;
+        const double p = measured->perimeter();
+        if (p != -1)
+            perimeter = (perimeter == -1 ? 0 : perimeter) + p;
+    }
+    return ShapeInformations(surface, perimeter);
+}
+
+LayerImage::Frame VectorLayer::currentFrame() const
+{
+    MapContainer* container = mapContainer();
+    if (!container || !container->hasExtent())
+        return {};
+    const MapExtent e = container->getExtent();
+    return LayerImage::Frame{e.west, e.north, container->getZoom(), true};
+}
+
+QRectF VectorLayer::imageRect() const
+{
+    MapContainer* container = mapContainer();
+    if (!container)
+        return QRectF();
+    QRectF rect(0, 0, container->mapWidth(), container->mapHeight());
+    const double buffer = m_renderer ? m_renderer->buffer() : 1;
+    // The renderer paints that far beyond the view; the image keeps it for pans.
+    if (buffer != 1 && buffer > 0) {
+        const double dx = buffer * rect.width() / 4;
+        const double dy = buffer * rect.height() / 4;
+        rect.adjust(-dx, -dy, dx, dy);
+    }
+    return rect;
+}
+
+void VectorLayer::updateImageTarget()
+{
+    const QRectF rect = imageRect();
+    if (rect != m_image.rect())
+        prepareGeometryChange();
+    m_image.setTarget(rect, currentFrame());
+}
+
+const LayerImage& VectorLayer::layerImage()
+{
+    updateImageTarget();
+    m_image.validate();
+    m_imageStale = false;
+    return m_image;
+}
+
+void VectorLayer::beginProgressiveImage(const QList<Feature*>& features)
+{
+    updateImageTarget();
+    QList<QGraphicsItem*> plan;
+    plan.reserve(features.size());
+    for (Feature* f : features)
+        plan.append(f);
+    m_image.beginProgressive(plan);
+}
+
+void VectorLayer::progressiveSliceReady(const QList<QGraphicsItem*>& items)
+{
+    m_image.addReady(items);
+}
+
+void VectorLayer::endProgressiveImage()
+{
+    m_image.endProgressive();
+    markImageStale();
+}
+
+void VectorLayer::markImageStale()
+{
+    m_imageStale = true;
+    update();
+}
+
+QVariant VectorLayer::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemChildAddedChange || change == ItemChildRemovedChange)
+        m_imageStale = true;
+    return MapLayer::itemChange(change, value);
+}
+
+QRectF VectorLayer::boundingRect() const
+{
+    return imageRect();
+}
+
+void VectorLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    updateImageTarget();
+    // Moved by a pan, the layer only shows what it holds: the features change
+    // through the renderer meanwhile, which marks the image stale. At rest every
+    // repaint compares the image with the surfaces.
+    if (m_imageStale || pos().isNull()) {
+        m_image.validate();
+        m_imageStale = false;
+    }
+    m_image.paint(painter, currentFrame());
+}

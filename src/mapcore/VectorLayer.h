@@ -1,0 +1,111 @@
+#pragma once
+
+#include "mapcore/IVectorLayer.h"
+#include "mapcore/LayerImage.h"
+#include "mapcore/MapLayer.h"
+#include "mapcore/PointReference.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class Event;
+class Feature;
+class IRenderer;
+class MapEvent;
+class MapTypeOptions;
+
+// Base of every vector layer: a map layer with a renderer, a feature list and
+// the guids of the features deleted from it. Its features are its display
+// children; the layer paints from an image of their drawing (LayerImage), which
+// moves with the layer during a pan.
+class VectorLayer : public MapLayer, public virtual IVectorLayer {
+    Q_OBJECT
+public:
+    static inline const QString DEFAULT_NAME = QStringLiteral("Aucun nom");
+    static inline const QString NO_RENDERER = QStringLiteral("VectorLayer::Pas de Renderer au paint");
+
+    // Takes the renderer named by the option "Renderer vector du layer".
+    VectorLayer(MapContainer* container, const MapTypeOptions& options);
+    ~VectorLayer() override;
+
+    IRenderer* renderer() const { return m_renderer.get(); }
+    void setRenderer(const QString& name);
+    void setLayerName(const QString& name) { m_name = name; }
+
+    // The layer contract.
+    QGraphicsItem* getMapSprite() override { return this; }
+    IMapProvider* getMapProvider() override { return nullptr; }
+    QString getLabel() const override { return m_name; }
+    void setExtent(const MapExtent&) override {}
+    void setNoCachedTileLayers() override {}
+    // Visible, then painted.
+    void show() override;
+    void destroy() override;
+
+    // The widget's envelope with the renderer's buffer, in map units.
+    QRectF getContainerEnvelope() const;
+    // The live list, in the order added, vertex handles included.
+    const QList<Feature*>& getFeatures() const { return m_features; }
+    // Those whose envelope meets the container envelope, in list order.
+    QList<Feature*> getFeaturesInExtent() const;
+    QList<Feature*> getNonEditionFeatures(bool visibleOnly = true) const;
+    // The visible features whose drawing overlaps the shape (accuracy 5), or,
+    // through their handles, once per handle that does.
+    QList<Feature*> getIntersectingFeatures(QGraphicsItem* shape, bool throughEditionFeatures = false);
+    // The pixel vertices within the shape's bounds, of the visible features the shape touches.
+    QList<PointReference> getIntersectingPoints(QGraphicsItem* shape);
+
+    const QStringList& deleteFeaturesReferences() const { return m_deleted; }
+    void addDeletedFeatureReference(const QString& guid);
+    void removeDeletedFeatureReference(const QString& guid);
+
+    // Overridable steps; empty at this level but for paint's renderer check.
+    virtual void onMapPanned(MapEvent& event);
+    virtual void onMapStopPanning(MapEvent& event);
+    virtual void onMapZoomed(MapEvent& event);
+    void addFeature(Feature* feature) override;
+    void removeFeature(Feature* feature, bool notify = true) override;
+    void onModification(const VectorLayerEventType& type) override;
+    void paint(const std::optional<QList<Feature*>>& features = std::nullopt) override;
+    virtual void onRenderFinished(Event& event);
+
+    bool mouseEnabled() const override;
+    bool isBasicVectorLayer() const override { return false; }
+    QStringList removeAllEditionFeatures(Feature* spared = nullptr) override;
+    ShapeInformations getAllFeaturesCumulShapeInformations() override;
+
+    // The image the layer paints from, brought up to date for the current view.
+    const LayerImage& layerImage();
+    // The drawing changed: the image is brought up to date at the next paint.
+    void markImageStale();
+    // Renderers: a progressive paint of these features begins, a slice is painted, it ends.
+    void beginProgressiveImage(const QList<Feature*>& features);
+    void progressiveSliceReady(const QList<QGraphicsItem*>& items);
+    void endProgressiveImage();
+
+    QRectF boundingRect() const override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    // The view the image is drawn for, and the area it covers, in layer coordinates.
+    LayerImage::Frame currentFrame() const;
+    QRectF imageRect() const;
+    void updateImageTarget();
+
+    QList<Feature*> m_features;
+    QStringList m_deleted;
+    bool m_mouseEnabled = false;
+
+private:
+    void listenToRenderer();
+
+    std::unique_ptr<IRenderer> m_renderer;
+    QString m_name = DEFAULT_NAME;
+    LayerImage m_image;
+    bool m_imageStale = true;
+};

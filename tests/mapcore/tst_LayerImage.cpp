@@ -1,0 +1,227 @@
+#include "mapcore/LayerImage.h"
+#include "mapcore/SurfaceItem.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+LayerImage::Frame frame(double west = 0, double north = 100, double zoom = 1)
+{
+    return LayerImage::Frame{west, north, zoom, true};
+}
+
+SurfaceItem* square(QGraphicsItem* parent, double x, double y, double side, quint32 color)
+{
+    auto* item = new SurfaceItem(parent);
+    item->graphics().beginFill(color, 1);
+    item->graphics().drawRect(x, y, side, side);
+    item->graphics().endFill();
+    return item;
+}
+
+void recolor(SurfaceItem* item, double x, double y, double side, quint32 color)
+{
+    item->graphics().clear();
+    item->graphics().beginFill(color, 1);
+    item->graphics().drawRect(x, y, side, side);
+    item->graphics().endFill();
+}
+
+QRgb px(const LayerImage& image, int x, int y)
+{
+    return image.image().pixel(x, y);
+}
+
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kGreen = 0xFF00FF00;
+}
+
+class TestLayerImage : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void replaysOnlyWhatChanged();
+    void hiddenAndRemovedNodesLeaveTheImage();
+    void stackingOrderFollowsTheNodes();
+    void imageDrawsNodesInsteadOfThemselves();
+    void progressiveKeepsShownImageUntilDone();
+    void progressiveReplaysInStackingOrder();
+    void newTargetAbandonsProgressive();
+    void shownImagePlacedForCurrentView();
+
+private:
+    QGraphicsScene* m_scene = nullptr;
+    QGraphicsRectItem* m_layer = nullptr;
+};
+
+void TestLayerImage::init()
+{
+    m_scene = new QGraphicsScene;
+    m_layer = new QGraphicsRectItem(QRectF(0, 0, 100, 100));
+    m_layer->setPen(Qt::NoPen);
+    m_scene->addItem(m_layer);
+}
+
+void TestLayerImage::cleanup()
+{
+    delete m_scene;
+    m_scene = nullptr;
+}
+
+void TestLayerImage::replaysOnlyWhatChanged()
+{
+    SurfaceItem* a = square(m_layer, 0, 0, 10, kRed);
+    square(m_layer, 50, 50, 10, kBlue);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.validate();
+    QCOMPARE(image.fullReplays(), 1);
+    QCOMPARE(px(image, 5, 5), kRed);
+    QCOMPARE(px(image, 55, 55), kBlue);
+
+    image.validate();
+    QCOMPARE(image.fullReplays(), 1);
+    QCOMPARE(image.partialReplays(), 0);
+
+    recolor(a, 20, 0, 10, kGreen);
+    image.validate();
+    QCOMPARE(image.fullReplays(), 1);
+    QCOMPARE(image.partialReplays(), 1);
+    QCOMPARE(qAlpha(px(image, 5, 5)), 0);
+    QCOMPARE(px(image, 25, 5), kGreen);
+    QCOMPARE(px(image, 55, 55), kBlue);
+}
+
+void TestLayerImage::hiddenAndRemovedNodesLeaveTheImage()
+{
+    SurfaceItem* a = square(m_layer, 0, 0, 10, kRed);
+    SurfaceItem* b = square(m_layer, 50, 50, 10, kBlue);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.validate();
+    a->hide();
+    image.validate();
+    QCOMPARE(qAlpha(px(image, 5, 5)), 0);
+    a->show();
+    image.validate();
+    QCOMPARE(px(image, 5, 5), kRed);
+    delete b;
+    image.validate();
+    QCOMPARE(qAlpha(px(image, 55, 55)), 0);
+    QCOMPARE(px(image, 5, 5), kRed);
+}
+
+void TestLayerImage::stackingOrderFollowsTheNodes()
+{
+    SurfaceItem* a = square(m_layer, 0, 0, 20, kRed);
+    SurfaceItem* b = square(m_layer, 10, 10, 20, kBlue);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.validate();
+    QCOMPARE(px(image, 15, 15), kBlue);
+    b->stackBefore(a); // a comes to the top
+    image.validate();
+    QCOMPARE(px(image, 15, 15), kRed);
+    QCOMPARE(px(image, 25, 25), kBlue);
+    QCOMPARE(image.fullReplays(), 1);
+}
+
+void TestLayerImage::imageDrawsNodesInsteadOfThemselves()
+{
+    SurfaceItem* a = square(m_layer, 0, 0, 10, kRed);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.validate();
+    QVERIFY(a->flags() & QGraphicsItem::ItemHasNoContents);
+    // Still found under the pointer.
+    QVERIFY(m_scene->items(QPointF(5, 5)).contains(a));
+}
+
+void TestLayerImage::progressiveKeepsShownImageUntilDone()
+{
+    SurfaceItem* a = square(m_layer, 0, 0, 10, kRed);
+    SurfaceItem* b = square(m_layer, 50, 50, 10, kBlue);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.validate();
+
+    image.setTarget(QRectF(0, 0, 100, 100), frame(-20));
+    recolor(a, 20, 0, 10, kRed);
+    recolor(b, 70, 50, 10, kBlue);
+    image.beginProgressive({a, b});
+    QVERIFY(image.isProgressive());
+    image.addReady({a});
+    image.validate(); // no effect while the repaint runs
+    QCOMPARE(image.shownFrame(), frame());
+    QCOMPARE(px(image, 5, 5), kRed);
+    image.addReady({b});
+    image.endProgressive();
+    QVERIFY(!image.isProgressive());
+    QCOMPARE(image.shownFrame(), frame(-20));
+    QCOMPARE(qAlpha(px(image, 5, 5)), 0);
+    QCOMPARE(px(image, 25, 5), kRed);
+    QCOMPARE(px(image, 75, 55), kBlue);
+    // Nothing is replayed again once shown.
+    const int partial = image.partialReplays();
+    image.validate();
+    QCOMPARE(image.partialReplays(), partial);
+}
+
+void TestLayerImage::progressiveReplaysInStackingOrder()
+{
+    SurfaceItem* bottom = square(m_layer, 0, 0, 20, kRed);
+    SurfaceItem* top = square(m_layer, 10, 10, 20, kBlue);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.beginProgressive({top, bottom});
+    image.addReady({top}); // painted first, but waits for what lies under it
+    image.addReady({bottom});
+    image.endProgressive();
+    QCOMPARE(px(image, 15, 15), kBlue);
+    QCOMPARE(px(image, 5, 5), kRed);
+}
+
+void TestLayerImage::newTargetAbandonsProgressive()
+{
+    SurfaceItem* a = square(m_layer, 0, 0, 10, kRed);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.beginProgressive({a});
+    image.setTarget(QRectF(0, 0, 100, 100), frame(5));
+    QVERIFY(!image.isProgressive());
+    image.addReady({a});
+    image.endProgressive();
+    QCOMPARE(image.shownFrame(), frame(5));
+    QCOMPARE(px(image, 5, 5), kRed);
+}
+
+void TestLayerImage::shownImagePlacedForCurrentView()
+{
+    square(m_layer, 20, 20, 10, kRed);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame(0, 100, 1));
+    image.validate();
+
+    auto paintAt = [&image](const LayerImage::Frame& current) {
+        QImage out(100, 100, QImage::Format_ARGB32);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        image.paint(&p, current);
+        return out;
+    };
+    // The view moved 10 units east: the drawing lies 10 pixels further left.
+    QImage moved = paintAt(frame(10, 100, 1));
+    QCOMPARE(moved.pixel(15, 25), kRed);
+    QCOMPARE(qAlpha(moved.pixel(25 + 2, 25)), 0);
+    // Zoomed in twice about the origin corner: twice the size.
+    QImage zoomed = paintAt(frame(0, 100, 0.5));
+    QCOMPARE(zoomed.pixel(50, 50), kRed);
+    QCOMPARE(qAlpha(zoomed.pixel(30, 30)), 0);
+}
+
+QTEST_MAIN(TestLayerImage)
+#include "tst_LayerImage.moc"
