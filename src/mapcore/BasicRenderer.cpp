@@ -99,7 +99,7 @@ void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*
             paintFeature(f);
         }
         m_rendering = m_hooked;
-        layer->update();
+        layer->markImageStale();
         return;
     }
 
@@ -131,7 +131,7 @@ void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*
         paintFeature(f);
     }
     m_rendering = false;
-    layer->update();
+    layer->markImageStale();
 }
 
 void BasicRenderer::work()

@@ -78,7 +78,7 @@ void BasicVectorLayer::addFeature(Feature* feature)
         FeatureEvent added(FeatureEvent::ON_FEATURE_ADDED, feature);
         container->dispatchEvent(added);
     }
-    update();
+    markImageStale();
 }
 
 void BasicVectorLayer::removeFeature(Feature* feature, bool notify)
@@ -111,7 +111,7 @@ void BasicVectorLayer::removeFeature(Feature* feature, bool notify)
     } else {
         DebugLogger::error(NOT_A_CHILD, this, "removeFeature");
     }
-    update();
+    markImageStale();
 }
 
 void BasicVectorLayer::onModification(const VectorLayerEventType& type)

@@ -39,7 +39,7 @@ public:
     // This layer's answer to the snap search, the probe being the square the widget placed.
     SnapAnswer getSnapPoint(const QPointF& point, QGraphicsItem* probe);
 
-    void enableDisableMouseEvents(bool enable = true);
+    void enableDisableMouseEvents(bool enable = true) override;
 
     using BasicVectorLayer::paint;
 

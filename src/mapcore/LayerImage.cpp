@@ -68,12 +68,13 @@ void LayerImage::collect(QGraphicsItem* root, QList<Entry>& out) const
                 out);
 }
 
-QImage LayerImage::blankImage() const
+QImage LayerImage::blankImage(QImage reuse) const
 {
     const QSize size(std::max(1, qCeil(m_rect.width())), std::max(1, qCeil(m_rect.height())));
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
+    if (reuse.size() != size || reuse.format() != QImage::Format_ARGB32_Premultiplied)
+        reuse = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    reuse.fill(Qt::transparent);
+    return reuse;
 }
 
 void LayerImage::replay(QImage& target, const QRectF& targetRect, const QList<Entry>& entries,
@@ -184,7 +185,7 @@ void LayerImage::validate()
     }
 
     if (tooMuch) {
-        m_front = blankImage();
+        m_front = blankImage(std::move(m_front));
         m_frontRect = m_rect;
         m_frontFrame = m_frame;
         replay(m_front, m_frontRect, entries, nullptr);
@@ -207,7 +208,8 @@ void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
     if (!m_frame.valid || m_rect.isEmpty())
         return;
     m_progressive = true;
-    m_back = blankImage();
+    m_back = blankImage(std::move(m_spare));
+    m_spare = QImage();
     ++m_generation;
     m_backOrder = 0;
     m_cursor = 0;
@@ -257,7 +259,8 @@ void LayerImage::endProgressive()
     ++m_pass;
     for (const Entry& e : entries)
         remember(e, m_backOrder++);
-    m_front = m_back;
+    m_spare = std::move(m_front);
+    m_front = std::move(m_back);
     m_back = QImage();
     m_frontRect = m_rect;
     m_frontFrame = m_frame;

@@ -88,7 +88,8 @@ private:
     static void collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out);
     void replay(QImage& target, const QRectF& targetRect, const QList<Entry>& entries, const QRegion* clip) const;
     void remember(const Entry& entry, qsizetype order);
-    QImage blankImage() const;
+    // A transparent image of the target's size, reusing `reuse` when it fits.
+    QImage blankImage(QImage reuse = QImage()) const;
 
     QGraphicsItem* m_layer;
     QRectF m_rect;
@@ -105,6 +106,8 @@ private:
 
     bool m_progressive = false;
     QImage m_back;
+    // The image a progressive repaint replaced, kept to draw the next one into.
+    QImage m_spare;
     QList<QGraphicsItem*> m_plan;
     qsizetype m_cursor = 0;
     QSet<QGraphicsItem*> m_ready;

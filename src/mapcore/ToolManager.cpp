@@ -175,6 +175,8 @@ void ToolManager::setCurrentTool(Tool* tool)
         m_currentTool->deactivate();
         if (m_selectionReset && m_mapContainer)
             m_selectionReset(m_mapContainer);
+        else if (m_mapContainer && m_mapContainer->selectionManager())
+            m_mapContainer->selectionManager()->selectNone();
     }
     m_currentTool = tool;
 }

@@ -65,8 +65,8 @@ public:
     // Dispatches "onSetCursor" on the manager; none asks for no particular cursor.
     void setCursor(std::optional<Qt::CursorShape> cursor, bool dontWait = false);
 
-    // Empties the selection of a widget; the selection manager of the vector
-    // model registers it.
+    // Empties the selection of a widget; without one the widget's own selection
+    // manager selects nothing.
     using SelectionReset = std::function<void(MapContainer*)>;
     void setSelectionReset(SelectionReset reset) { m_selectionReset = std::move(reset); }
 

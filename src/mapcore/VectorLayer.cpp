@@ -236,6 +236,7 @@ const LayerImage& VectorLayer::layerImage()
 {
     updateImageTarget();
     m_image.validate();
+    m_imageStale = false;
     return m_image;
 }
 
@@ -257,7 +258,20 @@ void VectorLayer::progressiveSliceReady(const QList<QGraphicsItem*>& items)
 void VectorLayer::endProgressiveImage()
 {
     m_image.endProgressive();
+    markImageStale();
+}
+
+void VectorLayer::markImageStale()
+{
+    m_imageStale = true;
     update();
+}
+
+QVariant VectorLayer::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemChildAddedChange || change == ItemChildRemovedChange)
+        m_imageStale = true;
+    return MapLayer::itemChange(change, value);
 }
 
 QRectF VectorLayer::boundingRect() const
@@ -268,6 +282,12 @@ QRectF VectorLayer::boundingRect() const
 void VectorLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     updateImageTarget();
-    m_image.validate();
+    // Moved by a pan, the layer only shows what it holds: the features change
+    // through the renderer meanwhile, which marks the image stale. At rest every
+    // repaint compares the image with the surfaces.
+    if (m_imageStale || pos().isNull()) {
+        m_image.validate();
+        m_imageStale = false;
+    }
     m_image.paint(painter, currentFrame());
 }

@@ -80,12 +80,15 @@ public:
 
     // The image the layer paints from, brought up to date for the current view.
     const LayerImage& layerImage();
+    // The drawing changed: the image is brought up to date at the next paint.
+    void markImageStale();
     // Renderers: a progressive paint of these features begins, a slice is painted, it ends.
     void beginProgressiveImage(const QList<Feature*>& features);
     void progressiveSliceReady(const QList<QGraphicsItem*>& items);
     void endProgressiveImage();
 
     QRectF boundingRect() const override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
@@ -104,4 +107,5 @@ private:
     std::unique_ptr<IRenderer> m_renderer;
     QString m_name = DEFAULT_NAME;
     LayerImage m_image;
+    bool m_imageStale = true;
 };

@@ -5,7 +5,9 @@
 #include "storage/SQLConnectionEvent.h"
 #include "storage/StorageEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -83,11 +85,16 @@ bool ConnectionPool::mayOpen(const QString& dbName, const char* method) const
 
 QString ConnectionPool::syncDatabasePath(const QString& dbName) const
 {
+    return syncDatabasePathIn(dbName, folderFor(dbName, false));
+}
+
+QString ConnectionPool::syncDatabasePathIn(const QString& dbName, const QString& folderName) const
+{
     const QString docs = StorageEnvironment::documentsRoot();
     const QString& prefix = PersistorBase::PREFIX_APPNAME;
     if (prefix.isEmpty())
         return docs + QLatin1Char('/') + dbName + FILE_SUFFIX;
-    const QString folder = docs + QLatin1Char('/') + prefix + QLatin1Char('/') + folderFor(dbName, false);
+    const QString folder = docs + QLatin1Char('/') + prefix + QLatin1Char('/') + folderName;
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + dbName + FILE_SUFFIX;
 }
@@ -303,6 +310,85 @@ void ConnectionPool::failOpening(const QString& dbName, const SQLError& error)
             request.onFailed(error);
 }
 
+ConnectionPtr ConnectionPool::getConnectionInFolder(const QString& dbName, const QString& folder)
+{
+    const QString key = folder + QLatin1Char('/') + dbName;
+    if (auto it = m_syncInFolder.constFind(key); it != m_syncInFolder.constEnd())
+        return *it;
+    ConnectionPtr connection = CustomSQLConnection::create(false);
+    connection->setSynchronousFull(isUserData(dbName));
+    if (folder != ONLINE && folder != OFFLINE) {
+        DebugLogger::error(QStringLiteral("Dossier de BDD inconnu : ") + folder, this, "getConnectionInFolder");
+        return connection;
+    }
+    if (!mayOpen(dbName, "getConnectionInFolder"))
+        return connection;
+    SQLError error;
+    if (!connection->open(syncDatabasePathIn(dbName, folder), &error)) {
+        DebugLogger::error(QStringLiteral("Error message: ") + error.message, this, "getConnectionInFolder");
+        DebugLogger::error(QStringLiteral("Details: ") + error.details, this, "getConnectionInFolder");
+    }
+    m_syncInFolder.insert(key, connection);
+    return connection;
+}
+
+bool ConnectionPool::setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath)
+{
+    if (!isValidDatabaseName(dbName))
+        return false;
+    const QString path = QFileInfo(lookupAsyncFile(dbName).path).absoluteFilePath();
+    // Only the places where the client creates its own files.
+    const QString own = QFileInfo(syncDatabasePathIn(dbName, folderFor(dbName, true))).absoluteFilePath();
+    const QString ownWithoutPrefix
+        = QFileInfo(StorageEnvironment::documentsRoot() + QLatin1Char('/') + dbName + FILE_SUFFIX).absoluteFilePath();
+    const bool ours = path == own || (PersistorBase::PREFIX_APPNAME.isEmpty() && path == ownWithoutPrefix);
+    if (asidePath)
+        asidePath->clear();
+    if (!isFile(path))
+        return true;
+    if (!ours) {
+        DebugLogger::error(QStringLiteral("Fichier de BDD endommagé hors des dossiers de l'application, laissé en place : ")
+                               + path,
+                           this, "setAsideDamagedFile");
+        return false;
+    }
+    // A connection still on the file would keep reading the damaged one.
+    for (auto* pool : {&m_sync, &m_syncInFolder}) {
+        const QStringList names = pool->keys();
+        for (const QString& name : names)
+            if (QFileInfo(pool->value(name)->filePath()).absoluteFilePath() == path)
+                pool->take(name)->close();
+    }
+    QString target;
+    if (keepCopy) {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        target = path + QStringLiteral(".damaged-") + stamp;
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+        if (!QFile::rename(path, target)) {
+            DebugLogger::error(QStringLiteral("Impossible de mettre de côté le fichier endommagé : ") + path, this,
+                               "setAsideDamagedFile");
+            return false;
+        }
+    } else if (!QFile::remove(path)) {
+        DebugLogger::error(QStringLiteral("Impossible de supprimer le fichier endommagé : ") + path, this,
+                           "setAsideDamagedFile");
+        return false;
+    }
+    // A journal left beside would be played back into the new file.
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (!isFile(path + suffix))
+            continue;
+        if (keepCopy)
+            QFile::rename(path + suffix, target + suffix);
+        else
+            QFile::remove(path + suffix);
+    }
+    if (asidePath)
+        *asidePath = keepCopy ? target : path;
+    return true;
+}
+
 void ConnectionPool::closeSyncConnection(const QString& dbName)
 {
     const ConnectionPtr connection = m_sync.take(dbName);
@@ -428,9 +514,12 @@ void ConnectionPool::reset()
     ++m_generation;
     for (const ConnectionPtr& c : std::as_const(m_sync))
         c->close();
+    for (const ConnectionPtr& c : std::as_const(m_syncInFolder))
+        c->close();
     for (const ConnectionPtr& c : std::as_const(m_async))
         c->close();
     m_sync.clear();
+    m_syncInFolder.clear();
     m_async.clear();
     m_beginning.clear();
     m_attaching.clear();

@@ -56,6 +56,18 @@ public:
     void closeSyncConnection(const QString& dbName);
     ConnectionPtr closeASyncConnection(const QString& dbName);
 
+    // A synchronous connection on the database of one folder ("db" or
+    // "offline"), whatever the work mode; pooled apart and never moved by a switch.
+    ConnectionPtr getConnectionInFolder(const QString& dbName, const QString& folder);
+
+    // Takes a damaged database file out of the way so that the next opening
+    // creates an empty one: removed, or kept beside under a ".damaged-" name
+    // when `keepCopy`. Only the application's own files are touched, never a
+    // file found on removable storage. True when no file is left in the way;
+    // `asidePath` then names the copy kept (or the file removed), empty when
+    // there was no file any more.
+    bool setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath = nullptr);
+
     // Sets the work mode and reopens the connections, one database at a time,
     // under the busy state; then sends "renewKeys" on each closed connection.
     // A switch asked while one runs follows it.
@@ -80,6 +92,7 @@ public:
     static bool isValidDatabaseName(const QString& dbName);
     static QString folderFor(const QString& dbName, bool async);
     QString syncDatabasePath(const QString& dbName) const;
+    QString syncDatabasePathIn(const QString& dbName, const QString& folder) const;
     struct Location {
         QString path;
         QStringList parts;
@@ -110,6 +123,8 @@ private:
     };
     QHash<QString, ConnectionPtr> m_sync;
     QHash<QString, ConnectionPtr> m_async;
+    // folder + "/" + database name -> connection of getConnectionInFolder.
+    QHash<QString, ConnectionPtr> m_syncInFolder;
     QHash<QString, bool> m_beginning;
     QHash<QString, bool> m_attaching;
     QHash<QString, int> m_attachPending;

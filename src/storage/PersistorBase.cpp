@@ -89,9 +89,11 @@ void PersistorBase::initDB(const QString& dbName, std::function<void()> handler)
             }
             self->createTable(handler);
         },
-        [self, dbName](const SQLError&) {
-            if (self)
-                self->onInitDBFailed(dbName);
+        [self, dbName](const SQLError& error) {
+            if (!self)
+                return;
+            self->m_initDBError = error;
+            self->onInitDBFailed(dbName);
         });
 }
 

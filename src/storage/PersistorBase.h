@@ -87,6 +87,8 @@ protected:
     virtual void addLastInsertedRowId(qint64 rowId);
     // The asynchronous connection could not be opened; the store stays unbound.
     virtual void onInitDBFailed(const QString& dbName);
+    // Why the last opening of the asynchronous connection failed.
+    const SQLError& initDBError() const { return m_initDBError; }
     void createTable(std::function<void()> handler);
 
     bool _isAsync = false;
@@ -102,4 +104,5 @@ private:
     std::unique_ptr<TableStructure> m_tableStruct;
     bool m_tableStructBuilt = false;
     ConnectionPtr m_connection;
+    SQLError m_initDBError;
 };

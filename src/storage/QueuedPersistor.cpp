@@ -129,8 +129,36 @@ void QueuedPersistor::setSqlConnection(const ConnectionPtr& connection)
     }
 }
 
+void QueuedPersistor::onInitDBFailed(const QString& dbName)
+{
+    PersistorBase::onInitDBFailed(dbName);
+    if (m_damagedFilePolicy == DamagedFilePolicy::Keep || !initDBError().isMalformed() || m_recoveringDamagedFile)
+        return;
+    // Files of the offline folder came as downloads: they are kept, not removed.
+    const bool keep = m_damagedFilePolicy == DamagedFilePolicy::MoveAside
+                      || ConnectionPool::folderFor(dbName, true) == ConnectionPool::OFFLINE;
+    QString aside;
+    // Several stores of one database hear of the same failure; the first clears the way.
+    if (!ConnectionPool::getInstance()->setAsideDamagedFile(dbName, keep, &aside))
+        return;
+    m_recoveringDamagedFile = true;
+    if (keep && !aside.isEmpty())
+        DebugLogger::error(QStringLiteral("BDD ") + dbName + QStringLiteral(" endommagée, mise de côté sous ") + aside
+                               + QStringLiteral(" et recréée vide"),
+                           this, "onInitDBFailed");
+    else if (!aside.isEmpty())
+        DebugLogger::error(QStringLiteral("BDD ") + dbName + QStringLiteral(" endommagée, supprimée et recréée vide"),
+                           this, "onInitDBFailed");
+    QPointer<QueuedPersistor> self(this);
+    initDB(_dbName, [self] {
+        if (self)
+            self->onInitDB();
+    });
+}
+
 void QueuedPersistor::onInitDB()
 {
+    m_recoveringDamagedFile = false;
     const QString entry = _dbName + QStringLiteral("||") + tableStruct()->tableName();
     auto& registry = allPersistorInstance();
     if (registry.value(entry).isNull())

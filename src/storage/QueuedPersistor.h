@@ -74,9 +74,17 @@ public:
     // A key as the key cache holds it.
     static QString keyText(const QVariant& value);
 
+    // What a store does when its database file turns out damaged at opening:
+    // leave it (the store stays unopened), remove it and start on an empty
+    // file (caches), or keep it beside and start on an empty file.
+    enum class DamagedFilePolicy { Keep, Rebuild, MoveAside };
+    DamagedFilePolicy damagedFilePolicy() const { return m_damagedFilePolicy; }
+
 protected:
     // Set by stores of data the user cannot recreate, before the initialisation.
     void setHoldsUserData(bool value) { m_holdsUserData = value; }
+    void setDamagedFilePolicy(DamagedFilePolicy policy) { m_damagedFilePolicy = policy; }
+    void onInitDBFailed(const QString& dbName) override;
 
     virtual void onRenewKeys(Event& event);
     virtual void onInitDB();
@@ -145,6 +153,9 @@ private:
     QString storeName();
 
     bool m_holdsUserData = false;
+    DamagedFilePolicy m_damagedFilePolicy = DamagedFilePolicy::Keep;
+    // One fresh start per opening, so a file that cannot be made cannot loop.
+    bool m_recoveringDamagedFile = false;
     bool m_keysLoaded = false;
     bool m_started = false;
     QString m_primaryKeyName;

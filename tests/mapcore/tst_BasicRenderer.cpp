@@ -60,6 +60,7 @@ private slots:
     void progressiveBeyondSeuil();
     void panDuringProgressiveMovesLayerOnly();
     void shownImageKeptUntilProgressiveEnds();
+    void repaintDuringPanReachesImage();
     void newFullPaintReplacesRunningOne();
     void partialPaintOfNoFeature();
     void skippedVertexKeepsIndexMapping();
@@ -164,6 +165,29 @@ void TestBasicRenderer::shownImageKeptUntilProgressiveEnds()
     VectorFixture::runFrames();
     QCOMPARE(layer->layerImage().shownFrame().west, -5.0);
     QVERIFY(qAlpha(layer->layerImage().image().pixel(15, 293)) > 0);
+}
+
+void TestBasicRenderer::repaintDuringPanReachesImage()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    Feature* f = VectorFixture::square(layer, 10, 10, 20);
+    layer->paint();
+    auto paintLayer = [layer] {
+        QImage out(400, 300, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        layer->paint(&p, nullptr, nullptr);
+        return out;
+    };
+    // The left edge, stroked in the default blue.
+    const QRgb before = paintLayer().pixel(10, 285);
+    QVERIFY(qAlpha(before) > 0 && qBlue(before) > qRed(before));
+    fx.map->onPanned(QPointF(30, 0));
+    // Selected while the map is dragged: the image follows (a red stroke).
+    fx.map->selectionManager()->addSelectable(f);
+    const QRgb after = paintLayer().pixel(10, 285);
+    QVERIFY(qRed(after) > qBlue(after));
 }
 
 void TestBasicRenderer::newFullPaintReplacesRunningOne()

@@ -7,6 +7,8 @@
 #include "mapcore/DeleteFeatureMacroCommand.h"
 #include "mapcore/SelectionEvent.h"
 #include "mapcore/ShapeInformationsEvent.h"
+#include "mapcore/Tool.h"
+#include "mapcore/ToolManager.h"
 
 #include <QtTest>
 
@@ -23,6 +25,7 @@ private slots:
     void deleteCommand();
     void deleteSelectionRegistersMacroOnly();
     void deleteMacroUndoRedo();
+    void changingToolEmptiesSelection();
 };
 
 void TestSelectionManager::selectOnceRemoveWhatIsSelected()
@@ -225,6 +228,27 @@ void TestSelectionManager::deleteMacroUndoRedo()
     macro->redo();
     QVERIFY(layer->getFeatures().isEmpty());
     QVERIFY(!commands.canUndo());
+}
+
+void TestSelectionManager::changingToolEmptiesSelection()
+{
+    VectorFixture fx;
+    CommandManager commands(fx.map);
+    ToolManager tools(fx.map, &commands);
+    Tool first(&tools);
+    Tool second(&tools);
+    Tool persistent(&tools);
+    tools.setTools({&first, &second});
+    tools.setPersistentTools({&persistent});
+    auto* layer = fx.layer<DrawVectorLayer>("D");
+    Feature* f = VectorFixture::square(layer, 10, 10, 10);
+    tools.setCurrentTool(&persistent);
+    fx.map->selectionManager()->addSelectable(f);
+    tools.setCurrentTool(&first); // the persistent tool stays: the selection too
+    QCOMPARE(fx.map->selectionManager()->getLength(), 1);
+    tools.setCurrentTool(&second);
+    QCOMPARE(fx.map->selectionManager()->getLength(), 0);
+    QVERIFY(!f->isSelected());
 }
 
 QTEST_MAIN(TestSelectionManager)

@@ -1,0 +1,261 @@
+// Painting vector layers of 400 and 10,000 polygons of 20 vertices on a
+// 1080 x 1920 map through our renderer (drawing surfaces replayed into the
+// layer's image), beside bare QPainter drawing the same paths into a QImage in
+// the same run. Figures: ms per full paint, per progressive slice of 300, and
+// per pan frame (the scene drawn with the layer moved), then the ratios.
+#include "mapcore/BasicRenderer.h"
+#include "mapcore/BasicVectorLayer.h"
+#include "mapcore/Feature.h"
+#include "mapcore/FrameTicker.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/MapTypeOptions.h"
+#include "mapcore/PolygonGeometry.h"
+#include "mapcore/RendererConstants.h"
+#include "protocol/TraceLogger.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1080;
+constexpr int kHeight = 1920;
+constexpr int kVertices = 20;
+constexpr quint32 kColor = 0x5984D1;
+
+struct Fixture {
+    QGraphicsScene scene;
+    MapContainer* map = nullptr;
+    BasicVectorLayer* layer = nullptr;
+    // The same polygons in map units, for the bare drawing.
+    std::vector<std::vector<QPointF>> rings;
+};
+
+Fixture& fixture(int count)
+{
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    std::unique_ptr<Fixture>& slot = fixtures[count];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Fixture>();
+    Fixture& f = *slot;
+    f.scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    f.map = new MapContainer(kWidth, kHeight);
+    f.scene.addItem(f.map);
+    // One map unit per pixel.
+    f.map->setExtent(MapExtent(kHeight, 0, kWidth, 0));
+    MapTypeOptions options;
+    options.put(MapTypeOptions::RENDERER, RendererConstants::BASIC_RENDERER);
+    f.layer = new BasicVectorLayer(f.map, options);
+    f.map->addLayerAt(f.layer);
+
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> cx(40, kWidth - 40);
+    std::uniform_real_distribution<double> cy(40, kHeight - 40);
+    std::uniform_real_distribution<double> radius(15, 35);
+    std::uniform_real_distribution<double> jitter(0.8, 1.0);
+    for (int i = 0; i < count; ++i) {
+        const double x = cx(rng);
+        const double y = cy(rng);
+        const double r = radius(rng);
+        std::vector<QPointF> ring;
+        PointList points;
+        for (int k = 0; k < kVertices; ++k) {
+            const double a = 2 * M_PI * k / kVertices;
+            const double d = r * jitter(rng);
+            ring.emplace_back(x + d * std::cos(a), y + d * std::sin(a));
+            points.append(Point::create(ring.back()));
+        }
+        f.rings.push_back(ring);
+        auto* feature = new Feature(f.layer);
+        new PolygonGeometry(feature, points);
+        f.layer->addFeature(feature);
+    }
+    return f;
+}
+
+BasicRenderer* renderer(Fixture& f)
+{
+    return static_cast<BasicRenderer*>(f.layer->renderer());
+}
+
+// Every feature painted in one pass, then the image replayed from the surfaces.
+void fullPaint(Fixture& f)
+{
+    renderer(f)->setSeuil(1 << 30);
+    f.layer->paint();
+    benchmark::DoNotOptimize(f.layer->layerImage().image().constBits());
+}
+
+// The paint as the map runs it: slices of 300 per frame; the time of each slice.
+std::vector<double> progressivePaint(Fixture& f)
+{
+    renderer(f)->setSeuil(BasicRenderer::DEFAULT_SEUIL);
+    std::vector<double> slices;
+    QElapsedTimer timer;
+    timer.start();
+    f.layer->paint();
+    double started = timer.nsecsElapsed() / 1e6;
+    while (FrameTicker::getInstance()->isRunning()) {
+        timer.restart();
+        FrameTicker::getInstance()->tick();
+        slices.push_back(timer.nsecsElapsed() / 1e6 + started);
+        started = 0;
+    }
+    if (slices.empty())
+        slices.push_back(started);
+    benchmark::DoNotOptimize(f.layer->layerImage().image().constBits());
+    return slices;
+}
+
+// The same paths drawn straight into an image: map units to pixels, one
+// even-odd path per polygon, the same fill and hairline.
+void barePaint(Fixture& f, QImage& image)
+{
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QColor fill = QColor::fromRgb(kColor);
+    fill.setAlphaF(0.5f);
+    painter.setPen(QPen(QColor::fromRgb(kColor), 0));
+    painter.setBrush(fill);
+    for (const std::vector<QPointF>& ring : f.rings) {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        path.moveTo(ring[0].x(), kHeight - ring[0].y());
+        for (std::size_t i = 1; i < ring.size(); ++i)
+            path.lineTo(ring[i].x(), kHeight - ring[i].y());
+        path.closeSubpath();
+        painter.drawPath(path);
+    }
+}
+
+// One frame of a pan: the scene drawn with the layer moved by a few pixels.
+void panFrame(Fixture& f, QImage& target, int step)
+{
+    f.layer->setPos((step % 2) ? 3 : -3, 0);
+    QPainter painter(&target);
+    f.scene.render(&painter, QRectF(0, 0, kWidth, kHeight), QRectF(0, 0, kWidth, kHeight));
+}
+
+QImage& targetImage()
+{
+    static QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+void BM_Renderer_FullPaint(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state)
+        fullPaint(f);
+}
+
+void BM_Renderer_ProgressivePaint(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    double sliceMs = 0;
+    double slices = 0;
+    for (auto _ : state) {
+        const std::vector<double> times = progressivePaint(f);
+        for (double t : times)
+            sliceMs = std::max(sliceMs, t);
+        slices = double(times.size());
+    }
+    state.counters["slices"] = slices;
+    state.counters["worst_slice_ms"] = sliceMs;
+}
+
+void BM_QPainter_Bare(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    QImage& image = targetImage();
+    for (auto _ : state) {
+        barePaint(f, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_PanFrame(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    fullPaint(f);
+    QImage& image = targetImage();
+    int step = 0;
+    for (auto _ : state) {
+        panFrame(f, image, step++);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    f.layer->setPos(0, 0);
+}
+
+BENCHMARK(BM_Renderer_FullPaint)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Renderer_ProgressivePaint)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainter_Bare)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanFrame)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+template <class F>
+double medianMs(F&& run, int repetitions = 7)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repetitions; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The figures side by side, measured again in this run.
+void summary()
+{
+    std::printf("\n%-9s %12s %12s %8s %14s %14s %12s\n", "polygons", "renderer ms", "QPainter ms", "ratio",
+                "slice ms(avg)", "slice ms(max)", "pan frame ms");
+    for (int count : {400, 10000}) {
+        Fixture& f = fixture(count);
+        QImage& image = targetImage();
+        const double ours = medianMs([&f] { fullPaint(f); });
+        const double bare = medianMs([&f, &image] { barePaint(f, image); });
+        std::vector<double> slices = progressivePaint(f);
+        double sum = 0;
+        for (double t : slices)
+            sum += t;
+        const double worst = *std::max_element(slices.begin(), slices.end());
+        int step = 0;
+        const double pan = medianMs([&f, &image, &step] { panFrame(f, image, step++); });
+        f.layer->setPos(0, 0);
+        std::printf("%-9d %12.2f %12.2f %8.2f %14.2f %14.2f %12.2f\n", count, ours, bare, ours / bare,
+                    sum / double(slices.size()), worst, pan);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The layer writes a console line per paint; the figures need none.
+    TraceLogger::setSink([](const QString&) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    summary();
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include "storage/InfoSheetAsyncPersistor.h"
+
+#include "storage/ComparePredicate.h"
+#include "storage/FieldExpression.h"
+#include "storage/InfoSheetPersistorBase.h"
+#include "storage/LiteralExpression.h"
+#include "storage/Operator.h"
+
+namespace {
+QVariantMap rowOf(const InfoSheetModel& model)
+{
+    // The sheet's text alone: no declaration of an encoding it is no longer in.
+    return {{InfoSheetPersistorBase::FIELD_ALPHAJ, model.alphaj},
+            {InfoSheetPersistorBase::FIELD_XML, model.xml.toString()},
+            {InfoSheetPersistorBase::FIELD_DATE, model.date.toString(Qt::ISODateWithMs)}};
+}
+}
+
+InfoSheetAsyncPersistor::InfoSheetAsyncPersistor(const QString& tableName, InitHandler initHandler, QObject* parent)
+    : InfoSheetAsyncPersistor(tableName, false, std::move(initHandler), parent)
+{
+}
+
+InfoSheetAsyncPersistor::InfoSheetAsyncPersistor(const QString& tableName, bool isEdition, InitHandler initHandler,
+                                                 QObject* parent)
+    : QueuedPersistor(isEdition ? InfoSheetPersistorBase::EDITION_DATABASE
+                                : InfoSheetPersistorBase::CONSULTATION_DATABASE,
+                      std::move(initHandler), parent),
+      m_tableName(tableName), m_isEdition(isEdition)
+{
+    // Sheets are fetched again online.
+    setDamagedFilePolicy(DamagedFilePolicy::Rebuild);
+}
+
+std::unique_ptr<TableStructure> InfoSheetAsyncPersistor::createTableStruct()
+{
+    return InfoSheetPersistorBase::sheetTable(m_tableName, _dbName);
+}
+
+QString InfoSheetAsyncPersistor::getObjectKey(const QVariant& object)
+{
+    if (object.metaType() == QMetaType::fromType<InfoSheetModel>())
+        return object.value<InfoSheetModel>().alphaj;
+    return QueuedPersistor::getObjectKey(object);
+}
+
+void InfoSheetAsyncPersistor::addISMs(const QList<InfoSheetModel>& models)
+{
+    for (const InfoSheetModel& model : models)
+        processObject(QVariant::fromValue(model));
+    checkQueues(true);
+}
+
+std::optional<QVariantMap> InfoSheetAsyncPersistor::getFieldAndValueForInsert(const QVariant& object)
+{
+    return rowOf(object.value<InfoSheetModel>());
+}
+
+std::optional<std::pair<QVariantMap, PredicatePrinter>> InfoSheetAsyncPersistor::getFieldAndValueAndPredicateForUpdate(
+    const QVariant& object)
+{
+    const InfoSheetModel model = object.value<InfoSheetModel>();
+    auto compare = std::make_shared<ComparePredicate>(Operator::EQUALS_TO);
+    compare->setLeft(std::make_shared<FieldExpression>(InfoSheetPersistorBase::FIELD_ALPHAJ));
+    compare->setRight(std::make_shared<LiteralExpression>(model.alphaj));
+    return std::make_pair(rowOf(model), PredicatePrinter(compare));
+}

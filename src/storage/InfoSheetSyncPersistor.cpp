@@ -1,0 +1,71 @@
+#include "storage/InfoSheetSyncPersistor.h"
+
+#include "storage/ComparePredicate.h"
+#include "storage/ConnectionPool.h"
+#include "storage/FieldExpression.h"
+#include "storage/LiteralExpression.h"
+#include "storage/Operator.h"
+
+#include <QDateTime>
+
+namespace {
+std::shared_ptr<ComparePredicate> alphajEquals(const QString& alphaJ)
+{
+    auto compare = std::make_shared<ComparePredicate>(Operator::EQUALS_TO);
+    compare->setLeft(std::make_shared<FieldExpression>(InfoSheetPersistorBase::FIELD_ALPHAJ));
+    compare->setRight(std::make_shared<LiteralExpression>(alphaJ));
+    return compare;
+}
+}
+
+InfoSheetSyncPersistor::InfoSheetSyncPersistor(const QString& tableName, const QString& dbName, const QString& folder,
+                                               QObject* parent)
+    : InfoSheetPersistorBase(tableName, dbName, parent), m_folder(folder)
+{
+    initDB(m_databaseName);
+}
+
+ConnectionPtr InfoSheetSyncPersistor::poolConnection() const
+{
+    ConnectionPool* pool = ConnectionPool::getInstance();
+    return m_folder.isNull() ? pool->getConnection(m_databaseName) : pool->getConnectionInFolder(m_databaseName, m_folder);
+}
+
+void InfoSheetSyncPersistor::initDB(const QString& dbName, std::function<void()> handler)
+{
+    if (!dbName.isNull())
+        m_databaseName = dbName;
+    refreshConnection();
+    if (handler)
+        handler();
+}
+
+void InfoSheetSyncPersistor::refreshConnection()
+{
+    const ConnectionPtr connection = poolConnection();
+    if (connection == sqlConnection())
+        return;
+    setSqlConnection(connection);
+    // After a switch of work mode the new file may not hold the table yet.
+    if (!readOnly)
+        createTable({});
+}
+
+XmlAnswer InfoSheetSyncPersistor::getInfoSheet(const QString& alphaJ)
+{
+    refreshConnection();
+    const std::optional<SQLResult> result = doSelect({FIELD_XML}, PredicatePrinter(alphajEquals(alphaJ)));
+    if (!result || result->data.isEmpty())
+        return {};
+    return parseStoredSheet(result->data.first().value(FIELD_XML).toString());
+}
+
+bool InfoSheetSyncPersistor::rewriteInfoSheet(const QString& alphaJ, const XmlAnswer& sheet)
+{
+    if (!sheet.isXml() || alphaJ.isEmpty())
+        return false;
+    refreshConnection();
+    return doUpdate(QVariantMap{{FIELD_XML, sheet.toString()},
+                                {FIELD_DATE, QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}},
+                    PredicatePrinter(alphajEquals(alphaJ)));
+}

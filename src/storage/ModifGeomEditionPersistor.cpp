@@ -1,0 +1,376 @@
+#include "storage/ModifGeomEditionPersistor.h"
+
+#include "protocol/DebugLogger.h"
+#include "storage/ComparePredicate.h"
+#include "storage/FieldExpression.h"
+#include "storage/LiteralExpression.h"
+#include "storage/Operator.h"
+#include "storage/PersistorEvent.h"
+#include "storage/StatementPool.h"
+#include "storage/StorageEnvironment.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+const QStringList SIDE_FILES = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+QVariant textValue(const QString& text)
+{
+    // Bound as SQL null, so an absent value stays absent.
+    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+QString textFrom(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    return value.toString();
+}
+
+ModifGeomEditionPtr editionOf(const QVariant& object)
+{
+    if (object.metaType() == QMetaType::fromType<ModifGeomEditionPtr>())
+        return object.value<ModifGeomEditionPtr>();
+    return nullptr;
+}
+}
+
+ModifGeomEditionPersistor::ModifGeomEditionPersistor(InitHandler initHandler, QObject* parent)
+    : QueuedPersistor(DATABASE_NAME, std::move(initHandler), parent)
+{
+    setHoldsUserData(true);
+    addEventListener(PersistorEvent::PERSISTOR_READY, [this](Event&) { m_mayMoveAside = true; });
+}
+
+ModifGeomEditionPersistor::~ModifGeomEditionPersistor() = default;
+
+std::unique_ptr<TableStructure> ModifGeomEditionPersistor::createTableStruct()
+{
+    auto s = std::make_unique<TableStructure>(TABLE_NAME, DATABASE_NAME);
+    s->setAutoIncrementId(true);
+    s->addField(FIELD_ID, TableStructure::FIELD_INTEGER, false, true);
+    s->addField(FIELD_LAYERNAME, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_DATE, TableStructure::FIELD_DATE);
+    s->addField(FIELD_ADDED, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_EDITED, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_DELETED, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_BOUNDS, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_INFONAME, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_UPDATE_FIELDS, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_ALPHAJ, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_ADDITIONHASH, TableStructure::FIELD_TEXT);
+    return s;
+}
+
+QString ModifGeomEditionPersistor::getObjectKey(const QVariant& object)
+{
+    if (const ModifGeomEditionPtr edition = editionOf(object)) {
+        // An edit without a row is never taken for another one.
+        if (edition->id() <= ModifGeomEdition::NO_ID)
+            return {};
+        return QString::number(edition->id());
+    }
+    return QueuedPersistor::getObjectKey(object);
+}
+
+QVariantMap ModifGeomEditionPersistor::rowValues(const ModifGeomEdition& edition)
+{
+    return {
+        {FIELD_LAYERNAME, textValue(edition.layerName())},
+        {FIELD_DATE, ModifGeomEdition::dateToColumn(edition.date())},
+        {FIELD_ADDED, textValue(edition.added())},
+        {FIELD_EDITED, textValue(edition.edited())},
+        {FIELD_DELETED, textValue(edition.deleted())},
+        {FIELD_BOUNDS, textValue(edition.bounds())},
+        {FIELD_INFONAME, textValue(edition.infoName())},
+        {FIELD_UPDATE_FIELDS, textValue(edition.updateFields())},
+        {FIELD_ALPHAJ, textValue(edition.alphaJ())},
+        {FIELD_ADDITIONHASH, textValue(edition.additionHash())},
+    };
+}
+
+std::optional<QVariantMap> ModifGeomEditionPersistor::getFieldAndValueForInsert(const QVariant& object)
+{
+    const ModifGeomEditionPtr edition = editionOf(object);
+    if (!edition)
+        return std::nullopt;
+    return rowValues(*edition);
+}
+
+std::optional<std::pair<QVariantMap, PredicatePrinter>> ModifGeomEditionPersistor::getFieldAndValueAndPredicateForUpdate(
+    const QVariant& object)
+{
+    const ModifGeomEditionPtr edition = editionOf(object);
+    if (!edition)
+        return std::nullopt;
+    return std::make_pair(rowValues(*edition), equalsPredicate(FIELD_ID, edition->id()));
+}
+
+PredicatePrinter ModifGeomEditionPersistor::equalsPredicate(const QString& field, const QVariant& value)
+{
+    auto compare = std::make_shared<ComparePredicate>(Operator::EQUALS_TO);
+    compare->setLeft(std::make_shared<FieldExpression>(field));
+    compare->setRight(std::make_shared<LiteralExpression>(value));
+    return PredicatePrinter(compare);
+}
+
+ModifGeomEditionPtr ModifGeomEditionPersistor::editionFromRow(const QVariantMap& row)
+{
+    auto edition = std::make_shared<ModifGeomEdition>();
+    bool ok = false;
+    const int id = row.value(FIELD_ID).toInt(&ok);
+    if (ok)
+        edition->setId(id);
+    edition->setLayerName(textFrom(row.value(FIELD_LAYERNAME)));
+    edition->setDate(ModifGeomEdition::dateFromColumn(row.value(FIELD_DATE)));
+    edition->setAdded(textFrom(row.value(FIELD_ADDED)));
+    edition->setEdited(textFrom(row.value(FIELD_EDITED)));
+    edition->setDeleted(textFrom(row.value(FIELD_DELETED)));
+    edition->setBounds(textFrom(row.value(FIELD_BOUNDS)));
+    edition->setInfoName(textFrom(row.value(FIELD_INFONAME)));
+    edition->setUpdateFields(textFrom(row.value(FIELD_UPDATE_FIELDS)));
+    edition->setAlphaJ(textFrom(row.value(FIELD_ALPHAJ)));
+    edition->setAdditionHash(textFrom(row.value(FIELD_ADDITIONHASH)));
+    return edition;
+}
+
+void ModifGeomEditionPersistor::addMGE(const QList<ModifGeomEditionPtr>& editions)
+{
+    for (const ModifGeomEditionPtr& edition : editions) {
+        if (!edition)
+            continue;
+        const QVariant object = QVariant::fromValue(edition);
+        // Routed only against a complete key cache.
+        if (!keysLoaded()) {
+            addToQueueInsertStartup(object);
+            continue;
+        }
+        const QString key = getObjectKey(object);
+        if (!key.isEmpty() && hasKey(key)) {
+            if (updateIfExist)
+                addToQueueUpdate(object);
+            else
+                DebugLogger::warn(QStringLiteral("Modification ") + key
+                                      + QStringLiteral(" déjà enregistrée, mise à jour désactivée : non réécrite"),
+                                  this, "addMGE");
+            continue;
+        }
+        addToQueueInsert(object);
+    }
+    flush();
+}
+
+void ModifGeomEditionPersistor::selectEditions(PredicatePrinter predicate, EditionsHandler handler)
+{
+    doSelect({}, std::move(predicate), [handler](const std::optional<SQLResult>& result) {
+        QList<ModifGeomEditionPtr> editions;
+        if (result)
+            for (const QVariantMap& row : result->data)
+                editions << editionFromRow(row);
+        if (handler)
+            handler(editions);
+    });
+}
+
+void ModifGeomEditionPersistor::loadMGEs(EditionsHandler handler)
+{
+    selectEditions(PredicatePrinter(), std::move(handler));
+}
+
+void ModifGeomEditionPersistor::loadMGEByHash(const QString& additionHash, EditionHandler handler)
+{
+    selectEditions(equalsPredicate(FIELD_ADDITIONHASH, textValue(additionHash)),
+                   [handler](const QList<ModifGeomEditionPtr>& editions) {
+                       if (handler)
+                           handler(editions.isEmpty() ? nullptr : editions.first());
+                   });
+}
+
+void ModifGeomEditionPersistor::loadMGEByInfonameAndIds(const QString& infoName, const QStringList& ids,
+                                                        EditionsHandler handler)
+{
+    Q_UNUSED(ids);
+    if (infoName.isEmpty())
+        return;
+    selectEditions(equalsPredicate(FIELD_INFONAME, infoName), std::move(handler));
+}
+
+void ModifGeomEditionPersistor::removeMGE(int id, std::function<void()> handler)
+{
+    QPointer<ModifGeomEditionPersistor> self(this);
+    deleteRows(equalsPredicate(FIELD_ID, id), [self, id, handler](bool ok) {
+        if (!self)
+            return;
+        self->dispatchOnUpdate();
+        if (ok)
+            self->_keysInDB.remove(QString::number(id));
+        if (handler)
+            handler();
+    });
+}
+
+void ModifGeomEditionPersistor::removeMGEByHash(const QString& additionHash)
+{
+    QPointer<ModifGeomEditionPersistor> self(this);
+    deleteRows(equalsPredicate(FIELD_ADDITIONHASH, textValue(additionHash)), [self](bool) {
+        if (self)
+            self->dispatchOnUpdate();
+    });
+}
+
+void ModifGeomEditionPersistor::deleteRows(PredicatePrinter predicate, std::function<void(bool ok)> done)
+{
+    if (!sqlConnection()) {
+        DebugLogger::error(QStringLiteral("Suppression impossible, la BDD des modifications n'est pas ouverte"), this,
+                           "removeMGE");
+        QTimer::singleShot(0, this, [done] { done(false); });
+        return;
+    }
+    m_deferredDeletes.append({std::move(predicate), std::move(done)});
+    runDeferredDeletes();
+}
+
+void ModifGeomEditionPersistor::runDeferredDeletes()
+{
+    const ConnectionPtr& connection = sqlConnection();
+    // Inside a write batch the delete would share its rollback and come back
+    // after being reported done: it waits for the batch to end.
+    if (connection && (batchRunning() || connection->inTransaction())) {
+        if (!m_deleteTimer) {
+            m_deleteTimer = new QTimer(this);
+            m_deleteTimer->setSingleShot(true);
+            m_deleteTimer->setInterval(DELETE_RETRY_INTERVAL);
+            connect(m_deleteTimer, &QTimer::timeout, this, &ModifGeomEditionPersistor::runDeferredDeletes);
+        }
+        if (!m_deleteTimer->isActive())
+            m_deleteTimer->start();
+        return;
+    }
+    const QList<DeferredDelete> deletes = std::exchange(m_deferredDeletes, {});
+    for (const DeferredDelete& entry : deletes) {
+        if (!connection) {
+            QTimer::singleShot(0, this, [done = entry.done] { done(false); });
+            continue;
+        }
+        doDelete(entry.predicate, entry.done);
+    }
+}
+
+bool ModifGeomEditionPersistor::isCurrentConnection(int connectionId) const
+{
+    const ConnectionPtr& connection = sqlConnection();
+    return connection && connection->id() == connectionId && connection->connected() && !connection->isClosed();
+}
+
+void ModifGeomEditionPersistor::getExistingKeys()
+{
+    const ConnectionPtr& connection = sqlConnection();
+    if (!connection) {
+        QueuedPersistor::getExistingKeys();
+        return;
+    }
+    const int connectionId = connection->id();
+    QPointer<ModifGeomEditionPersistor> self(this);
+    doSelect({FIELD_ID}, PredicatePrinter(), [self, connectionId](const std::optional<SQLResult>& result) {
+        // An answer of a connection closed meanwhile belongs to an old start.
+        if (!self || !self->isCurrentConnection(connectionId))
+            return;
+        if (result) {
+            self->onGetExistingKeys(result);
+            return;
+        }
+        // The file opened, but its table cannot be read: tell damage from other faults.
+        self->checkIntegrity(connectionId);
+    });
+}
+
+void ModifGeomEditionPersistor::checkIntegrity(int connectionId)
+{
+    QPointer<ModifGeomEditionPersistor> self(this);
+    StatementPool::getInstance()->processStatement(
+        sqlConnection(), QStringLiteral("PRAGMA quick_check"), {},
+        [self, connectionId](const std::optional<SQLResult>& result) {
+            if (!self || !self->isCurrentConnection(connectionId))
+                return;
+            const bool sound = result && result->data.size() == 1
+                               && result->data.first().value(result->data.first().firstKey()).toString()
+                                      == QLatin1String("ok");
+            if (sound) {
+                self->onGetExistingKeys(std::nullopt);
+                return;
+            }
+            self->moveAside(QStringLiteral("contrôle d'intégrité en échec"));
+        });
+}
+
+void ModifGeomEditionPersistor::onInitDBFailed(const QString& dbName)
+{
+    QueuedPersistor::onInitDBFailed(dbName);
+    if (initDBError().isMalformed())
+        moveAside(initDBError().message);
+}
+
+void ModifGeomEditionPersistor::moveAside(const QString& reason)
+{
+    if (m_movingAside)
+        return;
+    m_movingAside = true;
+    // Not from inside the connection's own turn: the connection is closed here.
+    QPointer<ModifGeomEditionPersistor> self(this);
+    QTimer::singleShot(0, this, [self, reason] {
+        if (self)
+            self->doMoveAside(reason);
+    });
+}
+
+void ModifGeomEditionPersistor::doMoveAside(const QString& reason)
+{
+    m_movingAside = false;
+    ConnectionPool* pool = ConnectionPool::getInstance();
+    QString path = sqlConnection() ? sqlConnection()->filePath() : QString();
+    if (path.isEmpty())
+        path = pool->lookupAsyncFile(_dbName).path;
+    if (!m_mayMoveAside) {
+        DebugLogger::error(QStringLiteral("La BDD des modifications en attente reste inutilisable : ") + path
+                               + QStringLiteral(" (") + reason + QStringLiteral(")"),
+                           this, "moveAside");
+        return;
+    }
+    m_mayMoveAside = false;
+    pool->closeASyncConnection(_dbName);
+    setSqlConnection(nullptr);
+    setIsInit(false);
+
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + MOVED_ASIDE_SUFFIX + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + MOVED_ASIDE_SUFFIX + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, target)) {
+        DebugLogger::error(QStringLiteral("Impossible de mettre de côté la BDD endommagée des modifications en attente : ")
+                               + path + QStringLiteral(" (") + reason + QStringLiteral(")"),
+                           this, "moveAside");
+        return;
+    }
+    // A journal left beside the damaged file must not be played into the new one.
+    for (const QString& side : SIDE_FILES)
+        if (QFileInfo::exists(path + side) && !QFile::rename(path + side, target + side))
+            DebugLogger::error(QStringLiteral("Impossible de déplacer ") + path + side, this, "moveAside");
+    m_movedAsidePath = target;
+    DebugLogger::error(QStringLiteral("BDD des modifications en attente endommagée (") + reason
+                           + QStringLiteral("), mise de côté sous ") + target
+                           + QStringLiteral(" ; une BDD vide la remplace"),
+                       this, "moveAside");
+    StorageEnvironment::alert(DATABASE_MOVED_ASIDE_MESSAGE.arg(QFileInfo(target).fileName()));
+    PersistorEvent moved(DATABASE_MOVED_ASIDE, 0, target);
+    dispatchEvent(moved);
+
+    QPointer<ModifGeomEditionPersistor> self(this);
+    initDB(_dbName, [self] {
+        if (self)
+            self->onInitDB();
+    });
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "storage/ConnectionPool.h"
+#include "storage/ModifGeomEdition.h"
+#include "storage/QueuedPersistor.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTimer;
+
+// The queue of edits made offline and waiting to be sent: one row per pending
+// edit in table "editions" of "app_modifgeom_edition", which always lies in
+// the "db" folder. The user cannot recreate these edits: a failed write batch
+// stays queued and is reported ("persistorWriteFailed"), a row goes only
+// through removeMGE or removeMGEByHash, and a damaged file is moved aside
+// (never deleted), reported, and replaced by an empty one.
+class ModifGeomEditionPersistor : public QueuedPersistor {
+    Q_OBJECT
+public:
+    static inline const QString DATABASE_NAME = ConnectionPool::MODIFGEOM_EDITION_DB;
+    static inline const QString TABLE_NAME = QStringLiteral("editions");
+
+    static inline const QString FIELD_ID = ModifGeomEdition::ID;
+    static inline const QString FIELD_LAYERNAME = ModifGeomEdition::LAYER_NAME;
+    static inline const QString FIELD_DATE = ModifGeomEdition::DATE;
+    static inline const QString FIELD_ADDED = ModifGeomEdition::ADDED;
+    static inline const QString FIELD_EDITED = ModifGeomEdition::EDITED;
+    static inline const QString FIELD_DELETED = ModifGeomEdition::DELETED;
+    static inline const QString FIELD_BOUNDS = ModifGeomEdition::BOUNDS;
+    static inline const QString FIELD_INFONAME = ModifGeomEdition::INFO_NAME;
+    static inline const QString FIELD_UPDATE_FIELDS = ModifGeomEdition::UPDATE_FIELDS;
+    static inline const QString FIELD_ALPHAJ = ModifGeomEdition::ALPHA_J;
+    static inline const QString FIELD_ADDITIONHASH = ModifGeomEdition::ADDITION_HASH;
+
+    // Sent once a damaged file has been moved aside; errorText() is its new path.
+    static inline const QString DATABASE_MOVED_ASIDE = QStringLiteral("persistorDatabaseMovedAside");
+    // Told to the user then; %1 is the name the damaged file was given.
+    static inline const QString DATABASE_MOVED_ASIDE_MESSAGE = QStringLiteral(
+        "Le fichier des modifications en attente était endommagé. Il a été mis de côté sous le nom %1 "
+        "et un fichier vide a été créé à sa place.");
+    // Inserted between a damaged file's name and the time it was moved aside.
+    static inline const QString MOVED_ASIDE_SUFFIX = QStringLiteral(".corrupt-");
+
+    // A delete asked while a write batch is open waits for the batch's end,
+    // looking again this often.
+    static constexpr int DELETE_RETRY_INTERVAL = 20;
+
+    // `initHandler` runs at the end of every initialisation, once the keys are loaded.
+    explicit ModifGeomEditionPersistor(InitHandler initHandler = {}, QObject* parent = nullptr);
+    ~ModifGeomEditionPersistor() override;
+
+    using EditionsHandler = std::function<void(const QList<ModifGeomEditionPtr>& editions)>;
+    using EditionHandler = std::function<void(const ModifGeomEditionPtr& edition)>;
+
+    // Stores each edit in list order, then writes at once.
+    void addMGE(const QList<ModifGeomEditionPtr>& editions);
+    // Every pending edit in table order; an empty list when none or on failure.
+    void loadMGEs(EditionsHandler handler);
+    // The first edit carrying that addition hash, or null.
+    void loadMGEByHash(const QString& additionHash, EditionHandler handler);
+    // Every edit of that sheet name; the ids take part in no condition. Without
+    // a name nothing is read and the handler is not called.
+    void loadMGEByInfonameAndIds(const QString& infoName, const QStringList& ids, EditionsHandler handler);
+    // Deletes the row of that number; then "onUpdate", then the handler (also after a failure).
+    void removeMGE(int id, std::function<void()> handler = {});
+    // Deletes every row of that addition hash; then "onUpdate".
+    void removeMGEByHash(const QString& additionHash);
+
+    // A record from a row of the table.
+    static ModifGeomEditionPtr editionFromRow(const QVariantMap& row);
+    // Where the last damaged file went; null when none was moved aside.
+    const QString& movedAsidePath() const { return m_movedAsidePath; }
+    int deferredDeleteCount() const { return int(m_deferredDeletes.size()); }
+
+protected:
+    std::unique_ptr<TableStructure> createTableStruct() override;
+    QString getObjectKey(const QVariant& object) override;
+    std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
+    std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
+        const QVariant& object) override;
+    void getExistingKeys() override;
+    void onInitDBFailed(const QString& dbName) override;
+
+private:
+    static QVariantMap rowValues(const ModifGeomEdition& edition);
+    static PredicatePrinter equalsPredicate(const QString& field, const QVariant& value);
+    void selectEditions(PredicatePrinter predicate, EditionsHandler handler);
+    void deleteRows(PredicatePrinter predicate, std::function<void(bool ok)> done);
+    void runDeferredDeletes();
+    void checkIntegrity(int connectionId);
+    void moveAside(const QString& reason);
+    void doMoveAside(const QString& reason);
+    bool isCurrentConnection(int connectionId) const;
+
+    struct DeferredDelete {
+        PredicatePrinter predicate;
+        std::function<void(bool ok)> done;
+    };
+    QList<DeferredDelete> m_deferredDeletes;
+    QTimer* m_deleteTimer = nullptr;
+    QString m_movedAsidePath;
+    bool m_movingAside = false;
+    // One damaged file is moved aside per successful start, so a file that
+    // keeps failing is never replaced in a loop.
+    bool m_mayMoveAside = true;
+};

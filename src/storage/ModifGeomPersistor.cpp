@@ -1,0 +1,160 @@
+#include "storage/ModifGeomPersistor.h"
+
+#include "mapcore/Feature.h"
+#include "mapcore/Geometry.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/VyAlert.h"
+#include "storage/BooleanPredicate.h"
+#include "storage/ComparePredicate.h"
+#include "storage/FieldExpression.h"
+#include "storage/GeometryRow.h"
+#include "storage/LayerPersistor.h"
+#include "storage/LiteralExpression.h"
+#include "storage/Operator.h"
+#include "storage/StorageEnvironment.h"
+
+namespace {
+std::shared_ptr<ComparePredicate> compare(const QString& field, const QString& op, const QVariant& value)
+{
+    auto c = std::make_shared<ComparePredicate>(op);
+    c->setLeft(std::make_shared<FieldExpression>(field));
+    c->setRight(std::make_shared<LiteralExpression>(value));
+    return c;
+}
+
+bool isQueuedGeometry(const QVariant& object)
+{
+    return object.metaType() == QMetaType::fromType<ModifGeomPersistor::QueuedGeometry>();
+}
+}
+
+ModifGeomPersistor::ModifGeomPersistor(const QString& tableName, InitHandler initHandler, QObject* parent)
+    : QueuedPersistor(DATABASE_NAME, std::move(initHandler), parent)
+{
+    m_hasBox = StorageEnvironment::useGeometryExtent();
+    TableStructure structure(tableName, DATABASE_NAME);
+    GeometryRow::addFields(structure, m_hasBox);
+    setTableStruct(structure);
+    // A table made while the option was off gains the box columns, so that
+    // the rows written from now on carry their box.
+    _needsPersistorStructureCheck = m_hasBox;
+}
+
+GeometryStyle ModifGeomPersistor::storeStyle()
+{
+    return GeometryStyle(FILL_COLOR, FILL_OPACITY, STROKE_COLOR, STROKE_WIDTH, STROKE_OPACITY);
+}
+
+QString ModifGeomPersistor::getObjectKey(const QVariant& object)
+{
+    if (isQueuedGeometry(object))
+        return object.value<QueuedGeometry>().key;
+    return QueuedPersistor::getObjectKey(object);
+}
+
+QVariantMap ModifGeomPersistor::currentValues(const QueuedGeometry& queued) const
+{
+    QVariantMap values = queued.geometry ? GeometryRow::values(*queued.geometry, m_hasBox) : queued.values;
+    // The key cache holds the key the geometry was queued under.
+    values.insert(GeometryRow::FIELD_ID, queued.key);
+    return values;
+}
+
+std::optional<QVariantMap> ModifGeomPersistor::getFieldAndValueForInsert(const QVariant& object)
+{
+    if (!isQueuedGeometry(object))
+        return std::nullopt;
+    return currentValues(object.value<QueuedGeometry>());
+}
+
+std::optional<std::pair<QVariantMap, PredicatePrinter>> ModifGeomPersistor::getFieldAndValueAndPredicateForUpdate(
+    const QVariant& object)
+{
+    if (!isQueuedGeometry(object))
+        return std::nullopt;
+    const QueuedGeometry queued = object.value<QueuedGeometry>();
+    QVariantMap values = currentValues(queued);
+    values.remove(GeometryRow::FIELD_ID);
+    return std::make_pair(values, PredicatePrinter(compare(GeometryRow::FIELD_ID, Operator::EQUALS_TO, queued.key)));
+}
+
+void ModifGeomPersistor::insertFeatures(const QList<Feature*>& features)
+{
+    for (const Feature* feature : features) {
+        if (!feature)
+            continue;
+        for (Geometry* geometry : feature->geometries()) {
+            if (!geometry)
+                continue;
+            QueuedGeometry queued{geometry, GeometryRow::key(*geometry), GeometryRow::values(*geometry, m_hasBox)};
+            processObject(QVariant::fromValue(queued));
+        }
+    }
+}
+
+std::shared_ptr<IPredicate> ModifGeomPersistor::centerInExtentPredicate(const MapExtent& extent)
+{
+    auto all = std::make_shared<BooleanPredicate>(Operator::AND);
+    all->addPredicate(compare(GeometryRow::FIELD_CENTER_X, Operator::LESS_THAN_OR_EQUAL_TO, extent.east));
+    all->addPredicate(compare(GeometryRow::FIELD_CENTER_X, Operator::GREATER_THAN_OR_EQUAL_TO, extent.west));
+    all->addPredicate(compare(GeometryRow::FIELD_CENTER_Y, Operator::LESS_THAN_OR_EQUAL_TO, extent.north));
+    all->addPredicate(compare(GeometryRow::FIELD_CENTER_Y, Operator::GREATER_THAN_OR_EQUAL_TO, extent.south));
+    return all;
+}
+
+PredicatePrinter ModifGeomPersistor::loadPredicate(const MapExtent& extent) const
+{
+    PredicatePrinter predicate(m_hasBox ? std::shared_ptr<IPredicate>(LayerPersistor::getFeatureInExtentPredicate(extent))
+                                        : centerInExtentPredicate(extent));
+    // One row more than allowed tells "too many" without reading them all.
+    predicate.limit = MAX_FEATURES + 1;
+    return predicate;
+}
+
+void ModifGeomPersistor::loadFeatures(const QString& layerName, const MapExtent& extent, LoadHandler handler)
+{
+    if (!isInit())
+        return;
+    doSelect({}, loadPredicate(extent), [layerName, handler](const std::optional<SQLResult>& result) {
+        // Nobody would own the features.
+        if (!handler)
+            return;
+        QList<Feature*> features;
+        const qsizetype rows = result ? result->data.size() : 0;
+        if (rows > MAX_FEATURES)
+            VyAlert::infoLight(TOO_MANY_FEATURES_MESSAGE);
+        else if (rows == 0)
+            VyAlert::infoLight(NO_FEATURE_MESSAGE);
+        else
+            features = GeometryRow::buildFeatures(result->data, [](const QVariantMap&) { return storeStyle(); });
+        MapTypeOptions options;
+        options.put(MapTypeOptions::NAME, layerName);
+        options.put(MapTypeOptions::MAPID, layerName);
+        options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
+        handler(options);
+    });
+}
+
+void ModifGeomPersistor::removeGeometry(const QString& key)
+{
+    remove(key);
+}
+
+void ModifGeomPersistor::updateCoordinates(const Geometry* geometry)
+{
+    if (!geometry)
+        return;
+    const QString key = GeometryRow::key(*geometry);
+    if (key.isEmpty()) {
+        DebugLogger::error(QStringLiteral("Géométrie sans objet parent, coordonnées non enregistrées"), this,
+                           "updateCoordinates");
+        return;
+    }
+    if (!sqlConnection()) {
+        DebugLogger::error(QStringLiteral("Impossible de déterminer la SQLConnection associée"), this,
+                           "updateCoordinates");
+        return;
+    }
+    doUpdate(GeometryRow::coordinateValues(*geometry, m_hasBox),
+             PredicatePrinter(compare(GeometryRow::FIELD_ID, Operator::EQUALS_TO, key)));
+}

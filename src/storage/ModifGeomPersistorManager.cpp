@@ -1,0 +1,82 @@
+#include "storage/ModifGeomPersistorManager.h"
+
+#include "mapcore/Feature.h"
+#include "mapcore/Geometry.h"
+#include "protocol/StringUtils.h"
+#include "storage/IPersistorMapManager.h"
+
+#include <QPointer>
+
+namespace {
+// What the map manager gives before the map has an extent.
+const MapExtent WORLD_EXTENT(85, -85, 180, -180);
+}
+
+ModifGeomPersistorManager::ModifGeomPersistorManager() = default;
+
+ModifGeomPersistorManager::~ModifGeomPersistorManager() = default;
+
+QString ModifGeomPersistorManager::format(const QString& name)
+{
+    // Blanks are already "_" after the escape: splitting at blanks and joining
+    // with "_" would change nothing more.
+    return StringUtils::escapeSQL(name.isNull() ? QString("") : name);
+}
+
+MapExtent ModifGeomPersistorManager::currentExtentOf(const IPersistorMapManager* mapManager)
+{
+    return mapManager ? mapManager->currentExtent() : WORLD_EXTENT;
+}
+
+ModifGeomEditionPersistor* ModifGeomPersistorManager::getModifGeomEditionPersistor(
+    QueuedPersistor::InitHandler initHandler)
+{
+    if (!m_editionPersistor)
+        m_editionPersistor = std::make_unique<ModifGeomEditionPersistor>(std::move(initHandler));
+    return m_editionPersistor.get();
+}
+
+void ModifGeomPersistorManager::withStore(const QString& name,
+                                          PersistorRegistry<ModifGeomPersistor>::Operation operation)
+{
+    m_stores.withStore(
+        format(name),
+        [](const QString& table, QueuedPersistor::InitHandler init) {
+            return std::make_unique<ModifGeomPersistor>(table, std::move(init));
+        },
+        std::move(operation));
+}
+
+void ModifGeomPersistorManager::insertFeatures(const QString& name, const QList<Feature*>& features)
+{
+    QList<QPointer<Feature>> kept;
+    for (Feature* feature : features)
+        kept << feature;
+    withStore(name, [kept](ModifGeomPersistor& store) {
+        QList<Feature*> alive;
+        for (const QPointer<Feature>& feature : kept)
+            if (feature)
+                alive << feature.data();
+        store.insertFeatures(alive);
+    });
+}
+
+void ModifGeomPersistorManager::loadFeatures(const QString& name, ModifGeomPersistor::LoadHandler handler)
+{
+    const MapExtent extent = currentExtentOf(m_mapManager);
+    withStore(name, [name, extent, handler](ModifGeomPersistor& store) { store.loadFeatures(name, extent, handler); });
+}
+
+void ModifGeomPersistorManager::removeGeometry(const QString& name, const QString& key)
+{
+    withStore(name, [key](ModifGeomPersistor& store) { store.removeGeometry(key); });
+}
+
+void ModifGeomPersistorManager::updateCoordinates(const QString& name, Geometry* geometry)
+{
+    QPointer<Geometry> kept(geometry);
+    withStore(name, [kept](ModifGeomPersistor& store) {
+        if (kept)
+            store.updateCoordinates(kept.data());
+    });
+}
