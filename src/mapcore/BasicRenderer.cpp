@@ -12,7 +12,10 @@
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PolygonGeometry.h"
 #include "mapcore/RendererConstants.h"
+#include "mapcore/RichTextGeometry.h"
 #include "mapcore/SurfaceItem.h"
+#include "mapcore/TextField.h"
+#include "mapcore/TextGeometry.h"
 #include "mapcore/VectorLayer.h"
 #include "protocol/DebugLogger.h"
 
@@ -197,6 +200,10 @@ void BasicRenderer::paintGeometry(Geometry* geometry)
         paintPoint(point);
     else if (auto* ellipse = dynamic_cast<EllipseGeometry*>(geometry))
         paintEllipse(ellipse);
+    else if (auto* rich = dynamic_cast<RichTextGeometry*>(geometry))
+        paintRichText(rich);
+    else if (auto* text = dynamic_cast<TextGeometry*>(geometry))
+        paintText(text);
     else
         DebugLogger::error(QStringLiteral("Impossible de déterminer le type de géometrie à dessiner"),
                            "BasicRenderer", "paintGeometry");
@@ -396,6 +403,77 @@ void BasicRenderer::paintEllipse(EllipseGeometry* ellipse)
     s->beginFill(style.fill()->color(), style.fill()->opacity());
     s->drawEllipse(c.x() - w / 2, c.y() - h / 2, w, h);
     s->endFill();
+}
+
+void BasicRenderer::paintText(TextGeometry* text)
+{
+    GeometryStyle style = getGeometryStyle(text);
+    text->setGeometryStyle(&style);
+    if (!text->isBeingDrawn())
+        text->resetViewPoints();
+    DrawingSurface* s = surfaceOf(text);
+    s->clear();
+    const PointList points = text->pointsSys();
+    if (points.isEmpty() || !points[0])
+        return;
+    // An outline no one sees: the box still takes the pointer and the hit tests.
+    s->lineStyle(style.stroke()->width(), style.stroke()->color(), 0);
+    const QPointF first = toView(*points[0]);
+    s->moveTo(first.x(), first.y());
+    text->pushViewPoint(first, 0);
+    if (points.size() == 4) {
+        for (int i = 1; i < 4; ++i) {
+            const QPointF p = toView(*points[i]);
+            s->lineTo(p.x(), p.y());
+            text->pushViewPoint(p, i);
+        }
+        s->lineTo(first.x(), first.y());
+    }
+    if (text->textSysHeight() == -1 && (text->gainFocusOnAdd() || text->isSelectable()))
+        text->gainFocus();
+    text->setTextSysHeight(m_mapContainer->getZoom() * text->ascent());
+    text->format().setForeground(QColor(QRgb(style.stroke()->color() & 0xFFFFFF)));
+    text->applyFormat();
+    text->placeTextOnStage();
+    if (text->scaleRatio() < MIN_TEXT_SCALE) {
+        DebugLogger::debug(TEXT_TOO_SMALL, "BasicRenderer", "paintText");
+        text->hide();
+    } else {
+        text->show();
+    }
+    text->resetEnveloppe(false);
+}
+
+void BasicRenderer::paintRichText(RichTextGeometry* rich)
+{
+    paintText(rich);
+    const bool shown = rich->parentItem() ? rich->isVisibleTo(rich->parentItem()) : rich->isVisible();
+    if (!shown)
+        return;
+    const GeometryStyle style = getGeometryStyle(rich);
+    const double w = rich->textField()->shownWidth();
+    const double h = rich->textField()->shownHeight() + rich->heightOffset();
+    rich->drawBackgroundBox(w, h, style);
+
+    DrawingSurface& line = rich->accrShape()->graphics();
+    line.clear();
+    bool drawn = false;
+    const std::optional<QPointF> t = rich->getPointViewAt(0);
+    if (rich->lineAccrPointFrom() && t) {
+        const QPointF a = toView(Point(*rich->lineAccrPointFrom()));
+        const int column = t->x() + w <= a.x() ? 2 : (t->x() <= a.x() ? 1 : 0);
+        const int row = t->y() + h <= a.y() ? 2 : (t->y() <= a.y() ? 1 : 0);
+        const QPointF attach(t->x() + column * w / 2, t->y() + row * h / 2);
+        rich->setLineAccrPointTo(m_mapContainer->convertViewToSys(attach));
+        drawn = !(column == 1 && row == 1);
+        if (drawn) {
+            line.lineStyle(0, style.stroke()->color(), style.stroke()->opacity());
+            line.moveTo(attach.x(), attach.y());
+            line.lineTo(a.x(), a.y());
+        }
+    }
+    rich->accrShape()->update();
+    rich->setHasAccrShape(drawn);
 }
 
 void BasicRenderer::dashLineTo(DrawingSurface* surface, const PointList& points, double dash, double gap) const

@@ -15,7 +15,9 @@ class LineStringGeometry;
 class MapContainer;
 class PointGeometry;
 class PolygonGeometry;
+class RichTextGeometry;
 class SurfaceItem;
+class TextGeometry;
 
 // The base renderer, which holds every drawing rule: each geometry is drawn on
 // its own drawing surface in view pixels, its pixel vertices are recorded, and
@@ -37,6 +39,9 @@ public:
     static constexpr quint32 SELECTED_STROKE_COLOR = 0xFF0000;
     static constexpr quint32 EDITION_FILL_COLOR = 0xFFFFFF;
     static constexpr double SELECTED_EDITION_STROKE_WIDTH = 2;
+    // A text shown at less than this scale (about 6 pixels high) is hidden.
+    static constexpr double MIN_TEXT_SCALE = 0.4;
+    static inline const QString TEXT_TOO_SMALL = QStringLiteral("Texte trop petit, on ne l'affiche pas (<6px)");
 
     explicit BasicRenderer(MapContainer* container);
     ~BasicRenderer() override;
@@ -78,6 +83,9 @@ protected:
     virtual void paintLine(LineStringGeometry* line);
     virtual void paintPoint(PointGeometry* point);
     virtual void paintEllipse(EllipseGeometry* ellipse);
+    // An invisible outline of the box, the field placed, scaled and coloured;
+    // hidden while shown smaller than MIN_TEXT_SCALE.
+    virtual void paintText(TextGeometry* text);
     virtual GeometryStyle getGeometryStyle(Geometry* geometry);
 
     // The geometry's surface, given one when it has none.
@@ -86,6 +94,8 @@ protected:
     void destroyDashedLine();
 
 private:
+    // The text, then its background box and its attachment line.
+    void paintRichText(RichTextGeometry* richText);
     // The per-frame step of a progressive paint.
     void onEnterFrame(Event& event);
     void work();

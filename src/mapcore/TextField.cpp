@@ -63,7 +63,6 @@ void TextField::applyCharFormat(const QTextCharFormat& format)
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     all.mergeCharFormat(format);
-    all.mergeBlockCharFormat(format);
     QTextCursor caret = textCursor();
     caret.mergeCharFormat(format);
     setTextCursor(caret);
@@ -72,10 +71,11 @@ void TextField::applyCharFormat(const QTextCharFormat& format)
 
 QList<TextField::LineMetrics> TextField::lineMetrics() const
 {
-    // The layout is lazy: asking for the size finishes it.
-    document()->documentLayout()->documentSize();
+    QAbstractTextDocumentLayout* documentLayout = document()->documentLayout();
     QList<LineMetrics> lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        // The layout is lazy: asking for a block's bounds lays it out.
+        documentLayout->blockBoundingRect(block);
         const QTextLayout* layout = block.layout();
         if (!layout)
             continue;
