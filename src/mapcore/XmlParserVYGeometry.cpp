@@ -19,9 +19,12 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -117,12 +120,26 @@ std::optional<RichBox> readRichBox(const QString& text)
 
 double XmlParserVYGeometry::readNumber(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    const QByteArray utf8 = text.toUtf8();
+    return readNumber(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+double XmlParserVYGeometry::readNumber(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (text.empty())
         return 0;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN();
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::numeric_limits<double>::quiet_NaN();
+    return value;
 }
 
 int XmlParserVYGeometry::cut(double value, const QString& what, bool* ok)
@@ -149,13 +166,14 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
         out.error = QStringLiteral("attribut orig absent");
         return out;
     }
-    const QStringList orig = attribute(shape, "orig").split(u',');
-    if (orig.size() != 2) {
+    const std::string_view orig(shape.attribute("orig").value());
+    const size_t comma = orig.find(',');
+    if (comma == std::string_view::npos || orig.find(',', comma + 1) != std::string_view::npos) {
         out.error = QStringLiteral("orig ne contient pas deux nombres");
         return out;
     }
-    const double ox = readNumber(orig[0]);
-    const double oy = readNumber(orig[1]);
+    const double ox = readNumber(orig.substr(0, comma));
+    const double oy = readNumber(orig.substr(comma + 1));
     if (std::isnan(ox) || std::isnan(oy)) {
         out.error = QStringLiteral("orig n'est pas numérique");
         return out;
@@ -163,20 +181,29 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
     const PointPtr first = Point::create(originX + ox, originY + oy);
     out.points.append(first);
 
-    const QString coord = attribute(shape, "coord");
-    if (coord.trimmed().isEmpty())
+    const std::string_view coord(shape.attribute("coord").value());
+    const auto isBlank = [](std::string_view s) { return s.find_first_not_of(" \t\n\r") == std::string_view::npos; };
+    if (isBlank(coord))
         return out;
-    QStringList items = coord.split(u',');
+    std::vector<std::string_view> items;
+    items.reserve(coord.size() / 4 + 1);
+    for (size_t start = 0;;) {
+        const size_t comma = coord.find(',', start);
+        items.push_back(coord.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
     // A list may end with a comma without giving an extra value.
-    if (items.size() % 2 == 1 && items.last().trimmed().isEmpty())
-        items.removeLast();
+    if (items.size() % 2 == 1 && isBlank(items.back()))
+        items.pop_back();
     if (items.size() % 2 == 1) {
         out.error = QStringLiteral("nombre impair de valeurs dans coord");
         return out;
     }
     QList<double> values;
-    values.reserve(items.size());
-    for (const QString& item : std::as_const(items)) {
+    values.reserve(qsizetype(items.size()));
+    for (const std::string_view item : items) {
         const double v = readNumber(item);
         if (std::isnan(v)) {
             out.error = QStringLiteral("coord n'est pas numérique");

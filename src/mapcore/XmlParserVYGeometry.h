@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 class Feature;
 class GeometryStyle;
@@ -47,6 +48,7 @@ public:
     // A number of the answer: absent or empty reads 0, anything else that is
     // not a finite decimal number reads NaN.
     static double readNumber(const QString& text);
+    static double readNumber(std::string_view text);
     // The number cut towards zero to a 32-bit signed integer; NaN and values
     // out of range give 0 and a warning (ok, when given, is then false).
     static int cut(double value, const QString& what, bool* ok = nullptr);

@@ -1,0 +1,172 @@
+// The two geometry formats of the server: reading a 10 MB geometry answer
+// with the reader beside a bare XML parse of the same bytes, and writing
+// 1,000,000 vertices as geometry text.
+#include "mapcore/Feature.h"
+#include "mapcore/GeometryStyle.h"
+#include "mapcore/LineStringGeometry.h"
+#include "mapcore/OrvikGeometryFormatter.h"
+#include "mapcore/PolygonGeometry.h"
+#include "mapcore/XmlParserVYGeometry.h"
+#include "protocol/TraceLogger.h"
+
+#include <QApplication>
+#include <QByteArray>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype kAnswerBytes = 10 * 1024 * 1024;
+constexpr int kWrittenFeatures = 1000;
+constexpr int kVerticesPerFeature = 1000;
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
+
+// Objects of a polygon (40 differences), often a hole and a line, sometimes a text.
+const QByteArray& answer()
+{
+    static const QByteArray bytes = [] {
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> step(-5000, 5000);
+        const auto diff = [&] { return QByteArray::number(step(rng) / 100.0, 'f', 2); };
+        QByteArray out = "<reponse><emprise x0=\"650000\" y0=\"6860000\" w=\"10000\" h=\"10000\"/><couche><nom>Voirie</nom>"
+                         "<styleSvg>fill:rgb(89,132,209);fill-opacity:0.5;stroke:rgb(0,0,0)</styleSvg>";
+        out.reserve(kAnswerBytes + 4096);
+        for (int id = 1; out.size() < kAnswerBytes; ++id) {
+            out += "<o id=\"" + QByteArray::number(id) + "\" c=\"655000,6865000\" nature=\"troncon\">";
+            if (id % 3 == 0)
+                out += "<st c=\"#00FF00\" wo=\"2\"/>";
+            out += "<s type=\"2\" orig=\"" + diff() + ',' + diff() + "\" coord=\"";
+            for (int v = 0; v < 40; ++v)
+                out += diff() + ',' + diff() + (v < 39 ? "," : "");
+            out += "\"/>";
+            if (id % 2 == 0)
+                out += "<s type=\"2\" hole=\"true\" orig=\"10,10\" coord=\"5,0,0,5,-5,0\"/>";
+            if (id % 4 == 0)
+                out += "<s type=\"1\" orig=\"20,20\" coord=\"" + diff() + ',' + diff() + ',' + diff() + ',' + diff() + "\"/>";
+            if (id % 100 == 0)
+                out += "<s type=\"5\" orig=\"30,30\" t=\"Rue " + QByteArray::number(id) + "\" h=\"12\" angle=\"0\"/>";
+            out += "</o>";
+        }
+        out += "</couche></reponse>";
+        return out;
+    }();
+    return bytes;
+}
+
+void deleteFeatures(const QList<MapTypeOptions>& layers)
+{
+    for (const MapTypeOptions& o : layers)
+        for (Feature* f : o.getValue(MapTypeOptions::INITIAL_FEATURES).value<QList<Feature*>>())
+            delete f;
+}
+
+double bareParseSeconds()
+{
+    const QByteArray& bytes = answer();
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pugi::xml_document doc;
+        doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void BM_ReadAnswer_BarePugixml(benchmark::State& state)
+{
+    const QByteArray& bytes = answer();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_ReadAnswer_XmlParserVYGeometry(benchmark::State& state)
+{
+    const QByteArray& bytes = answer();
+    const double bare = bareParseSeconds();
+    double timed = 0;
+    qsizetype vertices = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pugi::xml_document doc;
+        doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions);
+        const std::optional<QList<MapTypeOptions>> layers = XmlParserVYGeometry::parse(doc);
+        timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        vertices = 0;
+        for (const MapTypeOptions& o : *layers)
+            for (Feature* f : o.getValue(MapTypeOptions::INITIAL_FEATURES).value<QList<Feature*>>())
+                for (Geometry* g : f->geometries())
+                    vertices += g->pointsSys().size();
+        deleteFeatures(*layers);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.SetItemsProcessed(state.iterations() * vertices);
+    state.counters["ratio_to_bare"] = timed / double(state.iterations()) / bare;
+}
+
+// A thousand polygons of a thousand vertices each, with their colours.
+const std::vector<std::unique_ptr<Feature>>& writtenFeatures()
+{
+    static const std::vector<std::unique_ptr<Feature>> features = [] {
+        std::vector<std::unique_ptr<Feature>> out;
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> coordinate(600000, 700000);
+        const GeometryStyle style(0x5984D1, 0.5, 0x000000, 1);
+        for (int i = 0; i < kWrittenFeatures; ++i) {
+            auto f = std::make_unique<Feature>();
+            f->setId(i % 2 ? i : -1);
+            PointList points;
+            for (int v = 0; v < kVerticesPerFeature; ++v)
+                points.append(Point::create(coordinate(rng), coordinate(rng)));
+            auto* polygon = new PolygonGeometry(f.get(), points);
+            polygon->setGeometryStyle(&style);
+            out.push_back(std::move(f));
+        }
+        return out;
+    }();
+    return features;
+}
+
+void BM_WriteVertices_OrvikGeometryFormatter(benchmark::State& state)
+{
+    QList<Feature*> list;
+    for (const auto& f : writtenFeatures())
+        list.append(f.get());
+    qsizetype written = 0;
+    for (auto _ : state) {
+        const QString text = OrvikGeometryFormatter::formatFeatures(list);
+        written = text.size();
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetItemsProcessed(state.iterations() * kWrittenFeatures * kVerticesPerFeature);
+    state.SetBytesProcessed(state.iterations() * written);
+}
+
+BENCHMARK(BM_ReadAnswer_BarePugixml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAnswer_XmlParserVYGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteVertices_OrvikGeometryFormatter)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The reader's information lines would time the console.
+    TraceLogger::setSink([](const QString&) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
