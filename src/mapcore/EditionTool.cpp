@@ -41,8 +41,7 @@ void EditionTool::activate()
     if (!isActive())
         return;
     if (MapContainer* map = mapContainer())
-        if (auto* layer = dynamic_cast<IDrawVectorLayer*>(map->layerManager()->getSelectedOrTopDrawLayer()))
-            setDrawLayer(layer);
+        setDrawLayer(dynamic_cast<IDrawVectorLayer*>(map->layerManager()->getSelectedOrTopDrawLayer()));
     if (isSelectionTool() && !m_listensToKeys && QCoreApplication::instance()) {
         QCoreApplication::instance()->installEventFilter(this);
         m_listensToKeys = true;

@@ -230,6 +230,8 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
                                               GeometryStyle& layerStyle)
 {
     auto* feature = new Feature();
+    if (!hasAttribute(object, "id"))
+        DebugLogger::warn(QStringLiteral("Objet sans identifiant, 0 retenu"), origin(), QStringLiteral("parseFeatureXML"));
     feature->setId(cut(readNumber(attribute(object, "id")), QStringLiteral("id")));
     const QStringList centre = attribute(object, "c").split(u',');
     const double cx = readNumber(centre.value(0));
