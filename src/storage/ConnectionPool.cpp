@@ -332,18 +332,22 @@ ConnectionPtr ConnectionPool::getConnectionInFolder(const QString& dbName, const
     return connection;
 }
 
-bool ConnectionPool::setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath)
+bool ConnectionPool::setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath,
+                                         const ConnectionPtr& damaged)
 {
+    if (asidePath)
+        asidePath->clear();
     if (!isValidDatabaseName(dbName))
         return false;
-    const QString path = QFileInfo(lookupAsyncFile(dbName).path).absoluteFilePath();
+    // Closed or replaced since: another store has dealt with that file.
+    if (damaged && m_async.value(dbName) != damaged)
+        return true;
+    const QString path = QFileInfo(damaged ? damaged->filePath() : lookupAsyncFile(dbName).path).absoluteFilePath();
     // Only the places where the client creates its own files.
     const QString own = QFileInfo(syncDatabasePathIn(dbName, folderFor(dbName, true))).absoluteFilePath();
     const QString ownWithoutPrefix
         = QFileInfo(StorageEnvironment::documentsRoot() + QLatin1Char('/') + dbName + FILE_SUFFIX).absoluteFilePath();
     const bool ours = path == own || (PersistorBase::PREFIX_APPNAME.isEmpty() && path == ownWithoutPrefix);
-    if (asidePath)
-        asidePath->clear();
     if (!isFile(path))
         return true;
     if (!ours) {
@@ -359,31 +363,37 @@ bool ConnectionPool::setAsideDamagedFile(const QString& dbName, bool keepCopy, Q
             if (QFileInfo(pool->value(name)->filePath()).absoluteFilePath() == path)
                 pool->take(name)->close();
     }
+    if (damaged)
+        closeASyncConnection(dbName);
     QString target;
     if (keepCopy) {
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        target = path + QStringLiteral(".damaged-") + stamp;
+        target = path + DAMAGED_FILE_SUFFIX + stamp;
         for (int n = 2; QFileInfo::exists(target); ++n)
-            target = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-        if (!QFile::rename(path, target)) {
-            DebugLogger::error(QStringLiteral("Impossible de mettre de côté le fichier endommagé : ") + path, this,
-                               "setAsideDamagedFile");
-            return false;
+            target = path + DAMAGED_FILE_SUFFIX + stamp + QLatin1Char('-') + QString::number(n);
+    }
+    const bool done = keepCopy ? QFile::rename(path, target) : QFile::remove(path);
+    if (!done)
+        DebugLogger::error((keepCopy ? QStringLiteral("Impossible de mettre de côté le fichier endommagé : ")
+                                     : QStringLiteral("Impossible de supprimer le fichier endommagé : "))
+                               + path,
+                           this, "setAsideDamagedFile");
+    else
+        // A journal left beside would be played back into the new file.
+        for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (!isFile(path + suffix))
+                continue;
+            if (!(keepCopy ? QFile::rename(path + suffix, target + suffix) : QFile::remove(path + suffix)))
+                DebugLogger::error(QStringLiteral("Impossible d'écarter le journal ") + path + suffix, this,
+                                   "setAsideDamagedFile");
         }
-    } else if (!QFile::remove(path)) {
-        DebugLogger::error(QStringLiteral("Impossible de supprimer le fichier endommagé : ") + path, this,
-                           "setAsideDamagedFile");
+    if (damaged) {
+        // The other stores of that database open it again, on the new file.
+        Event notice(SQLConnectionEvent::RENEW_KEYS);
+        damaged->dispatchEvent(notice);
+    }
+    if (!done)
         return false;
-    }
-    // A journal left beside would be played back into the new file.
-    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (!isFile(path + suffix))
-            continue;
-        if (keepCopy)
-            QFile::rename(path + suffix, target + suffix);
-        else
-            QFile::remove(path + suffix);
-    }
     if (asidePath)
         *asidePath = keepCopy ? target : path;
     return true;

@@ -60,13 +60,19 @@ public:
     // "offline"), whatever the work mode; pooled apart and never moved by a switch.
     ConnectionPtr getConnectionInFolder(const QString& dbName, const QString& folder);
 
-    // Takes a damaged database file out of the way so that the next opening
-    // creates an empty one: removed, or kept beside under a ".damaged-" name
-    // when `keepCopy`. Only the application's own files are touched, never a
-    // file found on removable storage. True when no file is left in the way;
-    // `asidePath` then names the copy kept (or the file removed), empty when
-    // there was no file any more.
-    bool setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath = nullptr);
+    // Inserted between a damaged file's name and the time it was set aside.
+    static inline const QString DAMAGED_FILE_SUFFIX = QStringLiteral(".damaged-");
+
+    // Takes a damaged database file out of the way, with its journal files,
+    // so that the next opening creates an empty one: removed, or kept beside
+    // under a DAMAGED_FILE_SUFFIX name when `keepCopy`. Only the application's
+    // own files are touched, never a file found on removable storage. True
+    // when no file is left in the way; `asidePath` then names the copy kept
+    // (or the file removed), empty when another store already cleared the way.
+    // `damaged`: the opened connection through which the damage was found; it
+    // is closed, and the stores still on it receive "renewKeys".
+    bool setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath = nullptr,
+                             const ConnectionPtr& damaged = {});
 
     // Sets the work mode and reopens the connections, one database at a time,
     // under the busy state; then sends "renewKeys" on each closed connection.

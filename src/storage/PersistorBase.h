@@ -89,6 +89,13 @@ protected:
     virtual void onInitDBFailed(const QString& dbName);
     // Why the last opening of the asynchronous connection failed.
     const SQLError& initDBError() const { return m_initDBError; }
+    // A store that asks for it has its file checked each time its asynchronous
+    // connection opens, before its table is touched: a file that opens but
+    // fails the check is reported through onInitDBFailed as damaged.
+    void setChecksIntegrityAtOpening(bool value) { m_checksIntegrityAtOpening = value; }
+    // The opened connection through which the last damage was found; null
+    // when the opening itself failed.
+    ConnectionPtr damagedConnection() const { return m_damagedConnection.lock(); }
     void createTable(std::function<void()> handler);
 
     bool _isAsync = false;
@@ -100,9 +107,13 @@ private:
     void failLater(const SelectHandler& handler);
     void failLater(const WriteHandler& handler);
     void refuse(const QString& error, const char* method);
+    void bindOpenedConnection(const ConnectionPtr& connection, const std::function<void()>& handler);
+    void checkIntegrity(const QString& dbName, const ConnectionPtr& connection, const std::function<void()>& handler);
 
     std::unique_ptr<TableStructure> m_tableStruct;
     bool m_tableStructBuilt = false;
     ConnectionPtr m_connection;
     SQLError m_initDBError;
+    std::weak_ptr<CustomSQLConnection> m_damagedConnection;
+    bool m_checksIntegrityAtOpening = false;
 };
