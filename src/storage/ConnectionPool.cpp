@@ -3,7 +3,9 @@
 #include "protocol/DebugLogger.h"
 #include "storage/PersistorBase.h"
 #include "storage/SQLConnectionEvent.h"
+#include "storage/StatementPool.h"
 #include "storage/StorageEnvironment.h"
+#include "storage/TableStructure.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -266,13 +268,43 @@ void ConnectionPool::attachParts(const QString& dbName, const ConnectionPtr& con
             attachParts(dbName, c, parts, index, true);
             return;
         }
-        if (ok)
-            PersistorBase::attachDB(*c, letter);
-        else
+        if (!ok) {
             // Reads never name a schema that is not there.
             DebugLogger::error(QStringLiteral("Partie non attachée, ignorée : ") + part, this, "getAsyncConnection");
-        attachParts(dbName, c, parts, index + 1, false);
+            attachParts(dbName, c, parts, index + 1, false);
+            return;
+        }
+        listPartTables(dbName, c, parts, index);
     });
+}
+
+void ConnectionPool::listPartTables(const QString& dbName, const ConnectionPtr& connection, const QStringList& parts,
+                                    int index)
+{
+    // Once per attach: reads then name only the parts that hold their table.
+    const QString part = parts.at(index);
+    const QString letter = partSchemaName(part);
+    const QString sql = QStringLiteral("SELECT name FROM ") + TableStructure::quoteIdentifier(letter)
+                        + QStringLiteral(".sqlite_master WHERE type = :type");
+    const quint64 generation = m_generation;
+    std::weak_ptr<CustomSQLConnection> weak = connection;
+    StatementPool::getInstance()->processStatement(
+        connection, sql, {{QStringLiteral("type"), QStringLiteral("table")}},
+        [=, this](const std::optional<SQLResult>& result) {
+            const ConnectionPtr c = weak.lock();
+            if (generation != m_generation || !c)
+                return;
+            QStringList tables;
+            if (result)
+                for (const QVariantMap& row : result->data)
+                    tables << row.value(QStringLiteral("name")).toString();
+            else
+                DebugLogger::error(QStringLiteral("Tables illisibles, partie ignorée par les lectures : ") + part, this,
+                                   "getAsyncConnection");
+            PersistorBase::attachDB(*c, letter);
+            PersistorBase::setAttachedTables(*c, letter, tables);
+            attachParts(dbName, c, parts, index + 1, false);
+        });
 }
 
 void ConnectionPool::raiseAttaching(const QString& dbName)

@@ -12,8 +12,9 @@
 
 // The single place where databases are opened: one connection per database
 // name and work mode, placed per application and work mode (or found on
-// removable storage), with the split parts of a database attached. A switch
-// of work mode reopens every connection in the new mode's folder.
+// removable storage), with the split parts of a database attached and the
+// tables of each listed once. A switch of work mode reopens every connection
+// in the new mode's folder.
 class ConnectionPool : public QObject {
     Q_OBJECT
 public:
@@ -117,6 +118,7 @@ private:
     bool mayOpen(const QString& dbName, const char* method) const;
     void attachParts(const QString& dbName, const ConnectionPtr& connection, const QStringList& parts, int index,
                      bool retried);
+    void listPartTables(const QString& dbName, const ConnectionPtr& connection, const QStringList& parts, int index);
     void deliver(const QString& dbName, const ConnectionPtr& connection);
     void failOpening(const QString& dbName, const SQLError& error);
     void raiseAttaching(const QString& dbName);

@@ -31,11 +31,41 @@ void PersistorBase::attachDB(const CustomSQLConnection& connection, const QStrin
         schemas << schemaName;
 }
 
+QHash<int, QHash<QString, QSet<QString>>>& PersistorBase::attachedTables()
+{
+    static QHash<int, QHash<QString, QSet<QString>>> tables;
+    return tables;
+}
+
+void PersistorBase::setAttachedTables(const CustomSQLConnection& connection, const QString& schemaName,
+                                      const QStringList& tableNames)
+{
+    QSet<QString>& tables = attachedTables()[connection.id()][schemaName];
+    tables.clear();
+    // The engine compares table names without regard to letter case.
+    for (const QString& name : tableNames)
+        tables.insert(name.toLower());
+}
+
+QStringList PersistorBase::attachedDBsHolding(int connectionId, const QString& tableName)
+{
+    const QHash<QString, QSet<QString>> listed = attachedTables().value(connectionId);
+    const QString wanted = tableName.toLower();
+    QStringList schemas;
+    for (const QString& schema : attachedDBs().value(connectionId)) {
+        const auto it = listed.constFind(schema);
+        if (it == listed.constEnd() || it->contains(wanted))
+            schemas << schema;
+    }
+    return schemas;
+}
+
 void PersistorBase::resetSharedValues()
 {
     PREFIX_APPNAME = QString();
     allPersistorInstance().clear();
     attachedDBs().clear();
+    attachedTables().clear();
 }
 
 PersistorBase::PersistorBase(QObject* parent) : ManagerBase(parent) {}
@@ -218,8 +248,10 @@ PersistorBase::Statement PersistorBase::selectStatement(const QStringList& field
     const QString table = structure->sqlTableName();
     const QString where = predicate.whereText();
     out.sql = QLatin1String("SELECT ") + columnText + QLatin1String(" FROM main.") + table + where;
+    // A part without the table would make the whole read fail.
     if (m_connection)
-        for (const QString& schema : attachedDBs().value(m_connection->id()))
+        for (const QString& schema :
+             attachedDBsHolding(m_connection->id(), StringUtils::escapeSQL(structure->tableName())))
             out.sql += QLatin1String(" UNION SELECT ") + columnText + QLatin1String(" FROM ")
                        + TableStructure::quoteIdentifier(schema) + QLatin1Char('.') + table + where;
     out.sql += predicate.limitText();

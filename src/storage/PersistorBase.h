@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -19,7 +20,8 @@
 // Base of every local store: binds the store to one table of one database,
 // creates the table from the store's structure and turns reads and writes into
 // statements with bound parameters, synchronous or asynchronous. Reads cover
-// the main file and every split part attached to the connection.
+// the main file and every split part attached to the connection that holds
+// the store's table.
 class PersistorBase : public ManagerBase {
     Q_OBJECT
 public:
@@ -31,6 +33,14 @@ public:
     // connection id -> schema names attached to it, in order of attachment.
     static QHash<int, QStringList>& attachedDBs();
     static void attachDB(const CustomSQLConnection& connection, const QString& schemaName);
+    // connection id -> schema -> the tables it holds (lower case), listed once
+    // when the pool attached it.
+    static QHash<int, QHash<QString, QSet<QString>>>& attachedTables();
+    static void setAttachedTables(const CustomSQLConnection& connection, const QString& schemaName,
+                                  const QStringList& tableNames);
+    // The schemas attached to the connection that hold the table, in order of
+    // attachment; one whose tables were never listed counts as holding it.
+    static QStringList attachedDBsHolding(int connectionId, const QString& tableName);
     // Empties the shared values (tests).
     static void resetSharedValues();
 
