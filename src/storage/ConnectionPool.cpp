@@ -3,7 +3,9 @@
 #include "protocol/DebugLogger.h"
 #include "storage/PersistorBase.h"
 #include "storage/SQLConnectionEvent.h"
+#include "storage/StatementPool.h"
 #include "storage/StorageEnvironment.h"
+#include "storage/TableStructure.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -266,13 +268,43 @@ void ConnectionPool::attachParts(const QString& dbName, const ConnectionPtr& con
             attachParts(dbName, c, parts, index, true);
             return;
         }
-        if (ok)
-            PersistorBase::attachDB(*c, letter);
-        else
+        if (!ok) {
             // Reads never name a schema that is not there.
             DebugLogger::error(QStringLiteral("Partie non attachée, ignorée : ") + part, this, "getAsyncConnection");
-        attachParts(dbName, c, parts, index + 1, false);
+            attachParts(dbName, c, parts, index + 1, false);
+            return;
+        }
+        listPartTables(dbName, c, parts, index);
     });
+}
+
+void ConnectionPool::listPartTables(const QString& dbName, const ConnectionPtr& connection, const QStringList& parts,
+                                    int index)
+{
+    // Once per attach: reads then name only the parts that hold their table.
+    const QString part = parts.at(index);
+    const QString letter = partSchemaName(part);
+    const QString sql = QStringLiteral("SELECT name FROM ") + TableStructure::quoteIdentifier(letter)
+                        + QStringLiteral(".sqlite_master WHERE type = :type");
+    const quint64 generation = m_generation;
+    std::weak_ptr<CustomSQLConnection> weak = connection;
+    StatementPool::getInstance()->processStatement(
+        connection, sql, {{QStringLiteral("type"), QStringLiteral("table")}},
+        [=, this](const std::optional<SQLResult>& result) {
+            const ConnectionPtr c = weak.lock();
+            if (generation != m_generation || !c)
+                return;
+            QStringList tables;
+            if (result)
+                for (const QVariantMap& row : result->data)
+                    tables << row.value(QStringLiteral("name")).toString();
+            else
+                DebugLogger::error(QStringLiteral("Tables illisibles, partie ignorée par les lectures : ") + part, this,
+                                   "getAsyncConnection");
+            PersistorBase::attachDB(*c, letter);
+            PersistorBase::setAttachedTables(*c, letter, tables);
+            attachParts(dbName, c, parts, index + 1, false);
+        });
 }
 
 void ConnectionPool::raiseAttaching(const QString& dbName)
@@ -332,18 +364,22 @@ ConnectionPtr ConnectionPool::getConnectionInFolder(const QString& dbName, const
     return connection;
 }
 
-bool ConnectionPool::setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath)
+bool ConnectionPool::setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath,
+                                         const ConnectionPtr& damaged)
 {
+    if (asidePath)
+        asidePath->clear();
     if (!isValidDatabaseName(dbName))
         return false;
-    const QString path = QFileInfo(lookupAsyncFile(dbName).path).absoluteFilePath();
+    // Closed or replaced since: another store has dealt with that file.
+    if (damaged && m_async.value(dbName) != damaged)
+        return true;
+    const QString path = QFileInfo(damaged ? damaged->filePath() : lookupAsyncFile(dbName).path).absoluteFilePath();
     // Only the places where the client creates its own files.
     const QString own = QFileInfo(syncDatabasePathIn(dbName, folderFor(dbName, true))).absoluteFilePath();
     const QString ownWithoutPrefix
         = QFileInfo(StorageEnvironment::documentsRoot() + QLatin1Char('/') + dbName + FILE_SUFFIX).absoluteFilePath();
     const bool ours = path == own || (PersistorBase::PREFIX_APPNAME.isEmpty() && path == ownWithoutPrefix);
-    if (asidePath)
-        asidePath->clear();
     if (!isFile(path))
         return true;
     if (!ours) {
@@ -359,31 +395,37 @@ bool ConnectionPool::setAsideDamagedFile(const QString& dbName, bool keepCopy, Q
             if (QFileInfo(pool->value(name)->filePath()).absoluteFilePath() == path)
                 pool->take(name)->close();
     }
+    if (damaged)
+        closeASyncConnection(dbName);
     QString target;
     if (keepCopy) {
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        target = path + QStringLiteral(".damaged-") + stamp;
+        target = path + DAMAGED_FILE_SUFFIX + stamp;
         for (int n = 2; QFileInfo::exists(target); ++n)
-            target = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-        if (!QFile::rename(path, target)) {
-            DebugLogger::error(QStringLiteral("Impossible de mettre de côté le fichier endommagé : ") + path, this,
-                               "setAsideDamagedFile");
-            return false;
+            target = path + DAMAGED_FILE_SUFFIX + stamp + QLatin1Char('-') + QString::number(n);
+    }
+    const bool done = keepCopy ? QFile::rename(path, target) : QFile::remove(path);
+    if (!done)
+        DebugLogger::error((keepCopy ? QStringLiteral("Impossible de mettre de côté le fichier endommagé : ")
+                                     : QStringLiteral("Impossible de supprimer le fichier endommagé : "))
+                               + path,
+                           this, "setAsideDamagedFile");
+    else
+        // A journal left beside would be played back into the new file.
+        for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (!isFile(path + suffix))
+                continue;
+            if (!(keepCopy ? QFile::rename(path + suffix, target + suffix) : QFile::remove(path + suffix)))
+                DebugLogger::error(QStringLiteral("Impossible d'écarter le journal ") + path + suffix, this,
+                                   "setAsideDamagedFile");
         }
-    } else if (!QFile::remove(path)) {
-        DebugLogger::error(QStringLiteral("Impossible de supprimer le fichier endommagé : ") + path, this,
-                           "setAsideDamagedFile");
+    if (damaged) {
+        // The other stores of that database open it again, on the new file.
+        Event notice(SQLConnectionEvent::RENEW_KEYS);
+        damaged->dispatchEvent(notice);
+    }
+    if (!done)
         return false;
-    }
-    // A journal left beside would be played back into the new file.
-    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (!isFile(path + suffix))
-            continue;
-        if (keepCopy)
-            QFile::rename(path + suffix, target + suffix);
-        else
-            QFile::remove(path + suffix);
-    }
     if (asidePath)
         *asidePath = keepCopy ? target : path;
     return true;

@@ -12,8 +12,9 @@
 
 // The single place where databases are opened: one connection per database
 // name and work mode, placed per application and work mode (or found on
-// removable storage), with the split parts of a database attached. A switch
-// of work mode reopens every connection in the new mode's folder.
+// removable storage), with the split parts of a database attached and the
+// tables of each listed once. A switch of work mode reopens every connection
+// in the new mode's folder.
 class ConnectionPool : public QObject {
     Q_OBJECT
 public:
@@ -60,13 +61,19 @@ public:
     // "offline"), whatever the work mode; pooled apart and never moved by a switch.
     ConnectionPtr getConnectionInFolder(const QString& dbName, const QString& folder);
 
-    // Takes a damaged database file out of the way so that the next opening
-    // creates an empty one: removed, or kept beside under a ".damaged-" name
-    // when `keepCopy`. Only the application's own files are touched, never a
-    // file found on removable storage. True when no file is left in the way;
-    // `asidePath` then names the copy kept (or the file removed), empty when
-    // there was no file any more.
-    bool setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath = nullptr);
+    // Inserted between a damaged file's name and the time it was set aside.
+    static inline const QString DAMAGED_FILE_SUFFIX = QStringLiteral(".damaged-");
+
+    // Takes a damaged database file out of the way, with its journal files,
+    // so that the next opening creates an empty one: removed, or kept beside
+    // under a DAMAGED_FILE_SUFFIX name when `keepCopy`. Only the application's
+    // own files are touched, never a file found on removable storage. True
+    // when no file is left in the way; `asidePath` then names the copy kept
+    // (or the file removed), empty when another store already cleared the way.
+    // `damaged`: the opened connection through which the damage was found; it
+    // is closed, and the stores still on it receive "renewKeys".
+    bool setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath = nullptr,
+                             const ConnectionPtr& damaged = {});
 
     // Sets the work mode and reopens the connections, one database at a time,
     // under the busy state; then sends "renewKeys" on each closed connection.
@@ -111,6 +118,7 @@ private:
     bool mayOpen(const QString& dbName, const char* method) const;
     void attachParts(const QString& dbName, const ConnectionPtr& connection, const QStringList& parts, int index,
                      bool retried);
+    void listPartTables(const QString& dbName, const ConnectionPtr& connection, const QStringList& parts, int index);
     void deliver(const QString& dbName, const ConnectionPtr& connection);
     void failOpening(const QString& dbName, const SQLError& error);
     void raiseAttaching(const QString& dbName);

@@ -8,6 +8,7 @@
 #include "storage/InfoSheetEditionAsyncPersistor.h"
 #include "storage/InfoSheetEditionPersistor.h"
 #include "storage/InfoSheetSyncPersistor.h"
+#include "storage/ModifGeomEdition.h"
 #include "storage/PersistorEvent.h"
 
 #include <QDateTime>
@@ -268,6 +269,11 @@ void InfoSheetPersistorManager::listenForReload(const QString& infoName)
         if (std::function<void()> callback = std::exchange(self->m_reloadCallback, {}))
             callback();
     });
+}
+
+void InfoSheetPersistorManager::setInfoSheetSync(const ModifGeomEdition& edit)
+{
+    setInfoSheetSync(edit.infoName(), edit.alphaJ());
 }
 
 void InfoSheetPersistorManager::setInfoSheetSync(const QString& infoName, const QString& alphaJ)

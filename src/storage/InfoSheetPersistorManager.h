@@ -13,6 +13,7 @@
 
 class InfoSheetAsyncPersistor;
 class InfoSheetSyncPersistor;
+class ModifGeomEdition;
 class PersistorBase;
 
 // The single entry point to the stored information sheets: sheets answered
@@ -47,8 +48,11 @@ public:
     // runs once, after the next commit of that layer's consultation store.
     bool storeOfflineData(const QString& infoName, const QString& alphaJ, const QString& updateFields,
                           std::function<void()> callback = {}, bool setFlagToSync = true);
-    // After a pending edit of that sheet has been sent: every value of both
-    // copies in the "offline" folder is marked as sent.
+    // After a pending edit has been sent: every value of both copies of the
+    // sheet of its infoName and alphaJ in the "offline" folder is marked as
+    // sent; nothing when the edit names no sheet.
+    void setInfoSheetSync(const ModifGeomEdition& edit);
+    // The same for the sheet of that layer name and object id.
     void setInfoSheetSync(const QString& infoName, const QString& alphaJ);
 
     // The layer key of the queued stores: spaces become "_".

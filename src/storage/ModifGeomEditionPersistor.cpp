@@ -5,19 +5,11 @@
 #include "storage/FieldExpression.h"
 #include "storage/LiteralExpression.h"
 #include "storage/Operator.h"
-#include "storage/PersistorEvent.h"
-#include "storage/StatementPool.h"
-#include "storage/StorageEnvironment.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
-const QStringList SIDE_FILES = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
-
 QVariant textValue(const QString& text)
 {
     // Bound as SQL null, so an absent value stays absent.
@@ -43,7 +35,8 @@ ModifGeomEditionPersistor::ModifGeomEditionPersistor(InitHandler initHandler, QO
     : QueuedPersistor(DATABASE_NAME, std::move(initHandler), parent)
 {
     setHoldsUserData(true);
-    addEventListener(PersistorEvent::PERSISTOR_READY, [this](Event&) { m_mayMoveAside = true; });
+    setDamagedFilePolicy(DamagedFilePolicy::MoveAside, DAMAGED_FILE_DESCRIPTION);
+    setChecksIntegrityAtOpening(true);
 }
 
 ModifGeomEditionPersistor::~ModifGeomEditionPersistor() = default;
@@ -258,119 +251,4 @@ void ModifGeomEditionPersistor::runDeferredDeletes()
         }
         doDelete(entry.predicate, entry.done);
     }
-}
-
-bool ModifGeomEditionPersistor::isCurrentConnection(int connectionId) const
-{
-    const ConnectionPtr& connection = sqlConnection();
-    return connection && connection->id() == connectionId && connection->connected() && !connection->isClosed();
-}
-
-void ModifGeomEditionPersistor::getExistingKeys()
-{
-    const ConnectionPtr& connection = sqlConnection();
-    if (!connection) {
-        QueuedPersistor::getExistingKeys();
-        return;
-    }
-    const int connectionId = connection->id();
-    QPointer<ModifGeomEditionPersistor> self(this);
-    doSelect({FIELD_ID}, PredicatePrinter(), [self, connectionId](const std::optional<SQLResult>& result) {
-        // An answer of a connection closed meanwhile belongs to an old start.
-        if (!self || !self->isCurrentConnection(connectionId))
-            return;
-        if (result) {
-            self->onGetExistingKeys(result);
-            return;
-        }
-        // The file opened, but its table cannot be read: tell damage from other faults.
-        self->checkIntegrity(connectionId);
-    });
-}
-
-void ModifGeomEditionPersistor::checkIntegrity(int connectionId)
-{
-    QPointer<ModifGeomEditionPersistor> self(this);
-    StatementPool::getInstance()->processStatement(
-        sqlConnection(), QStringLiteral("PRAGMA quick_check"), {},
-        [self, connectionId](const std::optional<SQLResult>& result) {
-            if (!self || !self->isCurrentConnection(connectionId))
-                return;
-            const bool sound = result && result->data.size() == 1
-                               && result->data.first().value(result->data.first().firstKey()).toString()
-                                      == QLatin1String("ok");
-            if (sound) {
-                self->onGetExistingKeys(std::nullopt);
-                return;
-            }
-            self->moveAside(QStringLiteral("contrôle d'intégrité en échec"));
-        });
-}
-
-void ModifGeomEditionPersistor::onInitDBFailed(const QString& dbName)
-{
-    QueuedPersistor::onInitDBFailed(dbName);
-    if (initDBError().isMalformed())
-        moveAside(initDBError().message);
-}
-
-void ModifGeomEditionPersistor::moveAside(const QString& reason)
-{
-    if (m_movingAside)
-        return;
-    m_movingAside = true;
-    // Not from inside the connection's own turn: the connection is closed here.
-    QPointer<ModifGeomEditionPersistor> self(this);
-    QTimer::singleShot(0, this, [self, reason] {
-        if (self)
-            self->doMoveAside(reason);
-    });
-}
-
-void ModifGeomEditionPersistor::doMoveAside(const QString& reason)
-{
-    m_movingAside = false;
-    ConnectionPool* pool = ConnectionPool::getInstance();
-    QString path = sqlConnection() ? sqlConnection()->filePath() : QString();
-    if (path.isEmpty())
-        path = pool->lookupAsyncFile(_dbName).path;
-    if (!m_mayMoveAside) {
-        DebugLogger::error(QStringLiteral("La BDD des modifications en attente reste inutilisable : ") + path
-                               + QStringLiteral(" (") + reason + QStringLiteral(")"),
-                           this, "moveAside");
-        return;
-    }
-    m_mayMoveAside = false;
-    pool->closeASyncConnection(_dbName);
-    setSqlConnection(nullptr);
-    setIsInit(false);
-
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + MOVED_ASIDE_SUFFIX + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + MOVED_ASIDE_SUFFIX + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(path, target)) {
-        DebugLogger::error(QStringLiteral("Impossible de mettre de côté la BDD endommagée des modifications en attente : ")
-                               + path + QStringLiteral(" (") + reason + QStringLiteral(")"),
-                           this, "moveAside");
-        return;
-    }
-    // A journal left beside the damaged file must not be played into the new one.
-    for (const QString& side : SIDE_FILES)
-        if (QFileInfo::exists(path + side) && !QFile::rename(path + side, target + side))
-            DebugLogger::error(QStringLiteral("Impossible de déplacer ") + path + side, this, "moveAside");
-    m_movedAsidePath = target;
-    DebugLogger::error(QStringLiteral("BDD des modifications en attente endommagée (") + reason
-                           + QStringLiteral("), mise de côté sous ") + target
-                           + QStringLiteral(" ; une BDD vide la remplace"),
-                       this, "moveAside");
-    StorageEnvironment::alert(DATABASE_MOVED_ASIDE_MESSAGE.arg(QFileInfo(target).fileName()));
-    PersistorEvent moved(DATABASE_MOVED_ASIDE, 0, target);
-    dispatchEvent(moved);
-
-    QPointer<ModifGeomEditionPersistor> self(this);
-    initDB(_dbName, [self] {
-        if (self)
-            self->onInitDB();
-    });
 }

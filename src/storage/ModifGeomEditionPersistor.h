@@ -16,8 +16,8 @@ class QTimer;
 // edit in table "editions" of "app_modifgeom_edition", which always lies in
 // the "db" folder. The user cannot recreate these edits: a failed write batch
 // stays queued and is reported ("persistorWriteFailed"), a row goes only
-// through removeMGE or removeMGEByHash, and a damaged file is moved aside
-// (never deleted), reported, and replaced by an empty one.
+// through removeMGE or removeMGEByHash, and a damaged file (checked at every
+// opening) is moved aside, never deleted, reported, and replaced by an empty one.
 class ModifGeomEditionPersistor : public QueuedPersistor {
     Q_OBJECT
 public:
@@ -36,14 +36,8 @@ public:
     static inline const QString FIELD_ALPHAJ = ModifGeomEdition::ALPHA_J;
     static inline const QString FIELD_ADDITIONHASH = ModifGeomEdition::ADDITION_HASH;
 
-    // Sent once a damaged file has been moved aside; errorText() is its new path.
-    static inline const QString DATABASE_MOVED_ASIDE = QStringLiteral("persistorDatabaseMovedAside");
-    // Told to the user then; %1 is the name the damaged file was given.
-    static inline const QString DATABASE_MOVED_ASIDE_MESSAGE = QStringLiteral(
-        "Le fichier des modifications en attente était endommagé. Il a été mis de côté sous le nom %1 "
-        "et un fichier vide a été créé à sa place.");
-    // Inserted between a damaged file's name and the time it was moved aside.
-    static inline const QString MOVED_ASIDE_SUFFIX = QStringLiteral(".corrupt-");
+    // What the file holds, as the user is told when it was found damaged.
+    static inline const QString DAMAGED_FILE_DESCRIPTION = QStringLiteral("des modifications en attente");
 
     // A delete asked while a write batch is open waits for the batch's end,
     // looking again this often.
@@ -72,8 +66,6 @@ public:
 
     // A record from a row of the table.
     static ModifGeomEditionPtr editionFromRow(const QVariantMap& row);
-    // Where the last damaged file went; null when none was moved aside.
-    const QString& movedAsidePath() const { return m_movedAsidePath; }
     int deferredDeleteCount() const { return int(m_deferredDeletes.size()); }
 
 protected:
@@ -82,8 +74,6 @@ protected:
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
     std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
         const QVariant& object) override;
-    void getExistingKeys() override;
-    void onInitDBFailed(const QString& dbName) override;
 
 private:
     static QVariantMap rowValues(const ModifGeomEdition& edition);
@@ -91,10 +81,6 @@ private:
     void selectEditions(PredicatePrinter predicate, EditionsHandler handler);
     void deleteRows(PredicatePrinter predicate, std::function<void(bool ok)> done);
     void runDeferredDeletes();
-    void checkIntegrity(int connectionId);
-    void moveAside(const QString& reason);
-    void doMoveAside(const QString& reason);
-    bool isCurrentConnection(int connectionId) const;
 
     struct DeferredDelete {
         PredicatePrinter predicate;
@@ -102,9 +88,4 @@ private:
     };
     QList<DeferredDelete> m_deferredDeletes;
     QTimer* m_deleteTimer = nullptr;
-    QString m_movedAsidePath;
-    bool m_movingAside = false;
-    // One damaged file is moved aside per successful start, so a file that
-    // keeps failing is never replaced in a loop.
-    bool m_mayMoveAside = true;
 };

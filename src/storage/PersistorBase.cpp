@@ -9,6 +9,7 @@
 
 namespace {
 const QString DISTINCT = QStringLiteral("DISTINCT ");
+const QString INTEGRITY_CHECK = QStringLiteral("PRAGMA quick_check");
 }
 
 QHash<QString, QPointer<PersistorBase>>& PersistorBase::allPersistorInstance()
@@ -30,11 +31,41 @@ void PersistorBase::attachDB(const CustomSQLConnection& connection, const QStrin
         schemas << schemaName;
 }
 
+QHash<int, QHash<QString, QSet<QString>>>& PersistorBase::attachedTables()
+{
+    static QHash<int, QHash<QString, QSet<QString>>> tables;
+    return tables;
+}
+
+void PersistorBase::setAttachedTables(const CustomSQLConnection& connection, const QString& schemaName,
+                                      const QStringList& tableNames)
+{
+    QSet<QString>& tables = attachedTables()[connection.id()][schemaName];
+    tables.clear();
+    // The engine compares table names without regard to letter case.
+    for (const QString& name : tableNames)
+        tables.insert(name.toLower());
+}
+
+QStringList PersistorBase::attachedDBsHolding(int connectionId, const QString& tableName)
+{
+    const QHash<QString, QSet<QString>> listed = attachedTables().value(connectionId);
+    const QString wanted = tableName.toLower();
+    QStringList schemas;
+    for (const QString& schema : attachedDBs().value(connectionId)) {
+        const auto it = listed.constFind(schema);
+        if (it == listed.constEnd() || it->contains(wanted))
+            schemas << schema;
+    }
+    return schemas;
+}
+
 void PersistorBase::resetSharedValues()
 {
     PREFIX_APPNAME = QString();
     allPersistorInstance().clear();
     attachedDBs().clear();
+    attachedTables().clear();
 }
 
 PersistorBase::PersistorBase(QObject* parent) : ManagerBase(parent) {}
@@ -78,23 +109,65 @@ void PersistorBase::initDB(const QString& dbName, std::function<void()> handler)
     QPointer<PersistorBase> self(this);
     pool->getAsyncConnection(
         dbName,
-        [self, handler](const ConnectionPtr& connection) {
+        [self, dbName, handler](const ConnectionPtr& connection) {
             if (!self)
                 return;
-            self->setSqlConnection(connection);
-            if (self->readOnly) {
-                if (handler)
-                    handler();
-                return;
-            }
-            self->createTable(handler);
+            if (self->m_checksIntegrityAtOpening)
+                self->checkIntegrity(dbName, connection, handler);
+            else
+                self->bindOpenedConnection(connection, handler);
         },
         [self, dbName](const SQLError& error) {
             if (!self)
                 return;
             self->m_initDBError = error;
+            self->m_damagedConnection.reset();
             self->onInitDBFailed(dbName);
         });
+}
+
+void PersistorBase::bindOpenedConnection(const ConnectionPtr& connection, const std::function<void()>& handler)
+{
+    setSqlConnection(connection);
+    if (readOnly) {
+        if (handler)
+            handler();
+        return;
+    }
+    createTable(handler);
+}
+
+void PersistorBase::checkIntegrity(const QString& dbName, const ConnectionPtr& connection,
+                                   const std::function<void()>& handler)
+{
+    QPointer<PersistorBase> self(this);
+    // Held until the answer, which therefore always comes.
+    auto answer = [self, checked = connection, dbName, handler](const std::optional<SQLResult>& result) {
+        if (!self)
+            return;
+        // Closed meanwhile (a switch of work mode): nothing was learnt of the file.
+        if (checked->isClosed()) {
+            self->initDB(dbName, handler);
+            return;
+        }
+        // A sound file answers one row reading "ok"; anything else lists damage.
+        const bool sound = result && result->data.size() == 1
+                           && result->data.first().value(result->data.first().firstKey()).toString()
+                                  == QLatin1String("ok");
+        if (sound) {
+            self->bindOpenedConnection(checked, handler);
+            return;
+        }
+        self->m_initDBError = SQLError(QStringLiteral("Contrôle d'intégrité en échec"), checked->filePath(),
+                                       SQLError::SQLITE_CORRUPT_CODE);
+        self->m_damagedConnection = checked;
+        // Not from inside the connection's own turn: the damaged file's connection gets closed.
+        QTimer::singleShot(0, self, [self, dbName] {
+            if (self)
+                self->onInitDBFailed(dbName);
+        });
+    };
+    StatementPool::getInstance()->processStatement(connection, INTEGRITY_CHECK, {}, answer);
 }
 
 void PersistorBase::onInitDBFailed(const QString& dbName)
@@ -175,8 +248,10 @@ PersistorBase::Statement PersistorBase::selectStatement(const QStringList& field
     const QString table = structure->sqlTableName();
     const QString where = predicate.whereText();
     out.sql = QLatin1String("SELECT ") + columnText + QLatin1String(" FROM main.") + table + where;
+    // A part without the table would make the whole read fail.
     if (m_connection)
-        for (const QString& schema : attachedDBs().value(m_connection->id()))
+        for (const QString& schema :
+             attachedDBsHolding(m_connection->id(), StringUtils::escapeSQL(structure->tableName())))
             out.sql += QLatin1String(" UNION SELECT ") + columnText + QLatin1String(" FROM ")
                        + TableStructure::quoteIdentifier(schema) + QLatin1Char('.') + table + where;
     out.sql += predicate.limitText();

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -19,7 +20,8 @@
 // Base of every local store: binds the store to one table of one database,
 // creates the table from the store's structure and turns reads and writes into
 // statements with bound parameters, synchronous or asynchronous. Reads cover
-// the main file and every split part attached to the connection.
+// the main file and every split part attached to the connection that holds
+// the store's table.
 class PersistorBase : public ManagerBase {
     Q_OBJECT
 public:
@@ -31,6 +33,14 @@ public:
     // connection id -> schema names attached to it, in order of attachment.
     static QHash<int, QStringList>& attachedDBs();
     static void attachDB(const CustomSQLConnection& connection, const QString& schemaName);
+    // connection id -> schema -> the tables it holds (lower case), listed once
+    // when the pool attached it.
+    static QHash<int, QHash<QString, QSet<QString>>>& attachedTables();
+    static void setAttachedTables(const CustomSQLConnection& connection, const QString& schemaName,
+                                  const QStringList& tableNames);
+    // The schemas attached to the connection that hold the table, in order of
+    // attachment; one whose tables were never listed counts as holding it.
+    static QStringList attachedDBsHolding(int connectionId, const QString& tableName);
     // Empties the shared values (tests).
     static void resetSharedValues();
 
@@ -89,6 +99,13 @@ protected:
     virtual void onInitDBFailed(const QString& dbName);
     // Why the last opening of the asynchronous connection failed.
     const SQLError& initDBError() const { return m_initDBError; }
+    // A store that asks for it has its file checked each time its asynchronous
+    // connection opens, before its table is touched: a file that opens but
+    // fails the check is reported through onInitDBFailed as damaged.
+    void setChecksIntegrityAtOpening(bool value) { m_checksIntegrityAtOpening = value; }
+    // The opened connection through which the last damage was found; null
+    // when the opening itself failed.
+    ConnectionPtr damagedConnection() const { return m_damagedConnection.lock(); }
     void createTable(std::function<void()> handler);
 
     bool _isAsync = false;
@@ -100,9 +117,13 @@ private:
     void failLater(const SelectHandler& handler);
     void failLater(const WriteHandler& handler);
     void refuse(const QString& error, const char* method);
+    void bindOpenedConnection(const ConnectionPtr& connection, const std::function<void()>& handler);
+    void checkIntegrity(const QString& dbName, const ConnectionPtr& connection, const std::function<void()>& handler);
 
     std::unique_ptr<TableStructure> m_tableStruct;
     bool m_tableStructBuilt = false;
     ConnectionPtr m_connection;
     SQLError m_initDBError;
+    std::weak_ptr<CustomSQLConnection> m_damagedConnection;
+    bool m_checksIntegrityAtOpening = false;
 };

@@ -12,9 +12,14 @@ public:
     // A batch of a store of user data failed; its objects stay queued for the next tick.
     static inline const QString WRITE_FAILED = QStringLiteral("persistorWriteFailed");
 
+    // A damaged file of data the user cannot recreate was moved aside and an
+    // empty one made in its place; errorText() is where the damaged file went.
+    static inline const QString DATABASE_MOVED_ASIDE = QStringLiteral("persistorDatabaseMovedAside");
+
     explicit PersistorEvent(const QString& type, int count = 0, QString errorText = {});
 
-    // For WRITE_FAILED: the objects kept and what went wrong.
+    // For WRITE_FAILED: the objects kept and what went wrong; for
+    // DATABASE_MOVED_ASIDE: the damaged file's new path.
     int count() const { return m_count; }
     const QString& errorText() const { return m_errorText; }
 

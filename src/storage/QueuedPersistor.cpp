@@ -11,6 +11,9 @@
 #include "storage/PersistorEvent.h"
 #include "storage/PersistorManager.h"
 #include "storage/SQLConnectionEvent.h"
+#include "storage/StorageEnvironment.h"
+
+#include <QFileInfo>
 
 namespace {
 int g_selectInterval = QueuedPersistor::SELECT_TIMER_INTERVAL;
@@ -109,15 +112,21 @@ void QueuedPersistor::start()
     QPointer<QueuedPersistor> self(this);
     auto init = [self] {
         if (self)
-            self->initDB(self->_dbName, [self] {
-                if (self)
-                    self->onInitDB();
-            });
+            self->openDatabase();
     };
     if (_needsPersistorStructureCheck)
         PersistorManager::asyncCompareClassWithDB(structure, init);
     else
         init();
+}
+
+void QueuedPersistor::openDatabase()
+{
+    QPointer<QueuedPersistor> self(this);
+    initDB(_dbName, [self] {
+        if (self)
+            self->onInitDB();
+    });
 }
 
 void QueuedPersistor::setSqlConnection(const ConnectionPtr& connection)
@@ -129,36 +138,54 @@ void QueuedPersistor::setSqlConnection(const ConnectionPtr& connection)
     }
 }
 
+void QueuedPersistor::setDamagedFilePolicy(DamagedFilePolicy policy, const QString& description)
+{
+    m_damagedFilePolicy = policy;
+    m_damagedFileDescription = description;
+}
+
 void QueuedPersistor::onInitDBFailed(const QString& dbName)
 {
     PersistorBase::onInitDBFailed(dbName);
-    if (m_damagedFilePolicy == DamagedFilePolicy::Keep || !initDBError().isMalformed() || m_recoveringDamagedFile)
+    if (m_damagedFilePolicy == DamagedFilePolicy::Keep || !initDBError().isMalformed())
         return;
-    // Files of the offline folder came as downloads: they are kept, not removed.
+    if (!m_mayRecoverDamagedFile) {
+        DebugLogger::error(QStringLiteral("La BDD ") + dbName + QStringLiteral(" reste inutilisable (")
+                               + initDBError().message + QStringLiteral(")"),
+                           this, "onInitDBFailed");
+        return;
+    }
+    ConnectionPool* pool = ConnectionPool::getInstance();
     const bool keep = m_damagedFilePolicy == DamagedFilePolicy::MoveAside
                       || ConnectionPool::folderFor(dbName, true) == ConnectionPool::OFFLINE;
     QString aside;
-    // Several stores of one database hear of the same failure; the first clears the way.
-    if (!ConnectionPool::getInstance()->setAsideDamagedFile(dbName, keep, &aside))
+    // Several stores of one database hear of the same damage; the first clears the way.
+    if (!pool->setAsideDamagedFile(dbName, keep, &aside, damagedConnection()))
         return;
-    m_recoveringDamagedFile = true;
-    if (keep && !aside.isEmpty())
-        DebugLogger::error(QStringLiteral("BDD ") + dbName + QStringLiteral(" endommagée, mise de côté sous ") + aside
-                               + QStringLiteral(" et recréée vide"),
+    m_mayRecoverDamagedFile = false;
+    setSqlConnection(nullptr);
+    _isInit = false;
+    if (keep && !aside.isEmpty()) {
+        m_movedAsidePath = aside;
+        DebugLogger::error(QStringLiteral("BDD ") + dbName + QStringLiteral(" endommagée (") + initDBError().message
+                               + QStringLiteral("), mise de côté sous ") + aside + QStringLiteral(" et recréée vide"),
                            this, "onInitDBFailed");
-    else if (!aside.isEmpty())
+        if (pool->isUserData(dbName)) {
+            const QString what = m_damagedFileDescription.isEmpty() ? dbName + ConnectionPool::FILE_SUFFIX
+                                                                    : m_damagedFileDescription;
+            StorageEnvironment::alert(DATABASE_MOVED_ASIDE_MESSAGE.arg(what, QFileInfo(aside).fileName()));
+            PersistorEvent moved(PersistorEvent::DATABASE_MOVED_ASIDE, 0, aside);
+            dispatchEvent(moved);
+        }
+    } else if (!aside.isEmpty()) {
         DebugLogger::error(QStringLiteral("BDD ") + dbName + QStringLiteral(" endommagée, supprimée et recréée vide"),
                            this, "onInitDBFailed");
-    QPointer<QueuedPersistor> self(this);
-    initDB(_dbName, [self] {
-        if (self)
-            self->onInitDB();
-    });
+    }
+    openDatabase();
 }
 
 void QueuedPersistor::onInitDB()
 {
-    m_recoveringDamagedFile = false;
     const QString entry = _dbName + QStringLiteral("||") + tableStruct()->tableName();
     auto& registry = allPersistorInstance();
     if (registry.value(entry).isNull())
@@ -214,6 +241,7 @@ void QueuedPersistor::onKeysFinished()
 {
     _isInit = true;
     m_keysLoaded = true;
+    m_mayRecoverDamagedFile = true;
     PersistorEvent ready(PersistorEvent::PERSISTOR_READY);
     dispatchEvent(ready);
 
@@ -830,9 +858,5 @@ void QueuedPersistor::onRenewKeys(Event&)
     m_keysLoaded = false;
     m_holdWritesUntilTick = false;
     DebugLogger::info(QStringLiteral("Refresh des clés pour la base ") + _dbName, this, "onRenewKeys");
-    QPointer<QueuedPersistor> self(this);
-    initDB(_dbName, [self] {
-        if (self)
-            self->onInitDB();
-    });
+    openDatabase();
 }

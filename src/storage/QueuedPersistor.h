@@ -76,14 +76,28 @@ public:
 
     // What a store does when its database file turns out damaged at opening:
     // leave it (the store stays unopened), remove it and start on an empty
-    // file (caches), or keep it beside and start on an empty file.
+    // file (caches), or keep it beside and start on an empty file. A file of
+    // the "offline" folder came as a download: it is kept beside, never
+    // removed. A damaged file is taken out of the way at most once per
+    // successful start, so a file that keeps failing is never replaced in a loop.
     enum class DamagedFilePolicy { Keep, Rebuild, MoveAside };
     DamagedFilePolicy damagedFilePolicy() const { return m_damagedFilePolicy; }
+    // Where this store last moved a damaged file; null when it moved none.
+    const QString& movedAsidePath() const { return m_movedAsidePath; }
+
+    // Told to the user when a file of data the user cannot recreate was moved
+    // aside (PersistorEvent::DATABASE_MOVED_ASIDE follows): %1 is what the
+    // file holds, %2 the name the damaged file was given.
+    static inline const QString DATABASE_MOVED_ASIDE_MESSAGE = QStringLiteral(
+        "Le fichier %1 était endommagé. Il a été mis de côté sous le nom %2 "
+        "et un fichier vide a été créé à sa place.");
 
 protected:
     // Set by stores of data the user cannot recreate, before the initialisation.
     void setHoldsUserData(bool value) { m_holdsUserData = value; }
-    void setDamagedFilePolicy(DamagedFilePolicy policy) { m_damagedFilePolicy = policy; }
+    // `description` names what the file holds for the user ("des ..."); the
+    // file's own name stands in for it when there is none.
+    void setDamagedFilePolicy(DamagedFilePolicy policy, const QString& description = {});
     void onInitDBFailed(const QString& dbName) override;
 
     virtual void onRenewKeys(Event& event);
@@ -134,6 +148,8 @@ private:
     enum class BatchState { Idle, Beginning, InTransaction, Committing, RollingBack };
 
     void start();
+    // Opens the store's database; onInitDB follows once its table exists.
+    void openDatabase();
     void routeStartupObject(const QVariant& object);
     void appendInsert(const QVariant& object);
     void appendSelect(const QVariant& request);
@@ -154,8 +170,10 @@ private:
 
     bool m_holdsUserData = false;
     DamagedFilePolicy m_damagedFilePolicy = DamagedFilePolicy::Keep;
-    // One fresh start per opening, so a file that cannot be made cannot loop.
-    bool m_recoveringDamagedFile = false;
+    QString m_damagedFileDescription;
+    QString m_movedAsidePath;
+    // Lowered when a damaged file was taken out of the way, raised again by a successful start.
+    bool m_mayRecoverDamagedFile = true;
     bool m_keysLoaded = false;
     bool m_started = false;
     QString m_primaryKeyName;

@@ -7,7 +7,6 @@
 #include "storage/IPersistorMapManager.h"
 #include "storage/IPersistorMarkerManager.h"
 #include "storage/IPersistorProxSearchManager.h"
-#include "storage/ISelectionCompanionStores.h"
 #include "storage/ModifGeomPersistorManager.h"
 #include "storage/StatementPool.h"
 
@@ -134,14 +133,10 @@ void SelectionLayerPersistorManager::registerPoiFile(const QString& selectionId,
     m_poiTables.insert(path, table);
     const QString searchName = selectionId + table;
     IPersistorProxSearchManager* prox = m_prox;
-    if (m_companions)
-        m_companions->addSelectionPoiPersistor(poiDatabaseName(selectionId), table, searchName, [prox] {
-            if (prox)
-                prox->launchToggledSelectionProxSearch();
-        });
-    else
-        DebugLogger::warn(QStringLiteral("Aucun registre des bases de sélection, points non enregistrés"), ORIGIN,
-                          "loadSelectionPois");
+    m_companions->addSelectionPoiPersistor(poiDatabaseName(selectionId), table, searchName, [prox] {
+        if (prox)
+            prox->launchToggledSelectionProxSearch();
+    });
     if (m_prox)
         m_prox->reset();
     if (m_markers) {
@@ -164,11 +159,7 @@ void SelectionLayerPersistorManager::registerInfoSheetFile(const QString& select
         return;
     }
     m_registeredInfoSheetFiles.insert(path);
-    if (m_companions)
-        m_companions->addSelectionInfoSheetPersistor(infoSheetDatabaseName(selectionId), table);
-    else
-        DebugLogger::warn(QStringLiteral("Aucun registre des bases de sélection, fiches non enregistrées"), ORIGIN,
-                          "loadSelectionPois");
+    m_companions->addSelectionInfoSheetPersistor(infoSheetDatabaseName(selectionId), table);
 }
 
 QString SelectionLayerPersistorManager::poiTableName(const QString& selectionId) const

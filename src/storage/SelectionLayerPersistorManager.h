@@ -2,6 +2,7 @@
 
 #include "storage/LayerPersistor.h"
 #include "storage/PersistorRegistry.h"
+#include "storage/SelectionCompanionStores.h"
 #include "storage/SelectionLayerPersistor.h"
 
 #include <QDateTime>
@@ -12,7 +13,6 @@
 class IPersistorMapManager;
 class IPersistorMarkerManager;
 class IPersistorProxSearchManager;
-class ISelectionCompanionStores;
 
 // Entry point of the downloaded selections: one geometry store per selection,
 // made on first use, and the registration, once each, of a selection's point
@@ -36,7 +36,16 @@ public:
     void setMapManager(IPersistorMapManager* mapManager);
     void setMarkerManager(IPersistorMarkerManager* markers) { m_markers = markers; }
     void setProxSearchManager(IPersistorProxSearchManager* prox) { m_prox = prox; }
-    void setCompanionStores(ISelectionCompanionStores* stores) { m_companions = stores; }
+    // Where the companion files become stores: the points-of-interest master
+    // and the sheet stores (not owned), through the manager's own registrar.
+    void setPOIPersistorMaster(POIPersistorMaster* master) { m_ownCompanions.setPOIPersistorMaster(master); }
+    void setInfoSheetPersistorManager(InfoSheetPersistorManager* manager)
+    {
+        m_ownCompanions.setInfoSheetPersistorManager(manager);
+    }
+    // Another registrar in place of the manager's own (not owned); none gives the own one back.
+    void setCompanionStores(ISelectionCompanionStores* stores) { m_companions = stores ? stores : &m_ownCompanions; }
+    ISelectionCompanionStores* companionStores() const { return m_companions; }
 
     // The selection's geometries in the map's current extent (taken now);
     // the answer's NAME and MAPID are the name as given.
@@ -72,7 +81,8 @@ private:
     IPersistorMapManager* m_mapManager = nullptr;
     IPersistorMarkerManager* m_markers = nullptr;
     IPersistorProxSearchManager* m_prox = nullptr;
-    ISelectionCompanionStores* m_companions = nullptr;
+    SelectionCompanionStores m_ownCompanions;
+    ISelectionCompanionStores* m_companions = &m_ownCompanions;
     PersistorRegistry<SelectionLayerPersistor> m_stores;
     QSet<QString> m_registeredPoiFiles;
     QSet<QString> m_registeredInfoSheetFiles;

@@ -4,6 +4,7 @@
 #include "storage/ApplicationPersistor.h"
 #include "storage/FileAsyncPersistor.h"
 #include "storage/FilePersistor.h"
+#include "storage/ModifGeomEditionPersistor.h"
 #include "storage/POIPersistor.h"
 #include "storage/UserPersistor.h"
 
@@ -28,9 +29,38 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A database whose schema page is whole while its tables' pages are
+// overwritten: it opens and lists its tables; only reading a table or an
+// integrity check finds the damage.
+bool writeDatabaseWithDamagedPages(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QStringList fill{"PRAGMA page_size=4096", "CREATE TABLE items (key TEXT PRIMARY KEY, label TEXT, count INTEGER)",
+                     "CREATE TABLE others (key TEXT PRIMARY KEY, label TEXT, count INTEGER)", "BEGIN"};
+    for (int i = 0; i < 400; ++i)
+        fill << QStringLiteral("INSERT INTO items VALUES('k%1','%2',%1)").arg(i).arg(QString(200, QChar('a' + i % 26)));
+    fill << "COMMIT";
+    if (!StorageFixture::exec(path, fill))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.size() < 4 * 4096 || !file.seek(4096))
+        return false;
+    return file.write(QByteArray(int(file.size()) - 4096, '\x5a')) == file.size() - 4096;
+}
+
+// Items of data the user cannot recreate, whose file is checked at every opening.
+class CheckedItems : public ItemPersistor {
+public:
+    explicit CheckedItems(const QString& dbName) : ItemPersistor(dbName, {}, true)
+    {
+        setDamagedFilePolicy(DamagedFilePolicy::MoveAside);
+        setChecksIntegrityAtOpening(true);
+    }
+};
+
 QStringList damagedCopies(const QString& folder)
 {
-    return QDir(folder).entryList({"*.damaged-*"}, QDir::Files);
+    return QDir(folder).entryList({"*" + ConnectionPool::DAMAGED_FILE_SUFFIX + "*"}, QDir::Files);
 }
 }
 
@@ -49,6 +79,9 @@ private slots:
     void applicationDatabaseIsKeptAside();
     void offlineFolderFileIsKeptAside();
     void removableStorageFileIsLeftAlone();
+    void keptCopyTakesItsSideFilesAndTheUserIsTold();
+    void fileDamagedAgainIsNotReplacedInALoop();
+    void storesOnACheckedFileAllRestartOnTheNewOne();
 
 private:
     StorageFixture f;
@@ -98,6 +131,8 @@ void TestDamagedStoreFiles::applicationDatabaseIsKeptAside()
     QVERIFY(copies.first().startsWith("app_application.sqlite.damaged-"));
     QCOMPARE(readFile(f.docs + "/" + copies.first()), garbage());
     QCOMPARE(f.loggedCount("mise de côté sous " + f.docs + "/" + copies.first(), DebugMessage::ERROR), 1);
+    QCOMPARE(f.alerts, QStringList{QueuedPersistor::DATABASE_MOVED_ASIDE_MESSAGE.arg("app_application.sqlite",
+                                                                                     copies.first())});
 
     ApplicationModel model;
     model.setUrl("http://srv/app");
@@ -132,6 +167,69 @@ void TestDamagedStoreFiles::removableStorageFileIsLeftAlone()
     QVERIFY(!store.keysLoaded());
     QCOMPARE(readFile(path), garbage());
     QVERIFY(!QFile::exists(f.docs + "/abc/db/tile_osm.sqlite"));
+}
+
+void TestDamagedStoreFiles::keptCopyTakesItsSideFilesAndTheUserIsTold()
+{
+    const QString path = f.docs + "/abc/db/app_modifgeom_edition.sqlite";
+    QVERIFY(writeFile(path, garbage()));
+    // The engine itself drops an unreadable journal when it opens the file; a
+    // shared-memory file is left for the store to take along.
+    QVERIFY(writeFile(path + "-shm", "left by a crash"));
+    ModifGeomEditionPersistor store;
+    QString movedTo;
+    store.addEventListener(PersistorEvent::DATABASE_MOVED_ASIDE,
+                           [&](Event& e) { movedTo = static_cast<PersistorEvent&>(e).errorText(); });
+    QVERIFY(StorageFixture::waitReady(store));
+    QCOMPARE(damagedCopies(f.docs + "/abc/db").size(), 2);
+    QCOMPARE(readFile(movedTo), garbage());
+    QCOMPARE(readFile(movedTo + "-shm"), QByteArray("left by a crash"));
+    QVERIFY(!QFile::exists(path + "-shm"));
+    QCOMPARE(f.alerts, QStringList{QueuedPersistor::DATABASE_MOVED_ASIDE_MESSAGE.arg(
+                           ModifGeomEditionPersistor::DAMAGED_FILE_DESCRIPTION, QFileInfo(movedTo).fileName())});
+    QCOMPARE(f.alerts.first(),
+             "Le fichier des modifications en attente était endommagé. Il a été mis de côté sous le nom "
+                 + QFileInfo(movedTo).fileName() + " et un fichier vide a été créé à sa place.");
+}
+
+void TestDamagedStoreFiles::fileDamagedAgainIsNotReplacedInALoop()
+{
+    const QString path = f.docs + "/abc/db/app_modifgeom_edition.sqlite";
+    QVERIFY(writeFile(path, garbage()));
+    ModifGeomEditionPersistor store;
+    int moved = 0;
+    // Damaged again before the store could start on the new file.
+    store.addEventListener(PersistorEvent::DATABASE_MOVED_ASIDE, [&](Event&) {
+        ++moved;
+        writeFile(path, garbage());
+    });
+    QTRY_COMPARE(f.loggedCount("La BDD app_modifgeom_edition reste inutilisable", DebugMessage::ERROR), 1);
+    QTest::qWait(50);
+    QCOMPARE(moved, 1);
+    QVERIFY(!store.keysLoaded());
+    QCOMPARE(damagedCopies(f.docs + "/abc/db").size(), 1);
+    QCOMPARE(readFile(path), garbage());
+}
+
+void TestDamagedStoreFiles::storesOnACheckedFileAllRestartOnTheNewOne()
+{
+    const QString path = f.docs + "/abc/db/app_items.sqlite";
+    QVERIFY(writeDatabaseWithDamagedPages(path));
+    const QByteArray damaged = readFile(path);
+    CheckedItems checked("app_items");
+    // Not checked itself: it opens the damaged file, then moves to the new one.
+    ItemPersistor other("app_items", {}, false, "others");
+    QVERIFY(StorageFixture::waitReady(checked));
+    QTRY_VERIFY(other.keysLoaded() && other.sqlConnection() == checked.sqlConnection());
+    QCOMPARE(readFile(checked.movedAsidePath()), damaged);
+    QCOMPARE(f.alerts.size(), 1);
+    other.save({"o1", "after", 1});
+    checked.save({"c1", "after", 2});
+    QVERIFY(StorageFixture::waitIdle(other));
+    QVERIFY(StorageFixture::waitIdle(checked));
+    QCOMPARE(StorageFixture::query(path, "SELECT key FROM others UNION ALL SELECT key FROM items"),
+             (QList<QVariantList>{{"o1"}, {"c1"}}));
+    QCOMPARE(StorageFixture::query(path, "PRAGMA integrity_check").first().first().toString(), QStringLiteral("ok"));
 }
 
 QTEST_MAIN(TestDamagedStoreFiles)

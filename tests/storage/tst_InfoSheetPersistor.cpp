@@ -3,6 +3,7 @@
 #include "storage/InfoSheetAsyncPersistor.h"
 #include "storage/InfoSheetPersistorManager.h"
 #include "storage/InfoSheetSyncPersistor.h"
+#include "storage/ModifGeomEdition.h"
 
 namespace {
 const QString LAYER = QStringLiteral("Écoles publiques");
@@ -242,8 +243,16 @@ void TestInfoSheetPersistor::sentEditClearsFlagsInOfflineFolder()
     writeCopies("offline", "true");
     writeCopies("db", "true");
     InfoSheetPersistorManager manager;
+    // The pending edit of that sheet, as the sender has just sent it.
+    auto sent = [](const QString& infoName, const QString& alphaJ) {
+        auto edit = std::make_shared<ModifGeomEdition>();
+        edit->setInfoName(infoName);
+        edit->setAlphaJ(alphaJ);
+        edit->setUpdateFields(QStringLiteral("nom=x"));
+        return edit;
+    };
     // Working online: the offline folder's copies are read and rewritten there.
-    manager.setInfoSheetSync(LAYER, "57");
+    manager.setInfoSheetSync(*sent(LAYER, "57"));
     QCOMPARE(ConnectionPool::CONNECTION_POOL_TYPE, ConnectionPool::ONLINE);
     for (const QString& db : {QString("app_infosheet"), QString("app_infosheet_edition")}) {
         const XmlAnswer sheet = readCopy(db, "offline");
@@ -258,7 +267,7 @@ void TestInfoSheetPersistor::sentEditClearsFlagsInOfflineFolder()
     writeCopies("offline", "true");
     ConnectionPool::getInstance()->switchAsyncConnectionsToMode(ConnectionPool::OFFLINE);
     QTRY_VERIFY(!ConnectionPool::getInstance()->isSwitching());
-    manager.setInfoSheetSync(LAYER, "57");
+    manager.setInfoSheetSync(*sent(LAYER, "57"));
     QCOMPARE(ConnectionPool::CONNECTION_POOL_TYPE, ConnectionPool::OFFLINE);
     settle(manager);
     QCOMPARE(manager.queuedPersistors().size(), 2);
@@ -268,8 +277,9 @@ void TestInfoSheetPersistor::sentEditClearsFlagsInOfflineFolder()
                  QStringLiteral("false"));
 
     // Nothing for a sheet that is not stored, nor without a layer name.
+    manager.setInfoSheetSync(*sent(LAYER, "404"));
+    manager.setInfoSheetSync(*sent(QString(), "57"));
     manager.setInfoSheetSync(LAYER, "404");
-    manager.setInfoSheetSync(QString(), "57");
 }
 
 void TestInfoSheetPersistor::selectionSheets()

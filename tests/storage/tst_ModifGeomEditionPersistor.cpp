@@ -411,6 +411,8 @@ void TestModifGeomEditionPersistor::damagedFileIsMovedAsideAndStoreStartsEmpty_d
     QTest::addColumn<QString>("damage");
     QTest::newRow("not a database") << "garbage";
     QTest::newRow("truncated") << "truncated";
+    // Opens and lists its tables: only the check at opening finds the damage.
+    QTest::newRow("pages overwritten") << "pages";
 }
 
 void TestModifGeomEditionPersistor::damagedFileIsMovedAsideAndStoreStartsEmpty()
@@ -422,14 +424,21 @@ void TestModifGeomEditionPersistor::damagedFileIsMovedAsideAndStoreStartsEmpty()
         file.write(QByteArray(8192, 'x'));
     } else {
         QStringList fill{"PRAGMA page_size=4096",
-                         "CREATE TABLE editions (id INTEGER PRIMARY KEY autoincrement, layerName TEXT)"};
+                         "CREATE TABLE editions (id INTEGER PRIMARY KEY autoincrement, layerName TEXT)", "BEGIN"};
         for (int i = 0; i < 400; ++i)
             fill << QStringLiteral("INSERT INTO editions(layerName) VALUES('%1')").arg(QString(200, QChar('a' + i % 26)));
+        fill << "COMMIT";
         QVERIFY(StorageFixture::exec(dbPath(), fill));
         QFile file(dbPath());
         QVERIFY(file.size() > 3 * 4096);
-        // The schema page stays, the table's pages are gone.
-        QVERIFY(file.resize(4096));
+        if (damage == "truncated") {
+            // The schema page stays, the table's pages are gone.
+            QVERIFY(file.resize(4096));
+        } else {
+            // The schema page stays, the table's pages are overwritten.
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(4096));
+            QVERIFY(file.write(QByteArray(int(file.size()) - 4096, 'x')) == file.size() - 4096);
+        }
     }
     QFile original(dbPath());
     QVERIFY(original.open(QIODevice::ReadOnly));
@@ -438,7 +447,7 @@ void TestModifGeomEditionPersistor::damagedFileIsMovedAsideAndStoreStartsEmpty()
 
     QString movedTo;
     ModifGeomEditionPersistor store;
-    store.addEventListener(ModifGeomEditionPersistor::DATABASE_MOVED_ASIDE,
+    store.addEventListener(PersistorEvent::DATABASE_MOVED_ASIDE,
                            [&](Event& e) { movedTo = static_cast<PersistorEvent&>(e).errorText(); });
     // An edit made meanwhile goes into the new file.
     store.addMGE({geometryEdit("after damage")});
@@ -447,7 +456,7 @@ void TestModifGeomEditionPersistor::damagedFileIsMovedAsideAndStoreStartsEmpty()
 
     QVERIFY(!movedTo.isEmpty());
     QCOMPARE(store.movedAsidePath(), movedTo);
-    QVERIFY(movedTo.startsWith(dbPath() + ModifGeomEditionPersistor::MOVED_ASIDE_SUFFIX));
+    QVERIFY(movedTo.startsWith(dbPath() + ConnectionPool::DAMAGED_FILE_SUFFIX));
     QFile aside(movedTo);
     QVERIFY(aside.open(QIODevice::ReadOnly));
     QCOMPARE(aside.readAll(), damagedBytes);

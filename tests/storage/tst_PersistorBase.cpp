@@ -56,6 +56,7 @@ private slots:
     void columnsOutsideTheTableAreRefused();
     void synchronousStore();
     void readsCoverAttachedParts();
+    void readsSkipPartsWithoutTheTable();
     void autoIncrementInsert();
     void withoutConnection();
     void readOnlyCreatesNoTable();
@@ -258,6 +259,47 @@ void TestPersistorBase::autoIncrementInsert()
     QTRY_COMPARE(store.events.size(), 4);
     QCOMPARE(store.events, (QStringList{"rowid", "handler", "rowid", "handler"}));
     QCOMPARE(store.rowIds, (QList<qint64>{1, 2}));
+}
+
+void TestPersistorBase::readsSkipPartsWithoutTheTable()
+{
+    PersistorBase::PREFIX_APPNAME = QStringLiteral("P");
+    const QString base = f.docs + QStringLiteral("/P/db/app_layer");
+    QDir().mkpath(f.docs + QStringLiteral("/P/db"));
+    QVERIFY(StorageFixture::exec(base + ".sqlite", {"CREATE TABLE items (key TEXT PRIMARY KEY, label TEXT, count INTEGER)",
+                                                    "INSERT INTO items VALUES('k1','main',1)"}));
+    // A part of another layer only, then one whose name differs in letter case.
+    QVERIFY(StorageFixture::exec(base + "_a.sqlite", {"CREATE TABLE other (key TEXT)", "INSERT INTO other VALUES('o')"}));
+    QVERIFY(StorageFixture::exec(base + "_b.sqlite", {"CREATE TABLE ITEMS (key TEXT PRIMARY KEY, label TEXT, count INTEGER)",
+                                                      "INSERT INTO ITEMS VALUES('k2','b',2)"}));
+    PlainStore store(true);
+    bool ready = false;
+    store.initDB(QStringLiteral("app_layer"), [&] { ready = true; });
+    QTRY_VERIFY(ready);
+    const int id = store.sqlConnection()->id();
+    QCOMPARE(PersistorBase::attachedDBs().value(id), (QStringList{"a", "b"}));
+    QCOMPARE(PersistorBase::attachedDBsHolding(id, QStringLiteral("items")), QStringList{"b"});
+    QCOMPARE(PersistorBase::attachedDBsHolding(id, QStringLiteral("Other")), QStringList{"a"});
+
+    auto read = [&](PredicatePrinter predicate) {
+        std::optional<SQLResult> rows;
+        bool done = false;
+        store.doSelect({}, predicate, [&](const std::optional<SQLResult>& r) {
+            rows = r;
+            done = true;
+        });
+        [&] { QTRY_VERIFY(done); }();
+        QStringList keys;
+        if (rows)
+            for (const QVariantMap& row : rows->data)
+                keys << row.value("key").toString();
+        keys.sort();
+        return keys;
+    };
+    QCOMPARE(read(PredicatePrinter()), (QStringList{"k1", "k2"}));
+    QCOMPARE(read(PredicatePrinter(cmp("count", Operator::GREATER_THAN, 1))), QStringList{"k2"});
+    PredicatePrinter none;
+    QVERIFY(!store.selectStatement({}, none).sql.contains(QStringLiteral("\"a\".")));
 }
 
 void TestPersistorBase::withoutConnection()
