@@ -60,10 +60,8 @@ void ImageLoader::load(const QString& url, Callback newCallback)
 
 void ImageLoader::onFinished(QNetworkReply* reply)
 {
-    reply->deleteLater();
-    if (reply != m_loader)
+    if (!LoaderNetwork::takeFinished(m_loader, reply))
         return;
-    m_loader = nullptr;
 
     if (reply->error() != QNetworkReply::NoError) {
         if (m_securityReported)

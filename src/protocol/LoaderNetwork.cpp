@@ -75,3 +75,12 @@ void LoaderNetwork::abandon(QPointer<QNetworkReply>& reply, QObject* receiver)
     dropped->abort();
     dropped->deleteLater();
 }
+
+bool LoaderNetwork::takeFinished(QPointer<QNetworkReply>& current, QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != current)
+        return false;
+    current = nullptr;
+    return true;
+}

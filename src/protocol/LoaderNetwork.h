@@ -36,4 +36,7 @@ public:
     static QString sslErrorText(const QList<QSslError>& errors);
     // Aborts the reply under way, if any, without a word to receiver.
     static void abandon(QPointer<QNetworkReply>& reply, QObject* receiver);
+    // A finished reply is let go; true (and current cleared) when it is the
+    // current one, false when a later load replaced it.
+    static bool takeFinished(QPointer<QNetworkReply>& current, QNetworkReply* reply);
 };

@@ -103,10 +103,8 @@ void XmlLoader::readFromPersistor(quint64 serial, const QString& key, const QStr
 
 void XmlLoader::onFinished(QNetworkReply* reply)
 {
-    reply->deleteLater();
-    if (reply != m_loader)
+    if (!LoaderNetwork::takeFinished(m_loader, reply))
         return;
-    m_loader = nullptr;
 
     if (reply->error() != QNetworkReply::NoError) {
         if (m_securityReported)
