@@ -70,16 +70,7 @@ void AllInOneTool::resetHold()
 
 void AllInOneTool::onTimerComplete()
 {
-    if (INFO_TAP_DELAY < 100 || !m_infoTapTimerPosition)
-        return;
-    MapContainer* container = inputContainer();
-    if (!container)
-        return;
-    const std::optional<QPointF> point = container->convertViewToSys(*m_infoTapTimerPosition);
-    if (!point)
-        return;
-    MapEvent event(MapEvent::ON_CLICK_MAP_INFO, {*point, tolerance()});
-    container->dispatchEvent(event);
+    dispatchInfoTap(m_infoTapTimerPosition, INFO_TAP_DELAY);
 }
 
 void AllInOneTool::onLongClick(MapEvent& event)

@@ -154,6 +154,20 @@ void BaseMappingTool::dispatchClickedNoPan(const QPointF& r)
     }
 }
 
+void BaseMappingTool::dispatchInfoTap(const std::optional<QPointF>& p, double holdDelay)
+{
+    if (holdDelay < 100 || !p)
+        return;
+    MapContainer* container = inputContainer();
+    if (!container)
+        return;
+    const std::optional<QPointF> point = container->convertViewToSys(*p);
+    if (!point)
+        return;
+    MapEvent event(MapEvent::ON_CLICK_MAP_INFO, {*point, tolerance()});
+    container->dispatchEvent(event);
+}
+
 void BaseMappingTool::endPress()
 {
     m_panning = false;

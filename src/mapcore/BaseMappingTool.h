@@ -62,6 +62,9 @@ protected:
     void applyPanAt(const QPointF& r);
     // "onClickedNoPan" at r (widget pixels) with the tolerance.
     void dispatchClickedNoPan(const QPointF& r);
+    // The hold query ("onClickMapInfo") at the held point p (widget pixels), unless
+    // the hold delay is below 100 (the query is off) or nothing is held.
+    void dispatchInfoTap(const std::optional<QPointF>& p, double holdDelay);
     // Back to no press; then "stopPanning".
     void endPress();
     // Forgets a gesture under way without a word (deactivation).

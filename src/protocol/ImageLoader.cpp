@@ -29,13 +29,7 @@ ImageLoader::~ImageLoader()
 void ImageLoader::killRequest()
 {
     callback = nullptr;
-    if (m_loader) {
-        QNetworkReply* reply = m_loader;
-        m_loader = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    LoaderNetwork::abandon(m_loader, this);
 }
 
 void ImageLoader::load(const QString& url, Callback newCallback)
@@ -45,8 +39,7 @@ void ImageLoader::load(const QString& url, Callback newCallback)
     callback = std::move(newCallback);
 
     const QUrl address(url);
-    if (!address.isValid() || address.isRelative()) {
-        const QString text = address.isValid() ? QStringLiteral("adresse incomplète ") + url : address.errorString();
+    if (const QString text = LoaderNetwork::addressProblem(address, url); !text.isNull()) {
         fail(QStringLiteral("load"), LOAD_ERROR + text, LoaderEvent::IO_ERROR_EVENT, text);
         return;
     }
@@ -56,7 +49,7 @@ void ImageLoader::load(const QString& url, Callback newCallback)
     connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
         if (reply != m_loader)
             return;
-        const QString text = errors.isEmpty() ? QStringLiteral("SSL") : errors.first().errorString();
+        const QString text = LoaderNetwork::sslErrorText(errors);
         m_securityReported = true;
         fail(QStringLiteral("securityErrorHandler"),
              QStringLiteral("Secutiry Error (crossdomain.xml) lors du chargement de l'image: ") + text,
@@ -67,10 +60,8 @@ void ImageLoader::load(const QString& url, Callback newCallback)
 
 void ImageLoader::onFinished(QNetworkReply* reply)
 {
-    reply->deleteLater();
-    if (reply != m_loader)
+    if (!LoaderNetwork::takeFinished(m_loader, reply))
         return;
-    m_loader = nullptr;
 
     if (reply->error() != QNetworkReply::NoError) {
         if (m_securityReported)

@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslError>
+#include <QUrl>
 
 namespace {
 int g_timeout = LoaderNetwork::TRANSFER_TIMEOUT_MS;
@@ -49,4 +51,36 @@ QString LoaderNetwork::describe(QNetworkReply* reply)
         return reason.isEmpty() ? QString::number(status) : QString::number(status) + QLatin1Char(' ') + reason;
     }
     return reply->errorString();
+}
+
+QString LoaderNetwork::addressProblem(const QUrl& address, const QString& url)
+{
+    if (address.isValid() && !address.isRelative())
+        return QString();
+    return address.isValid() ? QStringLiteral("adresse incomplète ") + url : address.errorString();
+}
+
+QString LoaderNetwork::sslErrorText(const QList<QSslError>& errors)
+{
+    return errors.isEmpty() ? QStringLiteral("SSL") : errors.first().errorString();
+}
+
+void LoaderNetwork::abandon(QPointer<QNetworkReply>& reply, QObject* receiver)
+{
+    if (!reply)
+        return;
+    QNetworkReply* dropped = reply;
+    reply = nullptr;
+    dropped->disconnect(receiver);
+    dropped->abort();
+    dropped->deleteLater();
+}
+
+bool LoaderNetwork::takeFinished(QPointer<QNetworkReply>& current, QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != current)
+        return false;
+    current = nullptr;
+    return true;
 }

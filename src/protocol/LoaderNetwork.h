@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QString>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QObject;
+class QSslError;
+class QUrl;
 
 // The network access shared by the GET loaders (configuration, theme, images,
 // tiles, descriptors), apart from the command queue's own.
@@ -24,4 +29,14 @@ public:
     // "404 Not Found", or the transport error text.
     static QString describe(QNetworkReply* reply);
     static int httpStatus(QNetworkReply* reply);
+
+    // Why address (read from url) cannot be loaded, or a null text when it can.
+    static QString addressProblem(const QUrl& address, const QString& url);
+    // The text of the first TLS error.
+    static QString sslErrorText(const QList<QSslError>& errors);
+    // Aborts the reply under way, if any, without a word to receiver.
+    static void abandon(QPointer<QNetworkReply>& reply, QObject* receiver);
+    // A finished reply is let go; true (and current cleared) when it is the
+    // current one, false when a later load replaced it.
+    static bool takeFinished(QPointer<QNetworkReply>& current, QNetworkReply* reply);
 };

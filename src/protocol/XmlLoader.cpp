@@ -28,13 +28,7 @@ XmlLoader::~XmlLoader()
 
 void XmlLoader::dropReply()
 {
-    if (m_loader) {
-        QNetworkReply* reply = m_loader;
-        m_loader = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    LoaderNetwork::abandon(m_loader, this);
 }
 
 void XmlLoader::load(const QString& url, Callback callback)
@@ -58,8 +52,7 @@ void XmlLoader::load(const QString& url, Callback callback)
 void XmlLoader::startNetworkLoad()
 {
     QUrl address(m_url);
-    if (!address.isValid() || address.isRelative()) {
-        const QString text = address.isValid() ? QStringLiteral("adresse incomplète ") + m_url : address.errorString();
+    if (const QString text = LoaderNetwork::addressProblem(address, m_url); !text.isNull()) {
         failLoad(QStringLiteral("load"), LOAD_ERROR + text, LoaderEvent::IO_ERROR_EVENT, text);
         return;
     }
@@ -75,7 +68,7 @@ void XmlLoader::startNetworkLoad()
     connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
         if (reply != m_loader)
             return;
-        const QString text = errors.isEmpty() ? QStringLiteral("SSL") : errors.first().errorString();
+        const QString text = LoaderNetwork::sslErrorText(errors);
         m_securityReported = true;
         DebugLogger::error(QStringLiteral("Secutiry Error (crossdomain.xml) lors du chargement du XML: ") + text, this,
                            QStringLiteral("securityErrorHandler"));
@@ -110,10 +103,8 @@ void XmlLoader::readFromPersistor(quint64 serial, const QString& key, const QStr
 
 void XmlLoader::onFinished(QNetworkReply* reply)
 {
-    reply->deleteLater();
-    if (reply != m_loader)
+    if (!LoaderNetwork::takeFinished(m_loader, reply))
         return;
-    m_loader = nullptr;
 
     if (reply->error() != QNetworkReply::NoError) {
         if (m_securityReported)

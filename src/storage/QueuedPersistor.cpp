@@ -1,7 +1,6 @@
 #include "storage/QueuedPersistor.h"
 
 #include "protocol/DebugLogger.h"
-#include "protocol/NumberUtils.h"
 #include "protocol/StringUtils.h"
 #include "storage/ComparePredicate.h"
 #include "storage/ConnectionPool.h"
@@ -10,6 +9,7 @@
 #include "storage/Operator.h"
 #include "storage/PersistorEvent.h"
 #include "storage/PersistorManager.h"
+#include "storage/PredicatePrinter.h"
 #include "storage/SQLConnectionEvent.h"
 #include "storage/StorageEnvironment.h"
 
@@ -68,25 +68,8 @@ QueuedPersistor::~QueuedPersistor() = default;
 
 QString QueuedPersistor::keyText(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-        return QString::number(value.toLongLong());
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-        return QString::number(value.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return NumberUtils::toText(value.toDouble());
-    default:
-        return value.toString();
-    }
+    // A key reads as its bound value does, so cached and stored keys match.
+    return PredicatePrinter::parameterValue(value).toString();
 }
 
 QString QueuedPersistor::storeName()
