@@ -34,6 +34,16 @@ QStringList& FormatterFactory41::addFieldsParameters(QStringList& items, const Q
     return items;
 }
 
+QStringList& FormatterFactory41::addLocationToAction(QStringList& items) const
+{
+    return items << "LOCATION=" + getLocation();
+}
+
+QStringList& FormatterFactory41::addOptPerfToAction(QStringList& items) const
+{
+    return items;
+}
+
 // Frame ----------------------------------------------------------------------
 
 QString FormatterFactory41::createGetItCommmand()
@@ -182,10 +192,13 @@ QString FormatterFactory41::createReOrderLegendCommand(const QString& sourceNode
 
 QString FormatterFactory41::createClearMapCommand(const QString& extent, const QString& outputSize)
 {
+    QStringList items{"ClearMap", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize};
+    addLocationToAction(items);
+    addOptPerfToAction(items);
+
     RequestFormatter f;
     f.pushObject(getUserPrefix());
-    f.push("ACTION",
-           action({"ClearMap", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize, "LOCATION=" + getLocation()}));
+    f.push("ACTION", action(items));
     f.push("XSL", "null");
     f.pushObject(getDefaultData());
     return f.serialize();
@@ -452,9 +465,12 @@ QString FormatterFactory41::createCotationCommand(double perimeterCoefficient, d
 
 QString FormatterFactory41::createPluginCommand(const QString& name, const Pairs& extras)
 {
+    QStringList items{"Plugin", "NAME=" + name};
+    addLocationToAction(items);
+
     RequestFormatter f;
     f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"Plugin", "NAME=" + name, "LOCATION=" + getLocation()}));
+    f.push("ACTION", action(items));
     f.pushObject(extras);
     f.pushObject(getDefaultData());
     return f.serialize();
@@ -786,14 +802,15 @@ QString FormatterFactory41::createExportInfoExcelCommand(const QString& searchNa
                                                          bool useSelection, const QString& firstValue,
                                                          const QString& secondValue)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OFFICE=EXCEL", "OFFICEBUILDER=" + flag(officeBuilder),
+    QStringList items{"GetInfo", "EMPRISE=ALL", "OFFICE=" + excelOffice(), "OFFICEBUILDER=" + flag(officeBuilder),
                       "SELECT=" + searchName, "ALPHAJ=" + ids.join(QLatin1Char('@')) + "@"};
     if (!exportField.isEmpty())
         items << "EXPORTFIELD=" + exportField;
     if (useSelection)
         items << "USE_SELECTION=1";
     addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    items << "PARAMXML=" + getParamXML();
+    addLocationToAction(items);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());
@@ -829,11 +846,19 @@ QString FormatterFactory41::createExportInfoWordCommand(const QString& sheetName
 QString FormatterFactory41::createExportInfoExcelParsedCommand(const QString& searchName, const QString& ids,
                                                                const QString& outputSize, const QString& xsl)
 {
+    QStringList items{"GetInfo",
+                      "EMPRISE=ALL",
+                      "SELECT=" + searchName,
+                      "ALPHAJ=" + ids + "@",
+                      "OUTPUTSIZE=" + outputSize,
+                      "OFFICE=" + excelOffice(),
+                      "USE_XSL=1",
+                      "PARAMXML=" + getParamXML()};
+    addLocationToAction(items);
+
     RequestFormatter f;
     f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetInfo", "EMPRISE=ALL", "SELECT=" + searchName, "ALPHAJ=" + ids + "@",
-                             "OUTPUTSIZE=" + outputSize, "OFFICE=EXCEL", "USE_XSL=1", "PARAMXML=" + getParamXML(),
-                             "LOCATION=" + getLocation()}));
+    f.push("ACTION", action(items));
     f.push("XSL", xsl);
     f.pushObject(getDefaultData());
     return f.serialize();

@@ -131,6 +131,13 @@ protected:
     // values themselves only travel when useChampsValues is set.
     QStringList& addFieldsParameters(QStringList& items, const QString& first,
                                      const QString& second = QString()) const;
+    // Where 4.1 names the map in the ACTION text; later protocols send it
+    // with the default data instead.
+    virtual QStringList& addLocationToAction(QStringList& items) const;
+    // Where later protocols insert their performance options; none here.
+    virtual QStringList& addOptPerfToAction(QStringList& items) const;
+    // The "OFFICE" word of a spreadsheet export.
+    virtual QString excelOffice() const { return QStringLiteral("EXCEL"); }
     // The error line of a builder this protocol does not offer.
     void notImplemented(const QString& method) const;
 };

@@ -133,19 +133,6 @@ QString FormatterFactory43::createReOrderLegendCommand(const QString&, const QSt
     return QString();
 }
 
-QString FormatterFactory43::createClearMapCommand(const QString& extent, const QString& outputSize)
-{
-    QStringList items{"ClearMap", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize};
-    addOptPerfToAction(items);
-
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
-}
-
 QString FormatterFactory43::createMenuCommand()
 {
     RequestFormatter f;
@@ -400,16 +387,6 @@ QString FormatterFactory43::createCotationCommand(double perimeterCoefficient, d
                              "COEFPERIMETRE=" + NumberUtils::toText(perimeterCoefficient),
                              "COEFSURFACE=" + NumberUtils::toText(areaCoefficient)}));
     f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
-}
-
-QString FormatterFactory43::createPluginCommand(const QString& name, const Pairs& extras)
-{
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"Plugin", "NAME=" + name}));
-    f.pushObject(extras);
     f.pushObject(getDefaultData());
     return f.serialize();
 }
@@ -683,28 +660,6 @@ QString FormatterFactory43::createExportInfoRtfCommand(const QString& sheetName,
     return f.serialize();
 }
 
-QString FormatterFactory43::createExportInfoExcelCommand(const QString& searchName, const QStringList& ids,
-                                                         const QString& exportField, bool officeBuilder,
-                                                         bool useSelection, const QString& firstValue,
-                                                         const QString& secondValue)
-{
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OFFICE=XLS", "OFFICEBUILDER=" + flag(officeBuilder),
-                      "SELECT=" + searchName, "ALPHAJ=" + ids.join(QLatin1Char('@')) + "@"};
-    if (!exportField.isEmpty())
-        items << "EXPORTFIELD=" + exportField;
-    if (useSelection)
-        items << "USE_SELECTION=1";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML();
-
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "infoexcel.xsl");
-    f.pushObject(getDefaultData());
-    return f.serialize();
-}
-
 QString FormatterFactory43::createExportInfoWordCommand(const QString& sheetName, const QStringList& ids,
                                                         const QString& outputSize, const QString&, const QString&,
                                                         bool onSearch, const QString& firstValue,
@@ -720,18 +675,6 @@ QString FormatterFactory43::createExportInfoWordCommand(const QString& sheetName
     f.pushObject(getUserPrefix());
     f.push("ACTION", action(items));
     f.push("XSL", "infoword.xsl");
-    f.pushObject(getDefaultData());
-    return f.serialize();
-}
-
-QString FormatterFactory43::createExportInfoExcelParsedCommand(const QString& searchName, const QString& ids,
-                                                               const QString& outputSize, const QString& xsl)
-{
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetInfo", "EMPRISE=ALL", "SELECT=" + searchName, "ALPHAJ=" + ids + "@",
-                             "OUTPUTSIZE=" + outputSize, "OFFICE=XLS", "USE_XSL=1", "PARAMXML=" + getParamXML()}));
-    f.push("XSL", xsl);
     f.pushObject(getDefaultData());
     return f.serialize();
 }
