@@ -299,10 +299,18 @@ QString FormatterFactory41::createSearchCommand(const QString& searchName, const
 QString FormatterFactory41::createSuggestCommand(const QString& filterName, const QString& searchName, int type,
                                                  const Pairs& extras)
 {
+    return filterCommand(QStringLiteral("SuggestContent"), filterName, searchName, type, extras);
+}
+
+QString FormatterFactory41::filterCommand(const QString& word, const QString& filterName, const QString& searchName,
+                                          int type, const Pairs& extras)
+{
+    QStringList items{word, "TYPE=" + QString::number(type), "NAME=" + searchName, "FILTERNAME=" + filterName};
+    addLocationToAction(items);
+
     RequestFormatter f;
     f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"SuggestContent", "TYPE=" + QString::number(type), "NAME=" + searchName,
-                             "FILTERNAME=" + filterName, "LOCATION=" + getLocation()}));
+    f.push("ACTION", action(items));
     f.pushObject(extras);
     f.push("XSL", "null");
     f.pushObject(getDefaultData());

@@ -131,6 +131,9 @@ protected:
     // values themselves only travel when useChampsValues is set.
     QStringList& addFieldsParameters(QStringList& items, const QString& first,
                                      const QString& second = QString()) const;
+    // The ACTION word, "TYPE", "NAME" and "FILTERNAME" of a filter's content.
+    QString filterCommand(const QString& word, const QString& filterName, const QString& searchName, int type,
+                          const Pairs& extras);
     // Where 4.1 names the map in the ACTION text; later protocols send it
     // with the default data instead.
     virtual QStringList& addLocationToAction(QStringList& items) const;

@@ -219,30 +219,10 @@ QString FormatterFactory43::createSearchCommand(const QString& searchName, const
     return f.serialize();
 }
 
-QString FormatterFactory43::createSuggestCommand(const QString& filterName, const QString& searchName, int type,
-                                                 const Pairs& extras)
-{
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"SuggestContent", "TYPE=" + QString::number(type), "NAME=" + searchName,
-                             "FILTERNAME=" + filterName}));
-    f.pushObject(extras);
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
-}
-
 QString FormatterFactory43::createGetFilterContentCommand(const QString& filterName, const QString& searchName,
                                                           int type, const Pairs& extras)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetFilterContent", "TYPE=" + QString::number(type), "NAME=" + searchName,
-                             "FILTERNAME=" + filterName}));
-    f.pushObject(extras);
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return filterCommand(QStringLiteral("GetFilterContent"), filterName, searchName, type, extras);
 }
 
 QString FormatterFactory43::createAnalysisCommand(const QString& name, int type, const QString& extent,

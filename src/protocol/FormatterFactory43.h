@@ -31,8 +31,6 @@ public:
     QString createSearchCommand(const QString& searchName, const QString& switchName, bool interactive,
                                 bool allFilters, bool allFilled, const QString& filterToLoad,
                                 const Pairs& extras) override;
-    QString createSuggestCommand(const QString& filterName, const QString& searchName, int type,
-                                 const Pairs& extras) override;
     QString createGetFilterContentCommand(const QString& filterName, const QString& searchName, int type,
                                           const Pairs& extras) override;
     QString createAnalysisCommand(const QString& name, int type, const QString& extent, const QString& outputSize,
