@@ -44,6 +44,19 @@ QStringList& FormatterFactory41::addOptPerfToAction(QStringList& items) const
     return items;
 }
 
+QStringList FormatterFactory41::officeInfoItems(const QString& sheetName, const QString& ids,
+                                                const QString& outputSize, int useXsl, bool onSearch,
+                                                const QString& office, const QString& firstValue,
+                                                const QString& secondValue) const
+{
+    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
+    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
+    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=" + office;
+    addFieldsParameters(items, firstValue, secondValue);
+    items << "PARAMXML=" + getParamXML();
+    return addLocationToAction(items);
+}
+
 // Frame ----------------------------------------------------------------------
 
 QString FormatterFactory41::createGetItCommmand()
@@ -746,11 +759,8 @@ QString FormatterFactory41::createExportInfoPdfCommand(const QString& sheetName,
                                                        const QString& firstValue, const QString& secondValue,
                                                        const QString& xsl)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=PDF";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    const QStringList items =
+        officeInfoItems(sheetName, ids, outputSize, useXsl, onSearch, QStringLiteral("PDF"), firstValue, secondValue);
 
     QString sheetXsl = xsl;
     if (sheetXsl.isEmpty())
@@ -789,11 +799,8 @@ QString FormatterFactory41::createExportInfoRtfCommand(const QString& sheetName,
                                                        const QString& outputSize, int useXsl, bool onSearch,
                                                        const QString& firstValue, const QString& secondValue)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=RTF";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    const QStringList items =
+        officeInfoItems(sheetName, ids, outputSize, useXsl, onSearch, QStringLiteral("RTF"), firstValue, secondValue);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());

@@ -134,6 +134,10 @@ protected:
     // The ACTION word, "TYPE", "NAME" and "FILTERNAME" of a filter's content.
     QString filterCommand(const QString& word, const QString& filterName, const QString& searchName, int type,
                           const Pairs& extras);
+    // The ACTION items of a sheet exported as an office document.
+    QStringList officeInfoItems(const QString& sheetName, const QString& ids, const QString& outputSize, int useXsl,
+                                bool onSearch, const QString& office, const QString& firstValue,
+                                const QString& secondValue) const;
     // Where 4.1 names the map in the ACTION text; later protocols send it
     // with the default data instead.
     virtual QStringList& addLocationToAction(QStringList& items) const;

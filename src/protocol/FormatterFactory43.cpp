@@ -589,11 +589,8 @@ QString FormatterFactory43::createExportInfoPdfCommand(const QString& sheetName,
                                                        const QString& firstValue, const QString& secondValue,
                                                        const QString& xsl)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=PDF";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML();
+    const QStringList items =
+        officeInfoItems(sheetName, ids, outputSize, useXsl, onSearch, QStringLiteral("PDF"), firstValue, secondValue);
 
     // The presentation plugin edits "infopdf.xsl" and "OFFICE%3DPDF" in
     // this body: both must stay literally as written here.
@@ -627,11 +624,8 @@ QString FormatterFactory43::createExportInfoRtfCommand(const QString& sheetName,
                                                        const QString& outputSize, int useXsl, bool onSearch,
                                                        const QString& firstValue, const QString& secondValue)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=ODT";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML();
+    const QStringList items =
+        officeInfoItems(sheetName, ids, outputSize, useXsl, onSearch, QStringLiteral("ODT"), firstValue, secondValue);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());
