@@ -57,6 +57,23 @@ QStringList FormatterFactory41::officeInfoItems(const QString& sheetName, const 
     return addLocationToAction(items);
 }
 
+QStringList FormatterFactory41::informationAlphaItems(const QString& sheetName, const QString& ids,
+                                                      const QString& outputSize, bool update,
+                                                      const QString& firstValue, const QString& secondValue,
+                                                      const QString& exportField, bool onSearch) const
+{
+    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
+    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
+    if (update)
+        items << "MAJ=yes";
+    if (!exportField.isEmpty())
+        items << "EXPORTFIELD=" + exportField;
+    addOptPerfToAction(items);
+    addFieldsParameters(items, firstValue, secondValue);
+    items << "PARAMXML=" + getParamXML();
+    return addLocationToAction(items);
+}
+
 // Frame ----------------------------------------------------------------------
 
 QString FormatterFactory41::createGetItCommmand()
@@ -514,14 +531,8 @@ QString FormatterFactory41::createInformationAlphaCommand(const QString& sheetNa
                                                           const QString& exportField, bool onSearch,
                                                           const QString& xsl)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    if (update)
-        items << "MAJ=yes";
-    if (!exportField.isEmpty())
-        items << "EXPORTFIELD=" + exportField;
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    const QStringList items =
+        informationAlphaItems(sheetName, ids, outputSize, update, firstValue, secondValue, exportField, onSearch);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());
@@ -551,7 +562,9 @@ QString FormatterFactory41::createInformationAlphaHTMLCommand(const QString& she
     QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
     addSearchOrInfoParameters(items, sheetName, ids, onSearch);
     addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    items << "PARAMXML=" + getParamXML();
+    addLocationToAction(items);
+    addOptPerfToAction(items);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());

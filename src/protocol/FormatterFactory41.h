@@ -138,6 +138,10 @@ protected:
     QStringList officeInfoItems(const QString& sheetName, const QString& ids, const QString& outputSize, int useXsl,
                                 bool onSearch, const QString& office, const QString& firstValue,
                                 const QString& secondValue) const;
+    // The ACTION items of an information sheet.
+    QStringList informationAlphaItems(const QString& sheetName, const QString& ids, const QString& outputSize,
+                                      bool update, const QString& firstValue, const QString& secondValue,
+                                      const QString& exportField, bool onSearch) const;
     // Where 4.1 names the map in the ACTION text; later protocols send it
     // with the default data instead.
     virtual QStringList& addLocationToAction(QStringList& items) const;

@@ -379,15 +379,8 @@ QString FormatterFactory43::createInformationAlphaCommand(const QString& sheetNa
                                                           const QString& exportField, bool onSearch,
                                                           const QString& xsl)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    if (update)
-        items << "MAJ=yes";
-    if (!exportField.isEmpty())
-        items << "EXPORTFIELD=" + exportField;
-    addOptPerfToAction(items);
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML();
+    const QStringList items =
+        informationAlphaItems(sheetName, ids, outputSize, update, firstValue, secondValue, exportField, onSearch);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());
