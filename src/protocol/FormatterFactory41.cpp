@@ -74,6 +74,16 @@ QStringList FormatterFactory41::informationAlphaItems(const QString& sheetName, 
     return addLocationToAction(items);
 }
 
+QString FormatterFactory41::userActionCommand(const QString& actionText, const QString& xsl) const
+{
+    RequestFormatter f;
+    f.pushObject(getUserPrefix());
+    f.push("ACTION", actionText);
+    f.push("XSL", xsl);
+    f.pushObject(getDefaultData());
+    return f.serialize();
+}
+
 // Frame ----------------------------------------------------------------------
 
 QString FormatterFactory41::createGetItCommmand()
@@ -226,22 +236,12 @@ QString FormatterFactory41::createClearMapCommand(const QString& extent, const Q
     addLocationToAction(items);
     addOptPerfToAction(items);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createMenuCommand()
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetFonction", "LOCATION=" + getLocation()}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"GetFonction", "LOCATION=" + getLocation()}), QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createThreadKillCommand()
@@ -633,13 +633,9 @@ QString FormatterFactory41::createInfoSheetUpdateCommand(const QString& sheetNam
 QString FormatterFactory41::createInformationGeoCommand(int shapeId, const QString& editName,
                                                         const QString& updateFlag)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetInfo", "IDGEO=" + QString::number(shapeId), "COUCHE=" + editName,
-                             "UPDATE_INFO=" + updateFlag, "LOCATION=" + getLocation()}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"GetInfo", "IDGEO=" + QString::number(shapeId), "COUCHE=" + editName,
+                                     "UPDATE_INFO=" + updateFlag, "LOCATION=" + getLocation()}),
+                             QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createGeoUpdateCommand(int shapeId, const QString& editName, const QString& updateFlag,
@@ -684,13 +680,8 @@ QString FormatterFactory41::createAuthentificationMemberManage(const QString& ac
 
 QString FormatterFactory41::createClearSelectionCommand(const QString& extent, const QString& outputSize)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"ClearSelection", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize, "SHOWLEGENDE=0",
-                             "LOCATION=" + getLocation()}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"ClearSelection", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize, "SHOWLEGENDE=0",
+                                     "LOCATION=" + getLocation()}), QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createSelectToolCommand(const QString& shapes, const QString& extent,
@@ -706,12 +697,7 @@ QString FormatterFactory41::createSelectToolCommand(const QString& shapes, const
         items << "CLEAR_SELECTION=1";
     items << "EMPRISE=" + extent << "OUTPUTSIZE=" + outputSize << "SHOWLEGENDE=0" << "LOCATION=" + getLocation();
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createManageDrawLayersCommand(const QString& actionName, const QString& layerName,
@@ -840,12 +826,7 @@ QString FormatterFactory41::createExportInfoExcelCommand(const QString& searchNa
     items << "PARAMXML=" + getParamXML();
     addLocationToAction(items);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "infoexcel.xsl");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("infoexcel.xsl"));
 }
 
 QString FormatterFactory41::createExportInfoWordCommand(const QString& sheetName, const QStringList& ids,
@@ -863,12 +844,7 @@ QString FormatterFactory41::createExportInfoWordCommand(const QString& sheetName
     addFieldsParameters(items, firstValue, secondValue);
     items << "OFFICE=1" << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "infoword.xsl");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("infoword.xsl"));
 }
 
 QString FormatterFactory41::createExportInfoExcelParsedCommand(const QString& searchName, const QString& ids,
@@ -884,12 +860,7 @@ QString FormatterFactory41::createExportInfoExcelParsedCommand(const QString& se
                       "PARAMXML=" + getParamXML()};
     addLocationToAction(items);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), xsl);
 }
 
 QString FormatterFactory41::createExportImageBase64(const QString&, const QString&)

@@ -142,6 +142,8 @@ protected:
     QStringList informationAlphaItems(const QString& sheetName, const QString& ids, const QString& outputSize,
                                       bool update, const QString& firstValue, const QString& secondValue,
                                       const QString& exportField, bool onSearch) const;
+    // The session user, the ACTION text, "XSL" and the default data.
+    QString userActionCommand(const QString& actionText, const QString& xsl) const;
     // Where 4.1 names the map in the ACTION text; later protocols send it
     // with the default data instead.
     virtual QStringList& addLocationToAction(QStringList& items) const;
