@@ -34,6 +34,56 @@ QStringList& FormatterFactory41::addFieldsParameters(QStringList& items, const Q
     return items;
 }
 
+QStringList& FormatterFactory41::addLocationToAction(QStringList& items) const
+{
+    return items << "LOCATION=" + getLocation();
+}
+
+QStringList& FormatterFactory41::addOptPerfToAction(QStringList& items) const
+{
+    return items;
+}
+
+QStringList FormatterFactory41::officeInfoItems(const QString& sheetName, const QString& ids,
+                                                const QString& outputSize, int useXsl, bool onSearch,
+                                                const QString& office, const QString& firstValue,
+                                                const QString& secondValue) const
+{
+    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
+    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
+    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=" + office;
+    addFieldsParameters(items, firstValue, secondValue);
+    items << "PARAMXML=" + getParamXML();
+    return addLocationToAction(items);
+}
+
+QStringList FormatterFactory41::informationAlphaItems(const QString& sheetName, const QString& ids,
+                                                      const QString& outputSize, bool update,
+                                                      const QString& firstValue, const QString& secondValue,
+                                                      const QString& exportField, bool onSearch) const
+{
+    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
+    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
+    if (update)
+        items << "MAJ=yes";
+    if (!exportField.isEmpty())
+        items << "EXPORTFIELD=" + exportField;
+    addOptPerfToAction(items);
+    addFieldsParameters(items, firstValue, secondValue);
+    items << "PARAMXML=" + getParamXML();
+    return addLocationToAction(items);
+}
+
+QString FormatterFactory41::userActionCommand(const QString& actionText, const QString& xsl) const
+{
+    RequestFormatter f;
+    f.pushObject(getUserPrefix());
+    f.push("ACTION", actionText);
+    f.push("XSL", xsl);
+    f.pushObject(getDefaultData());
+    return f.serialize();
+}
+
 // Frame ----------------------------------------------------------------------
 
 QString FormatterFactory41::createGetItCommmand()
@@ -182,23 +232,16 @@ QString FormatterFactory41::createReOrderLegendCommand(const QString& sourceNode
 
 QString FormatterFactory41::createClearMapCommand(const QString& extent, const QString& outputSize)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION",
-           action({"ClearMap", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize, "LOCATION=" + getLocation()}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    QStringList items{"ClearMap", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize};
+    addLocationToAction(items);
+    addOptPerfToAction(items);
+
+    return userActionCommand(action(items), QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createMenuCommand()
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetFonction", "LOCATION=" + getLocation()}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"GetFonction", "LOCATION=" + getLocation()}), QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createThreadKillCommand()
@@ -286,10 +329,18 @@ QString FormatterFactory41::createSearchCommand(const QString& searchName, const
 QString FormatterFactory41::createSuggestCommand(const QString& filterName, const QString& searchName, int type,
                                                  const Pairs& extras)
 {
+    return filterCommand(QStringLiteral("SuggestContent"), filterName, searchName, type, extras);
+}
+
+QString FormatterFactory41::filterCommand(const QString& word, const QString& filterName, const QString& searchName,
+                                          int type, const Pairs& extras)
+{
+    QStringList items{word, "TYPE=" + QString::number(type), "NAME=" + searchName, "FILTERNAME=" + filterName};
+    addLocationToAction(items);
+
     RequestFormatter f;
     f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"SuggestContent", "TYPE=" + QString::number(type), "NAME=" + searchName,
-                             "FILTERNAME=" + filterName, "LOCATION=" + getLocation()}));
+    f.push("ACTION", action(items));
     f.pushObject(extras);
     f.push("XSL", "null");
     f.pushObject(getDefaultData());
@@ -452,9 +503,12 @@ QString FormatterFactory41::createCotationCommand(double perimeterCoefficient, d
 
 QString FormatterFactory41::createPluginCommand(const QString& name, const Pairs& extras)
 {
+    QStringList items{"Plugin", "NAME=" + name};
+    addLocationToAction(items);
+
     RequestFormatter f;
     f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"Plugin", "NAME=" + name, "LOCATION=" + getLocation()}));
+    f.push("ACTION", action(items));
     f.pushObject(extras);
     f.pushObject(getDefaultData());
     return f.serialize();
@@ -477,14 +531,8 @@ QString FormatterFactory41::createInformationAlphaCommand(const QString& sheetNa
                                                           const QString& exportField, bool onSearch,
                                                           const QString& xsl)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    if (update)
-        items << "MAJ=yes";
-    if (!exportField.isEmpty())
-        items << "EXPORTFIELD=" + exportField;
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    const QStringList items =
+        informationAlphaItems(sheetName, ids, outputSize, update, firstValue, secondValue, exportField, onSearch);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());
@@ -514,7 +562,9 @@ QString FormatterFactory41::createInformationAlphaHTMLCommand(const QString& she
     QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
     addSearchOrInfoParameters(items, sheetName, ids, onSearch);
     addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    items << "PARAMXML=" + getParamXML();
+    addLocationToAction(items);
+    addOptPerfToAction(items);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());
@@ -583,13 +633,9 @@ QString FormatterFactory41::createInfoSheetUpdateCommand(const QString& sheetNam
 QString FormatterFactory41::createInformationGeoCommand(int shapeId, const QString& editName,
                                                         const QString& updateFlag)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetInfo", "IDGEO=" + QString::number(shapeId), "COUCHE=" + editName,
-                             "UPDATE_INFO=" + updateFlag, "LOCATION=" + getLocation()}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"GetInfo", "IDGEO=" + QString::number(shapeId), "COUCHE=" + editName,
+                                     "UPDATE_INFO=" + updateFlag, "LOCATION=" + getLocation()}),
+                             QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createGeoUpdateCommand(int shapeId, const QString& editName, const QString& updateFlag,
@@ -634,13 +680,8 @@ QString FormatterFactory41::createAuthentificationMemberManage(const QString& ac
 
 QString FormatterFactory41::createClearSelectionCommand(const QString& extent, const QString& outputSize)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"ClearSelection", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize, "SHOWLEGENDE=0",
-                             "LOCATION=" + getLocation()}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"ClearSelection", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize, "SHOWLEGENDE=0",
+                                     "LOCATION=" + getLocation()}), QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createSelectToolCommand(const QString& shapes, const QString& extent,
@@ -656,12 +697,7 @@ QString FormatterFactory41::createSelectToolCommand(const QString& shapes, const
         items << "CLEAR_SELECTION=1";
     items << "EMPRISE=" + extent << "OUTPUTSIZE=" + outputSize << "SHOWLEGENDE=0" << "LOCATION=" + getLocation();
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("null"));
 }
 
 QString FormatterFactory41::createManageDrawLayersCommand(const QString& actionName, const QString& layerName,
@@ -722,11 +758,8 @@ QString FormatterFactory41::createExportInfoPdfCommand(const QString& sheetName,
                                                        const QString& firstValue, const QString& secondValue,
                                                        const QString& xsl)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=PDF";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    const QStringList items =
+        officeInfoItems(sheetName, ids, outputSize, useXsl, onSearch, QStringLiteral("PDF"), firstValue, secondValue);
 
     QString sheetXsl = xsl;
     if (sheetXsl.isEmpty())
@@ -765,11 +798,8 @@ QString FormatterFactory41::createExportInfoRtfCommand(const QString& sheetName,
                                                        const QString& outputSize, int useXsl, bool onSearch,
                                                        const QString& firstValue, const QString& secondValue)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=RTF";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    const QStringList items =
+        officeInfoItems(sheetName, ids, outputSize, useXsl, onSearch, QStringLiteral("RTF"), firstValue, secondValue);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());
@@ -786,21 +816,17 @@ QString FormatterFactory41::createExportInfoExcelCommand(const QString& searchNa
                                                          bool useSelection, const QString& firstValue,
                                                          const QString& secondValue)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OFFICE=EXCEL", "OFFICEBUILDER=" + flag(officeBuilder),
+    QStringList items{"GetInfo", "EMPRISE=ALL", "OFFICE=" + excelOffice(), "OFFICEBUILDER=" + flag(officeBuilder),
                       "SELECT=" + searchName, "ALPHAJ=" + ids.join(QLatin1Char('@')) + "@"};
     if (!exportField.isEmpty())
         items << "EXPORTFIELD=" + exportField;
     if (useSelection)
         items << "USE_SELECTION=1";
     addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
+    items << "PARAMXML=" + getParamXML();
+    addLocationToAction(items);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "infoexcel.xsl");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("infoexcel.xsl"));
 }
 
 QString FormatterFactory41::createExportInfoWordCommand(const QString& sheetName, const QStringList& ids,
@@ -818,25 +844,23 @@ QString FormatterFactory41::createExportInfoWordCommand(const QString& sheetName
     addFieldsParameters(items, firstValue, secondValue);
     items << "OFFICE=1" << "PARAMXML=" + getParamXML() << "LOCATION=" + getLocation();
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "infoword.xsl");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("infoword.xsl"));
 }
 
 QString FormatterFactory41::createExportInfoExcelParsedCommand(const QString& searchName, const QString& ids,
                                                                const QString& outputSize, const QString& xsl)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetInfo", "EMPRISE=ALL", "SELECT=" + searchName, "ALPHAJ=" + ids + "@",
-                             "OUTPUTSIZE=" + outputSize, "OFFICE=EXCEL", "USE_XSL=1", "PARAMXML=" + getParamXML(),
-                             "LOCATION=" + getLocation()}));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    QStringList items{"GetInfo",
+                      "EMPRISE=ALL",
+                      "SELECT=" + searchName,
+                      "ALPHAJ=" + ids + "@",
+                      "OUTPUTSIZE=" + outputSize,
+                      "OFFICE=" + excelOffice(),
+                      "USE_XSL=1",
+                      "PARAMXML=" + getParamXML()};
+    addLocationToAction(items);
+
+    return userActionCommand(action(items), xsl);
 }
 
 QString FormatterFactory41::createExportImageBase64(const QString&, const QString&)

@@ -131,6 +131,26 @@ protected:
     // values themselves only travel when useChampsValues is set.
     QStringList& addFieldsParameters(QStringList& items, const QString& first,
                                      const QString& second = QString()) const;
+    // The ACTION word, "TYPE", "NAME" and "FILTERNAME" of a filter's content.
+    QString filterCommand(const QString& word, const QString& filterName, const QString& searchName, int type,
+                          const Pairs& extras);
+    // The ACTION items of a sheet exported as an office document.
+    QStringList officeInfoItems(const QString& sheetName, const QString& ids, const QString& outputSize, int useXsl,
+                                bool onSearch, const QString& office, const QString& firstValue,
+                                const QString& secondValue) const;
+    // The ACTION items of an information sheet.
+    QStringList informationAlphaItems(const QString& sheetName, const QString& ids, const QString& outputSize,
+                                      bool update, const QString& firstValue, const QString& secondValue,
+                                      const QString& exportField, bool onSearch) const;
+    // The session user, the ACTION text, "XSL" and the default data.
+    QString userActionCommand(const QString& actionText, const QString& xsl) const;
+    // Where 4.1 names the map in the ACTION text; later protocols send it
+    // with the default data instead.
+    virtual QStringList& addLocationToAction(QStringList& items) const;
+    // Where later protocols insert their performance options; none here.
+    virtual QStringList& addOptPerfToAction(QStringList& items) const;
+    // The "OFFICE" word of a spreadsheet export.
+    virtual QString excelOffice() const { return QStringLiteral("EXCEL"); }
     // The error line of a builder this protocol does not offer.
     void notImplemented(const QString& method) const;
 };

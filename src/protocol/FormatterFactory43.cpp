@@ -93,24 +93,16 @@ QString FormatterFactory43::createCartoCommand(const QString& extent, const QStr
     addOptPerfToAction(items);
     items << "PARAMXML=" + getParamXML();
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), xsl);
 }
 
 QString FormatterFactory43::createLegendCommand(const QString& extent, const QString& outputSize,
                                                 bool ignoreGroupVisibility, const QString& xsl)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetLegend", "EMPRISE=" + extent,
-                             "IGNORE_GROUP_VISIBILITY=" + flag(ignoreGroupVisibility), "OUTPUTSIZE=" + outputSize}));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"GetLegend", "EMPRISE=" + extent,
+                                     "IGNORE_GROUP_VISIBILITY=" + flag(ignoreGroupVisibility),
+                                     "OUTPUTSIZE=" + outputSize}),
+                             xsl);
 }
 
 QString FormatterFactory43::createUpdateLegendCommand(const QString& extent, const QString& legendChange,
@@ -120,30 +112,12 @@ QString FormatterFactory43::createUpdateLegendCommand(const QString& extent, con
                       "SHOWLEGENDE=" + flag(!noLegendBack), "LEGEND=" + legendChange};
     addOptPerfToAction(items);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("null"));
 }
 
 QString FormatterFactory43::createReOrderLegendCommand(const QString&, const QString&, int)
 {
     return QString();
-}
-
-QString FormatterFactory43::createClearMapCommand(const QString& extent, const QString& outputSize)
-{
-    QStringList items{"ClearMap", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize};
-    addOptPerfToAction(items);
-
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
 }
 
 QString FormatterFactory43::createMenuCommand()
@@ -173,12 +147,7 @@ QString FormatterFactory43::createRemoveAnalysisCommand(const QString& extent, c
     QStringList items{"RemoveAnalyse", "ANALYSES=" + analyses, "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize};
     addOptPerfToAction(items);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), xsl);
 }
 
 QString FormatterFactory43::createSelectCommand(const QString& extent, const QString& outputSize,
@@ -193,12 +162,7 @@ QString FormatterFactory43::createSelectCommand(const QString& extent, const QSt
                       "SELECTION_LAYER=" + selectionLayer};
     addOptPerfToAction(items);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), xsl);
 }
 
 QString FormatterFactory43::createGenericCommand(const QString& actionText, const Pairs& extras)
@@ -232,30 +196,10 @@ QString FormatterFactory43::createSearchCommand(const QString& searchName, const
     return f.serialize();
 }
 
-QString FormatterFactory43::createSuggestCommand(const QString& filterName, const QString& searchName, int type,
-                                                 const Pairs& extras)
-{
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"SuggestContent", "TYPE=" + QString::number(type), "NAME=" + searchName,
-                             "FILTERNAME=" + filterName}));
-    f.pushObject(extras);
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
-}
-
 QString FormatterFactory43::createGetFilterContentCommand(const QString& filterName, const QString& searchName,
                                                           int type, const Pairs& extras)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetFilterContent", "TYPE=" + QString::number(type), "NAME=" + searchName,
-                             "FILTERNAME=" + filterName}));
-    f.pushObject(extras);
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return filterCommand(QStringLiteral("GetFilterContent"), filterName, searchName, type, extras);
 }
 
 QString FormatterFactory43::createAnalysisCommand(const QString& name, int type, const QString& extent,
@@ -365,12 +309,7 @@ QString FormatterFactory43::createObjectClickCommand(const QPointF& point, doubl
     if (useSelection)
         items << "USE_SELECTION=1";
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), xsl);
 }
 
 QString FormatterFactory43::createObjectSelectCotationCommand(const QPointF& point, double tolerance,
@@ -383,35 +322,15 @@ QString FormatterFactory43::createObjectSelectCotationCommand(const QPointF& poi
         items << "SELECTION_LAYER=" + selectionLayer;
     addOptPerfToAction(items);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("null"));
 }
 
 QString FormatterFactory43::createCotationCommand(double perimeterCoefficient, double areaCoefficient,
                                                   const QString& outputSize)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"Cotation", "COTATION=1", "OUTPUTSIZE=" + outputSize,
-                             "COEFPERIMETRE=" + NumberUtils::toText(perimeterCoefficient),
-                             "COEFSURFACE=" + NumberUtils::toText(areaCoefficient)}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
-}
-
-QString FormatterFactory43::createPluginCommand(const QString& name, const Pairs& extras)
-{
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"Plugin", "NAME=" + name}));
-    f.pushObject(extras);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"Cotation", "COTATION=1", "OUTPUTSIZE=" + outputSize,
+                                     "COEFPERIMETRE=" + NumberUtils::toText(perimeterCoefficient),
+                                     "COEFSURFACE=" + NumberUtils::toText(areaCoefficient)}), QStringLiteral("null"));
 }
 
 // Information sheets and geocoding ------------------------------------------
@@ -422,22 +341,10 @@ QString FormatterFactory43::createInformationAlphaCommand(const QString& sheetNa
                                                           const QString& exportField, bool onSearch,
                                                           const QString& xsl)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    if (update)
-        items << "MAJ=yes";
-    if (!exportField.isEmpty())
-        items << "EXPORTFIELD=" + exportField;
-    addOptPerfToAction(items);
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML();
+    const QStringList items =
+        informationAlphaItems(sheetName, ids, outputSize, update, firstValue, secondValue, exportField, onSearch);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), xsl);
 }
 
 QString FormatterFactory43::createGetProgressCommand(const QString& clientId)
@@ -483,13 +390,8 @@ QString FormatterFactory43::createInfoSheetAddCommand(const QString& sheetName, 
 QString FormatterFactory43::createInformationAlphaEmptyCommand(const QString& sheetName, const QString& ident,
                                                                const QString& outputSize)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize, "INFONAME=" + sheetName,
-                             "IDENT=" + ident}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize, "INFONAME=" + sheetName,
+                                     "IDENT=" + ident}), QStringLiteral("null"));
 }
 
 QString FormatterFactory43::createInformationAlphaJoinEmptyCommand(const QString& joinField,
@@ -522,12 +424,9 @@ QString FormatterFactory43::createInfoSheetUpdateCommand(const QString& sheetNam
 
 QString FormatterFactory43::createInformationGeoCommand(int shapeId, const QString& editName, const QString&)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetGeocodeInfo", "IDGEO=" + QString::number(shapeId), "MODIFNAME=" + editName}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(
+        action({"GetGeocodeInfo", "IDGEO=" + QString::number(shapeId), "MODIFNAME=" + editName}),
+        QStringLiteral("null"));
 }
 
 QString FormatterFactory43::createGeoUpdateCommand(int shapeId, const QString& editName, const QString& updateFlag,
@@ -546,13 +445,8 @@ QString FormatterFactory43::createGeoUpdateCommand(int shapeId, const QString& e
 QString FormatterFactory43::createInformationFilterFieldContent(const QString& sheetName, const QString& fieldName,
                                                                 const QString& ident)
 {
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"InfoFieldFilter", "INFONAME=" + sheetName, "FIELDNAME=" + fieldName,
-                             "ALPHAJ=" + ident}));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action({"InfoFieldFilter", "INFONAME=" + sheetName, "FIELDNAME=" + fieldName,
+                                     "ALPHAJ=" + ident}), QStringLiteral("null"));
 }
 
 // Selection, draw layers, administration and exports ------------------------
@@ -568,12 +462,7 @@ QString FormatterFactory43::createClearSelectionCommand(const QString& extent, c
     QStringList items{"ClearSelection", "EMPRISE=" + extent, "OUTPUTSIZE=" + outputSize, "CLEAR_DRAWING=1"};
     addOptPerfToAction(items);
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("null"));
 }
 
 QString FormatterFactory43::createSelectToolCommand(const QString& shapes, const QString& extent,
@@ -591,12 +480,7 @@ QString FormatterFactory43::createSelectToolCommand(const QString& shapes, const
     addOptPerfToAction(items);
     items << "OUTPUTSIZE=" + outputSize;
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "null");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("null"));
 }
 
 QString FormatterFactory43::createManageDrawLayersCommand(const QString&, const QString&, const QString&,
@@ -619,12 +503,7 @@ QString FormatterFactory43::createExportPDFMapCommand(const QString& extent, con
     items << "EXPORTMODEL=" + model.value_or(QStringLiteral("A4PDF")) + "@" + orientation
           << "SHOWLEGENDE=" + flag(showLegend) << "TITLE=" + title << "PARAMXML=" + getParamXML() << "FORMAT=1";
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "exportpdf.xsl");
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("exportpdf.xsl"));
 }
 
 QString FormatterFactory43::createExportInfoPdfCommand(const QString& sheetName, const QString& ids,
@@ -632,11 +511,8 @@ QString FormatterFactory43::createExportInfoPdfCommand(const QString& sheetName,
                                                        const QString& firstValue, const QString& secondValue,
                                                        const QString& xsl)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=PDF";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML();
+    const QStringList items =
+        officeInfoItems(sheetName, ids, outputSize, useXsl, onSearch, QStringLiteral("PDF"), firstValue, secondValue);
 
     // The presentation plugin edits "infopdf.xsl" and "OFFICE%3DPDF" in
     // this body: both must stay literally as written here.
@@ -658,49 +534,19 @@ QString FormatterFactory43::createExportPDFMultiCommand(const QString& outputSiz
     items << "SHOWLEGENDE=" + flag(showLegend) << "SHOWECHELLE=" + flag(showScale) << "PARAMXML=" + getParamXML()
           << "OFFICE=PDF";
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), xsl);
 }
 
 QString FormatterFactory43::createExportInfoRtfCommand(const QString& sheetName, const QString& ids,
                                                        const QString& outputSize, int useXsl, bool onSearch,
                                                        const QString& firstValue, const QString& secondValue)
 {
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OUTPUTSIZE=" + outputSize};
-    addSearchOrInfoParameters(items, sheetName, ids, onSearch);
-    items << "USE_XSL=" + QString::number(useXsl) << "OFFICE=ODT";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML();
+    const QStringList items =
+        officeInfoItems(sheetName, ids, outputSize, useXsl, onSearch, QStringLiteral("ODT"), firstValue, secondValue);
 
     RequestFormatter f;
     f.pushObject(getUserPrefix());
     f.push("ACTION", action(items));
-    f.pushObject(getDefaultData());
-    return f.serialize();
-}
-
-QString FormatterFactory43::createExportInfoExcelCommand(const QString& searchName, const QStringList& ids,
-                                                         const QString& exportField, bool officeBuilder,
-                                                         bool useSelection, const QString& firstValue,
-                                                         const QString& secondValue)
-{
-    QStringList items{"GetInfo", "EMPRISE=ALL", "OFFICE=XLS", "OFFICEBUILDER=" + flag(officeBuilder),
-                      "SELECT=" + searchName, "ALPHAJ=" + ids.join(QLatin1Char('@')) + "@"};
-    if (!exportField.isEmpty())
-        items << "EXPORTFIELD=" + exportField;
-    if (useSelection)
-        items << "USE_SELECTION=1";
-    addFieldsParameters(items, firstValue, secondValue);
-    items << "PARAMXML=" + getParamXML();
-
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "infoexcel.xsl");
     f.pushObject(getDefaultData());
     return f.serialize();
 }
@@ -716,24 +562,7 @@ QString FormatterFactory43::createExportInfoWordCommand(const QString& sheetName
     addFieldsParameters(items, firstValue, secondValue);
     items << "OFFICE=DOC" << "PARAMXML=" + getParamXML();
 
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action(items));
-    f.push("XSL", "infoword.xsl");
-    f.pushObject(getDefaultData());
-    return f.serialize();
-}
-
-QString FormatterFactory43::createExportInfoExcelParsedCommand(const QString& searchName, const QString& ids,
-                                                               const QString& outputSize, const QString& xsl)
-{
-    RequestFormatter f;
-    f.pushObject(getUserPrefix());
-    f.push("ACTION", action({"GetInfo", "EMPRISE=ALL", "SELECT=" + searchName, "ALPHAJ=" + ids + "@",
-                             "OUTPUTSIZE=" + outputSize, "OFFICE=XLS", "USE_XSL=1", "PARAMXML=" + getParamXML()}));
-    f.push("XSL", xsl);
-    f.pushObject(getDefaultData());
-    return f.serialize();
+    return userActionCommand(action(items), QStringLiteral("infoword.xsl"));
 }
 
 QString FormatterFactory43::createExportImageBase64(const QString& base64, const QString& outputFormat)

@@ -3,7 +3,7 @@
 #include "protocol/FormatterFactory41.h"
 
 // The builders of protocol 4.3, the version in use. Commands whose bodies
-// differ from 4.1 only by the default data are inherited.
+// differ from 4.1 only by the default data or the hooks are inherited.
 class FormatterFactory43 : public FormatterFactory41 {
 public:
     // Login, services, map and legend.
@@ -31,8 +31,6 @@ public:
     QString createSearchCommand(const QString& searchName, const QString& switchName, bool interactive,
                                 bool allFilters, bool allFilled, const QString& filterToLoad,
                                 const Pairs& extras) override;
-    QString createSuggestCommand(const QString& filterName, const QString& searchName, int type,
-                                 const Pairs& extras) override;
     QString createGetFilterContentCommand(const QString& filterName, const QString& searchName, int type,
                                           const Pairs& extras) override;
     QString createAnalysisCommand(const QString& name, int type, const QString& extent, const QString& outputSize,
@@ -50,7 +48,6 @@ public:
                                       bool noLegendBack) override;
     QString createReOrderLegendCommand(const QString& sourceNode, const QString& destinationNode,
                                        int position) override;
-    QString createClearMapCommand(const QString& extent, const QString& outputSize) override;
     QString createGeoCodeCommand() override;
     QString createThreadKillCommand() override;
     QString createObjectClickCommand(const QPointF& point, double tolerance, const QString& layer, bool useSelection,
@@ -59,7 +56,6 @@ public:
                                               const QString& selectionLayer) override;
     QString createCotationCommand(double perimeterCoefficient, double areaCoefficient,
                                   const QString& outputSize) override;
-    QString createPluginCommand(const QString& name, const Pairs& extras) override;
 
     // Information sheets and geocoding.
     QString createInformationAlphaCommand(const QString& sheetName, const QString& ids, const QString& outputSize,
@@ -102,14 +98,9 @@ public:
     QString createExportInfoRtfCommand(const QString& sheetName, const QString& ids, const QString& outputSize,
                                        int useXsl, bool onSearch, const QString& firstValue,
                                        const QString& secondValue) override;
-    QString createExportInfoExcelCommand(const QString& searchName, const QStringList& ids,
-                                         const QString& exportField, bool officeBuilder, bool useSelection,
-                                         const QString& firstValue, const QString& secondValue) override;
     QString createExportInfoWordCommand(const QString& sheetName, const QStringList& ids, const QString& outputSize,
                                         const QString& documentModel, const QString& logo, bool onSearch,
                                         const QString& firstValue, const QString& secondValue) override;
-    QString createExportInfoExcelParsedCommand(const QString& searchName, const QString& ids,
-                                               const QString& outputSize, const QString& xsl) override;
     QString createExportImageBase64(const QString& base64, const QString& outputFormat) override;
     QString createGetExportModelsCommand() override;
     QString createExportPDFModelMapCommand(const QString& extent, const QString& outputSize, const QString& model,
@@ -118,9 +109,10 @@ public:
 protected:
     // "LOCATION", "PORT", "RESPONSE_TYPE" and "dummy".
     Pairs getDefaultData() const override;
-
-private:
+    // "LOCATION" travels with the default data.
+    QStringList& addLocationToAction(QStringList& items) const override { return items; }
     // "ANTIALIAS" and "COMPRESSION" when optimising, "ONLYSELECTION" for the
     // selection only.
-    QStringList& addOptPerfToAction(QStringList& items) const;
+    QStringList& addOptPerfToAction(QStringList& items) const override;
+    QString excelOffice() const override { return QStringLiteral("XLS"); }
 };
