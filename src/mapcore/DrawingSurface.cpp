@@ -291,14 +291,7 @@ QRectF DrawingSurface::boundingRect() const
         if (pen.style() != Qt::NoPen)
             r |= strokeBounds(path, pen);
     };
-    for (const Op& op : m_ops)
-        add(op.path, op.pen, op.brush);
-    if (m_filling)
-        add(m_fill, m_fillStrokeImplicit ? m_fillPen : QPen(Qt::NoPen), m_fillBrush);
-    for (const Op& op : m_fillStrokes)
-        add(op.path, op.pen, op.brush);
-    if (m_stroke.elementCount() > 1)
-        add(m_stroke, m_strokePen, QBrush());
+    forEachPart(add);
     m_bounds = r;
     m_boundsValid = true;
     return r;
@@ -316,14 +309,7 @@ QPainterPath DrawingSurface::shape() const
         if (pen.style() != Qt::NoPen)
             s.addPath(strokeArea(path, pen));
     };
-    for (const Op& op : m_ops)
-        add(op.path, op.pen, op.brush);
-    if (m_filling)
-        add(m_fill, m_fillStrokeImplicit ? m_fillPen : QPen(Qt::NoPen), m_fillBrush);
-    for (const Op& op : m_fillStrokes)
-        add(op.path, op.pen, op.brush);
-    if (m_stroke.elementCount() > 1)
-        add(m_stroke, m_strokePen, QBrush());
+    forEachPart(add);
     s.setFillRule(Qt::WindingFill);
     m_shape = s;
     m_shapeValid = true;
@@ -350,12 +336,5 @@ void DrawingSurface::replay(QPainter* painter, ReplayMode mode, const QColor& ma
         painter->setBrush(brush);
         painter->drawPath(path);
     };
-    for (const Op& op : m_ops)
-        draw(op.path, op.pen, op.brush);
-    if (m_filling)
-        draw(m_fill, m_fillStrokeImplicit ? m_fillPen : QPen(Qt::NoPen), m_fillBrush);
-    for (const Op& op : m_fillStrokes)
-        draw(op.path, op.pen, op.brush);
-    if (m_stroke.elementCount() > 1)
-        draw(m_stroke, m_strokePen, QBrush(Qt::NoBrush));
+    forEachPart(draw);
 }

@@ -73,6 +73,21 @@ public:
     void changeSeen() { m_changeNotified = false; }
 
 private:
+    // Every recorded part in drawing order: finished ops, the open fill, its
+    // strokes, then the open stroke.
+    template <class F>
+    void forEachPart(F&& f) const
+    {
+        for (const Op& op : m_ops)
+            f(op.path, op.pen, op.brush);
+        if (m_filling)
+            f(m_fill, m_fillStrokeImplicit ? m_fillPen : QPen(Qt::NoPen), m_fillBrush);
+        for (const Op& op : m_fillStrokes)
+            f(op.path, op.pen, op.brush);
+        if (m_stroke.elementCount() > 1)
+            f(m_stroke, m_strokePen, QBrush(Qt::NoBrush));
+    }
+
     struct Op {
         QPainterPath path;
         QPen pen = Qt::NoPen;
