@@ -11,31 +11,15 @@
 #include <QLayout>
 #include <QScrollBar>
 #include <QToolButton>
+#include "PopUpTestApplication.h"
+
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-struct Application {
-    QWidget window;
-    std::unique_ptr<OverlayPopUpHost> host;
-
-    explicit Application(QSize size = {480, 800})
-    {
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        host = std::make_unique<OverlayPopUpHost>(&window);
-        IPopUpHost::setCurrent(host.get());
-    }
-    ~Application()
-    {
-        IPopUpHost::setCurrent(nullptr);
-        host.reset();
-    }
-    void press(int key) { QTest::keyClick(window.windowHandle(), Qt::Key(key)); }
-};
+using Application = PopUpTestApplication;
 
 QVariantList texts(int count)
 {

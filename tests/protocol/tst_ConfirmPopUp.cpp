@@ -9,30 +9,15 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include "PopUpTestApplication.h"
+
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-struct Application {
-    QWidget window;
-    std::unique_ptr<OverlayPopUpHost> host;
-
-    explicit Application(QSize size = {480, 800})
-    {
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        host = std::make_unique<OverlayPopUpHost>(&window);
-        IPopUpHost::setCurrent(host.get());
-    }
-    ~Application()
-    {
-        IPopUpHost::setCurrent(nullptr);
-        host.reset();
-    }
-};
+using Application = PopUpTestApplication;
 
 struct Answers {
     QStringList data;
