@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcore/DoubleTapRule.h"
 #include "mapcore/GeometryStyle.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapExtent.h"
@@ -7,7 +8,6 @@
 #include "mapcore/SelectionManager.h"
 #include "protocol/EventDispatcher.h"
 
-#include <QElapsedTimer>
 #include <QGraphicsObject>
 #include <QHash>
 #include <QList>
@@ -50,12 +50,6 @@ public:
         std::optional<QPointF> origin;
         std::optional<MapExtent> maxExtent;
     };
-
-    // Two single-finger taps make a double tap when the second begins within
-    // this many milliseconds of the first one's end, at most DOUBLE_TAP_DISTANCE
-    // pixels from it, and neither moves farther than that.
-    static inline int DOUBLE_TAP_INTERVAL = 400;
-    static inline double DOUBLE_TAP_DISTANCE = 30;
 
     static inline const QString COMPONENT_LAYER_ID = QStringLiteral("ComponentLayer");
     static inline const QString BACKGROUND_NAME = QStringLiteral("Background");
@@ -230,9 +224,7 @@ private:
     static ComponentLayerCreator& componentLayerCreator();
 
     struct TouchPoint {
-        QPointF start;
         QPointF last;
-        bool moved = false;
         bool rolledOut = false;
     };
     void relayTouch(QTouchEvent* event);
@@ -274,6 +266,8 @@ private:
     bool m_touchPointInput = false;
     std::optional<QPointF> m_pointer;
     bool m_mouseRolledOut = false;
+    bool m_mouseDown = false;
+    // The platform called the press under way a double click.
     bool m_doubleClickPending = false;
     QPointF m_doubleClickPos;
     int m_wheelRemainder = 0;
@@ -281,8 +275,6 @@ private:
     int m_primaryTouchId = -1;
     // Whether more than one finger took part since the last time none was down.
     bool m_multiTouchSequence = false;
-    bool m_doubleTapPending = false;
-    qint64 m_lastTapEnd = -1;
-    QPointF m_lastTapPos;
-    QElapsedTimer m_clock;
+    DoubleTapRule m_touchTaps;
+    DoubleTapRule m_mouseClicks;
 };

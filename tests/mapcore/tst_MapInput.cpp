@@ -53,6 +53,8 @@ private slots:
     void doubleTap_data();
     void doubleTap();
     void mouseDoubleClickFollowsTheSecondRelease();
+    void mouseDoubleClickNeedsTheMapsRule_data();
+    void mouseDoubleClickNeedsTheMapsRule();
     void rollOutWhenThePointerLeavesTheWidget();
     void wheelCountsLines();
     void pointerLeavingTheView();
@@ -75,7 +77,7 @@ void TestMapInput::cleanup()
 {
     log.reset();
     f.reset();
-    MapContainer::DOUBLE_TAP_INTERVAL = 400;
+    DoubleTapRule::INTERVAL = 400;
 }
 
 void TestMapInput::wheel(QPoint angle)
@@ -130,7 +132,7 @@ void TestMapInput::doubleTap()
 {
     QFETCH(QString, gesture);
     QFETCH(int, doubleTaps);
-    MapContainer::DOUBLE_TAP_INTERVAL = 60;
+    DoubleTapRule::INTERVAL = 60;
     const QPoint p(100, 100);
     if (gesture == QLatin1String("slid")) {
         f->press(0, p);
@@ -159,6 +161,40 @@ void TestMapInput::mouseDoubleClickFollowsTheSecondRelease()
     f->mouseDoubleClick(QPoint(100, 100), Qt::ShiftModifier);
     QCOMPARE(log->take(), (QStringList{"mouseDown 100,100 shift", "mouseUp 100,100 shift", "mouseDown 100,100 shift",
                                        "mouseUp 100,100 shift", "doubleClick 100,100 shift"}));
+}
+
+void TestMapInput::mouseDoubleClickNeedsTheMapsRule_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("doubleClicks");
+    QTest::newRow("in time on the spot") << "in time" << 1;
+    QTest::newRow("second click late") << "late" << 0;
+    QTest::newRow("second click 31 px away") << "far" << 0;
+    QTest::newRow("first click dragged") << "first dragged" << 0;
+    QTest::newRow("second click dragged") << "second dragged" << 0;
+}
+
+void TestMapInput::mouseDoubleClickNeedsTheMapsRule()
+{
+    QFETCH(QString, gesture);
+    QFETCH(int, doubleClicks);
+    DoubleTapRule::INTERVAL = 60;
+    const QPoint p(100, 100);
+    f->mousePress(gesture == QLatin1String("first dragged") ? QPoint(60, 100) : p);
+    if (gesture == QLatin1String("first dragged"))
+        f->mouseMove(p);
+    f->mouseRelease(p);
+    if (gesture == QLatin1String("late"))
+        QTest::qWait(100);
+    // Whatever the platform's own rule, it reports the second press as a double click.
+    const QPoint second = gesture == QLatin1String("far") ? QPoint(131, 100) : QPoint(104, 100);
+    QTest::mouseDClick(f->view.viewport(), Qt::LeftButton, {}, second);
+    if (gesture == QLatin1String("second dragged"))
+        f->mouseMove(QPoint(140, 100));
+    f->mouseRelease(gesture == QLatin1String("second dragged") ? QPoint(140, 100) : second);
+    QCOMPARE(log->count(MapInputEvent::DOUBLE_CLICK), doubleClicks);
+    // Either way the second press is a press of its own.
+    QCOMPARE(log->count(MapInputEvent::MOUSE_DOWN), 2);
 }
 
 void TestMapInput::rollOutWhenThePointerLeavesTheWidget()

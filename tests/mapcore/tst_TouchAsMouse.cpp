@@ -1,0 +1,70 @@
+// Touches on a map without raw touch input, as on devices with at most one
+// touch point: the platform turns them into mouse input. Touch events only
+// here: mouse calls in the same executable would skew the platform's own
+// double-click timing.
+
+#include "ToolTestFixture.h"
+
+#include "mapcore/AllInOneTool.h"
+#include "mapcore/DoubleTapRule.h"
+
+namespace {
+constexpr double kHoldDelay = 120;
+}
+
+class TestTouchAsMouse : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void secondTapZoomsOnlyWithinTheMapsRule_data();
+    void secondTapZoomsOnlyWithinTheMapsRule();
+
+private:
+    std::unique_ptr<ToolFixture> f;
+    std::unique_ptr<AllInOneTool> tool;
+};
+
+void TestTouchAsMouse::init()
+{
+    AllInOneTool::INFO_TAP_DELAY = kHoldDelay;
+    f = std::make_unique<ToolFixture>();
+    tool = std::make_unique<AllInOneTool>(&f->tools);
+    tool->activate();
+    QVERIFY(!f->map->touchPointInput());
+}
+
+void TestTouchAsMouse::cleanup()
+{
+    tool.reset();
+    f.reset();
+    AllInOneTool::INFO_TAP_DELAY = 700;
+    DoubleTapRule::INTERVAL = 400;
+}
+
+void TestTouchAsMouse::secondTapZoomsOnlyWithinTheMapsRule_data()
+{
+    QTest::addColumn<int>("pause");
+    QTest::addColumn<int>("zooms");
+    QTest::newRow("second tap at once") << 0 << 1;
+    // The platform still reports this one as a double click.
+    QTest::newRow("second tap after the map's interval") << 100 << 0;
+}
+
+void TestTouchAsMouse::secondTapZoomsOnlyWithinTheMapsRule()
+{
+    QFETCH(int, pause);
+    QFETCH(int, zooms);
+    DoubleTapRule::INTERVAL = 60;
+    f->tap(QPoint(100, 100));
+    if (pause)
+        QTest::qWait(pause);
+    f->tap(QPoint(100, 100));
+    QCOMPARE(f->journal->count(MapEvent::ON_CLICKED_NO_PAN), 2);
+    QCOMPARE(f->journal->count(MapEvent::ZOOMED), zooms);
+    QCOMPARE(f->extent(), zooms ? QStringLiteral("100@380@640@480") : QStringLiteral("0@0@1280@960"));
+}
+
+QTEST_MAIN(TestTouchAsMouse)
+#include "tst_TouchAsMouse.moc"
