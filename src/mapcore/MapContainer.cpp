@@ -33,6 +33,7 @@
 #include <QPen>
 #include <QTouchEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -783,6 +784,20 @@ void MapContainer::onPointerLeave()
     dispatchEvent(event);
 }
 
+void MapContainer::cancelInput()
+{
+    cancelTouches();
+    if (!m_mouseDown)
+        return;
+    // The platform's own button release may follow: with no press under way it is ignored.
+    m_mouseDown = false;
+    m_doubleClickPending = false;
+    m_mouseClicks.reset();
+    MapInputEvent up(MapInputEvent::MOUSE_UP, m_pointer.value_or(QPointF()));
+    up.cancelled = true;
+    dispatchEvent(up);
+}
+
 void MapContainer::onPointerHover(const QPointF& pos)
 {
     m_pointer = pos;
@@ -857,6 +872,9 @@ void MapContainer::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         return;
     }
     m_pointer = event->pos();
+    // The press was cancelled: this is the platform letting go of its button.
+    if (!m_mouseDown)
+        return;
     m_mouseDown = false;
     const bool doubleClick = m_mouseClicks.release(event->pos()) && m_doubleClickPending;
     m_doubleClickPending = false;
@@ -906,12 +924,12 @@ bool MapContainer::sceneEvent(QEvent* event)
 
 void MapContainer::relayTouch(QTouchEvent* event)
 {
-    if (event->type() == QEvent::TouchCancel) {
-        const QList<int> ids = m_touches.keys();
-        for (int id : ids)
-            touchEnded(id, m_touches.value(id).last, true);
+    // Fingers still counted when a sequence begins are the ones whose end was
+    // lost: they end cancelled, as on a cancel.
+    if (event->type() == QEvent::TouchCancel || event->type() == QEvent::TouchBegin)
+        cancelTouches();
+    if (event->type() == QEvent::TouchCancel)
         return;
-    }
     for (const QEventPoint& point : event->points()) {
         switch (point.state()) {
         case QEventPoint::Pressed:
@@ -929,9 +947,19 @@ void MapContainer::relayTouch(QTouchEvent* event)
     }
 }
 
-void MapContainer::dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related)
+void MapContainer::cancelTouches()
+{
+    QList<int> ids = m_touches.keys();
+    std::sort(ids.begin(), ids.end());
+    for (int id : std::as_const(ids))
+        touchEnded(id, m_touches.value(id).last, true);
+}
+
+void MapContainer::dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related,
+                                 bool cancelled)
 {
     MapInputEvent event(type, pos);
+    event.cancelled = cancelled;
     event.touchPointId = id;
     event.isPrimaryTouchPoint = id == m_primaryTouchId;
     event.relatedObject = related;
@@ -989,7 +1017,7 @@ void MapContainer::touchEnded(int id, const QPointF& pos, bool cancelled)
     const bool doubleTap = m_touchTaps.release(pos, !cancelled && !m_multiTouchSequence);
     if (id == m_primaryTouchId)
         m_pointer = pos;
-    dispatchTouch(MapInputEvent::TOUCH_END, id, pos);
+    dispatchTouch(MapInputEvent::TOUCH_END, id, pos, nullptr, cancelled);
     if (id == m_primaryTouchId)
         m_primaryTouchId = -1;
     if (doubleTap) {

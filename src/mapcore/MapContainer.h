@@ -180,6 +180,10 @@ public:
     std::optional<QPointF> pointerPosition() const { return m_pointer; }
     // The hosting view reports the pointer leaving its window.
     void onPointerLeave();
+    // The hosting view reports that the system took the touches away (the
+    // scene does not pass that on to items): every finger down, and a press
+    // made of a touch, ends as cancelled, so that nothing of it counts.
+    void cancelInput();
     // The hosting view reports the mouse moving with no button down (widget
     // pixels): relayed as a move, as the drawing tools follow the pointer.
     void onPointerHover(const QPointF& pos);
@@ -231,7 +235,9 @@ private:
     void touchBegan(int id, const QPointF& pos);
     void touchMoved(int id, const QPointF& pos, const QPointF& scenePos);
     void touchEnded(int id, const QPointF& pos, bool cancelled);
-    void dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related = nullptr);
+    void cancelTouches();
+    void dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related = nullptr,
+                       bool cancelled = false);
     void dispatchPointer(const QString& type, const QPointF& pos, Qt::KeyboardModifiers modifiers,
                          QGraphicsItem* related = nullptr);
     QGraphicsItem* itemOutsideAt(const QPointF& scenePos) const;

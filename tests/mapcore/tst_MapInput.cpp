@@ -18,6 +18,8 @@ public:
                 QString line = QStringLiteral("%1 %2,%3").arg(e.type()).arg(in.localPos.x()).arg(in.localPos.y());
                 if (in.isTouch())
                     line += QStringLiteral(" #%1%2").arg(in.touchPointId).arg(in.isPrimaryTouchPoint ? "*" : "");
+                if (in.cancelled)
+                    line += QStringLiteral(" cancelled");
                 if (in.delta)
                     line += QStringLiteral(" d%1").arg(in.delta);
                 if (in.shiftKey())
@@ -52,6 +54,9 @@ private slots:
     void touchesArriveAsMouseWithoutTouchInput();
     void doubleTap_data();
     void doubleTap();
+    void cancelledTouchesEndAsCancelled_data();
+    void cancelledTouchesEndAsCancelled();
+    void newSequenceEndsTheFingersWhoseEndWasLost();
     void mouseDoubleClickFollowsTheSecondRelease();
     void mouseDoubleClickNeedsTheMapsRule_data();
     void mouseDoubleClickNeedsTheMapsRule();
@@ -154,6 +159,39 @@ void TestMapInput::doubleTap()
     QCOMPARE(log->count(MapInputEvent::DOUBLE_CLICK), doubleTaps);
     if (doubleTaps)
         QVERIFY(log->lines.contains(QStringLiteral("doubleClick 104,100")));
+}
+
+void TestMapInput::cancelledTouchesEndAsCancelled_data()
+{
+    QTest::addColumn<int>("nextId");
+    QTest::newRow("next touch reuses an id") << 1;
+    QTest::newRow("next touch gets a new id") << 7;
+}
+
+void TestMapInput::cancelledTouchesEndAsCancelled()
+{
+    QFETCH(int, nextId);
+    f->press(0, QPoint(10, 10));
+    f->press(1, QPoint(200, 200));
+    f->move(1, QPoint(210, 200));
+    log->take();
+    f->cancelTouches();
+    QCOMPARE(log->take(), (QStringList{"touchEnd 10,10 #0* cancelled", "touchEnd 210,200 #1 cancelled"}));
+    // Nothing is left down: the next touch is the primary one of a new sequence.
+    f->tap(QPoint(50, 50), nextId);
+    const QString id = QString::number(nextId);
+    QCOMPARE(log->take(), (QStringList{"touchBegin 50,50 #" + id + "*", "touchEnd 50,50 #" + id + "*"}));
+}
+
+void TestMapInput::newSequenceEndsTheFingersWhoseEndWasLost()
+{
+    f->press(0, QPoint(10, 10));
+    // The lift never reaches the map, yet the platform begins a new sequence.
+    f->down.clear();
+    f->press(5, QPoint(50, 50));
+    QCOMPARE(log->take(),
+             (QStringList{"touchBegin 10,10 #0*", "touchEnd 10,10 #0* cancelled", "touchBegin 50,50 #5*"}));
+    f->release(5, QPoint(50, 50));
 }
 
 void TestMapInput::mouseDoubleClickFollowsTheSecondRelease()

@@ -18,6 +18,8 @@ private slots:
     void init();
     void cleanup();
 
+    void cancelledTouchEndsThePressUnseen_data();
+    void cancelledTouchEndsThePressUnseen();
     void secondTapZoomsOnlyWithinTheMapsRule_data();
     void secondTapZoomsOnlyWithinTheMapsRule();
 
@@ -41,6 +43,44 @@ void TestTouchAsMouse::cleanup()
     f.reset();
     AllInOneTool::INFO_TAP_DELAY = 700;
     DoubleTapRule::INTERVAL = 400;
+}
+
+void TestTouchAsMouse::cancelledTouchEndsThePressUnseen_data()
+{
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("nextId");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList still{"startPanning", "stopPanning"};
+    const QStringList panned{"startPanning", "panned:20,0", "stopPanning"};
+    QTest::newRow("still, next touch reuses the id") << 0 << 0 << still;
+    QTest::newRow("still, next touch gets a new id") << 0 << 7 << still;
+    QTest::newRow("panning, next touch reuses the id") << 20 << 0 << panned;
+    QTest::newRow("panning, next touch gets a new id") << 20 << 7 << panned;
+}
+
+void TestTouchAsMouse::cancelledTouchEndsThePressUnseen()
+{
+    QFETCH(int, dx);
+    QFETCH(int, nextId);
+    QFETCH(QStringList, expected);
+    f->press(0, QPoint(100, 100));
+    if (dx)
+        f->move(0, QPoint(100 + dx, 100));
+    QVERIFY(tool->isHoldRunning());
+    f->cancelTouches();
+    // The platform then lets go of the mouse button it pressed for the finger.
+    f->release(0, QPoint(100 + dx, 100));
+    QCOMPARE(f->journal->take(), expected);
+    QCOMPARE(f->extent(), QStringLiteral("0@0@1280@960"));
+    // The hold went with the touch: no query follows.
+    QVERIFY(!tool->isHoldRunning());
+
+    f->tap(QPoint(300, 300), nextId);
+    QCOMPARE(f->journal->take(), (QStringList{"startPanning", "onClickedNoPan:300,300:t80", "stopPanning"}));
+    f->press(nextId, QPoint(500, 200));
+    f->move(nextId, QPoint(510, 200));
+    f->release(nextId, QPoint(510, 200));
+    QCOMPARE(f->extent(), QStringLiteral("-20@0@1280@960"));
 }
 
 void TestTouchAsMouse::secondTapZoomsOnlyWithinTheMapsRule_data()
