@@ -6,10 +6,17 @@
 #include "ToolTestFixture.h"
 
 #include "mapcore/AllInOneTool.h"
+#include "mapcore/ClickMapTool.h"
 #include "mapcore/DoubleTapRule.h"
 
 namespace {
 constexpr double kHoldDelay = 120;
+
+class CircleQueryTool : public ClickMapTool {
+public:
+    using ClickMapTool::ClickMapTool;
+    QString getEventType() const override { return QStringLiteral("onQuery"); }
+};
 }
 
 class TestTouchAsMouse : public QObject {
@@ -20,6 +27,7 @@ private slots:
 
     void cancelledTouchEndsThePressUnseen_data();
     void cancelledTouchEndsThePressUnseen();
+    void cancelledCircleDragRaisesNoQuery();
     void secondTapZoomsOnlyWithinTheMapsRule_data();
     void secondTapZoomsOnlyWithinTheMapsRule();
 
@@ -81,6 +89,28 @@ void TestTouchAsMouse::cancelledTouchEndsThePressUnseen()
     f->move(nextId, QPoint(510, 200));
     f->release(nextId, QPoint(510, 200));
     QCOMPARE(f->extent(), QStringLiteral("-20@0@1280@960"));
+}
+
+void TestTouchAsMouse::cancelledCircleDragRaisesNoQuery()
+{
+    CircleQueryTool circle(&f->tools);
+    circle.setUseCircle(true);
+    circle.activate();
+    int queries = 0;
+    f->map->addEventListener(QStringLiteral("onQuery"), [&](Event&) { ++queries; });
+    f->press(0, QPoint(100, 100));
+    f->move(0, QPoint(130, 100));
+    QVERIFY(circle.circle()->isVisible());
+    f->cancelTouches();
+    f->release(0, QPoint(130, 100));
+    QCOMPARE(queries, 0);
+    QCOMPARE(f->journal->count(MapEvent::ON_CLICKED_NO_PAN), 0);
+    QVERIFY(!circle.circle()->isVisible());
+    // The next drag is a query of its own.
+    f->press(1, QPoint(300, 300));
+    f->move(1, QPoint(340, 300));
+    f->release(1, QPoint(340, 300));
+    QCOMPARE(queries, 1);
 }
 
 void TestTouchAsMouse::secondTapZoomsOnlyWithinTheMapsRule_data()
