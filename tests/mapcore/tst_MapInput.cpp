@@ -216,14 +216,15 @@ void TestMapInput::mouseDoubleClickNeedsTheMapsRule()
 {
     QFETCH(QString, gesture);
     QFETCH(int, doubleClicks);
-    DoubleTapRule::INTERVAL = 60;
     const QPoint p(100, 100);
     f->mousePress(gesture == QLatin1String("first dragged") ? QPoint(60, 100) : p);
     if (gesture == QLatin1String("first dragged"))
         f->mouseMove(p);
     f->mouseRelease(p);
-    if (gesture == QLatin1String("late"))
+    if (gesture == QLatin1String("late")) {
+        DoubleTapRule::INTERVAL = 60;
         QTest::qWait(100);
+    }
     // Whatever the platform's own rule, it reports the second press as a double click.
     const QPoint second = gesture == QLatin1String("far") ? QPoint(131, 100) : QPoint(104, 100);
     QTest::mouseDClick(f->view.viewport(), Qt::LeftButton, {}, second);

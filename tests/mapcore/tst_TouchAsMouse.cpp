@@ -126,10 +126,11 @@ void TestTouchAsMouse::secondTapZoomsOnlyWithinTheMapsRule()
 {
     QFETCH(int, pause);
     QFETCH(int, zooms);
-    DoubleTapRule::INTERVAL = 60;
     f->tap(QPoint(100, 100));
-    if (pause)
+    if (pause) {
+        DoubleTapRule::INTERVAL = 60;
         QTest::qWait(pause);
+    }
     f->tap(QPoint(100, 100));
     QCOMPARE(f->journal->count(MapEvent::ON_CLICKED_NO_PAN), 2);
     QCOMPARE(f->journal->count(MapEvent::ZOOMED), zooms);
