@@ -56,9 +56,9 @@ void AllInOneTool::mouseDragged(MapInputEvent& event)
     PanMapTool::mouseDragged(event);
 }
 
-void AllInOneTool::mouseReleased(MapInputEvent* event)
+void AllInOneTool::mouseReleased(MapInputEvent* event, bool cancelled)
 {
-    PanMapTool::mouseReleased(event);
+    PanMapTool::mouseReleased(event, cancelled);
     m_timer.stop();
 }
 

@@ -28,7 +28,7 @@ public:
 
     void mousePressed(MapInputEvent& event) override;
     void mouseDragged(MapInputEvent& event) override;
-    void mouseReleased(MapInputEvent* event = nullptr) override;
+    void mouseReleased(MapInputEvent* event = nullptr, bool cancelled = false) override;
 
     bool isHoldRunning() const { return m_timer.isActive(); }
     int holdDelay() const { return m_timer.interval(); }

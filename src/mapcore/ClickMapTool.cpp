@@ -182,7 +182,9 @@ void ClickMapTool::circleReleased(MapInputEvent& event)
     if (m_circle)
         m_circle->setVisible(false);
     const double r = circleRadius();
-    if (r < MIN_CIRCLE_RADIUS && hasClickedNoPanListener()) {
+    if (event.cancelled) {
+        // The system took the touch away: no query.
+    } else if (r < MIN_CIRCLE_RADIUS && hasClickedNoPanListener()) {
         container->onClickedNoPan();
     } else if (m_originMovePointSystem) {
         const double tolerance = std::max(r, MIN_TOLERANCE_PIXELS * container->getZoom());

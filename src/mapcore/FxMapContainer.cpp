@@ -37,6 +37,7 @@ void FxMapContainer::setMapContainer(MapContainer* container)
 void FxMapContainer::showEvent(QShowEvent* event)
 {
     QGraphicsView::showEvent(event);
+    watchWindow();
     if (!m_created) {
         m_created = true;
         attach();
@@ -66,14 +67,43 @@ void FxMapContainer::resizeEvent(QResizeEvent* event)
         m_mapContainer->setSize(size.width(), size.height());
 }
 
+void FxMapContainer::watchWindow()
+{
+    QWindow* window = this->window()->windowHandle();
+    if (window == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool FxMapContainer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::TouchCancel)
+        cancelTouches();
+    return QGraphicsView::eventFilter(watched, event);
+}
+
+void FxMapContainer::cancelTouches()
+{
+    m_touching = false;
+    if (m_mapContainer)
+        m_mapContainer->cancelInput();
+}
+
 bool FxMapContainer::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave && m_mapContainer)
         m_mapContainer->onPointerLeave();
     if (event->type() == QEvent::TouchBegin)
         m_touching = true;
-    else if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel)
+    else if (event->type() == QEvent::TouchEnd)
         m_touching = false;
+    else if (event->type() == QEvent::TouchCancel)
+        // The scene does not pass this on to its items.
+        cancelTouches();
     const bool handled = QGraphicsView::viewportEvent(event);
     if (event->type() == QEvent::MouseMove && m_mapContainer) {
         const auto* move = static_cast<QMouseEvent*>(event);

@@ -33,6 +33,7 @@
 #include <QPen>
 #include <QTouchEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -68,7 +69,6 @@ MapContainer::MapContainer(double width, double height, QGraphicsItem* parent)
 {
     setFlag(ItemClipsChildrenToShape, true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    m_clock.start();
     m_layerManager = std::make_unique<LayerManager>(this);
     m_selectionManager = std::make_unique<SelectionManager>(this);
     addBackground();
@@ -784,6 +784,20 @@ void MapContainer::onPointerLeave()
     dispatchEvent(event);
 }
 
+void MapContainer::cancelInput()
+{
+    cancelTouches();
+    if (!m_mouseDown)
+        return;
+    // The platform's own button release may follow: with no press under way it is ignored.
+    m_mouseDown = false;
+    m_doubleClickPending = false;
+    m_mouseClicks.reset();
+    MapInputEvent up(MapInputEvent::MOUSE_UP, m_pointer.value_or(QPointF()));
+    up.cancelled = true;
+    dispatchEvent(up);
+}
+
 void MapContainer::onPointerHover(const QPointF& pos)
 {
     m_pointer = pos;
@@ -818,13 +832,17 @@ void MapContainer::mousePressEvent(QGraphicsSceneMouseEvent* event)
     event->accept();
     m_pointer = event->pos();
     m_mouseRolledOut = false;
+    m_mouseDown = true;
+    m_doubleClickPending = false;
+    m_mouseClicks.press(event->pos());
     dispatchPointer(MapInputEvent::MOUSE_DOWN, event->pos(), event->modifiers());
 }
 
 void MapContainer::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 {
     // The second press of a double click is a press of its own; the double
-    // click follows its release, as the platform reports it.
+    // click follows its release, as the platform reports it, when the map's
+    // own rule agrees.
     mousePressEvent(event);
     if (event->isAccepted()) {
         m_doubleClickPending = true;
@@ -835,6 +853,8 @@ void MapContainer::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 void MapContainer::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
     m_pointer = event->pos();
+    if (m_mouseDown)
+        m_mouseClicks.move(event->pos());
     dispatchPointer(MapInputEvent::MOUSE_MOVE, event->pos(), event->modifiers());
     const bool inside = boundingRect().contains(event->pos());
     if (!inside && !m_mouseRolledOut) {
@@ -852,11 +872,15 @@ void MapContainer::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         return;
     }
     m_pointer = event->pos();
+    // The press was cancelled: this is the platform letting go of its button.
+    if (!m_mouseDown)
+        return;
+    m_mouseDown = false;
+    const bool doubleClick = m_mouseClicks.release(event->pos()) && m_doubleClickPending;
+    m_doubleClickPending = false;
     dispatchPointer(MapInputEvent::MOUSE_UP, event->pos(), event->modifiers());
-    if (m_doubleClickPending) {
-        m_doubleClickPending = false;
+    if (doubleClick)
         dispatchPointer(MapInputEvent::DOUBLE_CLICK, m_doubleClickPos, event->modifiers());
-    }
 }
 
 void MapContainer::wheelEvent(QGraphicsSceneWheelEvent* event)
@@ -900,12 +924,12 @@ bool MapContainer::sceneEvent(QEvent* event)
 
 void MapContainer::relayTouch(QTouchEvent* event)
 {
-    if (event->type() == QEvent::TouchCancel) {
-        const QList<int> ids = m_touches.keys();
-        for (int id : ids)
-            touchEnded(id, m_touches.value(id).last, true);
+    // Fingers still counted when a sequence begins are the ones whose end was
+    // lost: they end cancelled, as on a cancel.
+    if (event->type() == QEvent::TouchCancel || event->type() == QEvent::TouchBegin)
+        cancelTouches();
+    if (event->type() == QEvent::TouchCancel)
         return;
-    }
     for (const QEventPoint& point : event->points()) {
         switch (point.state()) {
         case QEventPoint::Pressed:
@@ -923,9 +947,19 @@ void MapContainer::relayTouch(QTouchEvent* event)
     }
 }
 
-void MapContainer::dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related)
+void MapContainer::cancelTouches()
+{
+    QList<int> ids = m_touches.keys();
+    std::sort(ids.begin(), ids.end());
+    for (int id : std::as_const(ids))
+        touchEnded(id, m_touches.value(id).last, true);
+}
+
+void MapContainer::dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related,
+                                 bool cancelled)
 {
     MapInputEvent event(type, pos);
+    event.cancelled = cancelled;
     event.touchPointId = id;
     event.isPrimaryTouchPoint = id == m_primaryTouchId;
     event.relatedObject = related;
@@ -936,18 +970,15 @@ void MapContainer::touchBegan(int id, const QPointF& pos)
 {
     if (m_touches.contains(id))
         return;
-    const qint64 now = m_clock.elapsed();
     if (m_touches.isEmpty()) {
         m_primaryTouchId = id;
         m_multiTouchSequence = false;
-        m_doubleTapPending = m_lastTapEnd >= 0 && now - m_lastTapEnd <= DOUBLE_TAP_INTERVAL
-                             && QLineF(pos, m_lastTapPos).length() <= DOUBLE_TAP_DISTANCE;
+        m_touchTaps.press(pos);
     } else {
         m_multiTouchSequence = true;
-        m_doubleTapPending = false;
-        m_lastTapEnd = -1;
+        m_touchTaps.reset();
     }
-    m_touches.insert(id, TouchPoint{pos, pos});
+    m_touches.insert(id, TouchPoint{pos});
     if (id == m_primaryTouchId)
         m_pointer = pos;
     dispatchTouch(MapInputEvent::TOUCH_BEGIN, id, pos);
@@ -959,10 +990,10 @@ void MapContainer::touchMoved(int id, const QPointF& pos, const QPointF& scenePo
     if (it == m_touches.end())
         return;
     it->last = pos;
-    if (QLineF(pos, it->start).length() > DOUBLE_TAP_DISTANCE)
-        it->moved = true;
-    if (id == m_primaryTouchId)
+    if (id == m_primaryTouchId) {
         m_pointer = pos;
+        m_touchTaps.move(pos);
+    }
     dispatchTouch(MapInputEvent::TOUCH_MOVE, id, pos);
 
     it = m_touches.find(id);
@@ -982,23 +1013,15 @@ void MapContainer::touchEnded(int id, const QPointF& pos, bool cancelled)
     auto it = m_touches.find(id);
     if (it == m_touches.end())
         return;
-    const bool tap = !cancelled && !it->moved && !m_multiTouchSequence;
     m_touches.erase(it);
+    const bool doubleTap = m_touchTaps.release(pos, !cancelled && !m_multiTouchSequence);
     if (id == m_primaryTouchId)
         m_pointer = pos;
-    dispatchTouch(MapInputEvent::TOUCH_END, id, pos);
+    dispatchTouch(MapInputEvent::TOUCH_END, id, pos, nullptr, cancelled);
     if (id == m_primaryTouchId)
         m_primaryTouchId = -1;
-
-    if (!tap) {
-        m_lastTapEnd = -1;
-        m_doubleTapPending = false;
-    } else if (m_doubleTapPending) {
-        m_doubleTapPending = false;
-        m_lastTapEnd = -1;
+    if (doubleTap) {
+        m_touchTaps.reset();
         dispatchTouch(MapInputEvent::DOUBLE_CLICK, id, pos);
-    } else {
-        m_lastTapEnd = m_clock.elapsed();
-        m_lastTapPos = pos;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcore/DoubleTapRule.h"
 #include "mapcore/GeometryStyle.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapExtent.h"
@@ -7,7 +8,6 @@
 #include "mapcore/SelectionManager.h"
 #include "protocol/EventDispatcher.h"
 
-#include <QElapsedTimer>
 #include <QGraphicsObject>
 #include <QHash>
 #include <QList>
@@ -50,12 +50,6 @@ public:
         std::optional<QPointF> origin;
         std::optional<MapExtent> maxExtent;
     };
-
-    // Two single-finger taps make a double tap when the second begins within
-    // this many milliseconds of the first one's end, at most DOUBLE_TAP_DISTANCE
-    // pixels from it, and neither moves farther than that.
-    static inline int DOUBLE_TAP_INTERVAL = 400;
-    static inline double DOUBLE_TAP_DISTANCE = 30;
 
     static inline const QString COMPONENT_LAYER_ID = QStringLiteral("ComponentLayer");
     static inline const QString BACKGROUND_NAME = QStringLiteral("Background");
@@ -186,6 +180,10 @@ public:
     std::optional<QPointF> pointerPosition() const { return m_pointer; }
     // The hosting view reports the pointer leaving its window.
     void onPointerLeave();
+    // The hosting view reports that the system took the touches away (the
+    // scene does not pass that on to items): every finger down, and a press
+    // made of a touch, ends as cancelled, so that nothing of it counts.
+    void cancelInput();
     // The hosting view reports the mouse moving with no button down (widget
     // pixels): relayed as a move, as the drawing tools follow the pointer.
     void onPointerHover(const QPointF& pos);
@@ -230,16 +228,16 @@ private:
     static ComponentLayerCreator& componentLayerCreator();
 
     struct TouchPoint {
-        QPointF start;
         QPointF last;
-        bool moved = false;
         bool rolledOut = false;
     };
     void relayTouch(QTouchEvent* event);
     void touchBegan(int id, const QPointF& pos);
     void touchMoved(int id, const QPointF& pos, const QPointF& scenePos);
     void touchEnded(int id, const QPointF& pos, bool cancelled);
-    void dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related = nullptr);
+    void cancelTouches();
+    void dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related = nullptr,
+                       bool cancelled = false);
     void dispatchPointer(const QString& type, const QPointF& pos, Qt::KeyboardModifiers modifiers,
                          QGraphicsItem* related = nullptr);
     QGraphicsItem* itemOutsideAt(const QPointF& scenePos) const;
@@ -274,6 +272,8 @@ private:
     bool m_touchPointInput = false;
     std::optional<QPointF> m_pointer;
     bool m_mouseRolledOut = false;
+    bool m_mouseDown = false;
+    // The platform called the press under way a double click.
     bool m_doubleClickPending = false;
     QPointF m_doubleClickPos;
     int m_wheelRemainder = 0;
@@ -281,8 +281,6 @@ private:
     int m_primaryTouchId = -1;
     // Whether more than one finger took part since the last time none was down.
     bool m_multiTouchSequence = false;
-    bool m_doubleTapPending = false;
-    qint64 m_lastTapEnd = -1;
-    QPointF m_lastTapPos;
-    QElapsedTimer m_clock;
+    DoubleTapRule m_touchTaps;
+    DoubleTapRule m_mouseClicks;
 };

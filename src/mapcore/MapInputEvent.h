@@ -10,7 +10,7 @@ class QGraphicsItem;
 
 // Pointer and touch input of the map widget, relayed to its listeners so that
 // tools can take it by priority. Positions are widget pixels. Bubbles, as the
-// platform's pointer events do; cannot be cancelled.
+// platform's pointer events do; listeners cannot prevent it.
 class MapInputEvent : public Event {
 public:
     static inline const QString MOUSE_DOWN = QStringLiteral("mouseDown");
@@ -48,6 +48,9 @@ public:
     // primary point (the first one down while no other was).
     int touchPointId = -1;
     bool isPrimaryTouchPoint = false;
+    // Touch ends and mouse button-ups: the system took the touch away, so
+    // nothing the gesture did counts (no pan applied, no tap).
+    bool cancelled = false;
     // Wheel: lines to scroll, 3 for one notch, positive away from the user.
     int delta = 0;
     // Roll-outs: the topmost item outside the widget now under the pointer, or none.

@@ -133,7 +133,7 @@ void PanAndPinchMappingTool::mouseReleasedProxy(MapInputEvent& event)
     resetInfoTap();
     if (!m_pinchPoints.isEmpty())
         return;
-    mouseReleased(event.isTouch() ? &event : nullptr);
+    mouseReleased(event.isTouch() ? &event : nullptr, event.cancelled);
 }
 
 void PanAndPinchMappingTool::removeTouchId(int id)

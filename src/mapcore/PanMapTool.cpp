@@ -57,20 +57,20 @@ void PanMapTool::mouseDragged(MapInputEvent& event)
 
 void PanMapTool::onRelease(MapInputEvent& event)
 {
-    mouseReleased(&event);
+    mouseReleased(&event, event.cancelled);
 }
 
-void PanMapTool::mouseReleased(MapInputEvent* event)
+void PanMapTool::mouseReleased(MapInputEvent* event, bool cancelled)
 {
     if (defaultCursor() && toolManager())
         toolManager()->setCursor(defaultCursor(), true);
     removeDragListeners();
     MapContainer* container = inputContainer();
-    if (container && m_panning && m_actualPan) {
+    if (container && m_panning && m_actualPan && !cancelled) {
         if (const std::optional<QPointF> pointer = container->pointerPosition())
             applyPanAt(*pointer);
     }
-    if (!m_actualPan && event && hasClickedNoPanListener())
+    if (!m_actualPan && event && !cancelled && hasClickedNoPanListener())
         dispatchClickedNoPan(event->localPos);
     endPress();
 }

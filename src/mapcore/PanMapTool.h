@@ -22,8 +22,9 @@ public:
 
     virtual void mousePressed(MapInputEvent& event);
     virtual void mouseDragged(MapInputEvent& event);
-    // Without an event a pan under way is still applied, but no tap is reported.
-    virtual void mouseReleased(MapInputEvent* event = nullptr);
+    // Without an event a pan under way is still applied, but no tap is
+    // reported; cancelled (the system took the touch away), neither.
+    virtual void mouseReleased(MapInputEvent* event = nullptr, bool cancelled = false);
 
 private:
     void onRelease(MapInputEvent& event);

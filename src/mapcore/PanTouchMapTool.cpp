@@ -79,7 +79,7 @@ void PanTouchMapTool::onTouchMoveDrag(MapInputEvent& touch)
 
 void PanTouchMapTool::onTouchRelease(MapInputEvent& touch)
 {
-    mouseReleased(touch.isTouch() ? &touch : nullptr);
+    mouseReleased(touch.isTouch() ? &touch : nullptr, touch.cancelled);
     stopFrameCounter();
 }
 

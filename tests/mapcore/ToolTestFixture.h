@@ -124,6 +124,17 @@ public:
         release(id, p);
     }
     static void frame() { FrameTicker::getInstance()->tick(); }
+    // The system takes the touches away (a call, a system gesture): the
+    // platform sends the cancel to the window, which passes it on to the
+    // widgets that took the touches. No finger is lifted. (Then the platform
+    // releases the mouse button it pressed for a touch: release() stands in
+    // for that where a test needs it.)
+    void cancelTouches()
+    {
+        QTouchEvent cancel(QEvent::TouchCancel, device());
+        QCoreApplication::sendEvent(view.windowHandle(), &cancel);
+        down.clear();
+    }
 
     void mousePress(QPoint p, Qt::KeyboardModifiers m = {})
     {

@@ -110,6 +110,8 @@ private slots:
     void polygonDrawnByTouchTaps();
     void lineEndedByDoubleClickOnASnapPoint();
     void doubleClickNeedsEnoughVertices();
+    void lateDoubleClickIsAPlainPress_data();
+    void lateDoubleClickIsAPlainPress();
     void movesReplaceTheTemporaryRun();
     void switchingOffFinishesTheShape();
     void pointToolOnePointPerPress();
@@ -213,6 +215,35 @@ void TestDrawingTools::doubleClickNeedsEnoughVertices()
     d.mouseDoubleClick(QPoint(250, 200));
     QCOMPARE(d.completed.size(), 1);
     QCOMPARE(d.verticesOf(d.completed[0]), d.sysOf({QPoint(100, 100), QPoint(150, 200), QPoint(250, 200)}));
+}
+
+void TestDrawingTools::lateDoubleClickIsAPlainPress_data()
+{
+    QTest::addColumn<bool>("line");
+    QTest::newRow("polygon keeps its last vertex") << false;
+    QTest::newRow("line is not ended") << true;
+}
+
+void TestDrawingTools::lateDoubleClickIsAPlainPress()
+{
+    QFETCH(bool, line);
+    Drawing d;
+    PolygonTool polygon(&d.tools);
+    LineStringTool lineString(&d.tools);
+    PolygonTool& tool = line ? lineString : polygon;
+    tool.activate();
+    DoubleTapRule::INTERVAL = 60;
+    d.click(QPoint(100, 100));
+    d.click(QPoint(200, 100));
+    QTest::qWait(100);
+    // The platform calls the next click on the same spot a double click; the map's own rule does not.
+    QTest::mouseDClick(d.view.viewport(), Qt::LeftButton, {}, QPoint(200, 100));
+    d.mouseRelease(QPoint(200, 100));
+    DoubleTapRule::INTERVAL = 400;
+    QVERIFY(d.completed.isEmpty());
+    QVERIFY(tool.isDrawing());
+    QCOMPARE(Point::toPointFs(tool.macroCommand()->geometry()->pointsSys()),
+             d.sysOf({QPoint(100, 100), QPoint(200, 100)}));
 }
 
 void TestDrawingTools::movesReplaceTheTemporaryRun()

@@ -15,6 +15,7 @@ private slots:
     void secondFingerChangesNothing();
     void onlyRawTouchInputReachesIt();
     void movingPastTheLimitStopsTheHold();
+    void cancelledTouchShowsTheTooltipsAndStopsTheHold();
     void pressDelayReplacesTheTimer();
     void eventTypes();
 
@@ -96,6 +97,20 @@ void TestLongPressTool::movingPastTheLimitStopsTheHold()
     f->move(0, QPoint(131, 100));
     QVERIFY(!tool->timer()->isActive());
     f->release(0, QPoint(131, 100));
+}
+
+void TestLongPressTool::cancelledTouchShowsTheTooltipsAndStopsTheHold()
+{
+    f->press(0, QPoint(100, 100));
+    f->cancelTouches();
+    QCOMPARE(bus, (QStringList{"hideToolTipLayer", "showToolTipLayer"}));
+    QVERIFY(!tool->timer()->isActive());
+    // The next touch, on the same id as on Android, is a hold of its own.
+    f->press(0, QPoint(200, 200));
+    QCOMPARE(tool->originDragPointView(), std::optional<QPointF>(QPointF(200, 200)));
+    QVERIFY(tool->timer()->isActive());
+    f->release(0, QPoint(200, 200));
+    QCOMPARE(bus, (QStringList{"hideToolTipLayer", "showToolTipLayer", "hideToolTipLayer", "showToolTipLayer"}));
 }
 
 void TestLongPressTool::pressDelayReplacesTheTimer()

@@ -18,6 +18,8 @@ public:
                 QString line = QStringLiteral("%1 %2,%3").arg(e.type()).arg(in.localPos.x()).arg(in.localPos.y());
                 if (in.isTouch())
                     line += QStringLiteral(" #%1%2").arg(in.touchPointId).arg(in.isPrimaryTouchPoint ? "*" : "");
+                if (in.cancelled)
+                    line += QStringLiteral(" cancelled");
                 if (in.delta)
                     line += QStringLiteral(" d%1").arg(in.delta);
                 if (in.shiftKey())
@@ -52,7 +54,12 @@ private slots:
     void touchesArriveAsMouseWithoutTouchInput();
     void doubleTap_data();
     void doubleTap();
+    void cancelledTouchesEndAsCancelled_data();
+    void cancelledTouchesEndAsCancelled();
+    void newSequenceEndsTheFingersWhoseEndWasLost();
     void mouseDoubleClickFollowsTheSecondRelease();
+    void mouseDoubleClickNeedsTheMapsRule_data();
+    void mouseDoubleClickNeedsTheMapsRule();
     void rollOutWhenThePointerLeavesTheWidget();
     void wheelCountsLines();
     void pointerLeavingTheView();
@@ -75,7 +82,7 @@ void TestMapInput::cleanup()
 {
     log.reset();
     f.reset();
-    MapContainer::DOUBLE_TAP_INTERVAL = 400;
+    DoubleTapRule::INTERVAL = 400;
 }
 
 void TestMapInput::wheel(QPoint angle)
@@ -130,7 +137,7 @@ void TestMapInput::doubleTap()
 {
     QFETCH(QString, gesture);
     QFETCH(int, doubleTaps);
-    MapContainer::DOUBLE_TAP_INTERVAL = 60;
+    DoubleTapRule::INTERVAL = 60;
     const QPoint p(100, 100);
     if (gesture == QLatin1String("slid")) {
         f->press(0, p);
@@ -154,11 +161,79 @@ void TestMapInput::doubleTap()
         QVERIFY(log->lines.contains(QStringLiteral("doubleClick 104,100")));
 }
 
+void TestMapInput::cancelledTouchesEndAsCancelled_data()
+{
+    QTest::addColumn<int>("nextId");
+    QTest::newRow("next touch reuses an id") << 1;
+    QTest::newRow("next touch gets a new id") << 7;
+}
+
+void TestMapInput::cancelledTouchesEndAsCancelled()
+{
+    QFETCH(int, nextId);
+    f->press(0, QPoint(10, 10));
+    f->press(1, QPoint(200, 200));
+    f->move(1, QPoint(210, 200));
+    log->take();
+    f->cancelTouches();
+    QCOMPARE(log->take(), (QStringList{"touchEnd 10,10 #0* cancelled", "touchEnd 210,200 #1 cancelled"}));
+    // Nothing is left down: the next touch is the primary one of a new sequence.
+    f->tap(QPoint(50, 50), nextId);
+    const QString id = QString::number(nextId);
+    QCOMPARE(log->take(), (QStringList{"touchBegin 50,50 #" + id + "*", "touchEnd 50,50 #" + id + "*"}));
+}
+
+void TestMapInput::newSequenceEndsTheFingersWhoseEndWasLost()
+{
+    f->press(0, QPoint(10, 10));
+    // The lift never reaches the map, yet the platform begins a new sequence.
+    f->down.clear();
+    f->press(5, QPoint(50, 50));
+    QCOMPARE(log->take(),
+             (QStringList{"touchBegin 10,10 #0*", "touchEnd 10,10 #0* cancelled", "touchBegin 50,50 #5*"}));
+    f->release(5, QPoint(50, 50));
+}
+
 void TestMapInput::mouseDoubleClickFollowsTheSecondRelease()
 {
     f->mouseDoubleClick(QPoint(100, 100), Qt::ShiftModifier);
     QCOMPARE(log->take(), (QStringList{"mouseDown 100,100 shift", "mouseUp 100,100 shift", "mouseDown 100,100 shift",
                                        "mouseUp 100,100 shift", "doubleClick 100,100 shift"}));
+}
+
+void TestMapInput::mouseDoubleClickNeedsTheMapsRule_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("doubleClicks");
+    QTest::newRow("in time on the spot") << "in time" << 1;
+    QTest::newRow("second click late") << "late" << 0;
+    QTest::newRow("second click 31 px away") << "far" << 0;
+    QTest::newRow("first click dragged") << "first dragged" << 0;
+    QTest::newRow("second click dragged") << "second dragged" << 0;
+}
+
+void TestMapInput::mouseDoubleClickNeedsTheMapsRule()
+{
+    QFETCH(QString, gesture);
+    QFETCH(int, doubleClicks);
+    const QPoint p(100, 100);
+    f->mousePress(gesture == QLatin1String("first dragged") ? QPoint(60, 100) : p);
+    if (gesture == QLatin1String("first dragged"))
+        f->mouseMove(p);
+    f->mouseRelease(p);
+    if (gesture == QLatin1String("late")) {
+        DoubleTapRule::INTERVAL = 60;
+        QTest::qWait(100);
+    }
+    // Whatever the platform's own rule, it reports the second press as a double click.
+    const QPoint second = gesture == QLatin1String("far") ? QPoint(131, 100) : QPoint(104, 100);
+    QTest::mouseDClick(f->view.viewport(), Qt::LeftButton, {}, second);
+    if (gesture == QLatin1String("second dragged"))
+        f->mouseMove(QPoint(140, 100));
+    f->mouseRelease(gesture == QLatin1String("second dragged") ? QPoint(140, 100) : second);
+    QCOMPARE(log->count(MapInputEvent::DOUBLE_CLICK), doubleClicks);
+    // Either way the second press is a press of its own.
+    QCOMPARE(log->count(MapInputEvent::MOUSE_DOWN), 2);
 }
 
 void TestMapInput::rollOutWhenThePointerLeavesTheWidget()

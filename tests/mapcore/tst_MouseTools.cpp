@@ -27,6 +27,7 @@ private slots:
     void preventedHoldAppliesThePanAndIgnoresTheButtonUp();
     void doubleClickZooms_data();
     void doubleClickZooms();
+    void lateDoubleClickIsAPlainClick();
     void deactivatedToolIgnoresTheMouse();
     void wheelSteps_data();
     void wheelSteps();
@@ -49,6 +50,7 @@ void TestMouseTools::cleanup()
 {
     f.reset();
     AllInOneTool::INFO_TAP_DELAY = 700;
+    DoubleTapRule::INTERVAL = 400;
 }
 
 void TestMouseTools::wheel(int lines)
@@ -187,6 +189,22 @@ void TestMouseTools::doubleClickZooms()
     QCOMPARE(f->extent(), extent);
     QCOMPARE(f->journal->count(MapEvent::ON_CLICKED_NO_PAN), 2);
     QCOMPARE(f->journal->count(MapEvent::ZOOMED), 1);
+}
+
+void TestMouseTools::lateDoubleClickIsAPlainClick()
+{
+    AllInOneTool tool(&f->tools);
+    tool.activate();
+    DoubleTapRule::INTERVAL = 60;
+    f->mousePress(QPoint(100, 100));
+    f->mouseRelease(QPoint(100, 100));
+    QTest::qWait(100);
+    // The platform calls the second click a double click; the map's own rule does not.
+    QTest::mouseDClick(f->view.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+    f->mouseRelease(QPoint(100, 100));
+    QCOMPARE(f->journal->count(MapEvent::ON_CLICKED_NO_PAN), 2);
+    QCOMPARE(f->journal->count(MapEvent::ZOOMED), 0);
+    QCOMPARE(f->extent(), QStringLiteral("0@0@1280@960"));
 }
 
 void TestMouseTools::deactivatedToolIgnoresTheMouse()

@@ -54,6 +54,9 @@ private slots:
     void deactivatedToolIgnoresInput();
     void rollingOntoAnotherMapIsNoRelease();
     void oneFingerToolFollowsTouchMoves();
+    void cancelledTouchEndsTheGestureUnseen_data();
+    void cancelledTouchEndsTheGestureUnseen();
+    void cancelledTouchEndsTheOneFingerPanUnseen();
 
 private:
     std::unique_ptr<ToolFixture> f;
@@ -413,6 +416,93 @@ void TestPanAndPinchMappingTool::oneFingerToolFollowsTouchMoves()
     QCOMPARE(f->journal->take(), (QStringList{"startPanning", "onClickedNoPan:300,300:t80", "stopPanning"}));
     oneFinger.deactivate();
     QVERIFY(!f->map->touchPointInput());
+}
+
+void TestPanAndPinchMappingTool::cancelledTouchEndsTheGestureUnseen_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("nextId");
+    QTest::addColumn<QStringList>("expected"); // from the cancel on
+    for (int nextId : {0, 7}) {
+        const char* next = nextId ? ", next touch gets a new id" : ", next touch reuses the id";
+        QTest::newRow(qPrintable(QStringLiteral("tap") + next)) << "tap" << nextId << QStringList{"stopPanning"};
+        QTest::newRow(qPrintable(QStringLiteral("pan") + next)) << "pan" << nextId << QStringList{"stopPanning"};
+        QTest::newRow(qPrintable(QStringLiteral("hold") + next)) << "hold" << nextId << QStringList{"stopPanning"};
+        // The zoom steps already made stay; the image of that extent is asked for.
+        QTest::newRow(qPrintable(QStringLiteral("pinch") + next))
+            << "pinch" << nextId << QStringList{"multiTouchEnd"};
+    }
+}
+
+void TestPanAndPinchMappingTool::cancelledTouchEndsTheGestureUnseen()
+{
+    QFETCH(QString, gesture);
+    QFETCH(int, nextId);
+    QFETCH(QStringList, expected);
+    f->map->setForceExtent(true);
+    f->press(0, QPoint(100, 100));
+    if (gesture == QLatin1String("pan")) {
+        f->move(0, QPoint(130, 100));
+        f->frame();
+        f->move(0, QPoint(150, 100));
+        f->frame();
+    } else if (gesture == QLatin1String("pinch")) {
+        f->press(1, QPoint(400, 100));
+        f->frame();
+        f->touch({{'m', 0, QPoint(100, 100)}, {'m', 1, QPoint(401, 100)}});
+        f->frame();
+        f->move(1, QPoint(420, 100));
+        QCOMPARE(f->journal->count(MapEvent::ZOOMED), 1);
+    }
+    const QString before = f->extent();
+    f->journal->take();
+
+    f->cancelTouches();
+    QCOMPARE(f->journal->take(), expected);
+    QCOMPARE(f->extent(), before);
+    QVERIFY(tool->touches().isEmpty());
+    QVERIFY(tool->pinchPoints().isEmpty());
+    QVERIFY(f->map->forceExtent());
+    QVERIFY(!tool->isHoldRunning());
+    QVERIFY(!FrameTicker::getInstance()->isRunning());
+    if (gesture == QLatin1String("hold")) {
+        QTest::qWait(int(kHoldDelay) + 80);
+        QCOMPARE(f->journal->take(), QStringList());
+    }
+
+    // The next touch is a touch of its own: a tap, then a pan.
+    f->press(nextId, QPoint(300, 300));
+    f->frame();
+    f->release(nextId, QPoint(300, 300));
+    const QStringList tap = f->journal->take();
+    QCOMPARE(tap.size(), 2);
+    QVERIFY2(tap[0].startsWith(QStringLiteral("onClickedNoPan:300,300:")), qPrintable(tap[0]));
+    QCOMPARE(tap[1], QStringLiteral("stopPanning"));
+    QCOMPARE(f->extent(), before);
+    f->press(nextId, QPoint(500, 200));
+    f->move(nextId, QPoint(520, 200));
+    f->frame();
+    f->move(nextId, QPoint(540, 200));
+    f->frame();
+    f->release(nextId, QPoint(540, 200));
+    QCOMPARE(f->journal->take(), (QStringList{"startPanning", "panned:20,0",
+                                              "onExtentChanged:" + f->extent(), "stopPanning"}));
+    QVERIFY(f->extent() != before);
+    QVERIFY(tool->touches().isEmpty());
+}
+
+void TestPanAndPinchMappingTool::cancelledTouchEndsTheOneFingerPanUnseen()
+{
+    PanTouchMapTool oneFinger(&f->tools);
+    oneFinger.activate();
+    f->press(0, QPoint(100, 100));
+    f->move(0, QPoint(120, 100));
+    f->move(0, QPoint(150, 110));
+    f->cancelTouches();
+    QCOMPARE(f->journal->take(), (QStringList{"startPanning", "panned:30,10", "stopPanning"}));
+    QCOMPARE(f->extent(), QStringLiteral("0@0@1280@960"));
+    f->tap(QPoint(300, 300), 0);
+    QCOMPARE(f->journal->take(), (QStringList{"onClickedNoPan:300,300:t80", "stopPanning"}));
 }
 
 QTEST_MAIN(TestPanAndPinchMappingTool)
