@@ -97,6 +97,27 @@ QString XMLUtils::ownText(const pugi::xml_node& element)
     return text;
 }
 
+QString XMLUtils::escapeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QStringLiteral("&amp;"); break;
+        case u'<': out += QStringLiteral("&lt;"); break;
+        case u'>': out += QStringLiteral("&gt;"); break;
+        case u'"': out += QStringLiteral("&quot;"); break;
+        case u'\t': out += QStringLiteral("&#9;"); break;
+        case u'\n': out += QStringLiteral("&#10;"); break;
+        case u'\r': out += QStringLiteral("&#13;"); break;
+        default:
+            if (c.unicode() >= 0x20 && c.unicode() != 0xfffe && c.unicode() != 0xffff)
+                out += c;
+        }
+    }
+    return out;
+}
+
 void XMLUtils::populateModel(QObject* model, const pugi::xml_node& element)
 {
     if (model)

@@ -38,6 +38,12 @@ public:
     // The text directly inside an element (its own text and CDATA children).
     static QString ownText(const pugi::xml_node& element);
 
+    // The text as the content of an element or a double-quoted attribute
+    // value: "&", "<", ">" and '"' as entities, tab and line breaks as
+    // character references (a parser would otherwise normalise them), other
+    // control characters, which XML cannot carry, dropped.
+    static QString escapeText(const QString& text);
+
 private:
     static void populate(const QMetaObject& meta, void* object, bool isQObject, const pugi::xml_node& element);
 };
