@@ -353,9 +353,8 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
         return;
     }
     if (text.startsWith(QLatin1Char('{'))) {
-        dispatchType(SERVICE_STOPPED);
-        dispatchType(RELEASE_APPLICATION);
-        endRequest(request);
+        Event stopped(SERVICE_STOPPED);
+        releaseAfter(stopped, request);
         return;
     }
 
@@ -378,20 +377,19 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
         if (!ok)
             code = 0;
         if (code == ERROR_CODE_SESSION_EXPIRED) {
-            dispatchType(SESSION_EXPIRED);
+            Event expired(SESSION_EXPIRED);
+            releaseAfter(expired, request);
         } else if (code == ERROR_CODE_PERMISSION) {
             XMLErrorEvent event(XMLErrorEvent::PERMISSION_ERROR, answer,
                                 request ? request->postData() : QString());
-            dispatchEvent(event);
+            releaseAfter(event, request);
         } else if (code == ERROR_CODE_EXPORT_SERVICE) {
             XMLErrorEvent event(XMLErrorEvent::EXPORT_SERVICE_UNAVAILABLE, answer);
-            dispatchEvent(event);
+            releaseAfter(event, request);
         } else {
             XMLErrorEvent event(XMLErrorEvent::ERROR, answer);
-            dispatchEvent(event);
+            releaseAfter(event, request);
         }
-        dispatchType(RELEASE_APPLICATION);
-        endRequest(request);
         return;
     }
     if (rootName == QLatin1String("WARNING"))
@@ -411,6 +409,22 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
     endRequest(request);
     if (callbackError)
         reportUncaught(callbackError, QStringLiteral("completeHandler"));
+}
+
+void RequestManager::releaseAfter(Event& event, const RequestPtr& request)
+{
+    // A listener that fails (a relogin, a message) must not leave the busy
+    // state on: its error is reported once the request has ended.
+    std::exception_ptr listenerError;
+    try {
+        dispatchEvent(event);
+    } catch (...) {
+        listenerError = std::current_exception();
+    }
+    dispatchType(RELEASE_APPLICATION);
+    endRequest(request);
+    if (listenerError)
+        reportUncaught(listenerError, QStringLiteral("completeHandler"));
 }
 
 void RequestManager::onTransportFailure(QNetworkReply* reply, const RequestPtr& request)

@@ -78,6 +78,8 @@ private slots:
     void threadKillEmptiesTheQueue();
     void cancelRequestSendsThreadKill();
     void throwingCallbackStillEndsItsRequest();
+    void throwingTriageListenerStillReleases_data();
+    void throwingTriageListenerStillReleases();
     void logsMaskSecretsButPostsTheBodyUnchanged();
     void missingEndpointEndsTheRequest();
     void silentExchangeCountsAsTransportFailure();
@@ -534,6 +536,41 @@ void TestRequestManager::throwingCallbackStillEndsItsRequest()
     QTRY_COMPARE(m_server->commands("GetServices").size(), 3);
     QTRY_VERIFY(!queue->isProcessingRequest());
     QCOMPARE(reported.last(), QStringLiteral("listener"));
+}
+
+void TestRequestManager::throwingTriageListenerStillReleases_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("session expired") << FakeFault::error(66) << RequestManager::SESSION_EXPIRED;
+    QTest::newRow("permission error") << FakeFault::error(65) << XMLErrorEvent::PERMISSION_ERROR;
+    QTest::newRow("service stopped") << FakeFault::jsonBody() << RequestManager::SERVICE_STOPPED;
+    QTest::newRow("export service") << FakeFault::error(60) << XMLErrorEvent::EXPORT_SERVICE_UNAVAILABLE;
+    QTest::newRow("other error") << FakeFault::error(3) << XMLErrorEvent::ERROR;
+}
+
+// The busy state is left whatever a listener of the triage does.
+void TestRequestManager::throwingTriageListenerStillReleases()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(QString, type);
+    QStringList reported;
+    RequestManager::setUncaughtErrorHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reported.append(QString::fromUtf8(e.what()));
+        }
+    });
+    RequestManager* queue = RequestManager::getInstance();
+    queue->addEventListener(type, [](Event&) { throw std::runtime_error("relogin failed"); });
+    m_server->failNext(fault);
+    queue->sendRequest(plainBody("GetServices"), callback("never"));
+    queue->sendRequest(plainBody("GetLegend"), callback("after"));
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_log, (QStringList{"Lock", type, "Release", "Lock", "Release", "cb:after:MAP"}));
+    QCOMPARE(reported, QStringList{"relogin failed"});
+    QVERIFY(logged("relogin failed", DebugMessage::ERROR));
 }
 
 void TestRequestManager::logsMaskSecretsButPostsTheBodyUnchanged()
