@@ -157,6 +157,7 @@ void RequestManager::addRequestToStack(const RequestPtr& request)
         return;
     }
 
+    RequestPtr killedInFlight;
     if (request->cancelable()) {
         const QString key = getCancelKey(body);
         if (!key.isNull()) {
@@ -164,14 +165,21 @@ void RequestManager::addRequestToStack(const RequestPtr& request)
                 const RequestPtr queued = _requestStack.at(i);
                 if (!queued->cancelable() || !matchesCancelKey(queued->postData(), key))
                     continue;
-                if (queued == _lastestRequest)
+                if (queued == _lastestRequest) {
                     queued->setKilled(true);
+                    killedInFlight = queued;
+                }
                 _requestStack.removeAt(i);
             }
         }
     }
 
     _requestStack.append(request);
+    // Cancelled while it waits for a resend: nothing runs whose answer to drop.
+    if (killedInFlight && !loader && IS_ONLINE) {
+        endRequest(killedInFlight);
+        return;
+    }
     treatStack();
 }
 
@@ -436,6 +444,12 @@ void RequestManager::onTransportFailure(QNetworkReply* reply, const RequestPtr& 
     }
     if (!IS_ONLINE)
         return; // held until the network returns
+    if (request && request->killed()) {
+        // Its answer would be dropped: resending it would only hold the
+        // request that replaced it.
+        endRequest(request);
+        return;
+    }
     DebugLogger::warn(QStringLiteral("Erreur du Perl (404)"), this, QStringLiteral("onServiceStopped"));
     if (request)
         scheduleResend(request, m_transportDelay, QStringLiteral("onServiceStopped"));
@@ -464,12 +478,22 @@ void RequestManager::onResendTimer()
     // Ended or replaced meanwhile: nothing to resend.
     if (!target || target != _lastestRequest || !_isProcessingRequest)
         return;
-    treatRequest(target);
+    resendInFlight();
 }
 
 void RequestManager::onNetworkChange(SyncManagerEvent& event)
 {
     if (!event.available() || !_isProcessingRequest || !_lastestRequest)
         return;
-    treatRequest(_lastestRequest);
+    resendInFlight();
+}
+
+void RequestManager::resendInFlight()
+{
+    const RequestPtr request = _lastestRequest;
+    // A cancelled request is not sent again: it ends, and the next one leaves.
+    if (request->killed() && IS_ONLINE)
+        endRequest(request);
+    else
+        treatRequest(request);
 }

@@ -107,6 +107,7 @@ private:
     void onTransportFailure(QNetworkReply* reply, const RequestPtr& request);
     void scheduleResend(const RequestPtr& request, int delayMs, const QString& method);
     void onResendTimer();
+    void resendInFlight();
     void onNetworkChange(SyncManagerEvent& event);
     void dispatchType(const QString& type);
     void reportUncaught(std::exception_ptr error, const QString& method);

@@ -68,6 +68,10 @@ private slots:
     void cancelKey_data();
     void cancelKey();
     void mapImagesCancelEachOther();
+    void cancelledRequestWhoseExchangeFailsEndsAtOnce_data();
+    void cancelledRequestWhoseExchangeFailsEndsAtOnce();
+    void cancelledWhileWaitingForResendEndsAtOnce();
+    void cancelledWhileHeldOfflineIsNotResent();
     void searchesCancelOnlyTheirWholeName();
     void offlineRequestWaitsForTheNextCommand();
     void heldRequestIsResentWhenTheNetworkReturns();
@@ -355,6 +359,69 @@ void TestRequestManager::mapImagesCancelEachOther()
     const QList<FakeRequest> maps = m_server->commands("BuildMap");
     QCOMPARE(maps.size(), 3);
     QVERIFY(maps[2].value("ACTION").contains("EMPRISE=650003@"));
+}
+
+void TestRequestManager::cancelledRequestWhoseExchangeFailsEndsAtOnce_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<int>("transferTimeout");
+    QTest::newRow("server error") << FakeFault::status(502).withDelay(80) << 0;
+    QTest::newRow("not found") << FakeFault::status(404).withDelay(80) << 0;
+    QTest::newRow("cut connection") << FakeFault::truncated().withDelay(80) << 0;
+    QTest::newRow("silent exchange") << FakeFault::delay(400) << 60;
+}
+
+// A map image cancelled by a pan does not hold the next one behind its resends.
+void TestRequestManager::cancelledRequestWhoseExchangeFailsEndsAtOnce()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(int, transferTimeout);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setResendDelays(10000, 10000);
+    if (transferTimeout > 0)
+        queue->setTransferTimeout(transferTimeout);
+    m_server->failNext(fault);
+    queue->sendRequest(mapBody(1), callback("map1"), std::nullopt, false, true);
+    QVERIFY(m_server->waitForRequests(1));
+    queue->sendRequest(mapBody(2), callback("map2"), std::nullopt, false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log.filter("cb:").size(), 1, 2000);
+    QCOMPARE(m_log, (QStringList{"Lock", "Lock", "Release", "cb:map2:MAP"}));
+    const QList<FakeRequest> maps = m_server->commands("BuildMap");
+    QCOMPARE(maps.size(), 2);
+    QVERIFY(maps[1].value("ACTION").contains("EMPRISE=650002@"));
+    QVERIFY(!queue->isProcessingRequest());
+}
+
+void TestRequestManager::cancelledWhileWaitingForResendEndsAtOnce()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setResendDelays(10000, 10000);
+    m_server->failNext(FakeFault::status(502));
+    queue->sendRequest(mapBody(1), callback("map1"), std::nullopt, false, true);
+    QTRY_VERIFY(logged("Erreur du Perl (404)"));
+    QVERIFY(queue->isProcessingRequest());
+    queue->sendRequest(mapBody(2), callback("map2"), std::nullopt, false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log.filter("cb:").size(), 1, 2000);
+    QCOMPARE(m_log, (QStringList{"Lock", "Lock", "Release", "cb:map2:MAP"}));
+    QCOMPARE(m_server->commands("BuildMap").size(), 2);
+}
+
+void TestRequestManager::cancelledWhileHeldOfflineIsNotResent()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->failNext(FakeFault::status(500).withDelay(40));
+    queue->sendRequest(mapBody(1), callback("map1"), std::nullopt, false, true);
+    QVERIFY(m_server->waitForRequests(1));
+    RequestManager::IS_ONLINE = false; // lost while the exchange runs: the failure holds it
+    QTest::qWait(150);
+    QVERIFY(queue->isProcessingRequest());
+    queue->sendRequest(mapBody(2), callback("map2"), std::nullopt, false, true);
+    networkChange(true);
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_log.filter("cb:"), QStringList{"cb:map2:MAP"});
+    const QList<FakeRequest> maps = m_server->commands("BuildMap");
+    QCOMPARE(maps.size(), 2);
+    QVERIFY(maps[1].value("ACTION").contains("EMPRISE=650002@"));
 }
 
 void TestRequestManager::searchesCancelOnlyTheirWholeName()
