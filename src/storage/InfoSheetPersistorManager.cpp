@@ -3,6 +3,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/SearchResultModel.h"
 #include "protocol/StringUtils.h"
+#include "protocol/XMLUtils.h"
 #include "storage/ConnectionPool.h"
 #include "storage/InfoSheetAsyncPersistor.h"
 #include "storage/InfoSheetEditionAsyncPersistor.h"
@@ -39,7 +40,7 @@ void setAttribute(pugi::xml_node node, const char* name, const QString& value)
 void setText(pugi::xml_node node, const QString& value)
 {
     while (node.first_child())
-        node.remove_child(node.first_child());
+        XMLUtils::removeNode(node.first_child());
     node.append_child(pugi::node_pcdata).set_value(value.toUtf8().constData());
 }
 
@@ -53,24 +54,10 @@ pugi::xml_node findField(const pugi::xml_node& root, const QString& name)
     });
 }
 
-// Every VAL below the node, in document order.
-void collectValues(const pugi::xml_node& node, QList<pugi::xml_node>& values)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (std::strcmp(child.name(), "VAL") == 0)
-            values << child;
-        collectValues(child, values);
-    }
-}
-
+// Every VAL below the node, in document order, at any depth.
 QList<pugi::xml_node> valueElements(const pugi::xml_node& node)
 {
-    QList<pugi::xml_node> values;
-    if (node)
-        collectValues(node, values);
-    return values;
+    return XMLUtils::descendants(node, "VAL");
 }
 }
 
@@ -243,9 +230,8 @@ bool InfoSheetPersistorManager::applyOfflineEdit(const QString& infoName, const 
             if (setFlagToSync)
                 setAttribute(val, "offline", QStringLiteral("true"));
         }
-        pugi::xml_node parent = colValeur;
         for (const pugi::xml_node& val : std::as_const(dropped))
-            parent.remove_child(val);
+            XMLUtils::removeNode(val);
         changed = true;
     }
     if (changed && !isEdition && callback) {

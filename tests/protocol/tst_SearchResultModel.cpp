@@ -13,6 +13,7 @@ private slots:
     void fillFromItem_data();
     void fillFromItem();
     void fillFromItemKeepsWhitespaceAndReportsMissingParts();
+    void deeplyNestedValuesAreReadWithoutOverflow();
     void coordinates_data();
     void coordinates();
     void searchNameAndSheetName_data();
@@ -87,6 +88,25 @@ void TestSearchResultModel::fillFromItemKeepsWhitespaceAndReportsMissingParts()
     QCOMPARE(bare->champGeo(), QStringLiteral("7"));
     QCOMPARE(bare->name(), QString(""));
     QCOMPARE(bare->centerX(), 0.0);
+}
+
+static QByteArray nested(int depth, const QByteArray& text)
+{
+    return QByteArray("<b>").repeated(depth) + text + QByteArray("</b>").repeated(depth);
+}
+
+void TestSearchResultModel::deeplyNestedValuesAreReadWithoutOverflow()
+{
+    const int depth = 200000;
+    bool complete = false;
+    const SearchResultModelPtr model =
+        fromItem("<ITEM><VAL1>x" + nested(depth, "A") + "y<c/>z</VAL1><CENTER><CENTERX>" + nested(depth, "1.5")
+                     + "</CENTERX></CENTER><CHAMPGEO><![CDATA[7]]>" + nested(depth, "") + "</CHAMPGEO></ITEM>",
+                 &complete);
+    QVERIFY(complete);
+    QCOMPARE(model->name(), QStringLiteral("xAyz"));
+    QCOMPARE(model->centerX(), 1.5);
+    QCOMPARE(model->champGeo(), QStringLiteral("7"));
 }
 
 void TestSearchResultModel::coordinates_data()
