@@ -13,6 +13,7 @@
 #include "storage/PersistorEvent.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <cstring>
 
@@ -211,12 +212,21 @@ bool InfoSheetPersistorManager::applyOfflineEdit(const QString& infoName, const 
             continue;
         bool firstDirect = true;
         QList<pugi::xml_node> dropped;
+        // Values inside a rewritten one go with its old content.
+        QSet<const void*> removed;
+        const auto rewrite = [&removed, &value](pugi::xml_node node) {
+            for (const pugi::xml_node& inner : valueElements(node))
+                removed.insert(inner.internal_object());
+            setText(node, value);
+        };
         for (pugi::xml_node val : values) {
+            if (removed.contains(val.internal_object()))
+                continue;
             if (attribute(val, "type") == QLatin1String(FILTER)) {
                 pugi::xml_node cur = val.child("CUR_VAL");
                 if (!cur)
                     cur = val.append_child("CUR_VAL");
-                setText(cur, value);
+                rewrite(cur);
             } else if (val.parent() == colValeur) {
                 // The first value element takes the value; the others go.
                 if (!firstDirect) {
@@ -224,7 +234,7 @@ bool InfoSheetPersistorManager::applyOfflineEdit(const QString& infoName, const 
                     continue;
                 }
                 firstDirect = false;
-                setText(val, value);
+                rewrite(val);
             }
             setAttribute(val, "value", value);
             if (setFlagToSync)

@@ -1,5 +1,5 @@
 // Sheet answers of any shape kept and edited offline: values nested to any
-// depth.
+// depth, and mutated answers that must neither crash nor hang the store.
 #include "StorageTestSupport.h"
 
 #include "protocol/XMLUtils.h"
@@ -36,6 +36,7 @@ private slots:
     }
 
     void deeplyNestedValuesAreEditedWithoutOverflow();
+    void valuesNestedInAnEditedValueAreNotTouchedOnceRemoved();
 
 private:
     QString file(const QString& db, const QString& folder) const
@@ -114,6 +115,25 @@ void TestInfoSheetAnswers::deeplyNestedValuesAreEditedWithoutOverflow()
     const QList<pugi::xml_node> values = XMLUtils::descendants(sent.root(), "VAL");
     QCOMPARE(values.size(), 2 + depth);
     QCOMPARE(QString::fromUtf8(values.last().attribute("offline").value()), QStringLiteral("false"));
+}
+
+void TestInfoSheetAnswers::valuesNestedInAnEditedValueAreNotTouchedOnceRemoved()
+{
+    const QByteArray sheet = "<FICHE><COUCHE><NAME>" + LAYER.toUtf8() + "</NAME></COUCHE><INFO><ALPHAJ>57</ALPHAJ></INFO>"
+                             "<VALEUR_INFO><NAME>nom</NAME><COL_VALEUR><VAL>a" + nested(20000, "b", "VAL") + "d</VAL>"
+                             "<VAL type=\"filter\"><CUR_VAL>e<VAL>f</VAL></CUR_VAL><VAL>g</VAL></VAL>"
+                             "</COL_VALEUR></VALEUR_INFO></FICHE>";
+    QVERIFY(storeRow("db", sheet));
+    InfoSheetPersistorManager manager;
+    QVERIFY(manager.storeOfflineData(LAYER, "57", "nom=x", {}));
+    settle(manager);
+    QCOMPARE(XmlAnswer::parseText(storedText("app_infosheet", "db")).root().child("VALEUR_INFO").child("COL_VALEUR")
+                 .first_child().next_sibling().attribute("type").value(), "filter");
+    QCOMPARE(storedText("app_infosheet", "db"),
+             "<FICHE><COUCHE><NAME>" + LAYER + "</NAME></COUCHE><INFO><ALPHAJ>57</ALPHAJ></INFO>"
+             "<VALEUR_INFO><NAME>nom</NAME><COL_VALEUR><VAL value=\"x\" offline=\"true\">x</VAL>"
+             "<VAL type=\"filter\" value=\"x\" offline=\"true\"><CUR_VAL>x</CUR_VAL>"
+             "<VAL value=\"x\" offline=\"true\">g</VAL></VAL></COL_VALEUR></VALEUR_INFO></FICHE>");
 }
 
 QTEST_MAIN(TestInfoSheetAnswers)
