@@ -1,5 +1,6 @@
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
+#include "AnswerFuzz.h"
 
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
@@ -87,8 +88,16 @@ private slots:
     void logsMaskSecretsButPostsTheBodyUnchanged();
     void missingEndpointEndsTheRequest();
     void silentExchangeCountsAsTransportFailure();
+    void mutatedAnswersNeverStallTheQueue();
+    void answerTruncatedAtEveryByte();
+    void answersOfExtremeSize_data();
+    void answersOfExtremeSize();
 
 private:
+    // One locking command answered by `answer`: it must end, leave the busy
+    // state, and an unreadable answer must be reported and never reach the
+    // callback. Returns the outcome; *fault says what went wrong, if anything.
+    QString runAnswer(const QByteArray& answer, QString* fault);
     void record(const QString& type);
     RequestCallback callback(const QString& name);
     std::unique_ptr<FakeServer> m_server;
@@ -683,6 +692,109 @@ void TestRequestManager::silentExchangeCountsAsTransportFailure()
     QTRY_COMPARE(m_log.filter("cb:").size(), 1);
     QCOMPARE(m_server->requestCount(), 2);
     QVERIFY(logged("Erreur du Perl (404)", DebugMessage::WARN));
+}
+
+QString TestRequestManager::runAnswer(const QByteArray& answer, QString* fault)
+{
+    m_log.clear();
+    DebugLogger::reset();
+    m_server->setAnswer("Custom", answer);
+    int calls = 0;
+    XmlAnswer received;
+    RequestManager* queue = RequestManager::getInstance();
+    queue->sendRequest(plainBody("Custom"), [&](const XmlAnswer& xml) {
+        ++calls;
+        received = xml;
+    });
+    const QString shown = QString::fromUtf8(answer.left(200).toPercentEncoding(" <>/=\"!?:;#[]{}"));
+    auto failed = [&](const QString& what) {
+        *fault = what + ": " + shown;
+        return QString();
+    };
+    if (!spinUntil([queue] { return !queue->isProcessingRequest() && queue->requestsLeft() == 0; }))
+        return failed("the queue hangs");
+    const QStringList busy = m_log.filter(QRegularExpression(QRegularExpression::anchoredPattern("Lock|Release")));
+    if (busy.isEmpty() || busy.last() != "Release")
+        return failed("busy state left on");
+    if (calls > 1)
+        return failed("callback called twice");
+
+    const QString text = QString::fromUtf8(answer);
+    const XmlAnswer parsed = XmlAnswer::parseAnswer(answer);
+    QString outcome = "read";
+    if (text.trimmed().isEmpty() || text.startsWith('{'))
+        outcome = "no content";
+    else if (parsed.isNull())
+        outcome = "unreadable";
+    else if (parsed.localName() == "ERROR")
+        outcome = "error";
+    if (outcome == "unreadable"
+        && (!logged("ERROR lors du décodage du XML: ", DebugMessage::ERROR)
+            || !logged("Requête abandonnée", DebugMessage::ERROR)))
+        return failed("unreadable answer not reported");
+    if (outcome != "read" && calls != 0)
+        return failed("callback of an answer that must not reach it");
+    if (outcome == "read" && (calls != 1 || received.toString() != parsed.toString()))
+        return failed("readable answer lost");
+    return outcome;
+}
+
+void TestRequestManager::mutatedAnswersNeverStallTheQueue()
+{
+    RequestManager::getInstance()->setResendDelays(0, 0);
+    TraceLogger::setSink([](const QString&) {});
+    XmlMutator mutator("<?xml version=\"1.0\" encoding=\"UTF-8\"?><RESULTAT><RECHERCHE NAME=\"Ecoles\"/>"
+                       "<ITEM><CHAMPGEO>12</CHAMPGEO><VAL1 display=\"A\">A &amp; B</VAL1>"
+                       "<CENTER><CENTERX>1.5</CENTERX><CENTERY>2</CENTERY></CENTER></ITEM>"
+                       "<ERROR code=\"66\"/><![CDATA[x]]></RESULTAT>");
+    QMap<QString, int> outcomes;
+    for (int i = 0; i < 1000; ++i) {
+        QString fault;
+        ++outcomes[runAnswer(mutator.next(), &fault)];
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    // Both kinds were met, so both paths were tried.
+    QVERIFY(outcomes.value("read") > 0);
+    QVERIFY(outcomes.value("unreadable") > 0);
+}
+
+void TestRequestManager::answerTruncatedAtEveryByte()
+{
+    RequestManager::getInstance()->setResendDelays(0, 0);
+    TraceLogger::setSink([](const QString&) {});
+    const QByteArray answer = QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ERROR code=\"66\">"
+                                      "<MESSAGE>Session expirée</MESSAGE></ERROR>")
+                                  .toUtf8();
+    for (int length = 0; length <= answer.size(); ++length) {
+        QString fault;
+        const QString outcome = runAnswer(answer.left(length), &fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(outcome, QString(length == 0 ? "no content" : length == answer.size() ? "error" : "unreadable"));
+    }
+}
+
+void TestRequestManager::answersOfExtremeSize_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("deep nesting") << "<ANSWER>" + XmlMutator::nested(200000) + "</ANSWER>" << "read";
+    QTest::newRow("deep nesting in an error") << "<ERROR code=\"66\">" + XmlMutator::nested(200000) + "</ERROR>"
+                                              << "error";
+    QTest::newRow("deep nesting left open") << "<ANSWER>" + QByteArray("<b>").repeated(200000) << "unreadable";
+    QTest::newRow("a million attributes") << XmlMutator::manyAttributes("ANSWER", 1000000) << "read";
+    QTest::newRow("a million attributes on an error")
+        << XmlMutator::manyAttributes("ERROR", 1000000, " code=\"65\"/>") << "error";
+}
+
+void TestRequestManager::answersOfExtremeSize()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, outcome);
+    RequestManager::getInstance()->setResendDelays(0, 0);
+    TraceLogger::setSink([](const QString&) {});
+    QString fault;
+    QCOMPARE(runAnswer(answer, &fault), outcome);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestRequestManager)
