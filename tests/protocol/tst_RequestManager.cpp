@@ -102,6 +102,8 @@ private:
     RequestCallback callback(const QString& name);
     std::unique_ptr<FakeServer> m_server;
     QStringList m_log;
+    // What reached the queue's handler of uncaught errors.
+    QStringList m_reported;
 };
 
 void TestRequestManager::initTestCase()
@@ -133,6 +135,14 @@ void TestRequestManager::init()
     RequestManager* queue = RequestManager::getInstance();
     queue->setResendDelays(30, 30);
     m_log.clear();
+    m_reported.clear();
+    RequestManager::setUncaughtErrorHandler([this](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            m_reported.append(QString::fromUtf8(e.what()));
+        }
+    });
     for (const QString& type : {RequestManager::LOCK_APPLICATION, RequestManager::RELEASE_APPLICATION,
                                 RequestManager::SESSION_EXPIRED, RequestManager::SERVICE_STOPPED,
                                 RequestManager::SECURITY_ERROR, RequestManager::ERROR_IN_CONNECTION,
@@ -591,18 +601,10 @@ void TestRequestManager::cancelRequestSendsThreadKill()
 void TestRequestManager::throwingCallbackStillEndsItsRequest()
 {
     RequestManager* queue = RequestManager::getInstance();
-    QStringList reported;
-    RequestManager::setUncaughtErrorHandler([&](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            reported.append(QString::fromUtf8(e.what()));
-        }
-    });
     queue->sendRequest(plainBody("GetServices"), [](const XmlAnswer&) { throw std::runtime_error("boom"); });
     queue->sendRequest(plainBody("GetLegend"), callback("after"));
     QTRY_COMPARE(m_log.filter("cb:").size(), 1);
-    QCOMPARE(reported, QStringList{"boom"});
+    QCOMPARE(m_reported, QStringList{"boom"});
     QVERIFY(logged("boom", DebugMessage::ERROR));
 
     // A throwing listener of the busy state does not stall the queue either.
@@ -611,7 +613,7 @@ void TestRequestManager::throwingCallbackStillEndsItsRequest()
     queue->sendRequest(plainBody("GetServices", 2));
     QTRY_COMPARE(m_server->commands("GetServices").size(), 3);
     QTRY_VERIFY(!queue->isProcessingRequest());
-    QCOMPARE(reported.last(), QStringLiteral("listener"));
+    QCOMPARE(m_reported.last(), QStringLiteral("listener"));
 }
 
 void TestRequestManager::throwingTriageListenerStillReleases_data()
@@ -630,14 +632,6 @@ void TestRequestManager::throwingTriageListenerStillReleases()
 {
     QFETCH(FakeFault, fault);
     QFETCH(QString, type);
-    QStringList reported;
-    RequestManager::setUncaughtErrorHandler([&](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            reported.append(QString::fromUtf8(e.what()));
-        }
-    });
     RequestManager* queue = RequestManager::getInstance();
     queue->addEventListener(type, [](Event&) { throw std::runtime_error("relogin failed"); });
     m_server->failNext(fault);
@@ -645,7 +639,7 @@ void TestRequestManager::throwingTriageListenerStillReleases()
     queue->sendRequest(plainBody("GetLegend"), callback("after"));
     QTRY_COMPARE(m_log.filter("cb:").size(), 1);
     QCOMPARE(m_log, (QStringList{"Lock", type, "Release", "Lock", "Release", "cb:after:MAP"}));
-    QCOMPARE(reported, QStringList{"relogin failed"});
+    QCOMPARE(m_reported, QStringList{"relogin failed"});
     QVERIFY(logged("relogin failed", DebugMessage::ERROR));
 }
 
