@@ -16,17 +16,15 @@ FrameTicker::FrameTicker()
 void FrameTicker::removeFrameListenersOf(const void* owner)
 {
     removeEventListenersOf(owner);
-    updateTimer();
 }
 
 void FrameTicker::tick()
 {
     Event frame(ENTER_FRAME);
     dispatchEvent(frame);
-    updateTimer();
 }
 
-void FrameTicker::updateTimer()
+void FrameTicker::listenersChanged()
 {
     if (hasEventListener(ENTER_FRAME)) {
         if (!m_timer.isActive())

@@ -6,7 +6,8 @@
 #include <QTimer>
 
 // The shared per-frame tick: one 60 Hz timer that runs only while something
-// listens to it, dispatching a plain "enterFrame" event on each frame.
+// listens to it (a listener whose owner died no longer counts), dispatching a
+// plain "enterFrame" event on each frame.
 class FrameTicker : public ManagerBase {
     Q_OBJECT
 public:
@@ -20,13 +21,11 @@ public:
     void addFrameListener(T* owner, void (T::*method)(E&), int priority = 0)
     {
         addEventListener(ENTER_FRAME, owner, method, priority);
-        updateTimer();
     }
     template <class T, class E>
     void removeFrameListener(T* owner, void (T::*method)(E&))
     {
         removeEventListener(ENTER_FRAME, owner, method);
-        updateTimer();
     }
     void removeFrameListenersOf(const void* owner);
 
@@ -34,9 +33,11 @@ public:
     // One frame now; tests step frames with it.
     void tick();
 
+protected:
+    void listenersChanged() override;
+
 private:
     FrameTicker();
-    void updateTimer();
 
     QTimer m_timer;
 };

@@ -22,7 +22,8 @@ QString CommandLogMask::mask(const QString& body)
             masked = maskAction(value);
         } else if (key.compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0
                    || key.compare(QLatin1String("SESSION_ID"), Qt::CaseInsensitive) == 0
-                   || key.compare(QLatin1String("userpassword"), Qt::CaseInsensitive) == 0) {
+                   || key.compare(QLatin1String("userpassword"), Qt::CaseInsensitive) == 0
+                   || key.compare(QLatin1String("progressClientID"), Qt::CaseInsensitive) == 0) {
             masked = MASK;
         }
         if (masked != value)

@@ -15,27 +15,26 @@ ListenerId EventBroker::newToken()
     return id;
 }
 
+EventBroker::SubscriberPtr EventBroker::makeSubscriber(BoundListener bound)
+{
+    auto s = std::make_shared<Subscriber>();
+    s->id = bound.id;
+    s->call = std::move(bound.call);
+    s->owner = bound.owner;
+    s->guard = bound.owner;
+    return s;
+}
+
 ListenerId EventBroker::subscribe(const QString& type, EventListener function)
 {
-    EventBroker& b = instance();
-    auto s = std::make_shared<Subscriber>();
-    s->id = b.newToken();
-    s->call = std::move(function);
-    const ListenerId id = s->id;
-    b.requestAdd(type, std::move(s));
-    return id;
+    return subscribe(type, nullptr, std::move(function));
 }
 
 ListenerId EventBroker::subscribe(const QString& type, const QObject* context, EventListener function)
 {
     EventBroker& b = instance();
-    auto s = std::make_shared<Subscriber>();
-    s->id = b.newToken();
-    s->call = std::move(function);
-    QPointer<const QObject> guard(context);
-    s->alive = [guard] { return !guard.isNull(); };
-    const ListenerId id = s->id;
-    b.requestAdd(type, std::move(s));
+    const ListenerId id = b.newToken();
+    b.requestAdd(type, makeSubscriber(BoundListener{id, std::move(function), context}));
     return id;
 }
 
@@ -70,7 +69,7 @@ void EventBroker::add(const QString& type, SubscriberPtr subscriber)
     QList<SubscriberPtr>& list = m_subscriptions[type];
     // Entries of dead owners go first: a new owner at the same address must
     // not be taken for one that is already subscribed.
-    list.removeIf([](const SubscriberPtr& s) { return s->alive && !s->alive(); });
+    list.removeIf([](const SubscriberPtr& s) { return !s->alive(); });
     for (const SubscriberPtr& s : std::as_const(list)) {
         if (s->id == subscriber->id)
             return;
@@ -120,7 +119,7 @@ void EventBroker::broadcast(Event& event)
         if (it == b.m_subscriptions.constEnd() || i >= it->size())
             break;
         const SubscriberPtr s = it->at(i);
-        if (s->serial > lastSerial || (s->alive && !s->alive()))
+        if (s->serial > lastSerial || !s->alive())
             continue;
         s->call(event);
     }
@@ -142,7 +141,7 @@ int EventBroker::subscriberCount(const QString& type)
         return 0;
     int count = 0;
     for (const SubscriberPtr& s : *it)
-        if (!s->alive || s->alive())
+        if (s->alive())
             ++count;
     return count;
 }

@@ -39,22 +39,10 @@ public:
     template <class T, class E>
     static ListenerId subscribe(const QString& type, T* owner, void (T::*method)(E&))
     {
-        static_assert(std::is_base_of_v<Event, E>, "subscriber must take an Event subclass");
-        auto s = std::make_shared<Subscriber>();
-        s->id = ListenerId::ofMember(owner, method);
-        if constexpr (std::is_base_of_v<QObject, T>) {
-            QPointer<const QObject> guard(owner);
-            s->alive = [guard] { return !guard.isNull(); };
-        }
-        s->call = [owner, method](Event& e) {
-            if constexpr (std::is_same_v<E, Event>) {
-                (owner->*method)(e);
-            } else if (auto* typed = dynamic_cast<E*>(&e)) {
-                (owner->*method)(*typed);
-            }
-        };
-        instance().requestAdd(type, std::move(s));
-        return ListenerId::ofMember(owner, method);
+        BoundListener bound = BoundListener::ofMember(owner, method);
+        const ListenerId id = bound.id;
+        instance().requestAdd(type, makeSubscriber(std::move(bound)));
+        return id;
     }
 
     // A free function or lambda; remove it with the returned id.
@@ -83,10 +71,14 @@ private:
     struct Subscriber {
         ListenerId id;
         EventListener call;
-        std::function<bool()> alive;
+        const QObject* owner = nullptr;
+        QPointer<const QObject> guard;
         quint64 serial = 0;
+
+        bool alive() const { return !owner || guard; }
     };
     using SubscriberPtr = std::shared_ptr<Subscriber>;
+    static SubscriberPtr makeSubscriber(BoundListener bound);
     struct Change {
         QString kind;
         QString type;

@@ -157,6 +157,7 @@ void RequestManager::addRequestToStack(const RequestPtr& request)
         return;
     }
 
+    RequestPtr killedInFlight;
     if (request->cancelable()) {
         const QString key = getCancelKey(body);
         if (!key.isNull()) {
@@ -164,14 +165,21 @@ void RequestManager::addRequestToStack(const RequestPtr& request)
                 const RequestPtr queued = _requestStack.at(i);
                 if (!queued->cancelable() || !matchesCancelKey(queued->postData(), key))
                     continue;
-                if (queued == _lastestRequest)
+                if (queued == _lastestRequest) {
                     queued->setKilled(true);
+                    killedInFlight = queued;
+                }
                 _requestStack.removeAt(i);
             }
         }
     }
 
     _requestStack.append(request);
+    // Cancelled while it waits for a resend: nothing runs whose answer to drop.
+    if (killedInFlight && !loader && IS_ONLINE) {
+        endRequest(killedInFlight);
+        return;
+    }
     treatStack();
 }
 
@@ -353,9 +361,8 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
         return;
     }
     if (text.startsWith(QLatin1Char('{'))) {
-        dispatchType(SERVICE_STOPPED);
-        dispatchType(RELEASE_APPLICATION);
-        endRequest(request);
+        Event stopped(SERVICE_STOPPED);
+        releaseAfter(stopped, request);
         return;
     }
 
@@ -378,20 +385,19 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
         if (!ok)
             code = 0;
         if (code == ERROR_CODE_SESSION_EXPIRED) {
-            dispatchType(SESSION_EXPIRED);
+            Event expired(SESSION_EXPIRED);
+            releaseAfter(expired, request);
         } else if (code == ERROR_CODE_PERMISSION) {
             XMLErrorEvent event(XMLErrorEvent::PERMISSION_ERROR, answer,
                                 request ? request->postData() : QString());
-            dispatchEvent(event);
+            releaseAfter(event, request);
         } else if (code == ERROR_CODE_EXPORT_SERVICE) {
             XMLErrorEvent event(XMLErrorEvent::EXPORT_SERVICE_UNAVAILABLE, answer);
-            dispatchEvent(event);
+            releaseAfter(event, request);
         } else {
             XMLErrorEvent event(XMLErrorEvent::ERROR, answer);
-            dispatchEvent(event);
+            releaseAfter(event, request);
         }
-        dispatchType(RELEASE_APPLICATION);
-        endRequest(request);
         return;
     }
     if (rootName == QLatin1String("WARNING"))
@@ -413,6 +419,22 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
         reportUncaught(callbackError, QStringLiteral("completeHandler"));
 }
 
+void RequestManager::releaseAfter(Event& event, const RequestPtr& request)
+{
+    // A listener that fails (a relogin, a message) must not leave the busy
+    // state on: its error is reported once the request has ended.
+    std::exception_ptr listenerError;
+    try {
+        dispatchEvent(event);
+    } catch (...) {
+        listenerError = std::current_exception();
+    }
+    dispatchType(RELEASE_APPLICATION);
+    endRequest(request);
+    if (listenerError)
+        reportUncaught(listenerError, QStringLiteral("completeHandler"));
+}
+
 void RequestManager::onTransportFailure(QNetworkReply* reply, const RequestPtr& request)
 {
     if (httpStatusOf(reply) == 403) {
@@ -422,6 +444,12 @@ void RequestManager::onTransportFailure(QNetworkReply* reply, const RequestPtr& 
     }
     if (!IS_ONLINE)
         return; // held until the network returns
+    if (request && request->killed()) {
+        // Its answer would be dropped: resending it would only hold the
+        // request that replaced it.
+        endRequest(request);
+        return;
+    }
     DebugLogger::warn(QStringLiteral("Erreur du Perl (404)"), this, QStringLiteral("onServiceStopped"));
     if (request)
         scheduleResend(request, m_transportDelay, QStringLiteral("onServiceStopped"));
@@ -450,12 +478,22 @@ void RequestManager::onResendTimer()
     // Ended or replaced meanwhile: nothing to resend.
     if (!target || target != _lastestRequest || !_isProcessingRequest)
         return;
-    treatRequest(target);
+    resendInFlight();
 }
 
 void RequestManager::onNetworkChange(SyncManagerEvent& event)
 {
     if (!event.available() || !_isProcessingRequest || !_lastestRequest)
         return;
-    treatRequest(_lastestRequest);
+    resendInFlight();
+}
+
+void RequestManager::resendInFlight()
+{
+    const RequestPtr request = _lastestRequest;
+    // A cancelled request is not sent again: it ends, and the next one leaves.
+    if (request->killed() && IS_ONLINE)
+        endRequest(request);
+    else
+        treatRequest(request);
 }

@@ -102,9 +102,12 @@ private:
     void abandonExchange();
     void onReplyFinished(QNetworkReply* reply);
     void completeHandler(QNetworkReply* reply, const RequestPtr& request);
+    // Dispatches a triage event, then "ReleaseApplication", and ends the request.
+    void releaseAfter(Event& event, const RequestPtr& request);
     void onTransportFailure(QNetworkReply* reply, const RequestPtr& request);
     void scheduleResend(const RequestPtr& request, int delayMs, const QString& method);
     void onResendTimer();
+    void resendInFlight();
     void onNetworkChange(SyncManagerEvent& event);
     void dispatchType(const QString& type);
     void reportUncaught(std::exception_ptr error, const QString& method);

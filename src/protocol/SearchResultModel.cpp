@@ -3,6 +3,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/NumberUtils.h"
 #include "protocol/PropertyChangeEvent.h"
+#include "protocol/XMLUtils.h"
 
 #include <QStringList>
 
@@ -25,16 +26,6 @@ QVariant textVariant(const QString& text)
 QString textOrEmpty(const QString& text)
 {
     return text.isNull() ? QString("") : text;
-}
-
-void appendText(const pugi::xml_node& node, QString& out)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            out += QString::fromUtf8(child.value());
-        else if (child.type() == pugi::node_element)
-            appendText(child, out);
-    }
 }
 
 } // namespace
@@ -133,10 +124,7 @@ QString SearchResultModel::toString() const
 
 QString SearchResultModel::textContent(const pugi::xml_node& node)
 {
-    QString out("");
-    if (node)
-        appendText(node, out);
-    return out;
+    return XMLUtils::textContent(node);
 }
 
 double SearchResultModel::readCoordinate(const QString& text)

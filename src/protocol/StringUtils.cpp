@@ -234,7 +234,9 @@ bool StringUtils::isEmpty(const QString& text)
 
 bool StringUtils::isNumeric(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?$"));
+    // Anchored: "$" would also match before a final line break.
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[-+]?[0-9]*\\.?[0-9]+([eE][-+]?[0-9]+)?")));
     return !text.isNull() && re.match(text).hasMatch();
 }
 

@@ -27,8 +27,10 @@ std::optional<UriUtil> UriUtil::parseUri(const QString& uri)
 {
     if (uri.isEmpty())
         return std::nullopt;
-    static const QRegularExpression pattern(
-        QStringLiteral("^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\\?([^#]*))?(#(.*))?$"));
+    // The expression of RFC 3986, appendix B, over the whole text; its "." is
+    // spelled out so that no line break (a final one included) ends a fragment.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\\?([^#]*))?(#([^\\n\\r\\x{2028}\\x{2029}]*))?")));
     const QRegularExpressionMatch m = pattern.match(uri);
     if (!m.hasMatch())
         return std::nullopt;

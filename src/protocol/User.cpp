@@ -1,5 +1,7 @@
 #include "protocol/User.h"
 
+#include "protocol/XMLUtils.h"
+
 #include <QCryptographicHash>
 
 User::User(const QString& name, const QString& password) : m_name(name), m_password(password) {}
@@ -18,14 +20,10 @@ QString User::md5Hex(const QString& text)
 QString User::makeParamsXML(const QString& copyright, const QString& outputDir,
                             const QString& inseeCode) const
 {
-    QStringList escapedGroups;
-    escapedGroups.reserve(m_groups.size());
-    for (const QString& group : m_groups)
-        escapedGroups << group.toHtmlEscaped();
-    return QStringLiteral("<clientParams><copyright>") + copyright
-        + QStringLiteral("</copyright><outputDir>") + outputDir
-        + QStringLiteral("</outputDir><inseeCode>") + inseeCode
-        + QStringLiteral("</inseeCode><userGroups>") + escapedGroups.join(QLatin1Char(','))
-        + QStringLiteral("</userGroups><userName>") + m_name.toHtmlEscaped()
+    return QStringLiteral("<clientParams><copyright>") + XMLUtils::escapeText(copyright)
+        + QStringLiteral("</copyright><outputDir>") + XMLUtils::escapeText(outputDir)
+        + QStringLiteral("</outputDir><inseeCode>") + XMLUtils::escapeText(inseeCode)
+        + QStringLiteral("</inseeCode><userGroups>") + XMLUtils::escapeText(m_groups.join(QLatin1Char(',')))
+        + QStringLiteral("</userGroups><userName>") + XMLUtils::escapeText(m_name)
         + QStringLiteral("</userName></clientParams>");
 }

@@ -36,9 +36,9 @@ public:
     bool isRoot() const { return m_root; }
     void setRoot(bool root = true) { m_root = root; }
 
-    // The clientParams block for this user. The user name and the group names
-    // are typed or come from a launch URI, so they are XML-escaped; the other
-    // texts come from the server or the theme and are inserted as given.
+    // The clientParams block for this user: one element on one line whatever
+    // the texts, each of which is XML-escaped (a theme credit may hold "&" or
+    // "<", a group name from single sign-on a line break).
     QString makeParamsXML(const QString& copyright, const QString& outputDir,
                           const QString& inseeCode) const;
 

@@ -6,6 +6,7 @@
 #include <QMetaProperty>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -13,6 +14,23 @@ namespace {
 bool isDigit(QChar c)
 {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// Every node below `node`, in document order, without recursion.
+template <class Visit>
+void forEachDescendant(const pugi::xml_node& node, Visit visit)
+{
+    pugi::xml_node current = node ? node.first_child() : pugi::xml_node();
+    while (current) {
+        visit(current);
+        if (const pugi::xml_node child = current.first_child()) {
+            current = child;
+            continue;
+        }
+        while (current != node && !current.next_sibling())
+            current = current.parent();
+        current = current == node ? pugi::xml_node() : current.next_sibling();
+    }
 }
 
 QString fromUtf8(const char* text)
@@ -95,6 +113,66 @@ QString XMLUtils::ownText(const pugi::xml_node& element)
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             text += fromUtf8(child.value());
     return text;
+}
+
+QString XMLUtils::textContent(const pugi::xml_node& node)
+{
+    QString text = QStringLiteral("");
+    forEachDescendant(node, [&text](const pugi::xml_node& n) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            text += fromUtf8(n.value());
+    });
+    return text;
+}
+
+QList<pugi::xml_node> XMLUtils::descendants(const pugi::xml_node& node, const char* name)
+{
+    QList<pugi::xml_node> found;
+    forEachDescendant(node, [&found, name](const pugi::xml_node& n) {
+        if (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0)
+            found << n;
+    });
+    return found;
+}
+
+void XMLUtils::removeNode(pugi::xml_node node)
+{
+    if (!node || !node.parent())
+        return;
+    pugi::xml_node current = node;
+    for (;;) {
+        if (const pugi::xml_node child = current.last_child()) {
+            current = child;
+            continue;
+        }
+        pugi::xml_node parent = current.parent();
+        const bool last = current == node;
+        parent.remove_child(current);
+        if (last)
+            return;
+        current = parent;
+    }
+}
+
+QString XMLUtils::escapeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QStringLiteral("&amp;"); break;
+        case u'<': out += QStringLiteral("&lt;"); break;
+        case u'>': out += QStringLiteral("&gt;"); break;
+        case u'"': out += QStringLiteral("&quot;"); break;
+        case u'\t': out += QStringLiteral("&#9;"); break;
+        case u'\n': out += QStringLiteral("&#10;"); break;
+        case u'\r': out += QStringLiteral("&#13;"); break;
+        default:
+            if (c.unicode() >= 0x20 && c.unicode() != 0xfffe && c.unicode() != 0xffff)
+                out += c;
+        }
+    }
+    return out;
 }
 
 void XMLUtils::populateModel(QObject* model, const pugi::xml_node& element)

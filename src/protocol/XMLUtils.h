@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -37,6 +38,21 @@ public:
 
     // The text directly inside an element (its own text and CDATA children).
     static QString ownText(const pugi::xml_node& element);
+    // Every text and CDATA below the node, in document order; "" for a null
+    // node. Walked without recursion: answers may nest to any depth.
+    static QString textContent(const pugi::xml_node& node);
+    // The elements of that name below the node, in document order, without
+    // recursion.
+    static QList<pugi::xml_node> descendants(const pugi::xml_node& node, const char* name);
+    // Removes the node and its subtree, leaves first: pugixml frees a subtree
+    // by recursion, which a deep answer would overflow.
+    static void removeNode(pugi::xml_node node);
+
+    // The text as the content of an element or a double-quoted attribute
+    // value: "&", "<", ">" and '"' as entities, tab and line breaks as
+    // character references (a parser would otherwise normalise them), other
+    // control characters, which XML cannot carry, dropped.
+    static QString escapeText(const QString& text);
 
 private:
     static void populate(const QMetaObject& meta, void* object, bool isQObject, const pugi::xml_node& element);

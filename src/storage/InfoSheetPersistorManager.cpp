@@ -3,6 +3,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/SearchResultModel.h"
 #include "protocol/StringUtils.h"
+#include "protocol/XMLUtils.h"
 #include "storage/ConnectionPool.h"
 #include "storage/InfoSheetAsyncPersistor.h"
 #include "storage/InfoSheetEditionAsyncPersistor.h"
@@ -12,6 +13,7 @@
 #include "storage/PersistorEvent.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <cstring>
 
@@ -39,7 +41,7 @@ void setAttribute(pugi::xml_node node, const char* name, const QString& value)
 void setText(pugi::xml_node node, const QString& value)
 {
     while (node.first_child())
-        node.remove_child(node.first_child());
+        XMLUtils::removeNode(node.first_child());
     node.append_child(pugi::node_pcdata).set_value(value.toUtf8().constData());
 }
 
@@ -53,24 +55,10 @@ pugi::xml_node findField(const pugi::xml_node& root, const QString& name)
     });
 }
 
-// Every VAL below the node, in document order.
-void collectValues(const pugi::xml_node& node, QList<pugi::xml_node>& values)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (std::strcmp(child.name(), "VAL") == 0)
-            values << child;
-        collectValues(child, values);
-    }
-}
-
+// Every VAL below the node, in document order, at any depth.
 QList<pugi::xml_node> valueElements(const pugi::xml_node& node)
 {
-    QList<pugi::xml_node> values;
-    if (node)
-        collectValues(node, values);
-    return values;
+    return XMLUtils::descendants(node, "VAL");
 }
 }
 
@@ -224,12 +212,21 @@ bool InfoSheetPersistorManager::applyOfflineEdit(const QString& infoName, const 
             continue;
         bool firstDirect = true;
         QList<pugi::xml_node> dropped;
+        // Values inside a rewritten one go with its old content.
+        QSet<const void*> removed;
+        const auto rewrite = [&removed, &value](pugi::xml_node node) {
+            for (const pugi::xml_node& inner : valueElements(node))
+                removed.insert(inner.internal_object());
+            setText(node, value);
+        };
         for (pugi::xml_node val : values) {
+            if (removed.contains(val.internal_object()))
+                continue;
             if (attribute(val, "type") == QLatin1String(FILTER)) {
                 pugi::xml_node cur = val.child("CUR_VAL");
                 if (!cur)
                     cur = val.append_child("CUR_VAL");
-                setText(cur, value);
+                rewrite(cur);
             } else if (val.parent() == colValeur) {
                 // The first value element takes the value; the others go.
                 if (!firstDirect) {
@@ -237,15 +234,14 @@ bool InfoSheetPersistorManager::applyOfflineEdit(const QString& infoName, const 
                     continue;
                 }
                 firstDirect = false;
-                setText(val, value);
+                rewrite(val);
             }
             setAttribute(val, "value", value);
             if (setFlagToSync)
                 setAttribute(val, "offline", QStringLiteral("true"));
         }
-        pugi::xml_node parent = colValeur;
         for (const pugi::xml_node& val : std::as_const(dropped))
-            parent.remove_child(val);
+            XMLUtils::removeNode(val);
         changed = true;
     }
     if (changed && !isEdition && callback) {

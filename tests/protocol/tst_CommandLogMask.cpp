@@ -39,6 +39,14 @@ void TestCommandLogMask::mask_data()
         << "ACTION=SSOConnect!USERNAME%3Djean!GROUPS%3Dg1%40g2!DESCRIPTION%3D***&PORT=1";
     QTest::newRow("description elsewhere kept") << "USER=j!s&ACTION=SetFiche!DESCRIPTION%3Dtexte"
                                                 << "USER=j!***&ACTION=SetFiche!DESCRIPTION%3Dtexte";
+    QTest::newRow("progress client id carries the session id")
+        << "USER=jean!-1&ACTION=Plugin!NAME%3DTramelis.action&PLUGIN_ACTION=GetProgress&progressClientID=S1&PORT=80"
+        << "USER=jean!***&ACTION=Plugin!NAME%3DTramelis.action&PLUGIN_ACTION=GetProgress&progressClientID=***&PORT=80";
+    QTest::newRow("progress client id of the older protocol")
+        << "USER=Anonymous!-1&ACTION=Plugin!NAME%3DExtendedInfo.ExtendedInfo&actionPlugin=getProgress"
+           "&progressClientID=S1"
+        << "USER=Anonymous!***&ACTION=Plugin!NAME%3DExtendedInfo.ExtendedInfo&actionPlugin=getProgress"
+           "&progressClientID=***";
     QTest::newRow("nothing secret") << "ACTION=GetIt&PORT=GET_IT&RESPONSE_TYPE=xml&dummy=1"
                                     << "ACTION=GetIt&PORT=GET_IT&RESPONSE_TYPE=xml&dummy=1";
     QTest::newRow("empty") << "" << "";

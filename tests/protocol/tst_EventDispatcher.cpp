@@ -39,6 +39,9 @@ private slots:
     void duplicateRegistrationKeptOnce();
     void memberListenersRemovableByOwner();
     void deadQObjectOwnerIsNotCalled();
+    void deadOwnerIsRemovedAndNoLongerCounted();
+    void newOwnerAtTheAddressOfADeadOneIsRegistered();
+    void ownerOutlivingTheDispatcherIsHarmless();
     void addDuringDispatchTakesEffectNextTime();
     void removeDuringDispatchTakesEffectNextTime();
     void stopImmediatePropagation();
@@ -122,6 +125,62 @@ void TestEventDispatcher::deadQObjectOwnerIsNotCalled()
     Event e("t");
     d.dispatchEvent(e);
     QVERIFY(log.isEmpty());
+}
+
+void TestEventDispatcher::deadOwnerIsRemovedAndNoLongerCounted()
+{
+    Node root;
+    Node child(&root);
+    QStringList log;
+    auto* r = new Recorder;
+    r->log = &log;
+    r->name = "r";
+    root.addEventListener("t", r, &Recorder::onEvent);
+    auto* context = new QObject;
+    root.addEventListener("u", context, [&](Event&) { log << "context"; });
+    child.addEventListener("u", context, [&](Event&) { log << "child"; }, 3);
+    root.addEventListener("u", [&](Event&) { log << "free"; });
+    QVERIFY(child.willTrigger("t"));
+    delete r;
+    QVERIFY(!root.hasEventListener("t"));
+    QVERIFY(!child.willTrigger("t"));
+    delete context;
+    QVERIFY(!child.hasEventListener("u"));
+    QVERIFY(root.hasEventListener("u")); // the free listener stays
+    Event u("u", true);
+    child.dispatchEvent(u);
+    QCOMPARE(log, QStringList{"free"});
+}
+
+void TestEventDispatcher::newOwnerAtTheAddressOfADeadOneIsRegistered()
+{
+    EventDispatcher d;
+    QStringList log;
+    alignas(Recorder) unsigned char storage[sizeof(Recorder)];
+    auto* first = new (storage) Recorder;
+    d.addEventListener("t", first, &Recorder::onEvent);
+    first->~Recorder();
+    auto* second = new (storage) Recorder;
+    second->log = &log;
+    second->name = "second";
+    d.addEventListener("t", second, &Recorder::onEvent);
+    Event t("t");
+    d.dispatchEvent(t);
+    QCOMPARE(log, QStringList{"second:t"});
+    second->~Recorder();
+    QVERIFY(!d.hasEventListener("t"));
+}
+
+void TestEventDispatcher::ownerOutlivingTheDispatcherIsHarmless()
+{
+    Recorder owner;
+    {
+        EventDispatcher d;
+        d.addEventListener("t", &owner, &Recorder::onEvent);
+        ManagerBase m;
+        m.addEventListener("t", &owner, &Recorder::onEvent);
+    }
+    // The owner dies after both dispatchers: nothing is left that watches it.
 }
 
 void TestEventDispatcher::addDuringDispatchTakesEffectNextTime()

@@ -38,7 +38,7 @@ private slots:
 
 void TestIdentifiers::guidShape()
 {
-    static const QRegularExpression shape(QStringLiteral("^[0-9]{13}[0-9a-f]{19}$"));
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{13}[0-9a-f]{19}")));
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     QStringList ids;
     for (int i = 0; i < 200; ++i)

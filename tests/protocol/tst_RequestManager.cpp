@@ -1,5 +1,6 @@
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
+#include "AnswerFuzz.h"
 
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
@@ -68,6 +69,10 @@ private slots:
     void cancelKey_data();
     void cancelKey();
     void mapImagesCancelEachOther();
+    void cancelledRequestWhoseExchangeFailsEndsAtOnce_data();
+    void cancelledRequestWhoseExchangeFailsEndsAtOnce();
+    void cancelledWhileWaitingForResendEndsAtOnce();
+    void cancelledWhileHeldOfflineIsNotResent();
     void searchesCancelOnlyTheirWholeName();
     void offlineRequestWaitsForTheNextCommand();
     void heldRequestIsResentWhenTheNetworkReturns();
@@ -78,15 +83,27 @@ private slots:
     void threadKillEmptiesTheQueue();
     void cancelRequestSendsThreadKill();
     void throwingCallbackStillEndsItsRequest();
+    void throwingTriageListenerStillReleases_data();
+    void throwingTriageListenerStillReleases();
     void logsMaskSecretsButPostsTheBodyUnchanged();
     void missingEndpointEndsTheRequest();
     void silentExchangeCountsAsTransportFailure();
+    void mutatedAnswersNeverStallTheQueue();
+    void answerTruncatedAtEveryByte();
+    void answersOfExtremeSize_data();
+    void answersOfExtremeSize();
 
 private:
+    // One locking command answered by `answer`: it must end, leave the busy
+    // state, and an unreadable answer must be reported and never reach the
+    // callback. Returns the outcome; *fault says what went wrong, if anything.
+    QString runAnswer(const QByteArray& answer, QString* fault);
     void record(const QString& type);
     RequestCallback callback(const QString& name);
     std::unique_ptr<FakeServer> m_server;
     QStringList m_log;
+    // What reached the queue's handler of uncaught errors.
+    QStringList m_reported;
 };
 
 void TestRequestManager::initTestCase()
@@ -118,6 +135,14 @@ void TestRequestManager::init()
     RequestManager* queue = RequestManager::getInstance();
     queue->setResendDelays(30, 30);
     m_log.clear();
+    m_reported.clear();
+    RequestManager::setUncaughtErrorHandler([this](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            m_reported.append(QString::fromUtf8(e.what()));
+        }
+    });
     for (const QString& type : {RequestManager::LOCK_APPLICATION, RequestManager::RELEASE_APPLICATION,
                                 RequestManager::SESSION_EXPIRED, RequestManager::SERVICE_STOPPED,
                                 RequestManager::SECURITY_ERROR, RequestManager::ERROR_IN_CONNECTION,
@@ -355,6 +380,69 @@ void TestRequestManager::mapImagesCancelEachOther()
     QVERIFY(maps[2].value("ACTION").contains("EMPRISE=650003@"));
 }
 
+void TestRequestManager::cancelledRequestWhoseExchangeFailsEndsAtOnce_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<int>("transferTimeout");
+    QTest::newRow("server error") << FakeFault::status(502).withDelay(80) << 0;
+    QTest::newRow("not found") << FakeFault::status(404).withDelay(80) << 0;
+    QTest::newRow("cut connection") << FakeFault::truncated().withDelay(80) << 0;
+    QTest::newRow("silent exchange") << FakeFault::delay(400) << 60;
+}
+
+// A map image cancelled by a pan does not hold the next one behind its resends.
+void TestRequestManager::cancelledRequestWhoseExchangeFailsEndsAtOnce()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(int, transferTimeout);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setResendDelays(10000, 10000);
+    if (transferTimeout > 0)
+        queue->setTransferTimeout(transferTimeout);
+    m_server->failNext(fault);
+    queue->sendRequest(mapBody(1), callback("map1"), std::nullopt, false, true);
+    QVERIFY(m_server->waitForRequests(1));
+    queue->sendRequest(mapBody(2), callback("map2"), std::nullopt, false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log.filter("cb:").size(), 1, 2000);
+    QCOMPARE(m_log, (QStringList{"Lock", "Lock", "Release", "cb:map2:MAP"}));
+    const QList<FakeRequest> maps = m_server->commands("BuildMap");
+    QCOMPARE(maps.size(), 2);
+    QVERIFY(maps[1].value("ACTION").contains("EMPRISE=650002@"));
+    QVERIFY(!queue->isProcessingRequest());
+}
+
+void TestRequestManager::cancelledWhileWaitingForResendEndsAtOnce()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setResendDelays(10000, 10000);
+    m_server->failNext(FakeFault::status(502));
+    queue->sendRequest(mapBody(1), callback("map1"), std::nullopt, false, true);
+    QTRY_VERIFY(logged("Erreur du Perl (404)"));
+    QVERIFY(queue->isProcessingRequest());
+    queue->sendRequest(mapBody(2), callback("map2"), std::nullopt, false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log.filter("cb:").size(), 1, 2000);
+    QCOMPARE(m_log, (QStringList{"Lock", "Lock", "Release", "cb:map2:MAP"}));
+    QCOMPARE(m_server->commands("BuildMap").size(), 2);
+}
+
+void TestRequestManager::cancelledWhileHeldOfflineIsNotResent()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->failNext(FakeFault::status(500).withDelay(40));
+    queue->sendRequest(mapBody(1), callback("map1"), std::nullopt, false, true);
+    QVERIFY(m_server->waitForRequests(1));
+    RequestManager::IS_ONLINE = false; // lost while the exchange runs: the failure holds it
+    QTest::qWait(150);
+    QVERIFY(queue->isProcessingRequest());
+    queue->sendRequest(mapBody(2), callback("map2"), std::nullopt, false, true);
+    networkChange(true);
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_log.filter("cb:"), QStringList{"cb:map2:MAP"});
+    const QList<FakeRequest> maps = m_server->commands("BuildMap");
+    QCOMPARE(maps.size(), 2);
+    QVERIFY(maps[1].value("ACTION").contains("EMPRISE=650002@"));
+}
+
 void TestRequestManager::searchesCancelOnlyTheirWholeName()
 {
     RequestManager* queue = RequestManager::getInstance();
@@ -513,18 +601,10 @@ void TestRequestManager::cancelRequestSendsThreadKill()
 void TestRequestManager::throwingCallbackStillEndsItsRequest()
 {
     RequestManager* queue = RequestManager::getInstance();
-    QStringList reported;
-    RequestManager::setUncaughtErrorHandler([&](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            reported.append(QString::fromUtf8(e.what()));
-        }
-    });
     queue->sendRequest(plainBody("GetServices"), [](const XmlAnswer&) { throw std::runtime_error("boom"); });
     queue->sendRequest(plainBody("GetLegend"), callback("after"));
     QTRY_COMPARE(m_log.filter("cb:").size(), 1);
-    QCOMPARE(reported, QStringList{"boom"});
+    QCOMPARE(m_reported, QStringList{"boom"});
     QVERIFY(logged("boom", DebugMessage::ERROR));
 
     // A throwing listener of the busy state does not stall the queue either.
@@ -533,7 +613,34 @@ void TestRequestManager::throwingCallbackStillEndsItsRequest()
     queue->sendRequest(plainBody("GetServices", 2));
     QTRY_COMPARE(m_server->commands("GetServices").size(), 3);
     QTRY_VERIFY(!queue->isProcessingRequest());
-    QCOMPARE(reported.last(), QStringLiteral("listener"));
+    QCOMPARE(m_reported.last(), QStringLiteral("listener"));
+}
+
+void TestRequestManager::throwingTriageListenerStillReleases_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("session expired") << FakeFault::error(66) << RequestManager::SESSION_EXPIRED;
+    QTest::newRow("permission error") << FakeFault::error(65) << XMLErrorEvent::PERMISSION_ERROR;
+    QTest::newRow("service stopped") << FakeFault::jsonBody() << RequestManager::SERVICE_STOPPED;
+    QTest::newRow("export service") << FakeFault::error(60) << XMLErrorEvent::EXPORT_SERVICE_UNAVAILABLE;
+    QTest::newRow("other error") << FakeFault::error(3) << XMLErrorEvent::ERROR;
+}
+
+// The busy state is left whatever a listener of the triage does.
+void TestRequestManager::throwingTriageListenerStillReleases()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(QString, type);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->addEventListener(type, [](Event&) { throw std::runtime_error("relogin failed"); });
+    m_server->failNext(fault);
+    queue->sendRequest(plainBody("GetServices"), callback("never"));
+    queue->sendRequest(plainBody("GetLegend"), callback("after"));
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_log, (QStringList{"Lock", type, "Release", "Lock", "Release", "cb:after:MAP"}));
+    QCOMPARE(m_reported, QStringList{"relogin failed"});
+    QVERIFY(logged("relogin failed", DebugMessage::ERROR));
 }
 
 void TestRequestManager::logsMaskSecretsButPostsTheBodyUnchanged()
@@ -579,6 +686,109 @@ void TestRequestManager::silentExchangeCountsAsTransportFailure()
     QTRY_COMPARE(m_log.filter("cb:").size(), 1);
     QCOMPARE(m_server->requestCount(), 2);
     QVERIFY(logged("Erreur du Perl (404)", DebugMessage::WARN));
+}
+
+QString TestRequestManager::runAnswer(const QByteArray& answer, QString* fault)
+{
+    m_log.clear();
+    DebugLogger::reset();
+    m_server->setAnswer("Custom", answer);
+    int calls = 0;
+    XmlAnswer received;
+    RequestManager* queue = RequestManager::getInstance();
+    queue->sendRequest(plainBody("Custom"), [&](const XmlAnswer& xml) {
+        ++calls;
+        received = xml;
+    });
+    const QString shown = QString::fromUtf8(answer.left(200).toPercentEncoding(" <>/=\"!?:;#[]{}"));
+    auto failed = [&](const QString& what) {
+        *fault = what + ": " + shown;
+        return QString();
+    };
+    if (!spinUntil([queue] { return !queue->isProcessingRequest() && queue->requestsLeft() == 0; }))
+        return failed("the queue hangs");
+    const QStringList busy = m_log.filter(QRegularExpression(QRegularExpression::anchoredPattern("Lock|Release")));
+    if (busy.isEmpty() || busy.last() != "Release")
+        return failed("busy state left on");
+    if (calls > 1)
+        return failed("callback called twice");
+
+    const QString text = QString::fromUtf8(answer);
+    const XmlAnswer parsed = XmlAnswer::parseAnswer(answer);
+    QString outcome = "read";
+    if (text.trimmed().isEmpty() || text.startsWith('{'))
+        outcome = "no content";
+    else if (parsed.isNull())
+        outcome = "unreadable";
+    else if (parsed.localName() == "ERROR")
+        outcome = "error";
+    if (outcome == "unreadable"
+        && (!logged("ERROR lors du décodage du XML: ", DebugMessage::ERROR)
+            || !logged("Requête abandonnée", DebugMessage::ERROR)))
+        return failed("unreadable answer not reported");
+    if (outcome != "read" && calls != 0)
+        return failed("callback of an answer that must not reach it");
+    if (outcome == "read" && (calls != 1 || received.toString() != parsed.toString()))
+        return failed("readable answer lost");
+    return outcome;
+}
+
+void TestRequestManager::mutatedAnswersNeverStallTheQueue()
+{
+    RequestManager::getInstance()->setResendDelays(0, 0);
+    TraceLogger::setSink([](const QString&) {});
+    XmlMutator mutator("<?xml version=\"1.0\" encoding=\"UTF-8\"?><RESULTAT><RECHERCHE NAME=\"Ecoles\"/>"
+                       "<ITEM><CHAMPGEO>12</CHAMPGEO><VAL1 display=\"A\">A &amp; B</VAL1>"
+                       "<CENTER><CENTERX>1.5</CENTERX><CENTERY>2</CENTERY></CENTER></ITEM>"
+                       "<ERROR code=\"66\"/><![CDATA[x]]></RESULTAT>");
+    QMap<QString, int> outcomes;
+    for (int i = 0; i < 1000; ++i) {
+        QString fault;
+        ++outcomes[runAnswer(mutator.next(), &fault)];
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    // Both kinds were met, so both paths were tried.
+    QVERIFY(outcomes.value("read") > 0);
+    QVERIFY(outcomes.value("unreadable") > 0);
+}
+
+void TestRequestManager::answerTruncatedAtEveryByte()
+{
+    RequestManager::getInstance()->setResendDelays(0, 0);
+    TraceLogger::setSink([](const QString&) {});
+    const QByteArray answer = QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ERROR code=\"66\">"
+                                      "<MESSAGE>Session expirée</MESSAGE></ERROR>")
+                                  .toUtf8();
+    for (int length = 0; length <= answer.size(); ++length) {
+        QString fault;
+        const QString outcome = runAnswer(answer.left(length), &fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(outcome, QString(length == 0 ? "no content" : length == answer.size() ? "error" : "unreadable"));
+    }
+}
+
+void TestRequestManager::answersOfExtremeSize_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("deep nesting") << "<ANSWER>" + XmlMutator::nested(200000) + "</ANSWER>" << "read";
+    QTest::newRow("deep nesting in an error") << "<ERROR code=\"66\">" + XmlMutator::nested(200000) + "</ERROR>"
+                                              << "error";
+    QTest::newRow("deep nesting left open") << "<ANSWER>" + QByteArray("<b>").repeated(200000) << "unreadable";
+    QTest::newRow("a million attributes") << XmlMutator::manyAttributes("ANSWER", 1000000) << "read";
+    QTest::newRow("a million attributes on an error")
+        << XmlMutator::manyAttributes("ERROR", 1000000, " code=\"65\"/>") << "error";
+}
+
+void TestRequestManager::answersOfExtremeSize()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, outcome);
+    RequestManager::getInstance()->setResendDelays(0, 0);
+    TraceLogger::setSink([](const QString&) {});
+    QString fault;
+    QCOMPARE(runAnswer(answer, &fault), outcome);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestRequestManager)

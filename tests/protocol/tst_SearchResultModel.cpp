@@ -1,6 +1,12 @@
+#include "AnswerFuzz.h"
+
 #include "protocol/ApplicationModel.h"
+#include "protocol/DebugLogger.h"
 #include "protocol/PropertyChangeEvent.h"
 #include "protocol/SearchResultModel.h"
+#include "protocol/SearchResults.h"
+#include "protocol/TraceLogger.h"
+#include "protocol/XMLUtils.h"
 #include "protocol/XmlAnswer.h"
 
 #include <QtTest>
@@ -13,6 +19,11 @@ private slots:
     void fillFromItem_data();
     void fillFromItem();
     void fillFromItemKeepsWhitespaceAndReportsMissingParts();
+    void deeplyNestedValuesAreReadWithoutOverflow();
+    void mutatedSearchAnswersNeverCrash();
+    void searchAnswerTruncatedAtEveryByte();
+    void searchAnswersOfExtremeSize_data();
+    void searchAnswersOfExtremeSize();
     void coordinates_data();
     void coordinates();
     void searchNameAndSheetName_data();
@@ -87,6 +98,153 @@ void TestSearchResultModel::fillFromItemKeepsWhitespaceAndReportsMissingParts()
     QCOMPARE(bare->champGeo(), QStringLiteral("7"));
     QCOMPARE(bare->name(), QString(""));
     QCOMPARE(bare->centerX(), 0.0);
+}
+
+static QByteArray nested(int depth, const QByteArray& text)
+{
+    return QByteArray("<b>").repeated(depth) + text + QByteArray("</b>").repeated(depth);
+}
+
+void TestSearchResultModel::deeplyNestedValuesAreReadWithoutOverflow()
+{
+    const int depth = 200000;
+    bool complete = false;
+    const SearchResultModelPtr model =
+        fromItem("<ITEM><VAL1>x" + nested(depth, "A") + "y<c/>z</VAL1><CENTER><CENTERX>" + nested(depth, "1.5")
+                     + "</CENTERX></CENTER><CHAMPGEO><![CDATA[7]]>" + nested(depth, "") + "</CHAMPGEO></ITEM>",
+                 &complete);
+    QVERIFY(complete);
+    QCOMPARE(model->name(), QStringLiteral("xAyz"));
+    QCOMPARE(model->centerX(), 1.5);
+    QCOMPARE(model->champGeo(), QStringLiteral("7"));
+}
+
+namespace {
+
+const QByteArray SEARCH_ANSWER =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><RESULTAT><RECHERCHE NAME=\"Ecoles\" INFONAME=\"Fiche\"/>"
+    "<ITEM><CHAMPGEO>12</CHAMPGEO><CHAMP1>Nom</CHAMP1><CHAMP2>Rue</CHAMP2>"
+    "<VAL1 display=\"&#201;cole A\">A &amp; B</VAL1><VAL2 display=\"Rue B\">B</VAL2>"
+    "<CENTER><CENTERX> 650000.5 </CENTERX><CENTERY>6.86e6</CENTERY></CENTER></ITEM>"
+    "<ITEM><CHAMPGEO><![CDATA[13]]></CHAMPGEO><VAL1>C</VAL1><CENTER><CENTERX>1</CENTERX><CENTERY/></CENTER></ITEM>"
+    "</RESULTAT>";
+
+struct SearchRead {
+    QString parseError;     // set when the answer is not XML
+    int items = 0;
+    int incomplete = 0;     // items without VAL1 or CENTER
+    int incompleteLogged = 0;
+    QString alphaJs;
+};
+
+// Reads a search answer as the results screen does: every ITEM into a model,
+// all appended to one result list refreshed once.
+SearchRead readSearchAnswer(const QByteArray& answer)
+{
+    DebugLogger::reset();
+    DebugLogger::setCacheLimit(1000000); // every warning of a large answer counted
+    SearchRead read;
+    const XmlAnswer document = XmlAnswer::parse(answer, &read.parseError);
+    if (document.isNull())
+        return read;
+    SearchResults results(QStringLiteral("Ecoles"));
+    for (const pugi::xml_node& item : XMLUtils::descendants(document.root(), "ITEM")) {
+        auto model = std::make_shared<SearchResultModel>();
+        if (!model->fillFromXML(item))
+            ++read.incomplete;
+        results.addSearchResultWithoutRefresh(model);
+        ++read.items;
+    }
+    results.refreshContent();
+    read.alphaJs = results.alphaJs();
+    for (const DebugMessage& m : DebugLogger::cacheLog())
+        if (m.type() == DebugMessage::WARN && m.message().startsWith("Résultat incomplet"))
+            ++read.incompleteLogged;
+    DebugLogger::reset();
+    return read;
+}
+
+// A broken answer reports its error, an incomplete item its warning.
+QString checkSearchRead(const SearchRead& read, const QByteArray& answer)
+{
+    const QString shown = QString::fromUtf8(answer.left(200).toPercentEncoding(" <>/=\"!?:;#[]{}"));
+    if (read.items == 0 && read.parseError.isNull())
+        return QString(); // read, no result
+    if (read.items == 0 && read.parseError.isEmpty())
+        return "broken answer without its error: " + shown;
+    if (read.incomplete != read.incompleteLogged)
+        return "incomplete item not reported: " + shown;
+    return QString();
+}
+
+} // namespace
+
+void TestSearchResultModel::mutatedSearchAnswersNeverCrash()
+{
+    TraceLogger::setSink([](const QString&) {});
+    XmlMutator mutator(SEARCH_ANSWER);
+    int broken = 0;
+    int withResults = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray answer = mutator.next();
+        const SearchRead read = readSearchAnswer(answer);
+        const QString fault = checkSearchRead(read, answer);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        broken += read.parseError.isEmpty() ? 0 : 1;
+        withResults += read.items > 0 ? 1 : 0;
+    }
+    TraceLogger::setSink({});
+    QVERIFY(broken > 0);
+    QVERIFY(withResults > 0);
+}
+
+void TestSearchResultModel::searchAnswerTruncatedAtEveryByte()
+{
+    TraceLogger::setSink([](const QString&) {});
+    for (int length = 0; length < SEARCH_ANSWER.size(); ++length) {
+        const QByteArray answer = SEARCH_ANSWER.left(length);
+        const SearchRead read = readSearchAnswer(answer);
+        // Cut short, the answer never parses: the error says so.
+        QVERIFY2(!read.parseError.isEmpty(), qPrintable(QString::fromUtf8(answer)));
+        QCOMPARE(read.items, 0);
+    }
+    const SearchRead whole = readSearchAnswer(SEARCH_ANSWER);
+    TraceLogger::setSink({});
+    QCOMPARE(whole.items, 2);
+    QCOMPARE(whole.alphaJs, QString("12@13"));
+}
+
+void TestSearchResultModel::searchAnswersOfExtremeSize_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QString>("alphaJs");
+    const QByteArray item = "<ITEM><CHAMPGEO>7</CHAMPGEO><VAL1>A</VAL1><CENTER><CENTERX>1</CENTERX></CENTER></ITEM>";
+    QTest::newRow("item nested deep") << "<RESULTAT>" + XmlMutator::nested(200000, item) + "</RESULTAT>" << 1 << "7";
+    QTest::newRow("items inside items") << "<RESULTAT>" + XmlMutator::nested(100000, "<CHAMPGEO>9</CHAMPGEO>", "ITEM")
+                                               + "</RESULTAT>"
+                                        << 100000 << QString();
+    QTest::newRow("a million attributes on a value")
+        << "<RESULTAT><ITEM><CHAMPGEO>7</CHAMPGEO>"
+               + XmlMutator::manyAttributes("VAL1", 1000000, " display=\"D\">A</VAL1>") + "<CENTER/></ITEM></RESULTAT>"
+        << 1 << "7";
+    QTest::newRow("a million attributes, never closed") << XmlMutator::manyAttributes("RESULTAT", 1000000, "") << 0
+                                                        << QString();
+}
+
+void TestSearchResultModel::searchAnswersOfExtremeSize()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, items);
+    QFETCH(QString, alphaJs);
+    TraceLogger::setSink([](const QString&) {});
+    const SearchRead read = readSearchAnswer(answer);
+    TraceLogger::setSink({});
+    const QString fault = checkSearchRead(read, answer);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(read.items, items);
+    if (!alphaJs.isNull())
+        QCOMPARE(read.alphaJs, alphaJs);
 }
 
 void TestSearchResultModel::coordinates_data()

@@ -69,7 +69,9 @@ private slots:
     void proxyPathIsFixedByFirstLoadOfRun();
 
     void userPasswordDigest();
-    void paramsXMLEscapesTypedTexts();
+    void paramsXMLLayout();
+    void paramsXMLReadsBackEveryText_data();
+    void paramsXMLReadsBackEveryText();
 
     void rsaEncryptDecryptsWithPrivateKey_data();
     void rsaEncryptDecryptsWithPrivateKey();
@@ -216,16 +218,63 @@ void TestServerSettings::userPasswordDigest()
     QVERIFY(user.isRoot());
 }
 
-void TestServerSettings::paramsXMLEscapesTypedTexts()
+void TestServerSettings::paramsXMLLayout()
 {
-    User user("a<b>&\"c\"");
-    user.setGroups({"R&D", "<admin>"});
-    const QString block = user.makeParamsXML("&copy; <b>IGN</b>", "http://srv/app/images/", "75%2056");
-    QCOMPARE(block, QString("<clientParams><copyright>&copy; <b>IGN</b></copyright>"
-                            "<outputDir>http://srv/app/images/</outputDir>"
-                            "<inseeCode>75%2056</inseeCode>"
-                            "<userGroups>R&amp;D,&lt;admin&gt;</userGroups>"
-                            "<userName>a&lt;b&gt;&amp;&quot;c&quot;</userName></clientParams>"));
+    User user("jean");
+    user.setGroups({"g1", "g2"});
+    QCOMPARE(user.makeParamsXML("IGN", "http://srv/app/images/", "75%2056"),
+             QString("<clientParams><copyright>IGN</copyright><outputDir>http://srv/app/images/</outputDir>"
+                     "<inseeCode>75%2056</inseeCode><userGroups>g1,g2</userGroups>"
+                     "<userName>jean</userName></clientParams>"));
+    QCOMPARE(User("jean").makeParamsXML("", "", "logo"),
+             QString("<clientParams><copyright></copyright><outputDir></outputDir><inseeCode>logo</inseeCode>"
+                     "<userGroups></userGroups><userName>jean</userName></clientParams>"));
+}
+
+void TestServerSettings::paramsXMLReadsBackEveryText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("markup in a theme copyright") << "&copy; <b>IGN</b> & co" << "&copy; <b>IGN</b> & co";
+    QTest::newRow("quotes and apostrophes") << "l'\"Agence\"" << "l'\"Agence\"";
+    QTest::newRow("line feed") << "Service\nVoirie" << "Service\nVoirie";
+    QTest::newRow("carriage return and line feed") << "a\r\nb\rc" << "a\r\nb\rc";
+    QTest::newRow("tab and edge blanks") << " \ta\t " << " \ta\t ";
+    QTest::newRow("end of a CDATA section") << "x]]>y" << "x]]>y";
+    QTest::newRow("closing tag of the block") << "</userName></clientParams><x>" << "</userName></clientParams><x>";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Réseau d'eau — Île ✓") << QString::fromUtf8("Réseau d'eau — Île ✓");
+    // Not allowed in XML, even as character references.
+    QTest::newRow("control characters dropped") << QString("a") + QChar(0x01) + "b" + QChar(0x1f) + "c" << "abc";
+}
+
+// Every text of the block, copyright, output folder, INSEE code, groups and
+// user name, comes back from an XML parser exactly as given.
+void TestServerSettings::paramsXMLReadsBackEveryText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, readBack);
+    User user(text + "-u");
+    user.setGroups({text, "second"});
+    const QString block = user.makeParamsXML(text + "-c", text + "-o", text + "-i");
+
+    pugi::xml_document document;
+    const QByteArray bytes = block.toUtf8();
+    QVERIFY(document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata,
+                                 pugi::encoding_utf8));
+    const pugi::xml_node root = document.document_element();
+    QCOMPARE(QString(root.name()), QString("clientParams"));
+    QVERIFY(!root.next_sibling());
+    QStringList names;
+    for (const pugi::xml_node& child : root.children())
+        names << QString::fromUtf8(child.name());
+    QCOMPARE(names, (QStringList{"copyright", "outputDir", "inseeCode", "userGroups", "userName"}));
+    QCOMPARE(QString::fromUtf8(root.child("copyright").child_value()), readBack + "-c");
+    QCOMPARE(QString::fromUtf8(root.child("outputDir").child_value()), readBack + "-o");
+    QCOMPARE(QString::fromUtf8(root.child("inseeCode").child_value()), readBack + "-i");
+    QCOMPARE(QString::fromUtf8(root.child("userGroups").child_value()), readBack + ",second");
+    QCOMPARE(QString::fromUtf8(root.child("userName").child_value()), readBack + "-u");
+    // One line: every line break inside a text travels as a reference.
+    QVERIFY(!block.contains('\n') && !block.contains('\r') && !block.contains('\t'));
 }
 
 void TestServerSettings::rsaEncryptDecryptsWithPrivateKey_data()

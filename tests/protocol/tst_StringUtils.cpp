@@ -130,6 +130,8 @@ void TestStringUtils::operations_data()
     row("isNumeric trailing point", "isNumeric", "5.", none, 0, "false");
     row("isNumeric blank", "isNumeric", " 5", none, 0, "false");
     row("isNumeric empty", "isNumeric", "", none, 0, "false");
+    row("isNumeric final line feed", "isNumeric", "5\n", none, 0, "false");
+    row("isNumeric exponent then line feed", "isNumeric", "-1.5e3\n", none, 0, "false");
     row("padLeft", "padLeft", "5", "0", 3, "005");
     row("padLeft long pad overshoots", "padLeft", "5", "ab", 4, "abab5");
     row("padLeft empty pad", "padLeft", "5", "", 3, "5");

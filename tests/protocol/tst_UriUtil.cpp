@@ -13,6 +13,7 @@ private slots:
     void cleanup();
     void components_data();
     void components();
+    void rejected_data();
     void rejected();
     void queryParameters();
     void undecodedQueryAndFailure();
@@ -47,6 +48,8 @@ void TestUriUtil::components_data()
     QTest::newRow("relative") << u"a/b?c"_s << QStringList{"~", "~", "a/b", "c", "~"} << u"a/b"_s;
     QTest::newRow("empty authority") << u"file:///tmp/x"_s << QStringList{"file", "", "/tmp/x", "~", "~"}
                                      << u"file:///tmp/x"_s;
+    QTest::newRow("line break in the query") << u"http://h/p?a=1\nb#f"_s
+                                             << QStringList{"http", "h", "/p", "a=1\nb", "f"} << u"http://h/p"_s;
 }
 
 void TestUriUtil::components()
@@ -68,11 +71,23 @@ void TestUriUtil::components()
     QCOMPARE(u->fullUri(), uri);
 }
 
+void TestUriUtil::rejected_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::newRow("none") << QString();
+    QTest::newRow("empty") << u""_s;
+    QTest::newRow("line feed inside the fragment") << u"http://h/#a\nb"_s;
+    QTest::newRow("line feed ending the fragment") << u"http://h/#a\n"_s;
+    QTest::newRow("fragment of a line feed only") << u"orvik://open/app?x=1#\n"_s;
+    QTest::newRow("carriage return ending the fragment") << u"http://h/#a\r"_s;
+    QTest::newRow("line separator in the fragment") << u"http://h/#a\u2028b"_s;
+    QTest::newRow("paragraph separator ending the fragment") << u"http://h/#a\u2029"_s;
+}
+
 void TestUriUtil::rejected()
 {
-    QVERIFY(!UriUtil::parseUri(QString()));
-    QVERIFY(!UriUtil::parseUri(u""_s));
-    QVERIFY(!UriUtil::parseUri(u"http://h/#a\nb"_s));
+    QFETCH(QString, uri);
+    QVERIFY(!UriUtil::parseUri(uri));
     const auto noQuery = UriUtil::parseUri(u"http://h/p"_s);
     QVERIFY(noQuery->getQueryParameters().isEmpty());
 }

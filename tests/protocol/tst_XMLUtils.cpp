@@ -56,6 +56,8 @@ private slots:
     void childWinsAndTypesApply();
     void missingElementAndUnknownNames();
     void gadget();
+    void walksInDocumentOrder();
+    void deepTreesAreWalkedAndRemovedWithoutRecursion();
 };
 
 void TestXMLUtils::integers_data()
@@ -164,6 +166,42 @@ void TestXMLUtils::gadget()
     XMLUtils::populateModel(s, parse(doc, R"(<S size="0x10"><font>Arial</font><nested><size>3</size></nested></S>)"));
     QCOMPARE(s.size, 16);
     QCOMPARE(s.font, QString("Arial"));
+}
+
+void TestXMLUtils::walksInDocumentOrder()
+{
+    pugi::xml_document doc;
+    const pugi::xml_node root =
+        parse(doc, "<R>a<VAL n=\"1\">b<!--c--><VAL n=\"2\"><![CDATA[d]]></VAL></VAL><X><VAL n=\"3\"/>e</X>f</R>");
+    QCOMPARE(XMLUtils::textContent(root), QString("abdef"));
+    QCOMPARE(XMLUtils::textContent(root.child("X")), QString("e"));
+    QVERIFY(!XMLUtils::textContent(pugi::xml_node()).isNull());
+    QStringList order;
+    for (const pugi::xml_node& val : XMLUtils::descendants(root, "VAL"))
+        order << val.attribute("n").value();
+    QCOMPARE(order, (QStringList{"1", "2", "3"}));
+    QVERIFY(XMLUtils::descendants(root.child("X").child("VAL"), "VAL").isEmpty());
+
+    XMLUtils::removeNode(root.child("VAL"));
+    QCOMPARE(XMLUtils::textContent(root), QString("aef"));
+    XMLUtils::removeNode(root); // the document element, then nothing left
+    QVERIFY(!doc.first_child());
+    XMLUtils::removeNode(pugi::xml_node());
+}
+
+void TestXMLUtils::deepTreesAreWalkedAndRemovedWithoutRecursion()
+{
+    const int depth = 200000;
+    const QByteArray xml = "<R>" + QByteArray("<VAL>").repeated(depth) + "t" + QByteArray("</VAL>").repeated(depth)
+                           + "<END/></R>";
+    pugi::xml_document doc;
+    QVERIFY(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    const pugi::xml_node root = doc.document_element();
+    QCOMPARE(XMLUtils::textContent(root), QString("t"));
+    QCOMPARE(XMLUtils::descendants(root, "VAL").size(), depth);
+    XMLUtils::removeNode(root.first_child());
+    QCOMPARE(QString(root.first_child().name()), QString("END"));
+    QVERIFY(!root.first_child().next_sibling());
 }
 
 QTEST_GUILESS_MAIN(TestXMLUtils)

@@ -1,8 +1,11 @@
+#include "AnswerFuzz.h"
 #include "FakeServer.h"
 
 #include "protocol/DebugLogger.h"
 #include "protocol/LoaderEvent.h"
 #include "protocol/LoaderNetwork.h"
+#include "protocol/ServerConfig.h"
+#include "protocol/TraceLogger.h"
 #include "protocol/XmlLoader.h"
 
 #include <QtTest>
@@ -52,6 +55,23 @@ public:
     }
 };
 
+// The configuration reader's part of an application's xml/config.xml: its
+// SERVER element into server settings.
+class ServerSettingsParser : public IXmlParser {
+public:
+    std::any parseXML(const pugi::xml_node& xml, const QVariantList&) override
+    {
+        auto config = std::make_shared<ServerConfig>();
+        config->load(xml.child("SERVER"));
+        return config;
+    }
+};
+
+const QByteArray CONFIGURATION =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n  <SERVER serverAddress=\"http://h:8080\" folder=\"demo\" "
+    "cgiAddress=\"/cgi-bin/net2java.pl\" serverPort=\"GET_IT\" authentificationMode=\"RSA\" "
+    "uploadPath=\"/up.pl\" proxyUrl=\"/p?url=\"/>\n  <PARAMS infoMapSize=\"600@400\"/><!-- fin --></CONFIG>";
+
 struct Outcome {
     int calls = 0;
     XmlAnswer document;
@@ -77,8 +97,17 @@ private slots:
     void killedLoadDeliversNothing();
     void incompleteAddressFailsAtOnce();
     void silentServerTimesOut();
+    void mutatedConfigurationsNeverCrash();
+    void configurationTruncatedAtEveryByte();
+    void configurationsOfExtremeSize_data();
+    void configurationsOfExtremeSize();
 
 private:
+    // Serves `document` as a configuration and reads it through a loader:
+    // the loader must end, a readable one giving the settings, a broken one
+    // its error event and the callback with none. Returns "read" or "broken";
+    // *fault says what went wrong, if anything.
+    QString loadConfiguration(const QByteArray& document, QString* fault);
     void watch(XmlLoader& loader, Outcome& outcome);
     QString fileUrl(const QString& path) const { return m_server->url(path).toString(); }
 
@@ -297,6 +326,88 @@ void TestXmlLoader::silentServerTimesOut()
     QCOMPARE(outcome.calls, 0);
     LoaderNetwork::setTransferTimeout(0);
     QCOMPARE(LoaderNetwork::transferTimeout(), LoaderNetwork::TRANSFER_TIMEOUT_MS);
+}
+
+QString TestXmlLoader::loadConfiguration(const QByteArray& document, QString* fault)
+{
+    DebugLogger::reset();
+    ServerConfig::resetRunState();
+    m_server->setFile("/demo/xml/fuzz.xml", document);
+    XmlLoader loader(std::make_shared<ServerSettingsParser>());
+    Outcome outcome;
+    watch(loader, outcome);
+    loader.load(fileUrl("/demo/xml/fuzz.xml"), recorder(outcome));
+    const QString shown = QString::fromUtf8(document.left(200).toPercentEncoding(" <>/=\"!?:;#[]{}"));
+    auto failed = [&](const QString& what) {
+        *fault = what + ": " + shown;
+        return QString();
+    };
+    if (!spinUntil([&outcome] { return outcome.calls > 0 || !outcome.events.isEmpty(); }))
+        return failed("the load hangs");
+    if (outcome.calls != 1)
+        return failed("no callback");
+    if (outcome.document.isNull()) {
+        if (outcome.events != QStringList{"ioErrorEvent:Erreur lors de l'analyse XML"} || outcome.parsed.has_value())
+            return failed("broken configuration not reported");
+        return "broken";
+    }
+    const auto* config = std::any_cast<std::shared_ptr<ServerConfig>>(&outcome.parsed);
+    if (!outcome.events.isEmpty() || !config || !*config)
+        return failed("readable configuration not read");
+    if (!(*config)->folder().endsWith('/') || (*config)->serverAddress().isEmpty())
+        return failed("settings out of shape");
+    return "read";
+}
+
+void TestXmlLoader::mutatedConfigurationsNeverCrash()
+{
+    TraceLogger::setSink([](const QString&) {});
+    XmlMutator mutator(CONFIGURATION);
+    QMap<QString, int> outcomes;
+    for (int i = 0; i < 3000; ++i) {
+        QString fault;
+        ++outcomes[loadConfiguration(mutator.next(), &fault)];
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    TraceLogger::setSink({});
+    QVERIFY(outcomes.value("read") > 0);
+    QVERIFY(outcomes.value("broken") > 0);
+}
+
+void TestXmlLoader::configurationTruncatedAtEveryByte()
+{
+    TraceLogger::setSink([](const QString&) {});
+    const int whole = int(CONFIGURATION.size());
+    for (int length = 0; length <= whole; ++length) {
+        QString fault;
+        const QString outcome = loadConfiguration(CONFIGURATION.left(length), &fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(outcome, QString(length == whole ? "read" : "broken"));
+    }
+    TraceLogger::setSink({});
+}
+
+void TestXmlLoader::configurationsOfExtremeSize_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("outcome");
+    const QByteArray server = "<SERVER serverAddress=\"http://h\" folder=\"a/\"/>";
+    QTest::newRow("deep nesting") << "<CONFIG>" + XmlMutator::nested(200000) + server + "</CONFIG>" << "read";
+    QTest::newRow("deep nesting left open") << "<CONFIG>" + QByteArray("<b>").repeated(200000) << "broken";
+    QTest::newRow("a million attributes on the server")
+        << "<CONFIG>" + XmlMutator::manyAttributes("SERVER", 1000000, " serverAddress=\"http://h\"/>") + "</CONFIG>"
+        << "read";
+    QTest::newRow("a million attributes, never closed")
+        << "<CONFIG>" + XmlMutator::manyAttributes("SERVER", 1000000, "") << "broken";
+}
+
+void TestXmlLoader::configurationsOfExtremeSize()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, outcome);
+    QString fault;
+    QCOMPARE(loadConfiguration(document, &fault), outcome);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestXmlLoader)
