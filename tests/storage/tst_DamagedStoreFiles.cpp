@@ -48,6 +48,24 @@ bool writeDatabaseWithDamagedPages(const QString& path)
     return file.write(QByteArray(int(file.size()) - 4096, '\x5a')) == file.size() - 4096;
 }
 
+// 201 applications, the name of the 34th long enough to spill into pages of
+// its own, which are then damaged: the ids still read, the full rows stop
+// after the 33rd.
+bool writeApplicationsWithDamagedRow(const QString& path)
+{
+    QStringList fill{"CREATE TABLE application (id INTEGER PRIMARY KEY, url CHAR, name CHAR)", "BEGIN"};
+    for (int id = 1; id <= 201; ++id)
+        fill << QStringLiteral("INSERT INTO application VALUES(%1, 'http://srv/%1', '%2')")
+                    .arg(id)
+                    .arg(id == 34 ? QString(20000, 'Z') : QStringLiteral("Carte %1").arg(id));
+    fill << "COMMIT";
+    if (!StorageFixture::exec(path, fill))
+        return false;
+    return StorageFixture::damagePages(path, [](int, const QByteArray& page) {
+               return page.mid(4, 64) == QByteArray(64, 'Z');
+           }) > 0;
+}
+
 // Items of data the user cannot recreate, whose file is checked at every opening.
 class CheckedItems : public ItemPersistor {
 public:
@@ -82,6 +100,7 @@ private slots:
     void keptCopyTakesItsSideFilesAndTheUserIsTold();
     void fileDamagedAgainIsNotReplacedInALoop();
     void storesOnACheckedFileAllRestartOnTheNewOne();
+    void listCutShortByADamagedPageIsAnError();
 
 private:
     StorageFixture f;
@@ -230,6 +249,26 @@ void TestDamagedStoreFiles::storesOnACheckedFileAllRestartOnTheNewOne()
     QCOMPARE(StorageFixture::query(path, "SELECT key FROM others UNION ALL SELECT key FROM items"),
              (QList<QVariantList>{{"o1"}, {"c1"}}));
     QCOMPARE(StorageFixture::query(path, "PRAGMA integrity_check").first().first().toString(), QStringLiteral("ok"));
+}
+
+void TestDamagedStoreFiles::listCutShortByADamagedPageIsAnError()
+{
+    PersistorBase::PREFIX_APPNAME = QString();
+    QVERIFY(writeApplicationsWithDamagedRow(f.docs + "/app_application.sqlite"));
+    ApplicationPersistor store;
+    QVERIFY(StorageFixture::waitReady(store));
+    QCOMPARE(store.keysInDB().size(), 201);
+    int answers = 0;
+    std::optional<QList<ApplicationModel>> list;
+    store.getApplications([&](const std::optional<QList<ApplicationModel>>& got) {
+        ++answers;
+        list = got;
+    });
+    QTRY_COMPARE(answers, 1);
+    // Not the 33 applications read before the damage, as if they were all.
+    QVERIFY2(!list, qPrintable(QString::number(list ? list->size() : 0)));
+    QVERIFY(store.applicationsLastRead().isEmpty());
+    QCOMPARE(f.loggedCount("database disk image is malformed", DebugMessage::ERROR), 1);
 }
 
 QTEST_MAIN(TestDamagedStoreFiles)
