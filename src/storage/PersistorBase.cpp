@@ -341,7 +341,8 @@ PersistorBase::Statement PersistorBase::insertStatement(const QVariantMap& field
         out.error = QStringLiteral("Aucune colonne à insérer");
         return out;
     }
-    out.sql = QLatin1String("INSERT INTO ") + structure->sqlTableName() + QLatin1Char('(')
+    out.sql = (m_insertReplacesExisting ? QLatin1String("INSERT OR REPLACE INTO ") : QLatin1String("INSERT INTO "))
+              + structure->sqlTableName() + QLatin1Char('(')
               + columns.join(QLatin1Char(',')) + QLatin1String(") VALUES(") + values.join(QLatin1Char(','))
               + QLatin1String(");");
     return out;

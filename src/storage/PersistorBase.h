@@ -107,6 +107,9 @@ protected:
     // when the opening itself failed.
     ConnectionPtr damagedConnection() const { return m_damagedConnection.lock(); }
     void createTable(std::function<void()> handler);
+    // Inserts replace a row that already holds their key instead of failing
+    // on it (stores whose rows can be written by another client of the file).
+    void setInsertReplacesExisting(bool value) { m_insertReplacesExisting = value; }
 
     bool _isAsync = false;
     bool _needsPersistorStructureCheck = false;
@@ -126,4 +129,5 @@ private:
     SQLError m_initDBError;
     std::weak_ptr<CustomSQLConnection> m_damagedConnection;
     bool m_checksIntegrityAtOpening = false;
+    bool m_insertReplacesExisting = false;
 };
