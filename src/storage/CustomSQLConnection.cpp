@@ -97,11 +97,21 @@ void CustomSQLConnection::report(const QString& notice, bool ok, const SQLError&
         SQLConnectionEvent event(notice);
         dispatchEvent(event);
     } else {
+        reportDamage(error, operation);
         SQLConnectionEvent event(SQLConnectionEvent::ERROR, error, operation);
         dispatchEvent(event);
     }
     if (responder)
         responder(ok, error);
+}
+
+void CustomSQLConnection::reportDamage(const SQLError& error, const QString& operation)
+{
+    if (!error.isMalformed())
+        return;
+    const ConnectionPtr keep = weak_from_this().lock();
+    SQLConnectionEvent event(SQLConnectionEvent::DAMAGED, error, operation);
+    dispatchEvent(event);
 }
 
 bool CustomSQLConnection::open(const QString& path, SQLError* error)

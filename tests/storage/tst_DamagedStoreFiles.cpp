@@ -61,19 +61,60 @@ bool writeApplicationsWithDamagedRow(const QString& path)
     fill << "COMMIT";
     if (!StorageFixture::exec(path, fill))
         return false;
-    return StorageFixture::damagePages(path, [](int, const QByteArray& page) {
-               return page.mid(4, 64) == QByteArray(64, 'Z');
-           }) > 0;
+    return StorageFixture::damagePages(
+               path, [](int, const QByteArray& page) { return page.mid(4, 64) == QByteArray(64, 'Z'); })
+           > 0;
 }
 
-// Items of data the user cannot recreate, whose file is checked at every opening.
-class CheckedItems : public ItemPersistor {
+// Tiles whose bytes name them, over several pages, and the key list row; the
+// page holding tile `damaged` is overwritten. The key index stays whole.
+bool writeTilesWithDamagedTile(const QString& path, int count, int damaged)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QStringList fill{"CREATE TABLE images (key TEXT PRIMARY KEY, bytes BLOB, w INTEGER, h INTEGER)", "BEGIN"};
+    QStringList keys;
+    for (int i = 0; i < count; ++i) {
+        keys << QStringLiteral("t_%1").arg(i);
+        fill << QStringLiteral("INSERT INTO images VALUES('t_%1', CAST('TILE-%2-%3' AS BLOB), 1, 1)")
+                    .arg(i)
+                    .arg(i, 4, 10, QChar('0'))
+                    .arg(QString(300, 'x'));
+    }
+    fill << "INSERT INTO images VALUES('KEY_CACHE', CAST('" + keys.join(',') + ",KEY_CACHE' AS BLOB), 0, 0)"
+         << "COMMIT";
+    return StorageFixture::exec(path, fill)
+           && StorageFixture::damagePages(
+                  path,
+                  StorageFixture::pagesHolding(QStringLiteral("TILE-%1-").arg(damaged, 4, 10, QChar('0')).toLatin1()))
+                  == 1;
+}
+
+// Items whose rows are overwritten while their key index is whole: the keys
+// load, no row can be added.
+bool writeItemsWithDamagedRows(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QStringList fill{"CREATE TABLE items (key TEXT PRIMARY KEY, label TEXT, count INTEGER)", "BEGIN"};
+    for (int i = 0; i < 100; ++i)
+        fill << QStringLiteral("INSERT INTO items VALUES('k%1', 'LABEL-%2', %1)").arg(i).arg(QString(200, 'x'));
+    fill << "COMMIT";
+    return StorageFixture::exec(path, fill)
+           && StorageFixture::damagePages(path, StorageFixture::pagesHolding("LABEL-")) > 0;
+}
+
+// Items of data the user cannot recreate: a damaged file is kept beside.
+class KeptItems : public ItemPersistor {
 public:
-    explicit CheckedItems(const QString& dbName) : ItemPersistor(dbName, {}, true)
+    explicit KeptItems(const QString& dbName) : ItemPersistor(dbName, {}, true)
     {
         setDamagedFilePolicy(DamagedFilePolicy::MoveAside);
-        setChecksIntegrityAtOpening(true);
     }
+};
+
+// The same, with the file checked at every opening.
+class CheckedItems : public KeptItems {
+public:
+    explicit CheckedItems(const QString& dbName) : KeptItems(dbName) { setChecksIntegrityAtOpening(true); }
 };
 
 QStringList damagedCopies(const QString& folder)
@@ -101,6 +142,10 @@ private slots:
     void fileDamagedAgainIsNotReplacedInALoop();
     void storesOnACheckedFileAllRestartOnTheNewOne();
     void listCutShortByADamagedPageIsAnError();
+    void cacheDamagedAtRunTimeIsRebuilt();
+    void applicationDatabaseDamagedAtRunTimeIsKeptAside();
+    void batchFailingOnADamagedFileIsWrittenToTheNewOne();
+    void batchFailingOnADamagedFileLeftInPlaceIsNotRetriedForEver();
 
 private:
     StorageFixture f;
@@ -268,7 +313,109 @@ void TestDamagedStoreFiles::listCutShortByADamagedPageIsAnError()
     // Not the 33 applications read before the damage, as if they were all.
     QVERIFY2(!list, qPrintable(QString::number(list ? list->size() : 0)));
     QVERIFY(store.applicationsLastRead().isEmpty());
-    QCOMPARE(f.loggedCount("database disk image is malformed", DebugMessage::ERROR), 1);
+    QCOMPARE(f.loggedCount("database disk image is malformed(Unable to fetch row)", DebugMessage::ERROR), 1);
+}
+
+void TestDamagedStoreFiles::cacheDamagedAtRunTimeIsRebuilt()
+{
+    const QString path = f.docs + "/abc/db/tile_osm.sqlite";
+    QVERIFY(writeTilesWithDamagedTile(path, 60, 7));
+    FileAsyncPersistor store("tile_osm");
+    QVERIFY(StorageFixture::waitReady(store));
+    QVERIFY(store.hasKey("t_7"));
+    int answers = 0;
+    QString key("unset");
+    store.getFile("t_7", [&](const QString& k, const QByteArray&, const QImage&) {
+        ++answers;
+        key = k;
+    });
+    QTRY_COMPARE(answers, 1);
+    QVERIFY(key.isNull());
+    // A cache starts again on an empty file, without a word to the user.
+    QTRY_COMPARE(f.loggedCount("BDD tile_osm endommagée, supprimée et recréée vide", DebugMessage::ERROR), 1);
+    QTRY_VERIFY(store.keysLoaded() && !store.hasKey("t_0"));
+    QVERIFY(damagedCopies(f.docs + "/abc/db").isEmpty());
+    QVERIFY(f.alerts.isEmpty());
+    store.putByteArray("1_2_3", "png bytes", QImage(1, 1, QImage::Format_ARGB32));
+    QVERIFY(StorageFixture::waitIdle(store));
+    QCOMPARE(StorageFixture::query(path, "SELECT count(*) FROM images WHERE key = '1_2_3'").first().first().toInt(), 1);
+    QCOMPARE(StorageFixture::query(path, "PRAGMA integrity_check").first().first().toString(), QStringLiteral("ok"));
+}
+
+void TestDamagedStoreFiles::applicationDatabaseDamagedAtRunTimeIsKeptAside()
+{
+    PersistorBase::PREFIX_APPNAME = QString();
+    const QString path = f.docs + "/app_application.sqlite";
+    QVERIFY(writeApplicationsWithDamagedRow(path));
+    ApplicationPersistorMaster master;
+    QTRY_VERIFY(master.isComplete());
+    QTRY_VERIFY(master.userPersistor()->keysLoaded());
+    const QByteArray damaged = readFile(path);
+    QVERIFY(damagedCopies(f.docs).isEmpty());
+
+    int answers = 0;
+    master.applicationPersistor()->getApplications(
+        [&](const std::optional<QList<ApplicationModel>>& list) { answers += list ? 100 : 1; });
+    QTRY_COMPARE(answers, 1);
+    QTRY_COMPARE(damagedCopies(f.docs).size(), 1);
+    const QString copy = damagedCopies(f.docs).first();
+    QCOMPARE(readFile(f.docs + "/" + copy), damaged);
+    QCOMPARE(f.alerts, QStringList{QueuedPersistor::DATABASE_MOVED_ASIDE_MESSAGE.arg("app_application.sqlite", copy)});
+    // The three stores of the file start again on the new one.
+    const QList<QueuedPersistor*> stores{master.applicationPersistor(), master.filePersistor(), master.userPersistor()};
+    for (QueuedPersistor* store : stores)
+        QTRY_VERIFY(store->keysLoaded() && store->sqlConnection() && !store->sqlConnection()->isClosed());
+    QCOMPARE(stores.at(1)->sqlConnection(), stores.at(0)->sqlConnection());
+    QCOMPARE(stores.at(2)->sqlConnection(), stores.at(0)->sqlConnection());
+
+    ApplicationModel model;
+    model.setUrl("http://srv/new");
+    int handled = 0;
+    master.applicationPersistor()->putApplication(model, [&] { ++handled; });
+    QTRY_COMPARE(handled, 1);
+    QCOMPARE(StorageFixture::query(path, "SELECT id, url FROM application"),
+             (QList<QVariantList>{{1, "http://srv/new"}}));
+}
+
+void TestDamagedStoreFiles::batchFailingOnADamagedFileIsWrittenToTheNewOne()
+{
+    const QString folder = f.docs + "/abc/db";
+    const QString path = folder + "/app_items.sqlite";
+    QVERIFY(writeItemsWithDamagedRows(path));
+    KeptItems store("app_items");
+    QVERIFY(StorageFixture::waitReady(store));
+    QCOMPARE(store.keysInDB().size(), 100);
+    store.save({"new1", "entered", 1});
+    store.save({"new2", "entered", 2});
+    QTRY_COMPARE(damagedCopies(folder).size(), 1);
+    // What the user entered reaches the new file.
+    QTRY_COMPARE(StorageFixture::query(path, "SELECT key, label FROM items ORDER BY key"),
+                 (QList<QVariantList>{{"new1", "entered"}, {"new2", "entered"}}));
+    QCOMPARE(f.alerts, QStringList{QueuedPersistor::DATABASE_MOVED_ASIDE_MESSAGE.arg("app_items.sqlite",
+                                                                                     damagedCopies(folder).first())});
+    QCOMPARE(store.keysInDB(), (QSet<QString>{"new1", "new2"}));
+}
+
+void TestDamagedStoreFiles::batchFailingOnADamagedFileLeftInPlaceIsNotRetriedForEver()
+{
+    const QString path = f.docs + "/external_sd/app_items.sqlite";
+    QVERIFY(writeItemsWithDamagedRows(path));
+    const QByteArray damaged = readFile(path);
+    KeptItems store("app_items");
+    QVERIFY(StorageFixture::waitReady(store));
+    int failed = 0;
+    store.addEventListener(PersistorEvent::PERSISTOR_FAILED, [&](Event&) { ++failed; });
+    store.save({"new1", "entered", 1});
+    QTRY_COMPARE(failed, 1);
+    const int begun = f.loggedCount("Beginning sql...");
+    // Several write ticks: nothing more is tried on that file.
+    QTest::qWait(3 * QueuedPersistor::insertUpdateTimerInterval());
+    QCOMPARE(f.loggedCount("Beginning sql..."), begun);
+    QCOMPARE(failed, 1);
+    // Kept in memory, and the user is told so.
+    QCOMPARE(store.queuedInsertCount() + store.startupCount(), 1);
+    QCOMPARE(f.alerts, QStringList{QueuedPersistor::DATABASE_UNAVAILABLE_MESSAGE.arg("app_items.sqlite")});
+    QCOMPARE(readFile(path), damaged);
 }
 
 QTEST_MAIN(TestDamagedStoreFiles)

@@ -157,7 +157,10 @@ void TestStatementPool::readStoppedByADamagedPageFails()
     const QString path = f.docs + "/app_rows.sqlite";
     QStringList fill{"CREATE TABLE r (k INTEGER PRIMARY KEY, v TEXT)", "BEGIN"};
     for (int i = 0; i < 300; ++i)
-        fill << QStringLiteral("INSERT INTO r VALUES(%1, 'ROW-%2-%3')").arg(i).arg(i, 4, 10, QChar('0')).arg(QString(300, 'x'));
+        fill << QStringLiteral("INSERT INTO r VALUES(%1, 'ROW-%2-%3')")
+                    .arg(i)
+                    .arg(i, 4, 10, QChar('0'))
+                    .arg(QString(300, 'x'));
     fill << "COMMIT";
     QVERIFY(StorageFixture::exec(path, fill));
     QCOMPARE(StorageFixture::damagePages(path, StorageFixture::pagesHolding("ROW-0150-")), 1);
