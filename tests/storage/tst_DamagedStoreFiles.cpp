@@ -1,11 +1,17 @@
-#include "StorageTestSupport.h"
+#include "GeometryTestSupport.h"
 
 #include "storage/ApplicationPersistorMaster.h"
 #include "storage/ApplicationPersistor.h"
 #include "storage/FileAsyncPersistor.h"
 #include "storage/FilePersistor.h"
+#include "storage/GeometryRow.h"
+#include "storage/LayerPersistorManager.h"
 #include "storage/ModifGeomEditionPersistor.h"
+#include "storage/ModifGeomPersistor.h"
+#include "storage/ModifGeomPersistorManager.h"
 #include "storage/POIPersistor.h"
+#include "storage/POIPersistorMaster.h"
+#include "storage/SelectionLayerPersistorManager.h"
 #include "storage/UserPersistor.h"
 
 namespace {
@@ -131,7 +137,11 @@ private slots:
         f.setUp();
         PersistorBase::PREFIX_APPNAME = "abc";
     }
-    void cleanup() { f.tearDown(); }
+    void cleanup()
+    {
+        LayerPersistorManager::resetAvailableOfflineLayers();
+        f.tearDown();
+    }
 
     void cacheIsRebuilt();
     void storesSharingTheFileAllStart();
@@ -146,6 +156,9 @@ private slots:
     void applicationDatabaseDamagedAtRunTimeIsKeptAside();
     void batchFailingOnADamagedFileIsWrittenToTheNewOne();
     void batchFailingOnADamagedFileLeftInPlaceIsNotRetriedForEver();
+    void geometryLoadsAnswerOnADamagedFile_data();
+    void geometryLoadsAnswerOnADamagedFile();
+    void readsOfAStoreThatCannotStartAreAnswered();
 
 private:
     StorageFixture f;
@@ -416,6 +429,79 @@ void TestDamagedStoreFiles::batchFailingOnADamagedFileLeftInPlaceIsNotRetriedFor
     QCOMPARE(store.queuedInsertCount() + store.startupCount(), 1);
     QCOMPARE(f.alerts, QStringList{QueuedPersistor::DATABASE_UNAVAILABLE_MESSAGE.arg("app_items.sqlite")});
     QCOMPARE(readFile(path), damaged);
+}
+
+void TestDamagedStoreFiles::geometryLoadsAnswerOnADamagedFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removable");
+    QTest::addColumn<bool>("error");
+    // Rebuilt, an offline layer or a selection has no table: its read fails.
+    QTest::newRow("offline layer, rebuilt") << "layer" << false << true;
+    QTest::newRow("offline layer, on removable storage") << "layer" << true << true;
+    QTest::newRow("selection, rebuilt") << "selection" << false << true;
+    QTest::newRow("selection, on removable storage") << "selection" << true << true;
+    QTest::newRow("editable layer, rebuilt") << "editable" << false << false;
+    QTest::newRow("editable layer, on removable storage") << "editable" << true << true;
+}
+
+void TestDamagedStoreFiles::geometryLoadsAnswerOnADamagedFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, removable);
+    QFETCH(bool, error);
+    const QString db = kind == "layer"       ? LayerPersistor::DATABASE_NAME
+                       : kind == "selection" ? QStringLiteral("selection_parcelles")
+                                             : ModifGeomPersistor::DATABASE_NAME;
+    const QString folder
+        = removable ? f.docs + "/external_sd" : f.docs + "/abc/" + (kind == "selection" ? "offline" : "db");
+    QVERIFY(writeFile(folder + "/" + db + ".sqlite", garbage()));
+    LayerPersistorManager layers;
+    SelectionLayerPersistorManager selections;
+    ModifGeomPersistorManager editable;
+    LoadAnswer answer;
+    if (kind == "layer")
+        layers.loadFeatures("parcelles", answer.handler());
+    else if (kind == "selection")
+        selections.loadFeatures("selection_parcelles", answer.handler());
+    else
+        editable.loadFeatures("parcelles", answer.handler());
+    QTRY_COMPARE(answer.calls, 1);
+    QVERIFY(answer.features.isEmpty());
+    QCOMPARE(answer.error.isEmpty(), !error);
+    // Where the user waits on an editable layer, the message of an empty extent.
+    QCOMPARE(f.loggedCount("toast not shown: " + ModifGeomPersistor::NO_FEATURE_MESSAGE), kind == "editable" ? 1 : 0);
+    QTest::qWait(50);
+    QCOMPARE(answer.calls, 1);
+}
+
+void TestDamagedStoreFiles::readsOfAStoreThatCannotStartAreAnswered()
+{
+    QVERIFY(writeFile(f.docs + "/external_sd/tile_osm.sqlite", garbage()));
+    QVERIFY(writeFile(f.docs + "/external_sd/app_poi.sqlite", garbage()));
+    FileAsyncPersistor tiles("tile_osm");
+    QString failure;
+    tiles.addEventListener(PersistorEvent::PERSISTOR_FAILED,
+                           [&](Event& e) { failure = static_cast<PersistorEvent&>(e).errorText(); });
+    QStringList keys;
+    auto record = [&](const QString& key, const QByteArray&, const QImage&) { keys << (key.isNull() ? "none" : key); };
+    tiles.getFile("1_2_3", record);
+    QTRY_VERIFY(!failure.isEmpty());
+    tiles.getFile("1_2_4", record);
+    QTRY_COMPARE(keys, (QStringList{"none", "none"}));
+    QVERIFY(tiles.isUnavailable());
+
+    POIPersistorMaster pois;
+    int answers = 0;
+    pois.getPOI("Écoles", MapExtent(10, 0, 10, 0), {},
+                [&](const QString&, const MapExtent&, const std::shared_ptr<SearchResults>& results) {
+                    answers += results && results->content().isEmpty() ? 1 : 100;
+                });
+    QTRY_COMPARE(answers, 1);
+    std::optional<std::optional<SQLResult>> suggestions;
+    pois.getSuggestions("Écoles", "rue", [&](const std::optional<SQLResult>& rows) { suggestions = rows; });
+    QTRY_VERIFY(suggestions);
+    QVERIFY(!suggestions->has_value());
 }
 
 QTEST_MAIN(TestDamagedStoreFiles)
