@@ -1,5 +1,6 @@
 #include "storage/CustomSQLConnection.h"
 
+#include "storage/CustomSQLStatement.h"
 #include "storage/SQLConnectionEvent.h"
 
 #include <QElapsedTimer>
@@ -84,9 +85,7 @@ bool CustomSQLConnection::execNow(const QString& sql, SQLError& error)
         error = toError(q.lastError());
         return false;
     }
-    while (q.next()) {
-    }
-    return true;
+    return CustomSQLStatement::readRows(q, {}, error);
 }
 
 void CustomSQLConnection::report(const QString& notice, bool ok, const SQLError& error, const QString& operation,
@@ -98,11 +97,21 @@ void CustomSQLConnection::report(const QString& notice, bool ok, const SQLError&
         SQLConnectionEvent event(notice);
         dispatchEvent(event);
     } else {
+        reportDamage(error, operation);
         SQLConnectionEvent event(SQLConnectionEvent::ERROR, error, operation);
         dispatchEvent(event);
     }
     if (responder)
         responder(ok, error);
+}
+
+void CustomSQLConnection::reportDamage(const SQLError& error, const QString& operation)
+{
+    if (!error.isMalformed())
+        return;
+    const ConnectionPtr keep = weak_from_this().lock();
+    SQLConnectionEvent event(SQLConnectionEvent::DAMAGED, error, operation);
+    dispatchEvent(event);
 }
 
 bool CustomSQLConnection::open(const QString& path, SQLError* error)
@@ -226,16 +235,20 @@ void CustomSQLConnection::loadSchema(const QString& tableName, SchemaResponder r
               QList<TableField> fields;
               SQLError e;
               bool ok = q.exec(QStringLiteral("PRAGMA main.table_info(\"%1\")").arg(quoted));
+              if (ok)
+                  ok = CustomSQLStatement::readRows(
+                      q,
+                      [&] {
+                          TableField f;
+                          f.name = q.value(1).toString();
+                          f.type = q.value(2).toString();
+                          f.nullable = q.value(3).toInt() == 0;
+                          f.primaryKey = q.value(5).toInt() > 0;
+                          f.sPrimaryKey = f.primaryKey ? TableField::PRIMARY_KEY_TEXT : QString();
+                          fields.append(f);
+                      },
+                      e);
               if (ok) {
-                  while (q.next()) {
-                      TableField f;
-                      f.name = q.value(1).toString();
-                      f.type = q.value(2).toString();
-                      f.nullable = q.value(3).toInt() == 0;
-                      f.primaryKey = q.value(5).toInt() > 0;
-                      f.sPrimaryKey = f.primaryKey ? TableField::PRIMARY_KEY_TEXT : QString();
-                      fields.append(f);
-                  }
                   if (fields.isEmpty()) {
                       ok = false;
                       e = SQLError(QStringLiteral("Table absente: ") + tableName, m_path);

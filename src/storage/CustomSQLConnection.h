@@ -67,6 +67,10 @@ public:
     // Closes at once; what is still queued then fails on its turn.
     void close();
 
+    // Tells the listeners, before the failed operation's own answer, that the
+    // error says the file is damaged; nothing for any other error.
+    void reportDamage(const SQLError& error, const QString& operation);
+
     // Queues work for a later turn: `run` when the connection is open then,
     // `fail` otherwise. A synchronous connection runs it at once.
     void enqueue(std::function<void()> run, std::function<void()> fail);

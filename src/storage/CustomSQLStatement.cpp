@@ -55,16 +55,36 @@ bool CustomSQLStatement::execute(SQLResult& result, SQLError& error)
         QStringList names;
         for (int i = 0; i < count; ++i)
             names << record.fieldName(i);
-        while (m_query.next()) {
-            QVariantMap row;
-            for (int i = 0; i < count; ++i)
-                row.insert(names.at(i), m_query.value(i));
-            result.data.append(row);
+        const bool read = readRows(
+            m_query,
+            [&] {
+                QVariantMap row;
+                for (int i = 0; i < count; ++i)
+                    row.insert(names.at(i), m_query.value(i));
+                result.data.append(row);
+            },
+            error);
+        if (!read) {
+            result = SQLResult();
+            m_query.finish();
+            return false;
         }
     }
     result.lastInsertRowID = m_query.lastInsertId().toLongLong();
     result.rowsAffected = m_query.numRowsAffected();
     // Leaves no read open on the connection between runs.
     m_query.finish();
+    return true;
+}
+
+bool CustomSQLStatement::readRows(QSqlQuery& query, const std::function<void()>& onRow, SQLError& error)
+{
+    while (query.next())
+        if (onRow)
+            onRow();
+    if (query.lastError().type() != QSqlError::NoError) {
+        error = CustomSQLConnection::toError(query.lastError());
+        return false;
+    }
     return true;
 }

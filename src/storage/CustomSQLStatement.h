@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 class CustomSQLConnection;
 
 // One prepared statement: a SQL text bound to one connection, with named
@@ -32,6 +34,11 @@ public:
 
     // Runs now on the connection's database.
     bool execute(SQLResult& result, SQLError& error);
+
+    // Every row of an executed query, `onRow` called on each. A loop that
+    // stops early (a damaged page, a lost connection) is a failure: the engine
+    // only says so after the last row it could give.
+    static bool readRows(QSqlQuery& query, const std::function<void()>& onRow, SQLError& error);
 
 private:
     QString m_id;

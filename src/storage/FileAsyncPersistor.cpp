@@ -5,7 +5,10 @@
 #include "storage/FieldExpression.h"
 #include "storage/LiteralExpression.h"
 #include "storage/Operator.h"
+#include "storage/StatementPool.h"
 
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <cstring>
@@ -54,6 +57,9 @@ FileAsyncPersistor::FileAsyncPersistor(const QString& dbName, bool updateIfExist
     this->updateIfExist = updateIfExist;
     // Tiles and icons are fetched again online.
     setDamagedFilePolicy(DamagedFilePolicy::Rebuild);
+    // A tile missing from a stale key list is written over, not a second
+    // insert that would roll its whole batch back.
+    setInsertReplacesExisting(true);
 }
 
 std::unique_ptr<TableStructure> FileAsyncPersistor::createTableStruct()
@@ -81,14 +87,53 @@ void FileAsyncPersistor::onKeyCacheRow(const std::optional<SQLResult>& result)
     if (result && !result->data.isEmpty()) {
         const QString text = QString::fromUtf8(result->data.first().value(FIELD_BYTES).toByteArray());
         if (!text.isEmpty() && text.contains(QLatin1Char('_'))) {
+            QSet<QString> listed;
             for (const QString& key : text.split(QLatin1Char(',')))
                 if (!key.isEmpty())
-                    _keysInDB.insert(key);
-            _keysInDB.insert(KEY_CACHE);
-            onKeysFinished();
+                    listed.insert(key);
+            listed.insert(KEY_CACHE);
+            checkKeyCacheRow(listed);
             return;
         }
     }
+    readKeysFromTable();
+}
+
+void FileAsyncPersistor::checkKeyCacheRow(const QSet<QString>& listed)
+{
+    // The row is written after the commits it follows: a client stopped in
+    // between, or rows written or removed by another, leave it behind the table.
+    PredicatePrinter all;
+    const Statement keys = selectStatement({FIELD_KEY}, all);
+    if (!keys.ok() || !sqlConnection()) {
+        readKeysFromTable();
+        return;
+    }
+    QPointer<FileAsyncPersistor> self(this);
+    const quint64 generation = m_keyReadGeneration;
+    StatementPool::getInstance()->processStatement(
+        sqlConnection(), QStringLiteral("SELECT count(*) AS n FROM (") + keys.sql + QLatin1Char(')'), keys.parameters,
+        [self, generation, listed](const std::optional<SQLResult>& result) {
+            if (!self || generation != self->m_keyReadGeneration)
+                return;
+            const qint64 stored = result && !result->data.isEmpty()
+                                      ? result->data.first().value(QStringLiteral("n")).toLongLong()
+                                      : -1;
+            if (stored != listed.size()) {
+                DebugLogger::warn(QStringLiteral("Liste des clés de ") + self->dbName() + QStringLiteral(" (")
+                                      + QString::number(listed.size()) + QStringLiteral(") différente de la table (")
+                                      + QString::number(stored) + QStringLiteral("), relue depuis la table"),
+                                  self.data(), "getExistingKeys");
+                self->readKeysFromTable();
+                return;
+            }
+            self->_keysInDB.unite(listed);
+            self->onKeysFinished();
+        });
+}
+
+void FileAsyncPersistor::readKeysFromTable()
+{
     // No usable list: every key is read from the table.
     QueuedPersistor::getExistingKeys();
 }

@@ -69,6 +69,9 @@ protected:
 
 private:
     void onKeyCacheRow(const std::optional<SQLResult>& result);
+    // Takes the listed keys only when the table holds exactly as many.
+    void checkKeyCacheRow(const QSet<QString>& listed);
+    void readKeysFromTable();
     void queueKeyCacheWrite();
     bool keyCacheWriteWaiting() const;
     QVariantMap rowValues(const Write& write);

@@ -9,6 +9,7 @@
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PolygonGeometry.h"
 #include "protocol/NumberUtils.h"
+#include "storage/PersistorBase.h"
 #include "storage/TableStructure.h"
 
 #include <QHash>
@@ -207,4 +208,25 @@ QList<Feature*> GeometryRow::buildFeatures(const QList<QVariantMap>& rows, const
         }
     }
     return features;
+}
+
+void GeometryRow::load(PersistorBase& store, const QStringList& columns, PredicatePrinter predicate,
+                       const QString& layerName, RowsToFeatures toFeatures, LoadHandler handler)
+{
+    QPointer<PersistorBase> self(&store);
+    store.doSelect(
+        columns, std::move(predicate), [self, layerName, toFeatures, handler](const std::optional<SQLResult>& result) {
+            // Nobody would own the features.
+            if (!handler)
+                return;
+            const QList<Feature*> features
+                = toFeatures ? toFeatures(result ? result->data : QList<QVariantMap>()) : QList<Feature*>();
+            MapTypeOptions options;
+            options.put(MapTypeOptions::NAME, layerName);
+            options.put(MapTypeOptions::MAPID, layerName);
+            options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
+            if (!result)
+                options.put(LOAD_ERROR, self && self->isUnavailable() ? self->unavailableReason() : READ_FAILED);
+            handler(options);
+        });
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "mapcore/GeometryStyle.h"
+#include "mapcore/MapTypeOptions.h"
 #include "mapcore/Point.h"
+#include "storage/PredicatePrinter.h"
 
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -13,6 +16,7 @@
 
 class Feature;
 class Geometry;
+class PersistorBase;
 class TableStructure;
 
 // The row every geometry store shares (editable layers, offline layers,
@@ -61,4 +65,18 @@ public:
     // id in order of first row, one geometry per row of codes 0 to 3 (other
     // codes give none, their feature still made). The caller owns the features.
     static QList<Feature*> buildFeatures(const QList<QVariantMap>& rows, const StyleOfRow& styleOfRow);
+
+    // Entry of a load's answer when its read failed or could not run: why.
+    static inline const QString LOAD_ERROR = QStringLiteral("loadError");
+    static inline const QString READ_FAILED = QStringLiteral("Lecture des géométries impossible");
+
+    using LoadHandler = std::function<void(MapTypeOptions& options)>;
+    // The rows read (none after a failure) made into the answer's features.
+    using RowsToFeatures = std::function<QList<Feature*>(const QList<QVariantMap>& rows)>;
+    // The load of a geometry store: one read, then `handler` once (when
+    // given) with NAME and MAPID the layer name, INITIAL_FEATURES the
+    // features (the handler takes them over) and, when the read failed or the
+    // store cannot use its file, LOAD_ERROR.
+    static void load(PersistorBase& store, const QStringList& columns, PredicatePrinter predicate,
+                     const QString& layerName, RowsToFeatures toFeatures, LoadHandler handler);
 };

@@ -1,6 +1,5 @@
 #include "storage/LayerPersistor.h"
 
-#include "mapcore/Feature.h"
 #include "protocol/DebugLogger.h"
 #include "storage/ComparePredicate.h"
 #include "storage/FieldExpression.h"
@@ -58,6 +57,8 @@ LayerPersistor::LayerPersistor(const QString& tableName, InitHandler initHandler
 {
     // Built by the server and downloaded: never created or written here.
     readOnly = true;
+    // Downloaded again when damaged; the file itself is kept beside.
+    setDamagedFilePolicy(DamagedFilePolicy::Rebuild);
     TableStructure structure(tableName, DATABASE_NAME);
     addLayerFields(structure);
     setTableStruct(structure);
@@ -180,7 +181,7 @@ GeometryStyle LayerPersistor::styleOfRow(const QVariantMap& row, bool withWidths
 
 void LayerPersistor::loadFeatures(const QString& layerName, const MapExtent& extent, LoadHandler handler)
 {
-    if (!isInit())
+    if (!answersReads())
         return;
     double mapWidth = 0;
     int dpi = 0;
@@ -197,18 +198,10 @@ void LayerPersistor::loadFeatures(const QString& layerName, const MapExtent& ext
     condition->addPredicate(compare(FIELD_ZOOM_MAX, Operator::GREATER_THAN_OR_EQUAL_TO, band));
     PredicatePrinter predicate(condition);
     predicate.limit = StorageEnvironment::maxOfflineGeometries();
-    doSelect(readColumns(), predicate, [layerName, handler](const std::optional<SQLResult>& result) {
-        // Nobody would own the features.
-        if (!handler)
-            return;
-        QList<Feature*> features;
-        if (result)
-            features = GeometryRow::buildFeatures(
-                result->data, [](const QVariantMap& row) { return styleOfRow(row, true); });
-        MapTypeOptions options;
-        options.put(MapTypeOptions::NAME, layerName);
-        options.put(MapTypeOptions::MAPID, layerName);
-        options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
-        handler(options);
-    });
+    GeometryRow::load(
+        *this, readColumns(), predicate, layerName,
+        [](const QList<QVariantMap>& rows) {
+            return GeometryRow::buildFeatures(rows, [](const QVariantMap& row) { return styleOfRow(row, true); });
+        },
+        std::move(handler));
 }

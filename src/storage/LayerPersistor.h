@@ -4,6 +4,7 @@
 #include "mapcore/MapExtent.h"
 #include "mapcore/MapTypeOptions.h"
 #include "storage/BooleanPredicate.h"
+#include "storage/GeometryRow.h"
 #include "storage/QueuedPersistor.h"
 
 #include <QString>
@@ -32,16 +33,17 @@ public:
     static constexpr int DEFAULT_STROKE_WIDTH = 2;
     static constexpr double CM_PER_INCH = 2.54;
 
-    using LoadHandler = std::function<void(MapTypeOptions& options)>;
+    using LoadHandler = GeometryRow::LoadHandler;
 
     LayerPersistor(const QString& tableName, InitHandler initHandler = {}, QObject* parent = nullptr);
 
     // Gives the map's width and density for the scale band; not owned.
     void setMapManager(IPersistorMapManager* mapManager) { m_mapManager = mapManager; }
 
-    // Once per load of an initialised store: NAME and MAPID the given name,
-    // INITIAL_FEATURES (a QList<Feature*> the handler takes over) at most
-    // maxOfflineGeometries geometries of the extent and scale band.
+    // Once per load of an initialised store, or of one that cannot use its
+    // file: NAME and MAPID the given name, INITIAL_FEATURES (a QList<Feature*>
+    // the handler takes over) at most maxOfflineGeometries geometries of the
+    // extent and scale band, LOAD_ERROR when the read failed.
     void loadFeatures(const QString& layerName, const MapExtent& extent, LoadHandler handler);
 
     // A row passes when its box meets the extent, edges included: the union of

@@ -5,6 +5,7 @@
 #include "storage/FieldExpression.h"
 #include "storage/LiteralExpression.h"
 #include "storage/Operator.h"
+#include "storage/StorageEnvironment.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -154,6 +155,9 @@ void ModifGeomEditionPersistor::addMGE(const QList<ModifGeomEditionPtr>& edition
         }
         addToQueueInsert(object);
     }
+    // Kept in memory only while the file cannot be used: the user hears of each new edit.
+    if (isUnavailable() && !editions.isEmpty())
+        StorageEnvironment::alert(DATABASE_UNAVAILABLE_MESSAGE.arg(fileDescription()));
     flush();
 }
 

@@ -18,6 +18,8 @@ class QTimer;
 // stays queued and is reported ("persistorWriteFailed"), a row goes only
 // through removeMGE or removeMGEByHash, and a damaged file (checked at every
 // opening) is moved aside, never deleted, reported, and replaced by an empty one.
+// A file that cannot be used at all is reported too, and again with each edit
+// then given, which stays in memory only.
 class ModifGeomEditionPersistor : public QueuedPersistor {
     Q_OBJECT
 public:

@@ -38,6 +38,8 @@ ModifGeomPersistor::ModifGeomPersistor(const QString& tableName, InitHandler ini
     // A table made while the option was off gains the box columns, so that
     // the rows written from now on carry their box.
     _needsPersistorStructureCheck = m_hasBox;
+    // Filled again from the server's answers.
+    setDamagedFilePolicy(DamagedFilePolicy::Rebuild);
 }
 
 GeometryStyle ModifGeomPersistor::storeStyle()
@@ -113,26 +115,23 @@ PredicatePrinter ModifGeomPersistor::loadPredicate(const MapExtent& extent) cons
 
 void ModifGeomPersistor::loadFeatures(const QString& layerName, const MapExtent& extent, LoadHandler handler)
 {
-    if (!isInit())
+    if (!answersReads())
         return;
-    doSelect({}, loadPredicate(extent), [layerName, handler](const std::optional<SQLResult>& result) {
-        // Nobody would own the features.
-        if (!handler)
-            return;
-        QList<Feature*> features;
-        const qsizetype rows = result ? result->data.size() : 0;
-        if (rows > MAX_FEATURES)
-            VyAlert::infoLight(TOO_MANY_FEATURES_MESSAGE);
-        else if (rows == 0)
-            VyAlert::infoLight(NO_FEATURE_MESSAGE);
-        else
-            features = GeometryRow::buildFeatures(result->data, [](const QVariantMap&) { return storeStyle(); });
-        MapTypeOptions options;
-        options.put(MapTypeOptions::NAME, layerName);
-        options.put(MapTypeOptions::MAPID, layerName);
-        options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
-        handler(options);
-    });
+    // A failed read counts as an empty extent, for the user as for the layer.
+    GeometryRow::load(
+        *this, {}, loadPredicate(extent), layerName,
+        [](const QList<QVariantMap>& rows) {
+            if (rows.size() > MAX_FEATURES) {
+                VyAlert::infoLight(TOO_MANY_FEATURES_MESSAGE);
+                return QList<Feature*>();
+            }
+            if (rows.isEmpty()) {
+                VyAlert::infoLight(NO_FEATURE_MESSAGE);
+                return QList<Feature*>();
+            }
+            return GeometryRow::buildFeatures(rows, [](const QVariantMap&) { return storeStyle(); });
+        },
+        std::move(handler));
 }
 
 void ModifGeomPersistor::removeGeometry(const QString& key)

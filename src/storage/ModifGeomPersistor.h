@@ -3,6 +3,7 @@
 #include "mapcore/GeometryStyle.h"
 #include "mapcore/MapExtent.h"
 #include "mapcore/MapTypeOptions.h"
+#include "storage/GeometryRow.h"
 #include "storage/QueuedPersistor.h"
 
 #include <QList>
@@ -43,7 +44,7 @@ public:
         QVariantMap values;
     };
 
-    using LoadHandler = std::function<void(MapTypeOptions& options)>;
+    using LoadHandler = GeometryRow::LoadHandler;
 
     // The table's description is fixed here: with the geometry-extent option
     // on now, it has the box columns (added to an older table that lacks them).
@@ -53,9 +54,10 @@ public:
 
     // Every geometry of the features, inserted or updated by key.
     void insertFeatures(const QList<Feature*>& features);
-    // Once per load of an initialised store: NAME and MAPID the given name,
-    // INITIAL_FEATURES (a QList<Feature*> the handler takes over) the
-    // geometries in the extent, none above MAX_FEATURES rows.
+    // Once per load of an initialised store, or of one that cannot use its
+    // file: NAME and MAPID the given name, INITIAL_FEATURES (a QList<Feature*>
+    // the handler takes over) the geometries in the extent, none above
+    // MAX_FEATURES rows, LOAD_ERROR when the read failed.
     void loadFeatures(const QString& layerName, const MapExtent& extent, LoadHandler handler);
     // One immediate delete; a successful one leaves the key cache.
     void removeGeometry(const QString& key);

@@ -148,13 +148,8 @@ void POIPersistor::setStartupRequest(const MapExtent& extent, const QStringList&
 {
     m_extentToLoadStartup = extent;
     m_alreadyRequestedAlphaJ = alreadyRequested;
-    auto id = std::make_shared<ListenerId>();
     QPointer<POIPersistor> self(this);
-    // Once: later ready events, after a switch of work mode, do not repeat it.
-    *id = addEventListener(PersistorEvent::PERSISTOR_READY, [self, id, handler](Event&) {
-        if (!self)
-            return;
-        self->removeEventListener(PersistorEvent::PERSISTOR_READY, *id);
+    onFirstStart([self, handler] {
         const MapExtent extent = *self->m_extentToLoadStartup;
         const QString searchName = self->m_searchName;
         self->getPOIItems(extent, self->m_alreadyRequestedAlphaJ,
@@ -163,6 +158,24 @@ void POIPersistor::setStartupRequest(const MapExtent& extent, const QStringList&
                                   handler(searchName, extent, results);
                           });
     });
+}
+
+void POIPersistor::onFirstStart(std::function<void()> action)
+{
+    // Once: later ready events, after a switch of work mode, do not repeat it.
+    // A store that cannot use its file runs it too: it answers as failed.
+    auto ready = std::make_shared<ListenerId>();
+    auto failed = std::make_shared<ListenerId>();
+    QPointer<POIPersistor> self(this);
+    auto once = [self, ready, failed, action](Event&) {
+        if (!self)
+            return;
+        self->removeEventListener(PersistorEvent::PERSISTOR_READY, *ready);
+        self->removeEventListener(PersistorEvent::PERSISTOR_FAILED, *failed);
+        action();
+    };
+    *ready = addEventListener(PersistorEvent::PERSISTOR_READY, once);
+    *failed = addEventListener(PersistorEvent::PERSISTOR_FAILED, once);
 }
 
 PredicatePrinter POIPersistor::extentCondition(const MapExtent& extent, const QStringList& alreadyRequested) const
@@ -192,7 +205,7 @@ PredicatePrinter POIPersistor::extentCondition(const MapExtent& extent, const QS
 
 void POIPersistor::getPOIItems(const MapExtent& extent, const QStringList& alreadyRequested, ResultsHandler handler)
 {
-    if (!isInit())
+    if (!answersReads())
         return;
     QPointer<POIPersistor> self(this);
     const QStringList leftOut = alreadyRequested.size() <= MAX_BOUND_IDS ? QStringList() : alreadyRequested;

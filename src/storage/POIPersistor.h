@@ -66,8 +66,11 @@ public:
                                               const std::shared_ptr<SearchResults>& results)>
                                handler);
     const std::optional<MapExtent>& extentToLoadStartup() const { return m_extentToLoadStartup; }
+    // Runs `action` once, at the end of the first initialisation or when the
+    // store turns out unable to use its file, whichever comes first.
+    void onFirstStart(std::function<void()> action);
 
-    // Not answered by a store that is not initialised.
+    // Not answered by a store still opening; answered empty by one that cannot use its file.
     void getPOIItems(const MapExtent& extent, const QStringList& alreadyRequested, ResultsHandler handler) override;
     void setPOIItems(const QList<SearchResultModelPtr>& results) override;
     // The condition of getPOIItems, with its row limit.

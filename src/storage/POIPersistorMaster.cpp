@@ -1,7 +1,6 @@
 #include "storage/POIPersistorMaster.h"
 
 #include "protocol/DebugLogger.h"
-#include "storage/PersistorEvent.h"
 
 POIPersistorMaster::POIPersistorMaster(QObject* parent) : QObject(parent) {}
 
@@ -46,15 +45,8 @@ void POIPersistorMaster::whenReady(const QString& searchName, std::function<void
         action(store);
         return;
     }
-    auto id = std::make_shared<ListenerId>();
     QPointer<POIPersistor> guarded(store);
-    *id = store->addEventListener(PersistorEvent::PERSISTOR_READY, [guarded, id, action](Event&) {
-        if (!guarded)
-            return;
-        // Once: a switch of work mode makes the store ready again.
-        guarded->removeEventListener(PersistorEvent::PERSISTOR_READY, *id);
-        action(guarded);
-    });
+    store->onFirstStart([guarded, action] { action(guarded); });
 }
 
 void POIPersistorMaster::getDistinct(const QString& column, const QString& searchName,

@@ -128,6 +128,7 @@ void PersistorBase::initDB(const QString& dbName, std::function<void()> handler)
 
 void PersistorBase::bindOpenedConnection(const ConnectionPtr& connection, const std::function<void()>& handler)
 {
+    m_unavailableReason = QString();
     setSqlConnection(connection);
     if (readOnly) {
         if (handler)
@@ -341,9 +342,9 @@ PersistorBase::Statement PersistorBase::insertStatement(const QVariantMap& field
         out.error = QStringLiteral("Aucune colonne à insérer");
         return out;
     }
-    out.sql = QLatin1String("INSERT INTO ") + structure->sqlTableName() + QLatin1Char('(')
-              + columns.join(QLatin1Char(',')) + QLatin1String(") VALUES(") + values.join(QLatin1Char(','))
-              + QLatin1String(");");
+    out.sql = (m_insertReplacesExisting ? QLatin1String("INSERT OR REPLACE INTO ") : QLatin1String("INSERT INTO "))
+              + structure->sqlTableName() + QLatin1Char('(') + columns.join(QLatin1Char(','))
+              + QLatin1String(") VALUES(") + values.join(QLatin1Char(',')) + QLatin1String(");");
     return out;
 }
 
@@ -364,11 +365,23 @@ void PersistorBase::failLater(const WriteHandler& handler)
         QTimer::singleShot(0, this, [handler] { handler(false); });
 }
 
+bool PersistorBase::refuseWithoutConnection(const char* method)
+{
+    if (m_connection)
+        return false;
+    if (isUnavailable())
+        DebugLogger::error(QStringLiteral("BDD indisponible : ") + m_unavailableReason, this, method);
+    else
+        DebugLogger::error(QStringLiteral("Impossible de déterminer la SQLConnection associée"), this, method);
+    return true;
+}
+
 std::optional<SQLResult> PersistorBase::doSelect(const QStringList& fields, PredicatePrinter predicate,
                                                  SelectHandler handler)
 {
-    if (!m_connection) {
-        DebugLogger::error(QStringLiteral("Impossible de déterminer la SQLConnection associée"), this, "doSelect");
+    if (refuseWithoutConnection("doSelect")) {
+        if (isUnavailable())
+            failLater(handler);
         return std::nullopt;
     }
     if (!tableStruct())
@@ -391,6 +404,10 @@ bool PersistorBase::doUpdate(const QVariantMap& fieldsToUpdate, PredicatePrinter
 {
     if (!tableStruct())
         return false;
+    if (isUnavailable() && refuseWithoutConnection("doUpdate")) {
+        failLater(handler);
+        return false;
+    }
     const Statement statement = updateStatement(fieldsToUpdate, predicate);
     if (!statement.ok()) {
         refuse(statement.error, "doUpdate");
@@ -412,6 +429,10 @@ void PersistorBase::doDelete(PredicatePrinter predicate, WriteHandler handler)
 {
     if (!tableStruct())
         return;
+    if (isUnavailable() && refuseWithoutConnection("doDelete")) {
+        failLater(handler);
+        return;
+    }
     const Statement statement = deleteStatement(predicate);
     if (!statement.ok()) {
         refuse(statement.error, "doDelete");
@@ -436,6 +457,10 @@ bool PersistorBase::doInsert(const QVariantMap& fieldsAndValues, WriteHandler ha
 {
     if (!tableStruct())
         return false;
+    if (isUnavailable() && refuseWithoutConnection("doInsert")) {
+        failLater(handler);
+        return false;
+    }
     const Statement statement = insertStatement(fieldsAndValues);
     if (!statement.ok()) {
         refuse(statement.error, "doInsert");

@@ -55,6 +55,11 @@ public:
     virtual void setSqlConnection(const ConnectionPtr& connection);
     bool isAsync() const { return _isAsync; }
 
+    // The store cannot use its database (until a later opening succeeds):
+    // its reads and writes then answer as failed instead of never.
+    bool isUnavailable() const { return !m_unavailableReason.isNull(); }
+    const QString& unavailableReason() const { return m_unavailableReason; }
+
     // Binds the store to `dbName` through the pool and creates its table. An
     // asynchronous store calls `handler` once the creating statement has run.
     virtual void initDB(const QString& dbName, std::function<void()> handler = {});
@@ -107,6 +112,10 @@ protected:
     // when the opening itself failed.
     ConnectionPtr damagedConnection() const { return m_damagedConnection.lock(); }
     void createTable(std::function<void()> handler);
+    void setUnavailable(const QString& reason) { m_unavailableReason = reason.isNull() ? QString("") : reason; }
+    // Inserts replace a row that already holds their key instead of failing
+    // on it (stores whose rows can be written by another client of the file).
+    void setInsertReplacesExisting(bool value) { m_insertReplacesExisting = value; }
 
     bool _isAsync = false;
     bool _needsPersistorStructureCheck = false;
@@ -116,6 +125,8 @@ private:
     QString checkPredicate(PredicatePrinter& predicate);
     void failLater(const SelectHandler& handler);
     void failLater(const WriteHandler& handler);
+    // Without a connection: refused, answered as failed when the store is unavailable.
+    bool refuseWithoutConnection(const char* method);
     void refuse(const QString& error, const char* method);
     void bindOpenedConnection(const ConnectionPtr& connection, const std::function<void()>& handler);
     void checkIntegrity(const QString& dbName, const ConnectionPtr& connection, const std::function<void()>& handler);
@@ -126,4 +137,6 @@ private:
     SQLError m_initDBError;
     std::weak_ptr<CustomSQLConnection> m_damagedConnection;
     bool m_checksIntegrityAtOpening = false;
+    bool m_insertReplacesExisting = false;
+    QString m_unavailableReason;
 };

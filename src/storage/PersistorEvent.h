@@ -9,6 +9,10 @@ public:
     static inline const QString PERSISTOR_READY = QStringLiteral("persistorReady");
     // The table has changed.
     static inline const QString ON_UPDATE = QStringLiteral("onUpdate");
+    // The store cannot use its database (it could not be opened, or is
+    // damaged and cannot be replaced): its reads answer as failed, what it is
+    // given to write stays in memory. errorText() tells why.
+    static inline const QString PERSISTOR_FAILED = QStringLiteral("persistorFailed");
     // A batch of a store of user data failed; its objects stay queued for the next tick.
     static inline const QString WRITE_FAILED = QStringLiteral("persistorWriteFailed");
 
@@ -19,7 +23,8 @@ public:
     explicit PersistorEvent(const QString& type, int count = 0, QString errorText = {});
 
     // For WRITE_FAILED: the objects kept and what went wrong; for
-    // DATABASE_MOVED_ASIDE: the damaged file's new path.
+    // DATABASE_MOVED_ASIDE: the damaged file's new path; for PERSISTOR_FAILED:
+    // what went wrong.
     int count() const { return m_count; }
     const QString& errorText() const { return m_errorText; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/PersistorEvent.h"
 #include "storage/QueuedPersistor.h"
 
 #include <QList>
@@ -11,7 +12,8 @@
 
 // The stores of a geometry store manager, one per table name, made on first
 // use. An operation asked of a store waits until the store's first
-// initialisation has ended, then runs on it; later operations run at once.
+// initialisation has ended, or until the store is known unable to use its
+// file, then runs on it; later operations run at once.
 template <class T>
 class PersistorRegistry {
 public:
@@ -38,8 +40,13 @@ public:
             it->second.pending << std::move(operation);
             // Called at the end of every initialisation; the waiting operations run once.
             it->second.store = make(name, [this, name](QueuedPersistor* persistor) { onInit(name, persistor); });
-            if (made && it->second.store)
-                made(*it->second.store);
+            if (T* store = it->second.store.get()) {
+                // A store that cannot use its file runs them all the same: each answers as failed.
+                store->addEventListener(PersistorEvent::PERSISTOR_FAILED, store,
+                                        [this, name, store](Event&) { onInit(name, store); });
+                if (made)
+                    made(*store);
+            }
             return;
         }
         Entry& entry = it->second;

@@ -84,7 +84,7 @@ void QueuedPersistor::start()
         return;
     m_started = true;
     if (_dbName.isEmpty()) {
-        DebugLogger::error(QStringLiteral("Aucun nom de base pour le persistor"), this, "QueuedPersistor");
+        becomeUnavailable(QStringLiteral("Aucun nom de base pour le persistor"));
         return;
     }
     TableStructure* structure = tableStruct();
@@ -118,6 +118,11 @@ void QueuedPersistor::setSqlConnection(const ConnectionPtr& connection)
     if (connection && !m_listenedConnections.contains(connection->id())) {
         m_listenedConnections.insert(connection->id());
         connection->addEventListener(SQLConnectionEvent::RENEW_KEYS, this, &QueuedPersistor::onRenewKeys);
+        std::weak_ptr<CustomSQLConnection> weak = connection;
+        connection->addEventListener(SQLConnectionEvent::DAMAGED, this, [this, weak](Event& event) {
+            if (auto* notice = dynamic_cast<SQLConnectionEvent*>(&event))
+                onDamageFound(weak, notice->error());
+        });
     }
 }
 
@@ -127,36 +132,100 @@ void QueuedPersistor::setDamagedFilePolicy(DamagedFilePolicy policy, const QStri
     m_damagedFileDescription = description;
 }
 
+QString QueuedPersistor::fileDescription() const
+{
+    return m_damagedFileDescription.isEmpty() ? _dbName + ConnectionPool::FILE_SUFFIX : m_damagedFileDescription;
+}
+
 void QueuedPersistor::onInitDBFailed(const QString& dbName)
 {
     PersistorBase::onInitDBFailed(dbName);
-    if (m_damagedFilePolicy == DamagedFilePolicy::Keep || !initDBError().isMalformed())
+    if (!initDBError().isMalformed()) {
+        const SQLError& error = initDBError();
+        becomeUnavailable(
+            error.message
+            + (error.details.isEmpty() ? QString() : QStringLiteral(" (") + error.details + QLatin1Char(')')));
         return;
+    }
+    handleDamagedFile(initDBError(), damagedConnection());
+}
+
+void QueuedPersistor::onDamageFound(const std::weak_ptr<CustomSQLConnection>& connection, const SQLError& error)
+{
+    const ConnectionPtr damaged = connection.lock();
+    if (!damaged || damaged != sqlConnection())
+        return;
+    m_damageFound = true;
+    m_damageError = error;
+    if (m_recoveryScheduled)
+        return;
+    m_recoveryScheduled = true;
+    QPointer<QueuedPersistor> self(this);
+    QTimer::singleShot(0, this, [self, connection] {
+        if (!self)
+            return;
+        self->m_recoveryScheduled = false;
+        self->recoverFromDamage(connection);
+    });
+}
+
+void QueuedPersistor::recoverFromDamage(const std::weak_ptr<CustomSQLConnection>& connection)
+{
+    const ConnectionPtr damaged = connection.lock();
+    // Closed or replaced meanwhile: another store of the file, or a switch of work mode, dealt with it.
+    if (!m_damageFound || !damaged || damaged->isClosed() || damaged != sqlConnection()) {
+        m_damageFound = false;
+        return;
+    }
+    DebugLogger::error(QStringLiteral("BDD ") + _dbName + QStringLiteral(" endommagée en cours d'utilisation (")
+                           + m_damageError.message + QStringLiteral(")"),
+                       this, "recoverFromDamage");
+    handleDamagedFile(m_damageError, damaged);
+}
+
+void QueuedPersistor::handleDamagedFile(const SQLError& error, const ConnectionPtr& damaged)
+{
+    const QString& dbName = _dbName;
+    const QString damage
+        = QStringLiteral("BDD ") + dbName + QStringLiteral(" endommagée (") + error.message + QStringLiteral(")");
+    if (m_damagedFilePolicy == DamagedFilePolicy::Keep) {
+        becomeUnavailable(damage);
+        return;
+    }
     if (!m_mayRecoverDamagedFile) {
-        DebugLogger::error(QStringLiteral("La BDD ") + dbName + QStringLiteral(" reste inutilisable (")
-                               + initDBError().message + QStringLiteral(")"),
+        DebugLogger::error(QStringLiteral("La BDD ") + dbName + QStringLiteral(" reste inutilisable (") + error.message
+                               + QStringLiteral(")"),
                            this, "onInitDBFailed");
+        becomeUnavailable(damage);
+        return;
+    }
+    // Reads span the parts: the damaged page may lie in any of their files.
+    if (damaged && !attachedDBs().value(damaged->id()).isEmpty()) {
+        becomeUnavailable(damage + QStringLiteral(", fichier principal ou partie : laissée en place"));
         return;
     }
     ConnectionPool* pool = ConnectionPool::getInstance();
     const bool keep = m_damagedFilePolicy == DamagedFilePolicy::MoveAside
                       || ConnectionPool::folderFor(dbName, true) == ConnectionPool::OFFLINE;
+    // On the store's own connection, the "renewKeys" that follows the move reopens the store.
+    const bool renewedByNotice = damaged && damaged == sqlConnection();
     QString aside;
     // Several stores of one database hear of the same damage; the first clears the way.
-    if (!pool->setAsideDamagedFile(dbName, keep, &aside, damagedConnection()))
+    if (!pool->setAsideDamagedFile(dbName, keep, &aside, damaged)) {
+        becomeUnavailable(damage + QStringLiteral(", laissée en place"));
         return;
+    }
     m_mayRecoverDamagedFile = false;
-    setSqlConnection(nullptr);
-    _isInit = false;
+    if (!renewedByNotice) {
+        setSqlConnection(nullptr);
+        _isInit = false;
+    }
     if (keep && !aside.isEmpty()) {
         m_movedAsidePath = aside;
-        DebugLogger::error(QStringLiteral("BDD ") + dbName + QStringLiteral(" endommagée (") + initDBError().message
-                               + QStringLiteral("), mise de côté sous ") + aside + QStringLiteral(" et recréée vide"),
+        DebugLogger::error(damage + QStringLiteral(", mise de côté sous ") + aside + QStringLiteral(" et recréée vide"),
                            this, "onInitDBFailed");
         if (pool->isUserData(dbName)) {
-            const QString what = m_damagedFileDescription.isEmpty() ? dbName + ConnectionPool::FILE_SUFFIX
-                                                                    : m_damagedFileDescription;
-            StorageEnvironment::alert(DATABASE_MOVED_ASIDE_MESSAGE.arg(what, QFileInfo(aside).fileName()));
+            StorageEnvironment::alert(DATABASE_MOVED_ASIDE_MESSAGE.arg(fileDescription(), QFileInfo(aside).fileName()));
             PersistorEvent moved(PersistorEvent::DATABASE_MOVED_ASIDE, 0, aside);
             dispatchEvent(moved);
         }
@@ -164,7 +233,66 @@ void QueuedPersistor::onInitDBFailed(const QString& dbName)
         DebugLogger::error(QStringLiteral("BDD ") + dbName + QStringLiteral(" endommagée, supprimée et recréée vide"),
                            this, "onInitDBFailed");
     }
-    openDatabase();
+    if (!renewedByNotice)
+        openDatabase();
+}
+
+void QueuedPersistor::becomeUnavailable(const QString& reason)
+{
+    if (isUnavailable())
+        return;
+    DebugLogger::error(QStringLiteral("Persistor ") + storeName() + QStringLiteral(" indisponible : ") + reason, this,
+                       "becomeUnavailable");
+    setUnavailable(reason);
+    // Whatever the file still answers belongs to a store that no longer uses it.
+    ++m_generation;
+    m_damageFound = false;
+    setSqlConnection(nullptr);
+    // No transaction of this store may be left to hold the other stores of the file back.
+    if ((m_batchState == BatchState::Beginning || m_batchState == BatchState::InTransaction) && m_batchConnection
+        && !m_batchConnection->isClosed())
+        m_batchConnection->rollback();
+    // The batch under way first, then what waits, in the order given; routed
+    // again should the file come back (a switch of work mode reopens it).
+    QList<QVariant> kept = takeBatch();
+    kept << takeInserts() << std::exchange(_queuedUpdateElements, {})
+         << std::exchange(_queuedInsertElementsStartup, {});
+    _queuedInsertElementsStartup = kept;
+    m_keysLoaded = false;
+    m_readInFlight = false;
+    _queuedSelectElements = std::exchange(_transactionSelectElements, {}) + _queuedSelectElements;
+    answerQueuedReadsWithoutRow();
+    PersistorEvent failed(PersistorEvent::PERSISTOR_FAILED, 0, reason);
+    dispatchEvent(failed);
+    if (m_holdsUserData)
+        StorageEnvironment::alert(DATABASE_UNAVAILABLE_MESSAGE.arg(fileDescription()));
+}
+
+QList<QVariant> QueuedPersistor::takeBatch()
+{
+    // Its begin will not be answered here: the database's beginning flag must not stay up.
+    if (m_batchState == BatchState::Beginning)
+        ConnectionPool::getInstance()->setSQLConnectionBeginning(_dbName, false);
+    QList<QVariant> batch = m_batchWritten;
+    if (m_batchCurrent)
+        batch << *m_batchCurrent;
+    batch << std::exchange(_transactionInsertElements, {}) << std::exchange(_transactionUpdateElements, {});
+    m_batchWritten.clear();
+    m_batchCurrent.reset();
+    _transactionInsertIds.clear();
+    m_inFlightInsertKeys.clear();
+    m_batchState = BatchState::Idle;
+    m_batchConnection.reset();
+    return batch;
+}
+
+void QueuedPersistor::answerQueuedReadsWithoutRow()
+{
+    if (_selectTimer)
+        _selectTimer->stop();
+    const QList<QVariant> reads = takeSelects(int(_queuedSelectElements.size()));
+    for (const QVariant& request : reads)
+        onSelection(request, nullptr);
 }
 
 void QueuedPersistor::onInitDB()
@@ -212,6 +340,9 @@ void QueuedPersistor::getExistingKeys()
 
 void QueuedPersistor::onGetExistingKeys(const std::optional<SQLResult>& result)
 {
+    // Keys read from a damaged file are no key cache: the store waits for the file's fate.
+    if (!result && m_damageFound)
+        return;
     if (result) {
         const QString key = primaryKey();
         for (const QVariantMap& row : result->data)
@@ -413,6 +544,10 @@ void QueuedPersistor::clearKeysInDB()
 
 void QueuedPersistor::checkQueues(bool force)
 {
+    if (isUnavailable()) {
+        answerQueuedReadsWithoutRow();
+        return;
+    }
     const ConnectionPtr& connection = sqlConnection();
     if (!connection)
         return;
@@ -802,6 +937,7 @@ std::optional<QVariantMap> QueuedPersistor::getFieldAndValueForInsert(const QVar
 void QueuedPersistor::onRenewKeys(Event&)
 {
     ++m_generation;
+    m_damageFound = false;
     if (_selectTimer)
         _selectTimer->stop();
     _queuedSelectElements.clear();
@@ -812,13 +948,7 @@ void QueuedPersistor::onRenewKeys(Event&)
     QList<QVariant> kept;
     if (m_batchState != BatchState::Idle) {
         // The batch's transaction went with the closed connection.
-        kept = batchObjects();
-        m_batchWritten.clear();
-        m_batchCurrent.reset();
-        _transactionInsertElements.clear();
-        _transactionUpdateElements.clear();
-        m_batchState = BatchState::Idle;
-        m_batchConnection.reset();
+        kept = takeBatch();
         if (!m_holdsUserData && !kept.isEmpty())
             DebugLogger::error(QStringLiteral("Transaction interrompue par le changement de mode, ")
                                    + QString::number(kept.size()) + QStringLiteral(" élément(s) perdu(s) (")

@@ -60,6 +60,9 @@ public:
     const QString& dbName() const { return _dbName; }
     // Data the user cannot recreate: synchronous=FULL, failed batches kept.
     bool holdsUserData() const { return m_holdsUserData; }
+    // Initialised, or known unable to use its file: a read asked now is
+    // answered (as failed, for the latter).
+    bool answersReads() const { return _isInit || isUnavailable(); }
 
     void flush();
     void clearKeysInDB();
@@ -74,12 +77,14 @@ public:
     // A key as the key cache holds it.
     static QString keyText(const QVariant& value);
 
-    // What a store does when its database file turns out damaged at opening:
-    // leave it (the store stays unopened), remove it and start on an empty
-    // file (caches), or keep it beside and start on an empty file. A file of
-    // the "offline" folder came as a download: it is kept beside, never
-    // removed. A damaged file is taken out of the way at most once per
-    // successful start, so a file that keeps failing is never replaced in a loop.
+    // What a store does when its database file turns out damaged, at opening
+    // or when any statement on it meets the damage later: leave it (the store
+    // becomes unavailable), remove it and start on an empty file (caches), or
+    // keep it beside and start on an empty file. A file of the "offline"
+    // folder came as a download: it is kept beside, never removed. A damaged
+    // file is taken out of the way at most once per successful start, so a
+    // file that keeps failing is never replaced in a loop; nor is one with
+    // split parts attached, since the damage may lie in any of them.
     enum class DamagedFilePolicy { Keep, Rebuild, MoveAside };
     DamagedFilePolicy damagedFilePolicy() const { return m_damagedFilePolicy; }
     // Where this store last moved a damaged file; null when it moved none.
@@ -91,6 +96,11 @@ public:
     static inline const QString DATABASE_MOVED_ASIDE_MESSAGE = QStringLiteral(
         "Le fichier %1 était endommagé. Il a été mis de côté sous le nom %2 "
         "et un fichier vide a été créé à sa place.");
+    // Told to the user when a store of such data cannot use its file at all
+    // (PersistorEvent::PERSISTOR_FAILED follows): %1 is what the file holds.
+    static inline const QString DATABASE_UNAVAILABLE_MESSAGE
+        = QStringLiteral("Le fichier %1 ne peut pas être utilisé. Ce qui est saisi n'est gardé qu'en mémoire "
+                         "et sera perdu à la fermeture de l'application.");
 
 protected:
     // Set by stores of data the user cannot recreate, before the initialisation.
@@ -99,6 +109,8 @@ protected:
     // file's own name stands in for it when there is none.
     void setDamagedFilePolicy(DamagedFilePolicy policy, const QString& description = {});
     void onInitDBFailed(const QString& dbName) override;
+    // What the file holds, as the user is told.
+    QString fileDescription() const;
 
     virtual void onRenewKeys(Event& event);
     virtual void onInitDB();
@@ -167,6 +179,19 @@ private:
     void batchFailed(const QString& description);
     QList<QVariant> batchObjects() const;
     QString storeName();
+    // A statement on `connection` met damage: dealt with on the next turn,
+    // once the failed statement has had its answer.
+    void onDamageFound(const std::weak_ptr<CustomSQLConnection>& connection, const SQLError& error);
+    void recoverFromDamage(const std::weak_ptr<CustomSQLConnection>& connection);
+    // `damaged`: the opened connection that met the damage, none when the
+    // opening itself failed.
+    void handleDamagedFile(const SQLError& error, const ConnectionPtr& damaged);
+    // Stops using the file: waiting reads answered without row, writes kept
+    // in memory (the user told, for user data).
+    void becomeUnavailable(const QString& reason);
+    void answerQueuedReadsWithoutRow();
+    // The objects of the batch, written or not, and the batch forgotten.
+    QList<QVariant> takeBatch();
 
     bool m_holdsUserData = false;
     DamagedFilePolicy m_damagedFilePolicy = DamagedFilePolicy::Keep;
@@ -174,6 +199,10 @@ private:
     QString m_movedAsidePath;
     // Lowered when a damaged file was taken out of the way, raised again by a successful start.
     bool m_mayRecoverDamagedFile = true;
+    // Damage met on the current connection, dealt with on the next turn.
+    bool m_damageFound = false;
+    bool m_recoveryScheduled = false;
+    SQLError m_damageError;
     bool m_keysLoaded = false;
     bool m_started = false;
     QString m_primaryKeyName;

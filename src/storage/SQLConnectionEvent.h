@@ -4,7 +4,8 @@
 #include "storage/SQLError.h"
 
 // Notices of a connection: completed opening, begin, commit and rollback,
-// errors, closing, and the pool's "renewKeys" after a switch of work mode.
+// errors, damage found in its file, closing, and the pool's "renewKeys" after
+// a switch of work mode.
 class SQLConnectionEvent : public Event {
 public:
     static inline const QString OPEN = QStringLiteral("open");
@@ -14,12 +15,14 @@ public:
     static inline const QString CLOSE = QStringLiteral("close");
     static inline const QString ERROR = QStringLiteral("error");
     static inline const QString RENEW_KEYS = QStringLiteral("renewKeys");
+    // A statement or an operation found the file damaged; error() tells how.
+    static inline const QString DAMAGED = QStringLiteral("damaged");
 
     explicit SQLConnectionEvent(const QString& type, SQLError error = {}, QString operation = {});
 
-    // The failure of an "error" notice.
+    // The failure of an "error" or "damaged" notice.
     const SQLError& error() const { return m_error; }
-    // The operation that failed: "open", "attach", "begin", "commit" or "rollback".
+    // The operation that failed: "open", "attach", "begin", "commit", "rollback" or "statement".
     const QString& operation() const { return m_operation; }
 
     std::unique_ptr<Event> clone() const override;

@@ -1,6 +1,5 @@
 #include "storage/SelectionLayerPersistor.h"
 
-#include "mapcore/Feature.h"
 #include "storage/GeometryRow.h"
 #include "storage/StorageEnvironment.h"
 #include "storage/TableStructure.h"
@@ -10,6 +9,8 @@ SelectionLayerPersistor::SelectionLayerPersistor(const QString& selectionId, Ini
 {
     // Prepared by the server and downloaded: never created or written here.
     readOnly = true;
+    // Downloaded again when damaged; the file itself is kept beside.
+    setDamagedFilePolicy(DamagedFilePolicy::Rebuild);
     TableStructure structure(TABLE_NAME, dbName());
     LayerPersistor::addLayerFields(structure);
     setTableStruct(structure);
@@ -18,22 +19,15 @@ SelectionLayerPersistor::SelectionLayerPersistor(const QString& selectionId, Ini
 void SelectionLayerPersistor::loadFeatures(const QString& layerName, const MapExtent& extent,
                                            LayerPersistor::LoadHandler handler)
 {
-    if (!isInit())
+    if (!answersReads())
         return;
     PredicatePrinter predicate(LayerPersistor::getFeatureInExtentPredicate(extent));
     predicate.limit = StorageEnvironment::maxOfflineGeometries();
-    doSelect(LayerPersistor::readColumns(), predicate, [layerName, handler](const std::optional<SQLResult>& result) {
-        // Nobody would own the features.
-        if (!handler)
-            return;
-        QList<Feature*> features;
-        if (result)
-            features = GeometryRow::buildFeatures(
-                result->data, [](const QVariantMap& row) { return LayerPersistor::styleOfRow(row, false); });
-        MapTypeOptions options;
-        options.put(MapTypeOptions::NAME, layerName);
-        options.put(MapTypeOptions::MAPID, layerName);
-        options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
-        handler(options);
-    });
+    GeometryRow::load(
+        *this, LayerPersistor::readColumns(), predicate, layerName,
+        [](const QList<QVariantMap>& rows) {
+            return GeometryRow::buildFeatures(
+                rows, [](const QVariantMap& row) { return LayerPersistor::styleOfRow(row, false); });
+        },
+        std::move(handler));
 }

@@ -18,8 +18,9 @@ public:
     explicit SelectionLayerPersistor(const QString& selectionId, InitHandler initHandler = {},
                                      QObject* parent = nullptr);
 
-    // Once per load of an initialised store: NAME and MAPID the given name,
-    // INITIAL_FEATURES (a QList<Feature*> the handler takes over) at most
-    // maxOfflineGeometries geometries whose box meets the extent.
+    // Once per load of an initialised store, or of one that cannot use its
+    // file: NAME and MAPID the given name, INITIAL_FEATURES (a QList<Feature*>
+    // the handler takes over) at most maxOfflineGeometries geometries whose
+    // box meets the extent, LOAD_ERROR when the read failed.
     void loadFeatures(const QString& layerName, const MapExtent& extent, LayerPersistor::LoadHandler handler);
 };

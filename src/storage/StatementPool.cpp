@@ -3,6 +3,10 @@
 #include "protocol/DebugLogger.h"
 #include "storage/StorageEnvironment.h"
 
+namespace {
+const QString STATEMENT = QStringLiteral("statement");
+}
+
 StatementPool* StatementPool::getInstance()
 {
     // Never destroyed: at exit the driver's registry may already be gone.
@@ -61,10 +65,12 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
             [this, statement, id, sql] {
                 SQLResult result;
                 SQLError error;
-                if (statement->execute(result, error))
+                if (statement->execute(result, error)) {
                     finish(id, result, error, sql);
-                else
-                    finish(id, std::nullopt, error, sql);
+                    return;
+                }
+                statement->connection()->reportDamage(error, STATEMENT);
+                finish(id, std::nullopt, error, sql);
             },
             [this, id, sql, path] {
                 finish(id, std::nullopt, SQLError(QStringLiteral("Error BDD non connectée"), path), sql);
@@ -81,6 +87,7 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
     const bool ok = statement->execute(result, error);
     statement->clearParameters();
     if (!ok) {
+        connection->reportDamage(error, STATEMENT);
         if (error.isMalformed())
             StorageEnvironment::alert(CORRUPT_FILE_MESSAGE);
         DebugLogger::error(QStringLiteral("Error message: ") + error.message, "StatementPool", "processStatement");

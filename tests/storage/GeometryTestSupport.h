@@ -12,6 +12,7 @@
 #include "mapcore/MapTypeOptions.h"
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PolygonGeometry.h"
+#include "storage/GeometryRow.h"
 #include "storage/IPersistorMapManager.h"
 
 #include <memory>
@@ -51,6 +52,8 @@ struct LoadAnswer {
     int calls = 0;
     QString name;
     QString mapId;
+    // Why the load found nothing, when it failed.
+    QString error;
     QList<Feature*> features;
 
     ~LoadAnswer() { clear(); }
@@ -65,6 +68,7 @@ struct LoadAnswer {
             ++calls;
             name = options.getValue(MapTypeOptions::NAME).toString();
             mapId = options.getValue(MapTypeOptions::MAPID).toString();
+            error = options.getValue(GeometryRow::LOAD_ERROR).toString();
             clear();
             features = options.getValue(MapTypeOptions::INITIAL_FEATURES).value<QList<Feature*>>();
         };

@@ -206,6 +206,42 @@ public:
         return ok;
     }
 
+    // Overwrites with garbage every page of a database file (page 1, the
+    // schema, always left whole) for which `which` holds; the number
+    // overwritten, -1 when the file cannot be read. The file then opens and
+    // lists its tables; only statements that reach such a page see the damage.
+    using PageTest = std::function<bool(int pageNumber, const QByteArray& page)>;
+    static int damagePages(const QString& path, const PageTest& which)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return -1;
+        const QByteArray header = file.read(100);
+        if (header.size() < 100)
+            return -1;
+        int pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+        if (pageSize == 1)
+            pageSize = 65536;
+        int damaged = 0;
+        for (int number = 2; qint64(number) * pageSize <= file.size(); ++number) {
+            const qint64 at = qint64(number - 1) * pageSize;
+            if (!file.seek(at))
+                return -1;
+            const QByteArray page = file.read(pageSize);
+            if (!which(number, page))
+                continue;
+            if (!file.seek(at) || file.write(QByteArray(pageSize, '\x5a')) != pageSize)
+                return -1;
+            ++damaged;
+        }
+        return damaged;
+    }
+    // The pages holding `marker` anywhere.
+    static PageTest pagesHolding(const QByteArray& marker)
+    {
+        return [marker](int, const QByteArray& page) { return page.contains(marker); };
+    }
+
     // Waits until the store is ready.
     static bool waitReady(QueuedPersistor& p, int ms = 3000)
     {

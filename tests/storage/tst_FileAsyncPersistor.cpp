@@ -64,6 +64,7 @@ private slots:
     void keyCacheRowFollowsEachBatchOfInserts();
     void keysLoadedFromKeyCacheRow_data();
     void keysLoadedFromKeyCacheRow();
+    void tileStoredBehindTheKeyCacheIsReplacedWithItsBatch();
     void batchesOfFifty();
     void pixelRows_data();
     void pixelRows();
@@ -169,24 +170,58 @@ void TestFileAsyncPersistor::keyCacheRowFollowsEachBatchOfInserts()
 
 void TestFileAsyncPersistor::keysLoadedFromKeyCacheRow_data()
 {
+    QTest::addColumn<QStringList>("tiles");
     QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("expected");
-    // The table itself holds "t_1" and "KEY_CACHE"; the row may say otherwise.
-    QTest::newRow("list of two tiles") << "a_1,b_2,KEY_CACHE" << QStringList{"a_1", "b_2", "KEY_CACHE"};
-    QTest::newRow("no underscore: table read") << "abc,def" << QStringList{"t_1", "KEY_CACHE"};
-    QTest::newRow("empty: table read") << "" << QStringList{"t_1", "KEY_CACHE"};
+    QTest::newRow("list of two tiles") << QStringList{"a_1", "b_2"} << "a_1,b_2,KEY_CACHE"
+                                       << QStringList{"a_1", "b_2", "KEY_CACHE"};
+    QTest::newRow("list without itself") << QStringList{"a_1", "b_2"} << "a_1,b_2"
+                                         << QStringList{"a_1", "b_2", "KEY_CACHE"};
+    QTest::newRow("no underscore: table read") << QStringList{"t_1"} << "abc,def"
+                                               << QStringList{"t_1", "KEY_CACHE"};
+    QTest::newRow("empty: table read") << QStringList{"t_1"} << "" << QStringList{"t_1", "KEY_CACHE"};
+    // Written before the client stopped, the row missed the last tiles.
+    QTest::newRow("stale list: table read") << QStringList{"a_1", "b_2", "c_3"} << "a_1,KEY_CACHE"
+                                            << QStringList{"a_1", "b_2", "c_3", "KEY_CACHE"};
+    QTest::newRow("tiles gone: table read") << QStringList{"a_1"} << "a_1,b_2,KEY_CACHE"
+                                            << QStringList{"a_1", "KEY_CACHE"};
 }
 
 void TestFileAsyncPersistor::keysLoadedFromKeyCacheRow()
 {
+    QFETCH(QStringList, tiles);
     QFETCH(QString, list);
     QFETCH(QStringList, expected);
-    QVERIFY(StorageFixture::exec(file("tile_r"), {CREATE_IMAGES, "INSERT INTO images VALUES('t_1', x'00', 1, 1)",
-                                                  "INSERT INTO images VALUES('KEY_CACHE', CAST('" + list
-                                                      + "' AS BLOB), 0, 0)"}));
+    QStringList fill{CREATE_IMAGES};
+    for (const QString& key : tiles)
+        fill << "INSERT INTO images VALUES('" + key + "', x'00', 1, 1)";
+    fill << "INSERT INTO images VALUES('KEY_CACHE', CAST('" + list + "' AS BLOB), 0, 0)";
+    QVERIFY(StorageFixture::exec(file("tile_r"), fill));
     FileAsyncPersistor store("tile_r");
     QVERIFY(StorageFixture::waitReady(store));
     QCOMPARE(store.keysInDB(), QSet<QString>(expected.cbegin(), expected.cend()));
+}
+
+void TestFileAsyncPersistor::tileStoredBehindTheKeyCacheIsReplacedWithItsBatch()
+{
+    FileAsyncPersistor store("tile_s");
+    QVERIFY(StorageFixture::waitReady(store));
+    store.QUEUE_SIZE = 50;
+    // Another client of the file stored that tile meanwhile: the key cache lacks it.
+    QVERIFY(StorageFixture::exec(file("tile_s"), {"INSERT INTO images VALUES('z_7', x'00', 1, 1)"}));
+    QVERIFY(!store.hasKey("z_7"));
+    const QByteArray bytes = png(tile(5));
+    for (int i = 0; i < 50; ++i)
+        store.putByteArray(QString("z_%1").arg(i), bytes, tile(5));
+    QVERIFY(StorageFixture::waitIdle(store));
+    QTRY_VERIFY(store.hasKey("z_0") && store.hasKey("z_7") && store.hasKey("z_49"));
+    QCOMPARE(StorageFixture::query(file("tile_s"), "SELECT count(*) FROM images WHERE bytes = x'"
+                                                       + QString::fromLatin1(bytes.toHex()) + "'")
+                 .first()
+                 .first()
+                 .toInt(),
+             50);
+    QCOMPARE(f.loggedCount("Abandon de la transaction"), 0);
 }
 
 void TestFileAsyncPersistor::batchesOfFifty()

@@ -28,6 +28,8 @@ pugi::xml_node field(const XmlAnswer& sheet, const char* name)
             return info.child("COL_VALEUR");
     return {};
 }
+// A node lives only as long as its document: never one of a sheet about to go.
+pugi::xml_node field(XmlAnswer&& sheet, const char* name) = delete;
 
 QString attr(const pugi::xml_node& node, const char* name)
 {
@@ -37,6 +39,17 @@ QString attr(const pugi::xml_node& node, const char* name)
 QString val(const pugi::xml_node& node)
 {
     return QString::fromUtf8(node.child_value());
+}
+
+// Copies out of a sheet, safe on a sheet read for the one comparison.
+QString firstValue(const XmlAnswer& sheet, const char* name)
+{
+    return val(field(sheet, name).child("VAL"));
+}
+
+QString offlineFlag(const XmlAnswer& sheet, const char* name)
+{
+    return attr(field(sheet, name).child("VAL"), "offline");
 }
 }
 
@@ -119,7 +132,7 @@ void TestInfoSheetPersistor::storedAndReadBack()
     // Stored again: one row, rewritten.
     manager.putInfoSheet(XmlAnswer::parseText(sheetText().replace("Jules Ferry", "Jean Zay")));
     settle(manager);
-    QCOMPARE(val(field(manager.getInfoSheet(LAYER, "57"), "nom").child("VAL")), QStringLiteral("Jean Zay"));
+    QCOMPARE(firstValue(manager.getInfoSheet(LAYER, "57"), "nom"), QStringLiteral("Jean Zay"));
     // The queued consultation store, then the synchronous ones ("Écoles publiques", "Écoles_publiques").
     const QList<PersistorBase*> stores = manager.getPersistors();
     QCOMPARE(stores.size(), 3);
@@ -214,13 +227,14 @@ void TestInfoSheetPersistor::unchangedValues()
     QCOMPARE(updates, 1);
     QCOMPARE(reloads, 0);
     const XmlAnswer sheet = manager.getInfoSheet(LAYER, "57");
-    QCOMPARE(attr(field(sheet, "nom").child("VAL"), "offline"), QStringLiteral("kept"));
-    QCOMPARE(attr(field(sheet, "type").child("VAL"), "offline"), QStringLiteral("kept"));
+    QCOMPARE(offlineFlag(sheet, "nom"), QStringLiteral("kept"));
+    QCOMPARE(offlineFlag(sheet, "type"), QStringLiteral("kept"));
 
     // With the flag off the value changes and is not marked.
     QVERIFY(manager.storeOfflineData(LAYER, "57", "nom=Autre", {}, false));
     settle(manager);
-    const pugi::xml_node nom = field(manager.getInfoSheet(LAYER, "57"), "nom").child("VAL");
+    const XmlAnswer edited = manager.getInfoSheet(LAYER, "57");
+    const pugi::xml_node nom = field(edited, "nom").child("VAL");
     QCOMPARE(val(nom), QStringLiteral("Autre"));
     QCOMPARE(attr(nom, "offline"), QStringLiteral("kept"));
 }
@@ -234,7 +248,7 @@ void TestInfoSheetPersistor::editWithoutConsultationCopy()
     QVERIFY(!manager.storeOfflineData(LAYER, "57", "nom=x", [&] { ++reloads; }));
     settle(manager);
     QCOMPARE(reloads, 0);
-    QCOMPARE(val(field(manager.getInfoSheet(LAYER, "57", true), "nom").child("VAL")), QStringLiteral("x"));
+    QCOMPARE(firstValue(manager.getInfoSheet(LAYER, "57", true), "nom"), QStringLiteral("x"));
     QVERIFY(manager.getInfoSheet(LAYER, "57").isNull());
 }
 
@@ -256,11 +270,11 @@ void TestInfoSheetPersistor::sentEditClearsFlagsInOfflineFolder()
     QCOMPARE(ConnectionPool::CONNECTION_POOL_TYPE, ConnectionPool::ONLINE);
     for (const QString& db : {QString("app_infosheet"), QString("app_infosheet_edition")}) {
         const XmlAnswer sheet = readCopy(db, "offline");
-        QCOMPARE(attr(field(sheet, "nom").child("VAL"), "offline"), QStringLiteral("false"));
-        QCOMPARE(attr(field(sheet, "type").child("VAL"), "offline"), QStringLiteral("false"));
+        QCOMPARE(offlineFlag(sheet, "nom"), QStringLiteral("false"));
+        QCOMPARE(offlineFlag(sheet, "type"), QStringLiteral("false"));
         // Every value element, also those without the flag before.
-        QCOMPARE(attr(field(sheet, "note").child("VAL"), "offline"), QStringLiteral("false"));
-        QCOMPARE(attr(field(readCopy(db, "db"), "nom").child("VAL"), "offline"), QStringLiteral("true"));
+        QCOMPARE(offlineFlag(sheet, "note"), QStringLiteral("false"));
+        QCOMPARE(offlineFlag(readCopy(db, "db"), "nom"), QStringLiteral("true"));
     }
 
     // Working offline: the queued stores, which are on those files, write them.
@@ -271,10 +285,8 @@ void TestInfoSheetPersistor::sentEditClearsFlagsInOfflineFolder()
     QCOMPARE(ConnectionPool::CONNECTION_POOL_TYPE, ConnectionPool::OFFLINE);
     settle(manager);
     QCOMPARE(manager.queuedPersistors().size(), 2);
-    QTRY_COMPARE(attr(field(readCopy("app_infosheet", "offline"), "nom").child("VAL"), "offline"),
-                 QStringLiteral("false"));
-    QTRY_COMPARE(attr(field(readCopy("app_infosheet_edition", "offline"), "nom").child("VAL"), "offline"),
-                 QStringLiteral("false"));
+    QTRY_COMPARE(offlineFlag(readCopy("app_infosheet", "offline"), "nom"), QStringLiteral("false"));
+    QTRY_COMPARE(offlineFlag(readCopy("app_infosheet_edition", "offline"), "nom"), QStringLiteral("false"));
 
     // Nothing for a sheet that is not stored, nor without a layer name.
     manager.setInfoSheetSync(*sent(LAYER, "404"));
@@ -309,11 +321,10 @@ void TestInfoSheetPersistor::readAfterSwitchUsesNewFolder()
     writeCopies("db", "db-copy");
     writeCopies("offline", "offline-copy");
     InfoSheetPersistorManager manager;
-    QCOMPARE(attr(field(manager.getInfoSheet(LAYER, "57"), "nom").child("VAL"), "offline"), QStringLiteral("db-copy"));
+    QCOMPARE(offlineFlag(manager.getInfoSheet(LAYER, "57"), "nom"), QStringLiteral("db-copy"));
     ConnectionPool::getInstance()->switchAsyncConnectionsToMode(ConnectionPool::OFFLINE);
     QTRY_VERIFY(!ConnectionPool::getInstance()->isSwitching());
-    QCOMPARE(attr(field(manager.getInfoSheet(LAYER, "57"), "nom").child("VAL"), "offline"),
-             QStringLiteral("offline-copy"));
+    QCOMPARE(offlineFlag(manager.getInfoSheet(LAYER, "57"), "nom"), QStringLiteral("offline-copy"));
 }
 
 QTEST_MAIN(TestInfoSheetPersistor)

@@ -53,6 +53,8 @@ private slots:
     void sameRowsAfterSwitchingModes();
     void damagedFileIsMovedAsideAndStoreStartsEmpty_data();
     void damagedFileIsMovedAsideAndStoreStartsEmpty();
+    void fileThatCannotBeUsedIsReported_data();
+    void fileThatCannotBeUsedIsReported();
     void managerMakesOneStore();
 
 private:
@@ -478,6 +480,51 @@ void TestModifGeomEditionPersistor::managerMakesOneStore()
     QCOMPARE(manager.getModifGeomEditionPersistor([&](QueuedPersistor*) { calls += 100; }), store);
     QVERIFY(StorageFixture::waitReady(*store));
     QTRY_COMPARE(calls, 1);
+}
+
+void TestModifGeomEditionPersistor::fileThatCannotBeUsedIsReported_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("storage refused") << "storage";
+    QTest::newRow("a folder in the file's place") << "folder";
+    QTest::newRow("damaged file outside the application's folders") << "damaged";
+}
+
+void TestModifGeomEditionPersistor::fileThatCannotBeUsedIsReported()
+{
+    QFETCH(QString, cause);
+    if (cause == "storage") {
+        StorageEnvironment::setStoragePermissionGranted(false);
+    } else if (cause == "folder") {
+        QVERIFY(QDir().mkpath(dbPath()));
+    } else {
+        // Found first, in the documents folder itself, and so never moved.
+        PersistorBase::PREFIX_APPNAME = "abc";
+        QFile file(dbPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x5a'));
+    }
+    ModifGeomEditionPersistor store;
+    QString failure;
+    store.addEventListener(PersistorEvent::PERSISTOR_FAILED,
+                           [&](Event& e) { failure = static_cast<PersistorEvent&>(e).errorText(); });
+    store.addMGE({geometryEdit("kept")});
+    QTRY_VERIFY(!failure.isEmpty());
+    QVERIFY(store.isUnavailable());
+    const QString told
+        = QueuedPersistor::DATABASE_UNAVAILABLE_MESSAGE.arg(ModifGeomEditionPersistor::DAMAGED_FILE_DESCRIPTION);
+    QCOMPARE(told, QStringLiteral("Le fichier des modifications en attente ne peut pas être utilisé. Ce qui est saisi "
+                                  "n'est gardé qu'en mémoire et sera perdu à la fermeture de l'application."));
+    QCOMPARE(f.alerts, QStringList{told});
+    // Each edit given from then on is told about as well; all stay in memory.
+    store.addMGE({attributeEdit("Écoles", "57")});
+    QCOMPARE(f.alerts, (QStringList{told, told}));
+    QCOMPARE(store.startupCount(), 2);
+    // Reads and deletes answer, as failed.
+    QVERIFY(loadAll(store).isEmpty());
+    bool removed = false;
+    store.removeMGE(1, [&] { removed = true; });
+    QTRY_VERIFY(removed);
 }
 
 QTEST_MAIN(TestModifGeomEditionPersistor)

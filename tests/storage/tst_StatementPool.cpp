@@ -12,6 +12,8 @@ private slots:
     void valuesAreBoundNotWritten();
     void closedConnectionAnswersNull();
     void synchronousForm();
+    void readStoppedByADamagedPageFails_data();
+    void readStoppedByADamagedPageFails();
 
 private:
     StorageFixture f;
@@ -139,6 +141,46 @@ void TestStatementPool::synchronousForm()
     QCOMPARE(f.loggedCount(QStringLiteral("Error message: no such column: nope")), 1);
     // Only a damaged file warns the user.
     QVERIFY(f.alerts.isEmpty());
+}
+
+void TestStatementPool::readStoppedByADamagedPageFails_data()
+{
+    QTest::addColumn<bool>("async");
+    QTest::newRow("synchronous") << false;
+    QTest::newRow("asynchronous") << true;
+}
+
+void TestStatementPool::readStoppedByADamagedPageFails()
+{
+    QFETCH(bool, async);
+    // Rows over many pages; the engine meets the damage half-way through them.
+    const QString path = f.docs + "/app_rows.sqlite";
+    QStringList fill{"CREATE TABLE r (k INTEGER PRIMARY KEY, v TEXT)", "BEGIN"};
+    for (int i = 0; i < 300; ++i)
+        fill << QStringLiteral("INSERT INTO r VALUES(%1, 'ROW-%2-%3')")
+                    .arg(i)
+                    .arg(i, 4, 10, QChar('0'))
+                    .arg(QString(300, 'x'));
+    fill << "COMMIT";
+    QVERIFY(StorageFixture::exec(path, fill));
+    QCOMPARE(StorageFixture::damagePages(path, StorageFixture::pagesHolding("ROW-0150-")), 1);
+
+    const QString sql = QStringLiteral("SELECT k, v FROM r");
+    std::optional<std::optional<SQLResult>> answer;
+    if (async) {
+        ConnectionPtr rows;
+        ConnectionPool::getInstance()->getAsyncConnection("app_rows", [&](const ConnectionPtr& got) { rows = got; });
+        QTRY_VERIFY(rows);
+        pool->processStatement(rows, sql, {}, [&](const std::optional<SQLResult>& r) { answer = r; });
+        QTRY_VERIFY(answer);
+    } else {
+        answer = pool->processStatement(ConnectionPool::getInstance()->getConnection("app_rows"), sql);
+    }
+    // Some rows were read before the damaged page: still no answer at all.
+    QVERIFY2(!answer->has_value(), qPrintable(QString::number((*answer)->data.size()) + " rows"));
+    QCOMPARE(f.loggedCount("database disk image is malformed", DebugMessage::ERROR), 1);
+    // Only the synchronous form tells the user at once.
+    QCOMPARE(f.alerts, async ? QStringList() : QStringList{StatementPool::CORRUPT_FILE_MESSAGE});
 }
 
 QTEST_MAIN(TestStatementPool)
