@@ -4,6 +4,7 @@
 #include "mapcore/BasicRenderer.h"
 #include "mapcore/DrawingSurface.h"
 #include "mapcore/SurfaceItem.h"
+#include "mapcore/TextGeometry.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -71,6 +72,8 @@ private slots:
     void editionLineIsDashed();
     void renderEveryKindOffscreen();
     void patternFillAndSelectionLayerStroke();
+    void selectedBeforeFirstPaintGetsItsOwnStyleBack_data();
+    void selectedBeforeFirstPaintGetsItsOwnStyleBack();
 };
 
 void TestBasicRenderer::onePassUpToSeuil()
@@ -407,6 +410,46 @@ void TestBasicRenderer::patternFillAndSelectionLayerStroke()
     QVERIFY(qRed(diagonal) < 40 && qAlpha(diagonal) > 200);
     const QRgb fill = at(layer, 10 + 25, 110 - 21);
     QVERIFY(qAbs(qAlpha(fill) - 128) <= 2 && qRed(fill) > 120);
+}
+
+void TestBasicRenderer::selectedBeforeFirstPaintGetsItsOwnStyleBack_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("polygon") << int(GeometryType::POLYGON);
+    QTest::newRow("line") << int(GeometryType::LINESTRING);
+    QTest::newRow("point") << int(GeometryType::POINT);
+    QTest::newRow("ellipse") << int(GeometryType::ELLIPSE);
+    QTest::newRow("text") << int(GeometryType::TEXT);
+}
+
+// The selection colours are painted while selected; they never become the
+// style the geometry keeps and sends to the server.
+void TestBasicRenderer::selectedBeforeFirstPaintGetsItsOwnStyleBack()
+{
+    QFETCH(int, kind);
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    Feature* f = nullptr;
+    switch (kind) {
+    case GeometryType::POLYGON: f = VectorFixture::square(layer, 10, 10, 50); break;
+    case GeometryType::LINESTRING: f = VectorFixture::line(layer, {{10, 10}, {60, 60}}); break;
+    case GeometryType::POINT: f = VectorFixture::point(layer, {30, 30}); break;
+    case GeometryType::ELLIPSE: f = VectorFixture::ellipse(layer, {30, 30}, 20, 10); break;
+    default:
+        f = new Feature(layer);
+        new TextGeometry(f, VectorFixture::points({{30, 30}}));
+        layer->addFeature(f);
+    }
+    Geometry* g = VectorFixture::first(f);
+    fx.map->selectionManager()->addSelectable(f);
+    QVERIFY(!g->finalGeometryStyle());
+    fx.map->selectionManager()->removeSelectable(f);
+    layer->paint();
+    const GeometryStyle& normal = *fx.map->defaultGeometryStyle();
+    QVERIFY(g->finalGeometryStyle());
+    QCOMPARE(g->finalGeometryStyle()->fill()->color(), normal.fill()->color());
+    QCOMPARE(g->finalGeometryStyle()->stroke()->color(), normal.stroke()->color());
+    QCOMPARE(g->geometryStyle()->fill()->color(), normal.fill()->color());
 }
 
 QTEST_MAIN(TestBasicRenderer)
