@@ -169,8 +169,8 @@ public:
 
     // Subtracts (does not add) the offset from every point, in place.
     static void addOffsetToPointArray(const PointList& points, const QPointF& offset);
-    // Each pixel vertex through the matrix, back to map units, replacing the
-    // vertex it stands for.
+    // Each vertex, at its place in view pixels, through the matrix and back to
+    // map units, replacing it; every vertex, drawn or not.
     virtual void transformMe(const QTransform& matrix);
 
     // Empties the drawing.
