@@ -77,7 +77,7 @@ MapContainer::MapContainer(double width, double height, QGraphicsItem* parent)
     if (!m_componentLayer)
         m_componentLayer = new ComponentLayerBase(this);
     m_componentLayer->setId(COMPONENT_LAYER_ID);
-    addLayerAt(m_componentLayer, MapEvent::TOP);
+    addLayerAt(m_componentLayer.data(), MapEvent::TOP);
 
     addEventListener(MapEvent::INITIALIZED, this, &MapContainer::onLayerInitialized);
     addEventListener(MapEvent::ERROR_INITIALIZING, this, &MapContainer::onErrorInitializing);
@@ -633,11 +633,33 @@ QList<Feature*> MapContainer::getSelectedFeatures() const
     return features;
 }
 
+QList<Feature*> MapContainer::copiedFeatures() const
+{
+    QList<Feature*> features;
+    for (const QPointer<Feature>& f : m_copiedFeatures)
+        if (f)
+            features.append(f.data());
+    return features;
+}
+
+void MapContainer::setCopiedFeatures(const QList<Feature*>& features)
+{
+    m_copiedFeatures.clear();
+    for (Feature* f : features)
+        m_copiedFeatures.append(f);
+}
+
 void MapContainer::pasteSelection(CommandManager* commandManager)
 {
-    const QList<Feature*> copied = m_copiedFeatures;
-    if (copied.isEmpty())
+    if (m_copiedFeatures.isEmpty())
         return;
+    const QList<Feature*> copied = copiedFeatures();
+    if (copied.size() < m_copiedFeatures.size()) {
+        DebugLogger::warn(COPY_GONE, this, "pasteSelection");
+        m_copiedFeatures.removeAll(QPointer<Feature>());
+        if (copied.isEmpty())
+            return;
+    }
     auto* layer = dynamic_cast<DrawVectorLayer*>(m_layerManager->getSelectedOrTopDrawLayer());
     if (!layer) {
         DebugLogger::warn(QStringLiteral("Aucun layer de dessin pour coller la sélection"), this, "pasteSelection");
