@@ -4,6 +4,7 @@
 #include "mapcore/CommandManager.h"
 #include "mapcore/DeleteFeatureMacroCommand.h"
 #include "mapcore/FeatureEvent.h"
+#include "mapcore/HitTest.h"
 #include "mapcore/MapEvent.h"
 #include "mapcore/SelectionEvent.h"
 #include "mapcore/VectorLayerEvent.h"
@@ -25,6 +26,7 @@ private slots:
     void deletedReferences();
     void cumulatedShapeInformations();
     void featuresInExtentAndIntersecting();
+    void selectionByShapeOfAHugeFeatureKeepsItsMasksSmall();
     void destroyLeavesNothing();
     void eventCopies();
 };
@@ -250,6 +252,22 @@ void TestVectorLayer::featuresInExtentAndIntersecting()
     in->createEditionFeatures();
     layer->paint();
     QVERIFY(layer->getIntersectingFeatures(shape, true).isEmpty());
+}
+
+// A feature reaching far beyond a large screen, met by a shape over the whole
+// screen at accuracy 5: the test costs masks of bounded size.
+void TestVectorLayer::selectionByShapeOfAHugeFeatureKeepsItsMasksSmall()
+{
+    VectorFixture fx(1080, 1920);
+    auto* layer = fx.layer<DrawVectorLayer>("D");
+    Feature* huge = VectorFixture::square(layer, -100000, -100000, 200000);
+    VectorFixture::square(layer, 5000, 5000, 10);
+    layer->paint();
+    auto* shape = fx.scene.addRect(QRectF(0, 0, 1080, 1920), Qt::NoPen, QBrush(Qt::red));
+    HitTest::resetLargestMaskSize();
+    QCOMPARE(layer->getIntersectingFeatures(shape), QList<Feature*>{huge});
+    QVERIFY(HitTest::largestMaskSize().width() <= HitTest::MAX_MASK_SIDE);
+    QVERIFY(HitTest::largestMaskSize().height() <= HitTest::MAX_MASK_SIDE);
 }
 
 void TestVectorLayer::destroyLeavesNothing()
