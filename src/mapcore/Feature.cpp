@@ -59,8 +59,10 @@ Feature::Feature(IVectorLayer* layer)
 Feature::~Feature()
 {
     // The display deletes the geometries after this body: they must not reach back.
-    for (Geometry* geometry : std::as_const(m_geometries))
+    for (Geometry* geometry : std::as_const(m_geometries)) {
         geometry->m_parentFeature = nullptr;
+        geometry->m_listedIn = nullptr;
+    }
 }
 
 // --- Layer ---
@@ -125,7 +127,7 @@ Geometry* Feature::getGeometryAt(int index) const
 
 void Feature::addGeometry(Geometry* geometry)
 {
-    if (!geometry || m_geometries.contains(geometry))
+    if (!geometry || geometry->m_listedIn == this)
         return;
     if (geometry->parentFeature() != this) {
         // Joins through the geometry, which leaves its previous feature.
@@ -133,13 +135,16 @@ void Feature::addGeometry(Geometry* geometry)
         return;
     }
     m_geometries.append(geometry);
+    geometry->m_listedIn = this;
     geometry->setParentItem(this);
 }
 
 void Feature::removeGeometry(Geometry* geometry)
 {
-    if (!geometry || !m_geometries.removeOne(geometry))
+    if (!geometry || geometry->m_listedIn != this)
         return;
+    m_geometries.removeOne(geometry);
+    geometry->m_listedIn = nullptr;
     if (geometry->parentItem() == this)
         geometry->setParentItem(nullptr);
     if (geometry->m_parentFeature == this)

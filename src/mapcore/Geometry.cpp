@@ -23,7 +23,7 @@ Geometry::Geometry(Feature* feature, const PointList& points, bool isHole)
 
 Geometry::~Geometry()
 {
-    if (m_parentFeature)
+    if (m_parentFeature && m_listedIn == m_parentFeature)
         m_parentFeature->m_geometries.removeOne(this);
 }
 

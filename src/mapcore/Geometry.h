@@ -245,6 +245,8 @@ private:
     void dispatchPointer(const QString& type, QGraphicsSceneHoverEvent* event);
 
     QPointer<Feature> m_parentFeature;
+    // The feature whose geometry list holds this one, so that joining costs no search.
+    Feature* m_listedIn = nullptr;
     bool m_isHole = false;
     int m_id = 0;
     std::unique_ptr<GeometryStyle> m_geometryStyle;

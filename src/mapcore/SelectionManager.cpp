@@ -32,34 +32,39 @@ QList<Feature*> SelectionManager::selectNone()
 
 void SelectionManager::addSelectable(ISelectable* item)
 {
-    if (!item || m_ids.contains(item->guid()))
+    if (!item || m_selected.contains(item->guid()))
         return;
     item->select();
     m_ids.append(item->guid());
+    m_selected.insert(item->guid());
     onSelectionChanged();
 }
 
 void SelectionManager::removeSelectable(ISelectable* item)
 {
-    if (!item || !m_ids.contains(item->guid()))
+    if (!item || !m_selected.contains(item->guid()))
         return;
     item->deselect();
     m_ids.removeOne(item->guid());
+    m_selected.remove(item->guid());
     onSelectionChanged();
 }
 
 bool SelectionManager::isSelected(const ISelectable* item) const
 {
-    return item && m_ids.contains(item->guid());
+    return item && m_selected.contains(item->guid());
 }
 
 QList<Feature*> SelectionManager::measuredItems() const
 {
     QList<Feature*> result;
+    QSet<const Feature*> taken;
     for (Feature* f : getItems()) {
         Feature* measured = f->isEdition() && f->editionFeatureParent() ? f->editionFeatureParent() : f;
-        if (!result.contains(measured))
+        if (!taken.contains(measured)) {
+            taken.insert(measured);
             result.append(measured);
+        }
     }
     return result;
 }

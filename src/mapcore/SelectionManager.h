@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -59,4 +60,6 @@ private:
     QPointer<MapContainer> m_container;
     FeatureHashMap m_features;
     QStringList m_ids;
+    // The same guids, looked up at a cost that does not grow with the selection.
+    QSet<QString> m_selected;
 };

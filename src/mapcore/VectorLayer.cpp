@@ -135,13 +135,33 @@ QList<PointReference> VectorLayer::getIntersectingPoints(QGraphicsItem* shape)
 
 void VectorLayer::addDeletedFeatureReference(const QString& guid)
 {
-    if (!m_deleted.contains(guid))
-        m_deleted.append(guid);
+    if (m_deletedGuids.contains(guid))
+        return;
+    m_deletedGuids.insert(guid);
+    m_deleted.append(guid);
 }
 
 void VectorLayer::removeDeletedFeatureReference(const QString& guid)
 {
-    m_deleted.removeOne(guid);
+    if (m_deletedGuids.remove(guid))
+        m_deleted.removeOne(guid);
+}
+
+void VectorLayer::listFeature(Feature* feature)
+{
+    m_features.append(feature);
+    ++m_listed[feature];
+}
+
+bool VectorLayer::unlistFeature(Feature* feature)
+{
+    const auto it = m_listed.find(feature);
+    if (it == m_listed.end())
+        return false;
+    if (--*it == 0)
+        m_listed.erase(it);
+    m_features.removeOne(feature);
+    return true;
 }
 
 void VectorLayer::onMapPanned(MapEvent&) {}
@@ -174,7 +194,7 @@ QStringList VectorLayer::removeAllEditionFeatures(Feature* spared)
     QStringList guids;
     const QList<Feature*> features = m_features;
     for (Feature* f : features)
-        if (f && f != spared && m_features.contains(f))
+        if (f && f != spared && isListed(f))
             guids += f->deleteEditionFeatures(true);
     return guids;
 }
@@ -183,12 +203,12 @@ ShapeInformations VectorLayer::getAllFeaturesCumulShapeInformations()
 {
     double surface = -1;
     double perimeter = -1;
-    QList<Feature*> counted;
+    QSet<const Feature*> counted;
     for (Feature* f : m_features) {
         Feature* measured = f->isEdition() && f->editionFeatureParent() ? f->editionFeatureParent() : f;
         if (counted.contains(measured))
             continue;
-        counted.append(measured);
+        counted.insert(measured);
         const double s = measured->surface();
         if (s != -1)
             surface = (surface == -1 ? 0 : surface) + s;
