@@ -72,7 +72,7 @@ void BasicVectorLayer::addFeature(Feature* feature)
     if (container && container->selectionManager()) {
         container->selectionManager()->getFeatureHashMap().addFeature(feature);
         // The guid map keeps every feature findable; a feature taken off its layer
-        // lives on under the selection manager, which frees it with the map.
+        // lives on under the selection manager until nothing can bring it back.
         feature->setParent(container->selectionManager());
     }
     feature->setParentItem(this);
@@ -108,6 +108,8 @@ void BasicVectorLayer::removeFeature(Feature* feature, bool notify)
     } else {
         DebugLogger::error(NOT_A_CHILD, this, "removeFeature");
     }
+    if (MapContainer* container = mapContainer(); container && container->selectionManager())
+        container->selectionManager()->releaseWhenUnreachable(feature);
     markImageStale();
 }
 
@@ -192,6 +194,10 @@ void BasicVectorLayer::destroy()
             unlistFeature(f);
     }
     endSceneExits();
+    // Gone with the layer: nothing is to be told of its deleted features any more.
+    for (const QString& guid : takeDeletedFeatureReferences())
+        if (selection)
+            selection->releaseWhenUnreachable(selection->getFeatureHashMap().getFeatureByGuid(guid));
     if (selection)
         selection->onSelectionChanged();
 }

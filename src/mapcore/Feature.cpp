@@ -5,6 +5,7 @@
 #include "mapcore/GeometryType.h"
 #include "mapcore/IDrawVectorLayer.h"
 #include "mapcore/ISelectionManager.h"
+#include "mapcore/SelectionManager.h"
 #include "mapcore/IVectorLayer.h"
 #include "mapcore/LineStringGeometry.h"
 #include "mapcore/MapContainer.h"
@@ -462,6 +463,17 @@ void Feature::modifyLineWidth(int width)
         const GeometryStyle style(fill, previous.fill()->opacity(), fill, width, 1);
         geometry->setFinalGeometryStyle(&style);
     }
+}
+
+// --- Life off its layer ---
+
+void Feature::release()
+{
+    if (m_retained == 0 || --m_retained > 0 || parentItem())
+        return;
+    // The selection manager adopted it when it joined a layer.
+    if (auto* owner = qobject_cast<SelectionManager*>(parent()))
+        owner->releaseWhenUnreachable(this);
 }
 
 // --- Copy and destruction ---

@@ -6,6 +6,8 @@
 #include "mapcore/SelectionEvent.h"
 #include "mapcore/ShapeInformationsEvent.h"
 
+#include <utility>
+
 SelectionManager::SelectionManager(MapContainer* container) : m_container(container) {}
 
 MapContainer* SelectionManager::getMapContainer() const
@@ -147,6 +149,40 @@ void SelectionManager::refreshShapeInformations()
                                      ShapeInformations(surface, perimeter, getSelectionRectSys()));
         container->dispatchEvent(event);
     }
+}
+
+void SelectionManager::releaseWhenUnreachable(Feature* feature)
+{
+    if (!feature || feature->parent() != this)
+        return;
+    if (m_released.isEmpty())
+        QMetaObject::invokeMethod(this, &SelectionManager::freeUnreachable, Qt::QueuedConnection);
+    m_released.append({feature, feature->guid()});
+}
+
+void SelectionManager::freeUnreachable()
+{
+    const QList<Released> released = std::exchange(m_released, {});
+    bool selectionChanged = false;
+    for (const Released& r : released) {
+        Feature* f = r.feature.data();
+        if (f) {
+            auto* layer = dynamic_cast<VectorLayer*>(f->getParentLayer());
+            if (f->parent() != this || f->parentItem() || f->isRetained() ||
+                (layer && layer->hasDeletedFeatureReference(r.guid)))
+                continue;
+        }
+        // The entry of a feature freed here or already gone; another feature may have taken the guid.
+        if (m_features.getFeatureByGuid(r.guid) == f)
+            m_features.remove(r.guid);
+        if (m_selected.remove(r.guid)) {
+            m_ids.removeOne(r.guid);
+            selectionChanged = true;
+        }
+        delete f;
+    }
+    if (selectionChanged)
+        onSelectionChanged();
 }
 
 void SelectionManager::onSelectionChanged()

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <utility>
+
 VectorLayer::VectorLayer(MapContainer* container, const MapTypeOptions& options)
     : MapLayer(container), m_image(this)
 {
@@ -158,10 +160,19 @@ bool VectorLayer::unlistFeature(Feature* feature)
     const auto it = m_listed.find(feature);
     if (it == m_listed.end())
         return false;
-    if (--*it == 0)
+    if (--*it == 0) {
         m_listed.erase(it);
+        // A repaint under way must not reach it: it may be freed before the repaint ends.
+        m_image.forget(feature);
+    }
     m_features.removeOne(feature);
     return true;
+}
+
+QStringList VectorLayer::takeDeletedFeatureReferences()
+{
+    m_deletedGuids.clear();
+    return std::exchange(m_deleted, {});
 }
 
 void VectorLayer::onMapPanned(MapEvent&) {}

@@ -105,6 +105,8 @@ protected:
     void listFeature(Feature* feature);
     bool unlistFeature(Feature* feature);
     bool isListed(const Feature* feature) const { return m_listed.contains(feature); }
+    // Empties the deleted references; their guids.
+    QStringList takeDeletedFeatureReferences();
 
     bool m_mouseEnabled = false;
 

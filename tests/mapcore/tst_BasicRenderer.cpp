@@ -63,6 +63,7 @@ private slots:
     void shownImageKeptUntilProgressiveEnds();
     void repaintDuringPanReachesImage();
     void newFullPaintReplacesRunningOne();
+    void featuresFreedDuringAProgressivePaintAreLeftOut();
     void partialPaintOfNoFeature();
     void skippedVertexKeepsIndexMapping();
     void levelOfDetailResetAfterEachGeometry();
@@ -208,6 +209,32 @@ void TestBasicRenderer::newFullPaintReplacesRunningOne()
     QVERIFY(!FrameTicker::getInstance()->isRunning());
     QCOMPARE(drawnCount(layer->getFeatures()), int(layer->getFeaturesInExtent().size()));
     QCOMPARE(finished, 0);
+}
+
+// An offline layer reloaded while its last paint is still spread over frames:
+// the features it dropped are freed, and the paint and the image pass over them.
+void TestBasicRenderer::featuresFreedDuringAProgressivePaintAreLeftOut()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    rendererOf(layer)->setSeuil(2);
+    fillLayer(layer, 6);
+    layer->paint();
+    FrameTicker::getInstance()->tick();
+    QList<QPointer<Feature>> dropped;
+    for (Feature* f : layer->getFeatures())
+        dropped << f;
+    layer->removeAllFeaturesBulk();
+    Feature* kept = VectorFixture::square(layer, 300, 200, 20);
+    QCoreApplication::sendPostedEvents();
+    for (const QPointer<Feature>& f : dropped)
+        QVERIFY(f.isNull());
+    VectorFixture::runFrames();
+    QVERIFY(!layer->renderer()->isRendering());
+    layer->paint();
+    QVERIFY(drawn(kept));
+    QVERIFY(qAlpha(at(layer, 310, 210)) > 0);
+    QCOMPARE(qAlpha(at(layer, 7, 7)), 0);
 }
 
 void TestBasicRenderer::partialPaintOfNoFeature()
