@@ -7,6 +7,8 @@
 // Qt items taken out of their parent and their scene, first added first, as a
 // plain loop does). A cost per item that stays flat as the count grows is
 // linear behaviour; one that grows with the count is quadratic.
+#include "QuietWidgetBench.h"
+
 #include "mapcore/BasicVectorLayer.h"
 #include "mapcore/CommandManager.h"
 #include "mapcore/Feature.h"
@@ -15,9 +17,7 @@
 #include "mapcore/PointGeometry.h"
 #include "mapcore/RendererConstants.h"
 #include "mapcore/XmlParserVYGeometry.h"
-#include "protocol/TraceLogger.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -183,34 +183,19 @@ double bareRemove(int count)
     return elapsed;
 }
 
-void BM_ReadObjectOfManyShapes(benchmark::State& state)
+// Each run times only the work itself, once per count.
+void BM_Items(benchmark::State& state, double (*run)(int))
 {
     for (auto _ : state)
-        state.SetIterationTime(readObject(int(state.range(0))) / 1e3);
+        state.SetIterationTime(run(int(state.range(0))) / 1e3);
 }
 
-void BM_AddShapesToOneFeature(benchmark::State& state)
-{
-    for (auto _ : state)
-        state.SetIterationTime(addShapes(int(state.range(0))) / 1e3);
-}
-
-void BM_RemoveFeaturesInBulk(benchmark::State& state)
-{
-    for (auto _ : state)
-        state.SetIterationTime(removeInBulk(int(state.range(0))) / 1e3);
-}
-
-void BM_RemoveFeaturesByCommand(benchmark::State& state)
-{
-    for (auto _ : state)
-        state.SetIterationTime(removeByCommand(int(state.range(0))) / 1e3);
-}
-
-BENCHMARK(BM_ReadObjectOfManyShapes)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddShapesToOneFeature)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoveFeaturesInBulk)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoveFeaturesByCommand)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#define ITEMS_BENCHMARK(name, run) \
+    BENCHMARK_CAPTURE(BM_Items, name, run)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)
+ITEMS_BENCHMARK(ReadObjectOfManyShapes, readObject);
+ITEMS_BENCHMARK(AddShapesToOneFeature, addShapes);
+ITEMS_BENCHMARK(RemoveFeaturesInBulk, removeInBulk);
+ITEMS_BENCHMARK(RemoveFeaturesByCommand, removeByCommand);
 
 // Microseconds per item, ours beside bare Qt, measured again in this run.
 void summary()
@@ -229,13 +214,5 @@ void summary()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // Every delete command repaints its feature and writes a console line; the figures need none.
-    TraceLogger::setSink([](const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    summary();
-    return 0;
+    return QuietWidgetBench::run(argc, argv, summary);
 }

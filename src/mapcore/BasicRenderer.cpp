@@ -7,6 +7,7 @@
 #include "mapcore/FrameTicker.h"
 #include "mapcore/Feature.h"
 #include "mapcore/LineStringGeometry.h"
+#include "mapcore/LiveObjects.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/PatternBaseFill.h"
 #include "mapcore/PointGeometry.h"
@@ -57,10 +58,7 @@ QList<Feature*> BasicRenderer::featuresToRender() const
 
 void BasicRenderer::setFeaturesToRender(const QList<Feature*>& features)
 {
-    m_featuresToRender.clear();
-    m_featuresToRender.reserve(features.size());
-    for (Feature* f : features)
-        m_featuresToRender.append(f);
+    m_featuresToRender = LiveObjects::watch(features);
 }
 
 void BasicRenderer::unhook()

@@ -8,6 +8,7 @@
 #include "mapcore/SelectionManager.h"
 #include "mapcore/IVectorLayer.h"
 #include "mapcore/LineStringGeometry.h"
+#include "mapcore/LiveObjects.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PointerEvent.h"
@@ -248,11 +249,7 @@ std::optional<QList<Feature*>> Feature::editionFeatures() const
 {
     if (!m_editionFeatures)
         return std::nullopt;
-    QList<Feature*> features;
-    for (const QPointer<Feature>& feature : *m_editionFeatures)
-        if (feature)
-            features.append(feature.data());
-    return features;
+    return LiveObjects::of(*m_editionFeatures);
 }
 
 bool Feature::isSnap() const

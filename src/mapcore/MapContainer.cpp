@@ -7,6 +7,7 @@
 #include "mapcore/Feature.h"
 #include "mapcore/FillPattern.h"
 #include "mapcore/IGeometryFormatter.h"
+#include "mapcore/LiveObjects.h"
 #include "mapcore/SelectionManager.h"
 #include "mapcore/SnapMode.h"
 #include "mapcore/DisplayNode.h"
@@ -635,18 +636,12 @@ QList<Feature*> MapContainer::getSelectedFeatures() const
 
 QList<Feature*> MapContainer::copiedFeatures() const
 {
-    QList<Feature*> features;
-    for (const QPointer<Feature>& f : m_copiedFeatures)
-        if (f)
-            features.append(f.data());
-    return features;
+    return LiveObjects::of(m_copiedFeatures);
 }
 
 void MapContainer::setCopiedFeatures(const QList<Feature*>& features)
 {
-    m_copiedFeatures.clear();
-    for (Feature* f : features)
-        m_copiedFeatures.append(f);
+    m_copiedFeatures = LiveObjects::watch(features);
 }
 
 void MapContainer::pasteSelection(CommandManager* commandManager)

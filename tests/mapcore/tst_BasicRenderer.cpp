@@ -252,9 +252,7 @@ void TestBasicRenderer::skippedVertexKeepsIndexMapping()
 {
     VectorFixture fx;
     auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
-    // The third vertex lies 4 pixels from the second and is not drawn.
-    Feature* f = VectorFixture::polygon(layer, {{100, 100}, {200, 100}, {200, 104}, {150, 200}});
-    layer->paint();
+    Feature* f = VectorFixture::paintedPolygonWithAVertexTooClose(layer);
     Geometry* g = VectorFixture::first(f);
     QCOMPARE(g->pointsView().size(), 3);
     QCOMPARE(g->pointsView()[2], QPointF(150, 100));

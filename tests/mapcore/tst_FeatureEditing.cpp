@@ -376,10 +376,8 @@ void TestFeatureEditing::transformMovesVerticesTheRendererSkipped()
     QFETCH(QTransform, matrix);
     VectorFixture fx;
     auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
-    Feature* feature = VectorFixture::polygon(layer, {{100, 100}, {200, 100}, {200, 104}, {150, 200}});
-    layer->paint();
+    Feature* feature = VectorFixture::paintedPolygonWithAVertexTooClose(layer);
     Geometry* polygon = VectorFixture::first(feature);
-    QCOMPARE(polygon->pointsView().size(), 3);
     const QList<QPointF> before = Point::toPointFs(polygon->pointsSys());
     feature->transformGeometries(matrix);
     // One map unit per pixel, the pixel of (x, y) being (x, 300 - y).
