@@ -1,15 +1,15 @@
 // The two geometry formats of the server: reading a 10 MB geometry answer
 // with the reader beside a bare XML parse of the same bytes, and writing
 // 1,000,000 vertices as geometry text.
+#include "QuietWidgetBench.h"
+
 #include "mapcore/Feature.h"
 #include "mapcore/GeometryStyle.h"
 #include "mapcore/LineStringGeometry.h"
 #include "mapcore/OrvikGeometryFormatter.h"
 #include "mapcore/PolygonGeometry.h"
 #include "mapcore/XmlParserVYGeometry.h"
-#include "protocol/TraceLogger.h"
 
-#include <QApplication>
 #include <QByteArray>
 
 #include <benchmark/benchmark.h>
@@ -161,12 +161,5 @@ BENCHMARK(BM_WriteVertices_OrvikGeometryFormatter)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The reader's information lines would time the console.
-    TraceLogger::setSink([](const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return QuietWidgetBench::run(argc, argv);
 }

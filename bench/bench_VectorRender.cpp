@@ -3,6 +3,8 @@
 // layer's image), beside bare QPainter drawing the same paths into a QImage in
 // the same run. Figures: ms per full paint, per progressive slice of 300, and
 // per pan frame (the scene drawn with the layer moved), then the ratios.
+#include "QuietWidgetBench.h"
+
 #include "mapcore/BasicRenderer.h"
 #include "mapcore/BasicVectorLayer.h"
 #include "mapcore/Feature.h"
@@ -11,9 +13,7 @@
 #include "mapcore/MapTypeOptions.h"
 #include "mapcore/PolygonGeometry.h"
 #include "mapcore/RendererConstants.h"
-#include "protocol/TraceLogger.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QImage>
@@ -249,13 +249,5 @@ void summary()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The layer writes a console line per paint; the figures need none.
-    TraceLogger::setSink([](const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    summary();
-    return 0;
+    return QuietWidgetBench::run(argc, argv, summary);
 }

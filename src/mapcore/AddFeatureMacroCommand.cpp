@@ -33,7 +33,7 @@ Feature* AddFeatureMacroCommand::feature() const
 
 void AddFeatureMacroCommand::setFeature(Feature* feature)
 {
-    m_feature = feature;
+    m_feature.reset(feature);
 }
 
 Geometry* AddFeatureMacroCommand::geometry() const
@@ -47,7 +47,7 @@ void AddFeatureMacroCommand::beginMacro()
         return;
     if (!m_feature) {
         auto* feature = new Feature(m_layer.data());
-        m_feature = feature;
+        m_feature.reset(feature);
         m_guid = feature->guid();
         Geometry* geometry = nullptr;
         switch (m_type) {

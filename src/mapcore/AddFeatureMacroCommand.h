@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcore/FeatureHold.h"
 #include "mapcore/MacroCommand.h"
 
 #include <QPointer>
@@ -45,7 +46,7 @@ private:
 
     QPointer<DrawVectorLayer> m_layer;
     int m_type;
-    QPointer<Feature> m_feature;
+    FeatureHold m_feature;
     QPointer<Geometry> m_geometry;
     QString m_guid;
 };

@@ -4,6 +4,7 @@
 #include "mapcore/CommandManager.h"
 #include "mapcore/DrawVectorLayer.h"
 #include "mapcore/Feature.h"
+#include "mapcore/LiveObjects.h"
 
 AddFeaturesMacroCommand::AddFeaturesMacroCommand(CommandManager* manager, DrawVectorLayer* layer)
     : MacroCommand(manager), m_layer(layer)
@@ -12,11 +13,7 @@ AddFeaturesMacroCommand::AddFeaturesMacroCommand(CommandManager* manager, DrawVe
 
 QList<Feature*> AddFeaturesMacroCommand::features() const
 {
-    QList<Feature*> list;
-    for (const QPointer<Feature>& f : m_features)
-        if (f)
-            list.append(f.data());
-    return list;
+    return LiveObjects::of(m_features);
 }
 
 void AddFeaturesMacroCommand::setFeatures(const QList<Feature*>& features)

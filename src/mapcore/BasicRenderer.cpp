@@ -7,6 +7,7 @@
 #include "mapcore/FrameTicker.h"
 #include "mapcore/Feature.h"
 #include "mapcore/LineStringGeometry.h"
+#include "mapcore/LiveObjects.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/PatternBaseFill.h"
 #include "mapcore/PointGeometry.h"
@@ -57,10 +58,7 @@ QList<Feature*> BasicRenderer::featuresToRender() const
 
 void BasicRenderer::setFeaturesToRender(const QList<Feature*>& features)
 {
-    m_featuresToRender.clear();
-    m_featuresToRender.reserve(features.size());
-    for (Feature* f : features)
-        m_featuresToRender.append(f);
+    m_featuresToRender = LiveObjects::watch(features);
 }
 
 void BasicRenderer::unhook()
@@ -246,6 +244,13 @@ GeometryStyle BasicRenderer::getGeometryStyle(Geometry* geometry)
     return GeometryStyle();
 }
 
+void BasicRenderer::keepStyle(Geometry* geometry, const GeometryStyle& style)
+{
+    // While selected the colours painted are the selection's, not the geometry's.
+    if (!geometry->isSelected())
+        geometry->setGeometryStyle(&style);
+}
+
 void BasicRenderer::lineStyleOf(DrawingSurface* surface, const GeometryStyle& style) const
 {
     surface->lineStyle(style.stroke()->width(), style.stroke()->color(), style.stroke()->opacity());
@@ -267,8 +272,7 @@ QImage BasicRenderer::patternTile(quint32 color, double opacity)
 void BasicRenderer::paintPolygon(PolygonGeometry* polygon)
 {
     GeometryStyle style = getGeometryStyle(polygon);
-    if (!polygon->isSelected())
-        polygon->setGeometryStyle(&style);
+    keepStyle(polygon, style);
     const bool drawn = polygon->isBeingDrawn();
     const bool rubberBand = drawn && !polygon->isSymbol();
     if (!drawn)
@@ -324,7 +328,7 @@ void BasicRenderer::paintPolygon(PolygonGeometry* polygon)
 void BasicRenderer::paintLine(LineStringGeometry* line)
 {
     GeometryStyle style = getGeometryStyle(line);
-    line->setGeometryStyle(&style);
+    keepStyle(line, style);
     const bool drawn = line->isBeingDrawn();
     if (!drawn)
         line->resetViewPoints();
@@ -362,7 +366,7 @@ void BasicRenderer::paintLine(LineStringGeometry* line)
 void BasicRenderer::paintPoint(PointGeometry* point)
 {
     GeometryStyle style = getGeometryStyle(point);
-    point->setGeometryStyle(&style);
+    keepStyle(point, style);
     const PointList points = point->pointsSys();
     if (points.isEmpty() || !points[0])
         return;
@@ -386,7 +390,7 @@ void BasicRenderer::paintPoint(PointGeometry* point)
 void BasicRenderer::paintEllipse(EllipseGeometry* ellipse)
 {
     GeometryStyle style = getGeometryStyle(ellipse);
-    ellipse->setGeometryStyle(&style);
+    keepStyle(ellipse, style);
     const PointList points = ellipse->pointsSys();
     if (points.isEmpty() || !points[0])
         return;
@@ -408,7 +412,7 @@ void BasicRenderer::paintEllipse(EllipseGeometry* ellipse)
 void BasicRenderer::paintText(TextGeometry* text)
 {
     GeometryStyle style = getGeometryStyle(text);
-    text->setGeometryStyle(&style);
+    keepStyle(text, style);
     if (!text->isBeingDrawn())
         text->resetViewPoints();
     DrawingSurface* s = surfaceOf(text);

@@ -87,6 +87,8 @@ protected:
     // hidden while shown smaller than MIN_TEXT_SCALE.
     virtual void paintText(TextGeometry* text);
     virtual GeometryStyle getGeometryStyle(Geometry* geometry);
+    // The style painted with becomes the geometry's own, unless it is selected.
+    static void keepStyle(Geometry* geometry, const GeometryStyle& style);
 
     // The geometry's surface, given one when it has none.
     static DrawingSurface* surfaceOf(Geometry* geometry);

@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 
+#include <utility>
+
 namespace {
 bool flag(const MapTypeOptions& options, const QString& key)
 {
@@ -63,14 +65,14 @@ void BasicVectorLayer::addFeature(Feature* feature)
 {
     if (!feature)
         return;
-    m_features.append(feature);
+    listFeature(feature);
     if (!feature->getParentLayer())
         feature->setParentLayerReference(this);
     MapContainer* container = mapContainer();
     if (container && container->selectionManager()) {
         container->selectionManager()->getFeatureHashMap().addFeature(feature);
         // The guid map keeps every feature findable; a feature taken off its layer
-        // lives on under the selection manager, which frees it with the map.
+        // lives on under the selection manager until nothing can bring it back.
         feature->setParent(container->selectionManager());
     }
     feature->setParentItem(this);
@@ -91,19 +93,14 @@ void BasicVectorLayer::removeFeature(Feature* feature, bool notify)
         onModification(VectorLayerEventType::GEOMETRY);
     if (feature->hasEditionFeatures())
         feature->deleteEditionFeatures(true);
-    if (!m_features.contains(feature)) {
+    if (!unlistFeature(feature)) {
         DebugLogger::error(NOT_IN_LAYER, this, "removeFeature");
         return;
     }
-    m_features.removeOne(feature);
     if (feature->parentItem() == this) {
-        feature->setParentItem(nullptr);
-        if (feature->scene())
-            feature->scene()->removeItem(feature);
+        leaveDisplay(feature);
     } else if (feature->parentItem()) {
-        feature->setParentItem(nullptr);
-        if (feature->scene())
-            feature->scene()->removeItem(feature);
+        leaveDisplay(feature);
         if (MapContainer* container = mapContainer()) {
             FeatureEvent removed(FeatureEvent::ON_FEATURE_REMOVED, feature);
             container->dispatchEvent(removed);
@@ -111,7 +108,37 @@ void BasicVectorLayer::removeFeature(Feature* feature, bool notify)
     } else {
         DebugLogger::error(NOT_A_CHILD, this, "removeFeature");
     }
+    if (MapContainer* container = mapContainer(); container && container->selectionManager())
+        container->selectionManager()->releaseWhenUnreachable(feature);
     markImageStale();
+}
+
+void BasicVectorLayer::leaveDisplay(Feature* feature)
+{
+    feature->setParentItem(nullptr);
+    if (m_sceneExits > 0)
+        m_leaving.append(feature);
+    else if (feature->scene())
+        feature->scene()->removeItem(feature);
+}
+
+void BasicVectorLayer::beginSceneExits()
+{
+    ++m_sceneExits;
+}
+
+void BasicVectorLayer::endSceneExits()
+{
+    if (--m_sceneExits > 0)
+        return;
+    // The scene keeps its items in lists sorted by address, and features are
+    // made in list order: leaving last first, each leaves from the lists' end.
+    const QList<QPointer<Feature>> leaving = std::exchange(m_leaving, {});
+    for (qsizetype i = leaving.size() - 1; i >= 0; --i) {
+        Feature* f = leaving[i].data();
+        if (f && !f->parentItem() && f->scene())
+            f->scene()->removeItem(f);
+    }
 }
 
 void BasicVectorLayer::onModification(const VectorLayerEventType& type)
@@ -131,7 +158,7 @@ void BasicVectorLayer::onModification(const VectorLayerEventType& type)
 void BasicVectorLayer::show()
 {
     VectorLayer::show();
-    for (Feature* f : m_features)
+    for (Feature* f : getFeatures())
         f->setVisible(true);
     if (!m_isSelection && !m_isModGeomLayer)
         onModification(VectorLayerEventType::VISIBILITY);
@@ -142,7 +169,7 @@ void BasicVectorLayer::show()
 void BasicVectorLayer::hide()
 {
     VectorLayer::hide();
-    for (Feature* f : m_features)
+    for (Feature* f : getFeatures())
         f->setVisible(false);
     if (!m_isSelection && !m_isModGeomLayer)
         onModification(VectorLayerEventType::VISIBILITY);
@@ -155,32 +182,40 @@ void BasicVectorLayer::destroy()
     MapLayer::destroy();
     MapContainer* container = mapContainer();
     SelectionManager* selection = container ? container->selectionManager() : nullptr;
-    while (!m_features.isEmpty()) {
-        Feature* f = m_features.first();
+    beginSceneExits();
+    while (!getFeatures().isEmpty()) {
+        Feature* f = getFeatures().first();
         if (selection && f->isSelected())
             selection->removeSelectable(f);
-        const qsizetype before = m_features.size();
+        const qsizetype before = getFeatures().size();
         f->destroy();
         // A feature that did not leave the list on its own is taken out here, once.
-        if (m_features.size() == before && !m_features.isEmpty() && m_features.first() == f)
-            m_features.removeFirst();
+        if (getFeatures().size() == before && !getFeatures().isEmpty() && getFeatures().first() == f)
+            unlistFeature(f);
     }
+    endSceneExits();
+    // Gone with the layer: nothing is to be told of its deleted features any more.
+    for (const QString& guid : takeDeletedFeatureReferences())
+        if (selection)
+            selection->releaseWhenUnreachable(selection->getFeatureHashMap().getFeatureByGuid(guid));
     if (selection)
         selection->onSelectionChanged();
 }
 
 void BasicVectorLayer::removeAllFeatures(CommandManager* commandManager, bool registerCommand)
 {
-    if (m_features.isEmpty()) {
+    if (getFeatures().isEmpty()) {
         DebugLogger::info(EMPTY_LAYER, this, "removeAllFeatures");
         return;
     }
     MapContainer* container = mapContainer();
     SelectionManager* selection = container ? container->selectionManager() : nullptr;
     auto macro = std::make_shared<DeleteFeatureMacroCommand>(commandManager);
-    for (Feature* f : m_features)
+    for (Feature* f : getFeatures())
         macro->addCommand(std::make_shared<DeleteFeatureCommand>(selection, commandManager, f->guid()));
+    beginSceneExits();
     macro->execute();
+    endSceneExits();
     if (registerCommand && commandManager)
         commandManager->addCommand(macro);
     if (!m_isSelection && container) {
@@ -191,19 +226,22 @@ void BasicVectorLayer::removeAllFeatures(CommandManager* commandManager, bool re
 
 void BasicVectorLayer::removeAllFeaturesBulk(bool repaint)
 {
-    while (!m_features.isEmpty()) {
-        const qsizetype before = m_features.size();
-        removeFeature(m_features.first(), false);
-        if (m_features.size() == before)
-            m_features.removeFirst();
+    beginSceneExits();
+    while (!getFeatures().isEmpty()) {
+        Feature* f = getFeatures().first();
+        const qsizetype before = getFeatures().size();
+        removeFeature(f, false);
+        if (getFeatures().size() == before)
+            unlistFeature(f);
     }
+    endSceneExits();
     if (repaint)
         paint();
 }
 
 void BasicVectorLayer::setFeaturesMouseEnabled(bool enabled)
 {
-    for (Feature* f : m_features)
+    for (Feature* f : getFeatures())
         for (Geometry* g : f->geometries())
             g->setMouseEnabled(enabled);
 }

@@ -2,6 +2,8 @@
 
 #include "mapcore/VectorLayer.h"
 
+#include <QPointer>
+
 class CommandManager;
 class IRequestHandler;
 
@@ -57,6 +59,14 @@ protected:
 
 private:
     void setFeaturesMouseEnabled(bool enabled);
+    // Out of the layer and out of the scene; between begin and end, the scene
+    // removals wait for the end and are done together.
+    void leaveDisplay(Feature* feature);
+    void beginSceneExits();
+    void endSceneExits();
+
+    int m_sceneExits = 0;
+    QList<QPointer<Feature>> m_leaving;
 
     bool m_isSnapLayer = false;
     bool m_isModGeomLayer = false;

@@ -9,6 +9,7 @@ DeleteFeatureCommand::DeleteFeatureCommand(SelectionManager* selectionManager, C
                                            const QString& guid)
     : UndoRedoCommand(commandManager), m_selectionManager(selectionManager), m_guid(guid)
 {
+    m_hold.reset(feature());
 }
 
 Feature* DeleteFeatureCommand::feature() const
@@ -31,6 +32,7 @@ void DeleteFeatureCommand::execute()
                            "DeleteFeatureCommand", "execute");
         return;
     }
+    m_hold.reset(f);
     m_selectionManager->removeSelectable(f);
     l->removeFeature(f);
     l->addDeletedFeatureReference(m_guid);

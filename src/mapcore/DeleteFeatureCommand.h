@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcore/FeatureHold.h"
 #include "mapcore/UndoRedoCommand.h"
 
 #include <QPointer>
@@ -30,4 +31,6 @@ public:
 private:
     QPointer<SelectionManager> m_selectionManager;
     QString m_guid;
+    // The feature stays while the command can bring it back.
+    FeatureHold m_hold;
 };

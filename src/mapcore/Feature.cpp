@@ -5,8 +5,10 @@
 #include "mapcore/GeometryType.h"
 #include "mapcore/IDrawVectorLayer.h"
 #include "mapcore/ISelectionManager.h"
+#include "mapcore/SelectionManager.h"
 #include "mapcore/IVectorLayer.h"
 #include "mapcore/LineStringGeometry.h"
+#include "mapcore/LiveObjects.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PointerEvent.h"
@@ -59,8 +61,10 @@ Feature::Feature(IVectorLayer* layer)
 Feature::~Feature()
 {
     // The display deletes the geometries after this body: they must not reach back.
-    for (Geometry* geometry : std::as_const(m_geometries))
+    for (Geometry* geometry : std::as_const(m_geometries)) {
         geometry->m_parentFeature = nullptr;
+        geometry->m_listedIn = nullptr;
+    }
 }
 
 // --- Layer ---
@@ -125,7 +129,7 @@ Geometry* Feature::getGeometryAt(int index) const
 
 void Feature::addGeometry(Geometry* geometry)
 {
-    if (!geometry || m_geometries.contains(geometry))
+    if (!geometry || geometry->m_listedIn == this)
         return;
     if (geometry->parentFeature() != this) {
         // Joins through the geometry, which leaves its previous feature.
@@ -133,13 +137,16 @@ void Feature::addGeometry(Geometry* geometry)
         return;
     }
     m_geometries.append(geometry);
+    geometry->m_listedIn = this;
     geometry->setParentItem(this);
 }
 
 void Feature::removeGeometry(Geometry* geometry)
 {
-    if (!geometry || !m_geometries.removeOne(geometry))
+    if (!geometry || geometry->m_listedIn != this)
         return;
+    m_geometries.removeOne(geometry);
+    geometry->m_listedIn = nullptr;
     if (geometry->parentItem() == this)
         geometry->setParentItem(nullptr);
     if (geometry->m_parentFeature == this)
@@ -242,11 +249,7 @@ std::optional<QList<Feature*>> Feature::editionFeatures() const
 {
     if (!m_editionFeatures)
         return std::nullopt;
-    QList<Feature*> features;
-    for (const QPointer<Feature>& feature : *m_editionFeatures)
-        if (feature)
-            features.append(feature.data());
-    return features;
+    return LiveObjects::of(*m_editionFeatures);
 }
 
 bool Feature::isSnap() const
@@ -457,6 +460,17 @@ void Feature::modifyLineWidth(int width)
         const GeometryStyle style(fill, previous.fill()->opacity(), fill, width, 1);
         geometry->setFinalGeometryStyle(&style);
     }
+}
+
+// --- Life off its layer ---
+
+void Feature::release()
+{
+    if (m_retained == 0 || --m_retained > 0 || parentItem())
+        return;
+    // The selection manager adopted it when it joined a layer.
+    if (auto* owner = qobject_cast<SelectionManager*>(parent()))
+        owner->releaseWhenUnreachable(this);
 }
 
 // --- Copy and destruction ---

@@ -140,6 +140,13 @@ public:
     void modifyFillColor(quint32 color);
     void modifyLineWidth(int width);
 
+    // --- Life off its layer ---
+    // A command that can bring the feature back holds it (FeatureHold): off its
+    // layer it is freed only once nothing holds it.
+    void retain() { ++m_retained; }
+    void release();
+    bool isRetained() const { return m_retained > 0; }
+
     // --- Copy and destruction ---
     // On the same layer (a display child, not in its list), copies of the
     // geometries, a new guid, id -1 and no attributes.
@@ -222,5 +229,6 @@ private:
     bool m_isBeingEdited = false;
     std::optional<ShapeInformations> m_shapeInformations;
     bool m_hasContextMenu = false;
+    int m_retained = 0;
     QList<Geometry*> m_geometries;
 };

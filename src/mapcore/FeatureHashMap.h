@@ -4,9 +4,10 @@
 
 class Feature;
 
-// Guid -> feature of every feature added to a vector layer of one map. Entries
-// are never removed: a deleted feature stays findable, so that its deletion can
-// be undone and its server id written when an edit is validated.
+// Guid -> feature of every feature added to a vector layer of one map. A
+// deleted feature stays findable, so that its deletion can be undone and its
+// server id written when an edit is validated; its entry goes only when the
+// feature is freed (SelectionManager::releaseWhenUnreachable).
 class FeatureHashMap : public HashMap {
 public:
     explicit FeatureHashMap(bool weakKeys = true) : HashMap(weakKeys) {}

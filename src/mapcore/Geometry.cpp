@@ -23,7 +23,7 @@ Geometry::Geometry(Feature* feature, const PointList& points, bool isHole)
 
 Geometry::~Geometry()
 {
-    if (m_parentFeature)
+    if (m_parentFeature && m_listedIn == m_parentFeature)
         m_parentFeature->m_geometries.removeOne(this);
 }
 
@@ -264,10 +264,16 @@ void Geometry::transformMe(const QTransform& matrix)
     MapContainer* container = m_parentFeature ? m_parentFeature->mapContainer() : nullptr;
     if (!container)
         return;
-    for (int i = 0; i < m_pointsView.size(); ++i) {
-        const std::optional<QPointF> sys = container->convertViewToSys(matrix.map(m_pointsView[i]));
+    // Every vertex from its place in pixels now, not from the pixel list: the
+    // renderer leaves out vertices too close to the previous one.
+    const PointList points = pointsSys();
+    for (int i = 0; i < points.size(); ++i) {
+        if (!points[i])
+            continue;
+        const std::optional<QPointF> view = container->convertSysToView(points[i]->toPointF());
+        const std::optional<QPointF> sys = view ? container->convertViewToSys(matrix.map(*view)) : std::nullopt;
         if (sys)
-            replacePointSysAt(sysIndexOfViewIndex(i), Point::create(*sys));
+            replacePointSysAt(i, Point::create(*sys));
     }
 }
 

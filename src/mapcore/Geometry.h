@@ -169,8 +169,8 @@ public:
 
     // Subtracts (does not add) the offset from every point, in place.
     static void addOffsetToPointArray(const PointList& points, const QPointF& offset);
-    // Each pixel vertex through the matrix, back to map units, replacing the
-    // vertex it stands for.
+    // Each vertex, at its place in view pixels, through the matrix and back to
+    // map units, replacing it; every vertex, drawn or not.
     virtual void transformMe(const QTransform& matrix);
 
     // Empties the drawing.
@@ -245,6 +245,8 @@ private:
     void dispatchPointer(const QString& type, QGraphicsSceneHoverEvent* event);
 
     QPointer<Feature> m_parentFeature;
+    // The feature whose geometry list holds this one, so that joining costs no search.
+    Feature* m_listedIn = nullptr;
     bool m_isHole = false;
     int m_id = 0;
     std::unique_ptr<GeometryStyle> m_geometryStyle;

@@ -10,6 +10,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 void unite(const QGraphicsItem* item, QRectF& bounds)
@@ -40,8 +41,21 @@ void drawMask(QPainter& painter, QGraphicsItem* item, const QTransform& base)
         drawMask(painter, child, base);
 }
 
+QSize& largest()
+{
+    static QSize size;
+    return size;
+}
+
+int& maxSide()
+{
+    static int side = HitTest::MAX_MASK_SIDE;
+    return side;
+}
+
 QImage mask(QGraphicsItem* item, const QSize& size, const QTransform& base)
 {
+    largest() = largest().expandedTo(size);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -51,6 +65,21 @@ QImage mask(QGraphicsItem* item, const QSize& size, const QTransform& base)
     drawMask(painter, item, base);
     return image;
 }
+}
+
+void HitTest::setMaxMaskSide(int side)
+{
+    maxSide() = std::max(1, side);
+}
+
+QSize HitTest::largestMaskSize()
+{
+    return largest();
+}
+
+void HitTest::resetLargestMaskSize()
+{
+    largest() = QSize();
 }
 
 QRectF HitTest::sceneBounds(const QGraphicsItem* node)
@@ -86,50 +115,87 @@ QTransform HitTest::getDrawMatrix(const QGraphicsItem* node, const QRectF& rect,
 
 QRectF HitTest::complexIntersectionRectangle(QGraphicsItem* first, QGraphicsItem* second, double accuracy)
 {
-    if (!(accuracy > 0)) {
-        DebugLogger::error(INVALID_ACCURACY + QStringLiteral(" (") + QString::number(INVALID_ACCURACY_NUMBER) +
-                               QStringLiteral(")"),
-                           "HitTest", "complexIntersectionRectangle");
+    const std::optional<QRectF> r = testedArea(first, second, accuracy);
+    if (!r)
         return QRectF();
-    }
-    if (!first || !second || !first->isVisible() || !second->isVisible())
+    const std::optional<QRect> found = sharedPixels(first, second, *r, accuracy, false);
+    if (!found)
         return QRectF();
-    const QRectF r = intersectionRectangle(first, second);
-    if (r.isEmpty() || r.width() * accuracy < 1 || r.height() * accuracy < 1)
-        return QRectF();
-    const QSize size(static_cast<int>(r.width() * accuracy), static_cast<int>(r.height() * accuracy));
-    QTransform base = QTransform::fromTranslate(-r.x(), -r.y());
+    if (found->isEmpty())
+        return QRectF(r->x(), r->y(), 0, 0);
+    QRectF rect(*found);
     if (accuracy != 1)
-        base *= QTransform::fromScale(accuracy, accuracy);
-    const QImage a = mask(first, size, base);
-    if (a.isNull())
-        return QRectF();
-    const QImage b = mask(second, size, base);
-    if (b.isNull())
-        return QRectF();
-
-    int minX = size.width(), minY = size.height(), maxX = -1, maxY = -1;
-    for (int y = 0; y < size.height(); ++y) {
-        const QRgb* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const QRgb* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            if (qAlpha(la[x]) && qAlpha(lb[x])) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-        }
-    }
-    if (maxX < 0)
-        return QRectF(r.x(), r.y(), 0, 0);
-    QRectF found(minX, minY, maxX - minX + 1, maxY - minY + 1);
-    if (accuracy != 1)
-        found = QRectF(found.x() / accuracy, found.y() / accuracy, found.width() / accuracy, found.height() / accuracy);
-    return found.translated(r.x(), r.y());
+        rect = QRectF(rect.x() / accuracy, rect.y() / accuracy, rect.width() / accuracy, rect.height() / accuracy);
+    return rect.translated(r->x(), r->y());
 }
 
 bool HitTest::complexHitTestObject(QGraphicsItem* first, QGraphicsItem* second, double accuracy)
 {
-    return complexIntersectionRectangle(first, second, accuracy).width() != 0;
+    const std::optional<QRectF> r = testedArea(first, second, accuracy);
+    if (!r)
+        return false;
+    const std::optional<QRect> found = sharedPixels(first, second, *r, accuracy, true);
+    return found && !found->isEmpty();
+}
+
+std::optional<QRectF> HitTest::testedArea(QGraphicsItem* first, QGraphicsItem* second, double accuracy)
+{
+    if (!(accuracy > 0)) {
+        DebugLogger::error(INVALID_ACCURACY + QStringLiteral(" (") + QString::number(INVALID_ACCURACY_NUMBER) +
+                               QStringLiteral(")"),
+                           "HitTest", "complexIntersectionRectangle");
+        return std::nullopt;
+    }
+    if (!first || !second || !first->isVisible() || !second->isVisible())
+        return std::nullopt;
+    QRectF r = intersectionRectangle(first, second);
+    // What a clipping ancestor (the map widget) cuts off is never drawn: it cannot overlap.
+    for (const QGraphicsItem* node : {first, second})
+        for (const QGraphicsItem* up = node->parentItem(); up && !r.isEmpty(); up = up->parentItem())
+            if (up->flags() & QGraphicsItem::ItemClipsChildrenToShape)
+                r = r.intersected(up->sceneBoundingRect());
+    if (r.isEmpty() || r.width() * accuracy < 1 || r.height() * accuracy < 1)
+        return std::nullopt;
+    return r;
+}
+
+std::optional<QRect> HitTest::sharedPixels(QGraphicsItem* first, QGraphicsItem* second, const QRectF& r,
+                                           double accuracy, bool firstOnly)
+{
+    const QSize size(static_cast<int>(r.width() * accuracy), static_cast<int>(r.height() * accuracy));
+    QTransform base = QTransform::fromTranslate(-r.x(), -r.y());
+    if (accuracy != 1)
+        base *= QTransform::fromScale(accuracy, accuracy);
+    // Mask by mask, so that a large overlap at a fine accuracy costs time, not memory.
+    const int side = maxSide();
+    int minX = size.width(), minY = size.height(), maxX = -1, maxY = -1;
+    for (int top = 0; top < size.height(); top += side) {
+        for (int left = 0; left < size.width(); left += side) {
+            const QSize tile(std::min(side, size.width() - left), std::min(side, size.height() - top));
+            const QTransform placed = base * QTransform::fromTranslate(-left, -top);
+            const QImage a = mask(first, tile, placed);
+            if (a.isNull())
+                return std::nullopt;
+            const QImage b = mask(second, tile, placed);
+            if (b.isNull())
+                return std::nullopt;
+            for (int y = 0; y < tile.height(); ++y) {
+                const QRgb* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+                const QRgb* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+                for (int x = 0; x < tile.width(); ++x) {
+                    if (qAlpha(la[x]) && qAlpha(lb[x])) {
+                        minX = std::min(minX, left + x);
+                        maxX = std::max(maxX, left + x);
+                        minY = std::min(minY, top + y);
+                        maxY = std::max(maxY, top + y);
+                        if (firstOnly)
+                            return QRect(minX, minY, 1, 1);
+                    }
+                }
+            }
+        }
+    }
+    if (maxX < 0)
+        return QRect();
+    return QRect(QPoint(minX, minY), QPoint(maxX, maxY));
 }

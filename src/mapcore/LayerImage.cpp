@@ -36,6 +36,7 @@ void LayerImage::setTarget(const QRectF& rect, const Frame& frame)
         m_back = QImage();
         m_plan.clear();
         m_ready.clear();
+        m_gone.clear();
     }
     m_fullReplay = true;
 }
@@ -214,6 +215,7 @@ void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
     m_backOrder = 0;
     m_cursor = 0;
     m_ready.clear();
+    m_gone.clear();
     // Replayed in stacking order, whatever the order they are painted in.
     const QList<QGraphicsItem*> children = m_layer->childItems();
     QHash<const QGraphicsItem*, qsizetype> position;
@@ -227,6 +229,14 @@ void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
     });
 }
 
+void LayerImage::forget(const QGraphicsItem* item)
+{
+    if (!m_progressive)
+        return;
+    m_gone.insert(item);
+    m_ready.remove(const_cast<QGraphicsItem*>(item));
+}
+
 void LayerImage::addReady(const QList<QGraphicsItem*>& items)
 {
     if (!m_progressive)
@@ -234,8 +244,9 @@ void LayerImage::addReady(const QList<QGraphicsItem*>& items)
     for (QGraphicsItem* item : items)
         m_ready.insert(item);
     QList<Entry> entries;
-    while (m_cursor < m_plan.size() && m_ready.contains(m_plan[m_cursor])) {
-        collect(m_plan[m_cursor], entries);
+    while (m_cursor < m_plan.size() && (m_ready.contains(m_plan[m_cursor]) || m_gone.contains(m_plan[m_cursor]))) {
+        if (!m_gone.contains(m_plan[m_cursor]))
+            collect(m_plan[m_cursor], entries);
         ++m_cursor;
     }
     if (entries.isEmpty())
@@ -254,7 +265,8 @@ void LayerImage::endProgressive()
     }
     QList<Entry> entries;
     for (; m_cursor < m_plan.size(); ++m_cursor)
-        collect(m_plan[m_cursor], entries);
+        if (!m_gone.contains(m_plan[m_cursor]))
+            collect(m_plan[m_cursor], entries);
     replay(m_back, m_rect, entries, nullptr);
     ++m_pass;
     for (const Entry& e : entries)
@@ -268,6 +280,7 @@ void LayerImage::endProgressive()
     m_fullReplay = false;
     m_plan.clear();
     m_ready.clear();
+    m_gone.clear();
     ++m_fullReplays;
     // Whatever changed meanwhile, and what the plan did not hold, is replayed now.
     validate();

@@ -55,6 +55,8 @@ public:
     void addReady(const QList<QGraphicsItem*>& items);
     void endProgressive();
     bool isProgressive() const { return m_progressive; }
+    // The node left the layer: a progressive repaint under way passes over it.
+    void forget(const QGraphicsItem* item);
 
     // Paints the image shown, placed for the view `current`.
     void paint(QPainter* painter, const Frame& current) const;
@@ -111,6 +113,7 @@ private:
     QList<QGraphicsItem*> m_plan;
     qsizetype m_cursor = 0;
     QSet<QGraphicsItem*> m_ready;
+    QSet<const QGraphicsItem*> m_gone;
     qsizetype m_backOrder = 0;
 
     int m_fullReplays = 0;

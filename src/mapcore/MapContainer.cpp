@@ -7,6 +7,7 @@
 #include "mapcore/Feature.h"
 #include "mapcore/FillPattern.h"
 #include "mapcore/IGeometryFormatter.h"
+#include "mapcore/LiveObjects.h"
 #include "mapcore/SelectionManager.h"
 #include "mapcore/SnapMode.h"
 #include "mapcore/DisplayNode.h"
@@ -77,7 +78,7 @@ MapContainer::MapContainer(double width, double height, QGraphicsItem* parent)
     if (!m_componentLayer)
         m_componentLayer = new ComponentLayerBase(this);
     m_componentLayer->setId(COMPONENT_LAYER_ID);
-    addLayerAt(m_componentLayer, MapEvent::TOP);
+    addLayerAt(m_componentLayer.data(), MapEvent::TOP);
 
     addEventListener(MapEvent::INITIALIZED, this, &MapContainer::onLayerInitialized);
     addEventListener(MapEvent::ERROR_INITIALIZING, this, &MapContainer::onErrorInitializing);
@@ -633,11 +634,27 @@ QList<Feature*> MapContainer::getSelectedFeatures() const
     return features;
 }
 
+QList<Feature*> MapContainer::copiedFeatures() const
+{
+    return LiveObjects::of(m_copiedFeatures);
+}
+
+void MapContainer::setCopiedFeatures(const QList<Feature*>& features)
+{
+    m_copiedFeatures = LiveObjects::watch(features);
+}
+
 void MapContainer::pasteSelection(CommandManager* commandManager)
 {
-    const QList<Feature*> copied = m_copiedFeatures;
-    if (copied.isEmpty())
+    if (m_copiedFeatures.isEmpty())
         return;
+    const QList<Feature*> copied = copiedFeatures();
+    if (copied.size() < m_copiedFeatures.size()) {
+        DebugLogger::warn(COPY_GONE, this, "pasteSelection");
+        m_copiedFeatures.removeAll(QPointer<Feature>());
+        if (copied.isEmpty())
+            return;
+    }
     auto* layer = dynamic_cast<DrawVectorLayer*>(m_layerManager->getSelectedOrTopDrawLayer());
     if (!layer) {
         DebugLogger::warn(QStringLiteral("Aucun layer de dessin pour coller la sélection"), this, "pasteSelection");

@@ -4,6 +4,7 @@
 #include "mapcore/GeometryStyle.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapExtent.h"
+#include "mapcore/MapLayer.h"
 #include "mapcore/PointReference.h"
 #include "mapcore/SelectionManager.h"
 #include "protocol/EventDispatcher.h"
@@ -26,7 +27,6 @@ class Geometry;
 class IGeometryFormatter;
 class ILayerConfiguration;
 class MapEvent;
-class MapLayer;
 class QGraphicsRectItem;
 class QTouchEvent;
 
@@ -53,6 +53,8 @@ public:
 
     static inline const QString COMPONENT_LAYER_ID = QStringLiteral("ComponentLayer");
     static inline const QString BACKGROUND_NAME = QStringLiteral("Background");
+    static inline const QString COPY_GONE =
+        QStringLiteral("La géométrie copiée n'existe plus (sa couche a été retirée), collage impossible");
 
     explicit MapContainer(double width = 320, double height = 240, QGraphicsItem* parent = nullptr);
     ~MapContainer() override;
@@ -73,7 +75,8 @@ public:
 
     LayerManager* layerManager() const { return m_layerManager.get(); }
 
-    MapLayer* componentLayer() const { return m_componentLayer; }
+    // None once removed from the stack.
+    MapLayer* componentLayer() const { return m_componentLayer.data(); }
     SelectionManager* selectionManager() const { return m_selectionManager.get(); }
 
     // --- Styles, snapping, selection and edited geometries ---
@@ -84,9 +87,9 @@ public:
     // "SnapPoint", "SnapLine" or "SnapNone" (SnapMode).
     const QString& snapMode() const { return m_snapMode; }
     void setSnapMode(const QString& mode) { m_snapMode = mode; }
-    // Features waiting to be pasted.
-    const QList<Feature*>& copiedFeatures() const { return m_copiedFeatures; }
-    void setCopiedFeatures(const QList<Feature*>& features) { m_copiedFeatures = features; }
+    // Features waiting to be pasted; a copy goes with the layer it was made on.
+    QList<Feature*> copiedFeatures() const;
+    void setCopiedFeatures(const QList<Feature*>& features);
 
     // Style of ordinary geometries and of geometries being drawn.
     GeometryStyle* defaultGeometryStyle() const { return m_defaultStyle.get(); }
@@ -257,11 +260,11 @@ private:
     bool m_historyLocked = true;
     bool m_placed = false;
     std::unique_ptr<LayerManager> m_layerManager;
-    MapLayer* m_componentLayer = nullptr;
+    QPointer<MapLayer> m_componentLayer;
     std::unique_ptr<SelectionManager> m_selectionManager;
 
     QString m_snapMode;
-    QList<Feature*> m_copiedFeatures;
+    QList<QPointer<Feature>> m_copiedFeatures;
     std::unique_ptr<GeometryStyle> m_defaultStyle;
     GeometryStyle m_selectedStyle;
     GeometryStyle m_editionStyle;

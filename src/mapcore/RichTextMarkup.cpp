@@ -1,5 +1,8 @@
 #include "mapcore/RichTextMarkup.h"
 
+#include "protocol/DebugLogger.h"
+#include "protocol/NumberUtils.h"
+
 #include <QColor>
 #include <QList>
 #include <QRegularExpression>
@@ -9,7 +12,9 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -110,6 +115,21 @@ QString run(const QTextCharFormat& format, const QString& text)
     return fontOpening(format) + opening + body + closing + QStringLiteral("</FONT>");
 }
 
+// A SIZE value in pixels within the accepted range; none for what is not a size.
+std::optional<int> fontSizeOf(const QString& text)
+{
+    bool ok = false;
+    const double size = text.toDouble(&ok);
+    if (!ok || std::isnan(size) || size <= 0)
+        return std::nullopt;
+    const double bounded = std::clamp(size, double(RichTextMarkup::MIN_FONT_SIZE), double(RichTextMarkup::MAX_FONT_SIZE));
+    if (bounded != size)
+        DebugLogger::warn(RichTextMarkup::FONT_SIZE_CLAMPED + QStringLiteral(": ") + text.trimmed() +
+                              QStringLiteral(", ramenée à ") + NumberUtils::toText(bounded),
+                          "RichTextMarkup", "read");
+    return int(std::lround(bounded));
+}
+
 } // namespace
 
 void RichTextMarkup::read(QTextDocument* document, const QString& markup, const QTextCharFormat& base)
@@ -199,11 +219,9 @@ void RichTextMarkup::read(QTextDocument* document, const QString& markup, const 
             const QHash<QString, QString> attributes = attributesOf(m.captured(3));
             if (attributes.contains(QStringLiteral("FACE")))
                 current.setFontFamilies(QStringList{attributes.value(QStringLiteral("FACE"))});
-            bool ok = false;
-            const double size = attributes.value(QStringLiteral("SIZE")).toDouble(&ok);
-            if (ok && size > 0 && std::isfinite(size)) {
+            if (const std::optional<int> size = fontSizeOf(attributes.value(QStringLiteral("SIZE")))) {
                 current.clearProperty(QTextFormat::FontPointSize);
-                current.setProperty(QTextFormat::FontPixelSize, int(std::lround(size)));
+                current.setProperty(QTextFormat::FontPixelSize, *size);
             }
             const QColor colour(attributes.value(QStringLiteral("COLOR")).trimmed());
             if (colour.isValid())
@@ -211,6 +229,7 @@ void RichTextMarkup::read(QTextDocument* document, const QString& markup, const 
             const QString kerning = attributes.value(QStringLiteral("KERNING"));
             if (!kerning.isEmpty())
                 current.setFontKerning(kerning.trimmed() != QLatin1String("0"));
+            bool ok = false;
             const double spacing = attributes.value(QStringLiteral("LETTERSPACING")).toDouble(&ok);
             if (ok && spacing != 0 && std::isfinite(spacing)) {
                 current.setFontLetterSpacingType(QFont::AbsoluteSpacing);

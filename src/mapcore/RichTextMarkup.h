@@ -16,6 +16,12 @@ class QTextDocument;
 // unclosed elements end with the text.
 class RichTextMarkup {
 public:
+    // Font sizes of the markup, in pixels; a size outside is brought back in
+    // with a warning, as the server's markup is not trusted to be sane.
+    static constexpr int MIN_FONT_SIZE = 1;
+    static constexpr int MAX_FONT_SIZE = 500;
+    static inline const QString FONT_SIZE_CLAMPED = QStringLiteral("Taille de police hors limites dans le texte riche");
+
     // Replaces the document's content.
     static void read(QTextDocument* document, const QString& markup, const QTextCharFormat& base);
     static QString write(const QTextDocument* document);

@@ -6,6 +6,8 @@
 #include "mapcore/SelectionEvent.h"
 #include "mapcore/ShapeInformationsEvent.h"
 
+#include <utility>
+
 SelectionManager::SelectionManager(MapContainer* container) : m_container(container) {}
 
 MapContainer* SelectionManager::getMapContainer() const
@@ -32,34 +34,39 @@ QList<Feature*> SelectionManager::selectNone()
 
 void SelectionManager::addSelectable(ISelectable* item)
 {
-    if (!item || m_ids.contains(item->guid()))
+    if (!item || m_selected.contains(item->guid()))
         return;
     item->select();
     m_ids.append(item->guid());
+    m_selected.insert(item->guid());
     onSelectionChanged();
 }
 
 void SelectionManager::removeSelectable(ISelectable* item)
 {
-    if (!item || !m_ids.contains(item->guid()))
+    if (!item || !m_selected.contains(item->guid()))
         return;
     item->deselect();
     m_ids.removeOne(item->guid());
+    m_selected.remove(item->guid());
     onSelectionChanged();
 }
 
 bool SelectionManager::isSelected(const ISelectable* item) const
 {
-    return item && m_ids.contains(item->guid());
+    return item && m_selected.contains(item->guid());
 }
 
 QList<Feature*> SelectionManager::measuredItems() const
 {
     QList<Feature*> result;
+    QSet<const Feature*> taken;
     for (Feature* f : getItems()) {
         Feature* measured = f->isEdition() && f->editionFeatureParent() ? f->editionFeatureParent() : f;
-        if (!result.contains(measured))
+        if (!taken.contains(measured)) {
+            taken.insert(measured);
             result.append(measured);
+        }
     }
     return result;
 }
@@ -142,6 +149,40 @@ void SelectionManager::refreshShapeInformations()
                                      ShapeInformations(surface, perimeter, getSelectionRectSys()));
         container->dispatchEvent(event);
     }
+}
+
+void SelectionManager::releaseWhenUnreachable(Feature* feature)
+{
+    if (!feature || feature->parent() != this)
+        return;
+    if (m_released.isEmpty())
+        QMetaObject::invokeMethod(this, &SelectionManager::freeUnreachable, Qt::QueuedConnection);
+    m_released.append({feature, feature->guid()});
+}
+
+void SelectionManager::freeUnreachable()
+{
+    const QList<Released> released = std::exchange(m_released, {});
+    bool selectionChanged = false;
+    for (const Released& r : released) {
+        Feature* f = r.feature.data();
+        if (f) {
+            auto* layer = dynamic_cast<VectorLayer*>(f->getParentLayer());
+            if (f->parent() != this || f->parentItem() || f->isRetained() ||
+                (layer && layer->hasDeletedFeatureReference(r.guid)))
+                continue;
+        }
+        // The entry of a feature freed here or already gone; another feature may have taken the guid.
+        if (m_features.getFeatureByGuid(r.guid) == f)
+            m_features.remove(r.guid);
+        if (m_selected.remove(r.guid)) {
+            m_ids.removeOne(r.guid);
+            selectionChanged = true;
+        }
+        delete f;
+    }
+    if (selectionChanged)
+        onSelectionChanged();
 }
 
 void SelectionManager::onSelectionChanged()

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -52,11 +53,26 @@ public:
     void refreshShapeInformations();
     void onSelectionChanged();
 
+    // A feature this manager adopted and that left its layer is freed on a
+    // later turn of the event loop, its guid leaving the map and the selection,
+    // unless by then it is back in a display, a command holds it, or its layer
+    // lists it among its deleted features (the server is to be told of those).
+    void releaseWhenUnreachable(Feature* feature);
+
 private:
+    struct Released {
+        QPointer<Feature> feature;
+        QString guid;
+    };
+    void freeUnreachable();
+
     // The selected features, handles replaced by their parents, each once.
     QList<Feature*> measuredItems() const;
 
     QPointer<MapContainer> m_container;
     FeatureHashMap m_features;
     QStringList m_ids;
+    // The same guids, looked up at a cost that does not grow with the selection.
+    QSet<QString> m_selected;
+    QList<Released> m_released;
 };

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <utility>
+
 VectorLayer::VectorLayer(MapContainer* container, const MapTypeOptions& options)
     : MapLayer(container), m_image(this)
 {
@@ -135,13 +137,42 @@ QList<PointReference> VectorLayer::getIntersectingPoints(QGraphicsItem* shape)
 
 void VectorLayer::addDeletedFeatureReference(const QString& guid)
 {
-    if (!m_deleted.contains(guid))
-        m_deleted.append(guid);
+    if (m_deletedGuids.contains(guid))
+        return;
+    m_deletedGuids.insert(guid);
+    m_deleted.append(guid);
 }
 
 void VectorLayer::removeDeletedFeatureReference(const QString& guid)
 {
-    m_deleted.removeOne(guid);
+    if (m_deletedGuids.remove(guid))
+        m_deleted.removeOne(guid);
+}
+
+void VectorLayer::listFeature(Feature* feature)
+{
+    m_features.append(feature);
+    ++m_listed[feature];
+}
+
+bool VectorLayer::unlistFeature(Feature* feature)
+{
+    const auto it = m_listed.find(feature);
+    if (it == m_listed.end())
+        return false;
+    if (--*it == 0) {
+        m_listed.erase(it);
+        // A repaint under way must not reach it: it may be freed before the repaint ends.
+        m_image.forget(feature);
+    }
+    m_features.removeOne(feature);
+    return true;
+}
+
+QStringList VectorLayer::takeDeletedFeatureReferences()
+{
+    m_deletedGuids.clear();
+    return std::exchange(m_deleted, {});
 }
 
 void VectorLayer::onMapPanned(MapEvent&) {}
@@ -174,7 +205,7 @@ QStringList VectorLayer::removeAllEditionFeatures(Feature* spared)
     QStringList guids;
     const QList<Feature*> features = m_features;
     for (Feature* f : features)
-        if (f && f != spared && m_features.contains(f))
+        if (f && f != spared && isListed(f))
             guids += f->deleteEditionFeatures(true);
     return guids;
 }
@@ -183,12 +214,12 @@ ShapeInformations VectorLayer::getAllFeaturesCumulShapeInformations()
 {
     double surface = -1;
     double perimeter = -1;
-    QList<Feature*> counted;
+    QSet<const Feature*> counted;
     for (Feature* f : m_features) {
         Feature* measured = f->isEdition() && f->editionFeatureParent() ? f->editionFeatureParent() : f;
         if (counted.contains(measured))
             continue;
-        counted.append(measured);
+        counted.insert(measured);
         const double s = measured->surface();
         if (s != -1)
             surface = (surface == -1 ? 0 : surface) + s;

@@ -5,7 +5,9 @@
 #include "mapcore/MapLayer.h"
 #include "mapcore/PointReference.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +62,7 @@ public:
     QList<PointReference> getIntersectingPoints(QGraphicsItem* shape);
 
     const QStringList& deleteFeaturesReferences() const { return m_deleted; }
+    bool hasDeletedFeatureReference(const QString& guid) const { return m_deletedGuids.contains(guid); }
     void addDeletedFeatureReference(const QString& guid);
     void removeDeletedFeatureReference(const QString& guid);
 
@@ -97,12 +100,24 @@ protected:
     QRectF imageRect() const;
     void updateImageTarget();
 
-    QList<Feature*> m_features;
-    QStringList m_deleted;
+    // The feature list, at a cost that does not grow with it: appended, taken
+    // out once (the first occurrence; false when it is not listed), looked up.
+    void listFeature(Feature* feature);
+    bool unlistFeature(Feature* feature);
+    bool isListed(const Feature* feature) const { return m_listed.contains(feature); }
+    // Empties the deleted references; their guids.
+    QStringList takeDeletedFeatureReferences();
+
     bool m_mouseEnabled = false;
 
 private:
     void listenToRenderer();
+
+    QList<Feature*> m_features;
+    // How many times each feature is in the list.
+    QHash<const Feature*, int> m_listed;
+    QStringList m_deleted;
+    QSet<QString> m_deletedGuids;
 
     std::unique_ptr<IRenderer> m_renderer;
     QString m_name = DEFAULT_NAME;

@@ -82,6 +82,15 @@ public:
         return polygon(layer, {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}});
     }
 
+    // A polygon whose third vertex lies 4 pixels from the second, painted: the
+    // renderer did not draw that vertex, so its pixel list has three vertices for four.
+    static Feature* paintedPolygonWithAVertexTooClose(BasicVectorLayer* layer)
+    {
+        Feature* f = polygon(layer, {{100, 100}, {200, 100}, {200, 104}, {150, 200}});
+        layer->paint();
+        return f;
+    }
+
     static Feature* line(BasicVectorLayer* layer, std::initializer_list<QPointF> vertices)
     {
         auto* f = new Feature(layer);

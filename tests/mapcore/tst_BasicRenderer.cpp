@@ -4,6 +4,7 @@
 #include "mapcore/BasicRenderer.h"
 #include "mapcore/DrawingSurface.h"
 #include "mapcore/SurfaceItem.h"
+#include "mapcore/TextGeometry.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -62,6 +63,7 @@ private slots:
     void shownImageKeptUntilProgressiveEnds();
     void repaintDuringPanReachesImage();
     void newFullPaintReplacesRunningOne();
+    void featuresFreedDuringAProgressivePaintAreLeftOut();
     void partialPaintOfNoFeature();
     void skippedVertexKeepsIndexMapping();
     void levelOfDetailResetAfterEachGeometry();
@@ -71,6 +73,8 @@ private slots:
     void editionLineIsDashed();
     void renderEveryKindOffscreen();
     void patternFillAndSelectionLayerStroke();
+    void selectedBeforeFirstPaintGetsItsOwnStyleBack_data();
+    void selectedBeforeFirstPaintGetsItsOwnStyleBack();
 };
 
 void TestBasicRenderer::onePassUpToSeuil()
@@ -207,6 +211,32 @@ void TestBasicRenderer::newFullPaintReplacesRunningOne()
     QCOMPARE(finished, 0);
 }
 
+// An offline layer reloaded while its last paint is still spread over frames:
+// the features it dropped are freed, and the paint and the image pass over them.
+void TestBasicRenderer::featuresFreedDuringAProgressivePaintAreLeftOut()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    rendererOf(layer)->setSeuil(2);
+    fillLayer(layer, 6);
+    layer->paint();
+    FrameTicker::getInstance()->tick();
+    QList<QPointer<Feature>> dropped;
+    for (Feature* f : layer->getFeatures())
+        dropped << f;
+    layer->removeAllFeaturesBulk();
+    Feature* kept = VectorFixture::square(layer, 300, 200, 20);
+    QCoreApplication::sendPostedEvents();
+    for (const QPointer<Feature>& f : dropped)
+        QVERIFY(f.isNull());
+    VectorFixture::runFrames();
+    QVERIFY(!layer->renderer()->isRendering());
+    layer->paint();
+    QVERIFY(drawn(kept));
+    QVERIFY(qAlpha(at(layer, 310, 210)) > 0);
+    QCOMPARE(qAlpha(at(layer, 7, 7)), 0);
+}
+
 void TestBasicRenderer::partialPaintOfNoFeature()
 {
     VectorFixture fx;
@@ -222,9 +252,7 @@ void TestBasicRenderer::skippedVertexKeepsIndexMapping()
 {
     VectorFixture fx;
     auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
-    // The third vertex lies 4 pixels from the second and is not drawn.
-    Feature* f = VectorFixture::polygon(layer, {{100, 100}, {200, 100}, {200, 104}, {150, 200}});
-    layer->paint();
+    Feature* f = VectorFixture::paintedPolygonWithAVertexTooClose(layer);
     Geometry* g = VectorFixture::first(f);
     QCOMPARE(g->pointsView().size(), 3);
     QCOMPARE(g->pointsView()[2], QPointF(150, 100));
@@ -407,6 +435,46 @@ void TestBasicRenderer::patternFillAndSelectionLayerStroke()
     QVERIFY(qRed(diagonal) < 40 && qAlpha(diagonal) > 200);
     const QRgb fill = at(layer, 10 + 25, 110 - 21);
     QVERIFY(qAbs(qAlpha(fill) - 128) <= 2 && qRed(fill) > 120);
+}
+
+void TestBasicRenderer::selectedBeforeFirstPaintGetsItsOwnStyleBack_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("polygon") << int(GeometryType::POLYGON);
+    QTest::newRow("line") << int(GeometryType::LINESTRING);
+    QTest::newRow("point") << int(GeometryType::POINT);
+    QTest::newRow("ellipse") << int(GeometryType::ELLIPSE);
+    QTest::newRow("text") << int(GeometryType::TEXT);
+}
+
+// The selection colours are painted while selected; they never become the
+// style the geometry keeps and sends to the server.
+void TestBasicRenderer::selectedBeforeFirstPaintGetsItsOwnStyleBack()
+{
+    QFETCH(int, kind);
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    Feature* f = nullptr;
+    switch (kind) {
+    case GeometryType::POLYGON: f = VectorFixture::square(layer, 10, 10, 50); break;
+    case GeometryType::LINESTRING: f = VectorFixture::line(layer, {{10, 10}, {60, 60}}); break;
+    case GeometryType::POINT: f = VectorFixture::point(layer, {30, 30}); break;
+    case GeometryType::ELLIPSE: f = VectorFixture::ellipse(layer, {30, 30}, 20, 10); break;
+    default:
+        f = new Feature(layer);
+        new TextGeometry(f, VectorFixture::points({{30, 30}}));
+        layer->addFeature(f);
+    }
+    Geometry* g = VectorFixture::first(f);
+    fx.map->selectionManager()->addSelectable(f);
+    QVERIFY(!g->finalGeometryStyle());
+    fx.map->selectionManager()->removeSelectable(f);
+    layer->paint();
+    const GeometryStyle& normal = *fx.map->defaultGeometryStyle();
+    QVERIFY(g->finalGeometryStyle());
+    QCOMPARE(g->finalGeometryStyle()->fill()->color(), normal.fill()->color());
+    QCOMPARE(g->finalGeometryStyle()->stroke()->color(), normal.stroke()->color());
+    QCOMPARE(g->geometryStyle()->fill()->color(), normal.fill()->color());
 }
 
 QTEST_MAIN(TestBasicRenderer)

@@ -74,6 +74,8 @@ private slots:
     void extentCommandWithUnchangedExtentStillRegisters();
     void baseClassesLogMissingOperations();
     void failureIsAnnouncedWithItsMessage();
+    void commandEventHoldsItsCommandOnlyForUndoAndRedo_data();
+    void commandEventHoldsItsCommandOnlyForUndoAndRedo();
 };
 
 void TestCommandManager::keepsOneEntry()
@@ -282,6 +284,32 @@ void TestCommandManager::failureIsAnnouncedWithItsMessage()
     });
     command.execute();
     QCOMPARE(text, QStringLiteral("Géométrie invalide"));
+}
+
+void TestCommandManager::commandEventHoldsItsCommandOnlyForUndoAndRedo_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("undo") << CommandEvent::UNDO << true;
+    QTest::newRow("redo") << CommandEvent::REDO << true;
+    QTest::newRow("complete") << QStringLiteral("complete") << false;
+    QTest::newRow("empty type") << QString() << false;
+}
+
+// An event of another type must not keep its command alive, nor any copy of it.
+void TestCommandManager::commandEventHoldsItsCommandOnlyForUndoAndRedo()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, holds);
+    CommandManager manager;
+    auto command = std::make_shared<CountingCommand>(&manager, QStringLiteral("c"));
+    const std::weak_ptr<ICommand> watch = command;
+    const CommandEvent event(type, command);
+    const std::unique_ptr<Event> copy = event.clone();
+    command.reset();
+    QCOMPARE(event.command != nullptr, holds);
+    QCOMPARE(static_cast<const CommandEvent&>(*copy).command != nullptr, holds);
+    QCOMPARE(watch.expired(), !holds);
 }
 
 QTEST_MAIN(TestCommandManager)

@@ -1,6 +1,7 @@
 // Vertex handles of a feature under edit, the vertex and segment searches
 // used for editing and snapping, and moving a feature's vertices.
 
+#include "VectorFixture.h"
 #include "VectorFixtures.h"
 
 #include "mapcore/LineStringGeometry.h"
@@ -58,6 +59,8 @@ private slots:
     void deleteHandlesOnEverythingButMe();
     void pointsByCoordinates();
     void movingVertices();
+    void transformMovesVerticesTheRendererSkipped_data();
+    void transformMovesVerticesTheRendererSkipped();
 };
 
 void TestFeatureEditing::closestPointOnASegment_data()
@@ -356,6 +359,39 @@ void TestFeatureEditing::movingVertices()
     QVERIFY(line->isEdited());
     QCOMPARE(s.layer.modifications, QStringList{QStringLiteral("geometry")});
     QCOMPARE(line->getPointSysAt(0)->toPointF(), QPointF(14, 8));
+}
+
+void TestFeatureEditing::transformMovesVerticesTheRendererSkipped_data()
+{
+    QTest::addColumn<QTransform>("matrix");
+    QTest::newRow("move") << QTransform::fromTranslate(10, -20);
+    QTest::newRow("scale") << QTransform::fromScale(2, 2);
+    QTest::newRow("rotate") << QTransform().translate(150, 150).rotate(90).translate(-150, -150);
+}
+
+// A vertex drawn too close to the previous one has no pixel vertex of its own;
+// the transform must move it with the others, or the shape sent is corrupt.
+void TestFeatureEditing::transformMovesVerticesTheRendererSkipped()
+{
+    QFETCH(QTransform, matrix);
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    Feature* feature = VectorFixture::paintedPolygonWithAVertexTooClose(layer);
+    Geometry* polygon = VectorFixture::first(feature);
+    const QList<QPointF> before = Point::toPointFs(polygon->pointsSys());
+    feature->transformGeometries(matrix);
+    // One map unit per pixel, the pixel of (x, y) being (x, 300 - y).
+    const auto moved = [&matrix](const QPointF& p) {
+        const QPointF v = matrix.map(QPointF(p.x(), 300 - p.y()));
+        return QPointF(v.x(), 300 - v.y());
+    };
+    const QList<QPointF> after = Point::toPointFs(polygon->pointsSys());
+    QCOMPARE(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        QVERIFY2(qAbs(after[i].x() - moved(before[i]).x()) < 1e-9 && qAbs(after[i].y() - moved(before[i]).y()) < 1e-9,
+                 qPrintable(QStringLiteral("vertex %1").arg(i)));
+    }
+    QVERIFY(polygon->isEdited());
 }
 
 QTEST_MAIN(TestFeatureEditing)

@@ -7,6 +7,8 @@
 #include <QGraphicsScene>
 #include <QtTest>
 
+#include <type_traits>
+
 namespace {
 SurfaceItem* square(QGraphicsScene& scene, double x, double y, double side)
 {
@@ -15,6 +17,23 @@ SurfaceItem* square(QGraphicsScene& scene, double x, double y, double side)
     item->graphics().drawRect(x, y, side, side);
     item->graphics().endFill();
     scene.addItem(item);
+    return item;
+}
+
+// A filled rectangle, in the scene or under a parent.
+template <class Owner>
+SurfaceItem* box(Owner* owner, const QRectF& r)
+{
+    SurfaceItem* item = nullptr;
+    if constexpr (std::is_same_v<Owner, QGraphicsScene>) {
+        item = new SurfaceItem;
+        owner->addItem(item);
+    } else {
+        item = new SurfaceItem(owner);
+    }
+    item->graphics().beginFill(0x00FF00, 1);
+    item->graphics().drawRect(r.x(), r.y(), r.width(), r.height());
+    item->graphics().endFill();
     return item;
 }
 
@@ -41,6 +60,10 @@ private slots:
     void invisibleStrokeCounts();
     void hiddenOrDetachedNeverHits();
     void plainItemsAndDescendants();
+    void coverageMasksStayBoundedOnALargeScreen();
+    void masksKeepToTheClippingView();
+    void sameResultTileByTile_data();
+    void sameResultTileByTile();
 };
 
 void TestHitTest::invalidAccuracy_data()
@@ -151,6 +174,71 @@ void TestHitTest::plainItemsAndDescendants()
     QVERIFY(HitTest::complexHitTestObject(probe, parent));
     child->hide();
     QVERIFY(!HitTest::complexHitTestObject(probe, parent));
+}
+
+// Selection by shape at accuracy 5 on a 1080 x 1920 screen: one mask of the
+// whole overlap would be 5400 x 9600 pixels, about 200 MB, and there are two.
+void TestHitTest::coverageMasksStayBoundedOnALargeScreen()
+{
+    QGraphicsScene scene;
+    SurfaceItem* feature = box(&scene, QRectF(0, 0, 1080, 1920));
+    SurfaceItem* shape = box(&scene, QRectF(0, 0, 1080, 1920));
+    HitTest::resetLargestMaskSize();
+    QVERIFY(HitTest::complexHitTestObject(feature, shape, 5));
+    QCOMPARE(HitTest::complexIntersectionRectangle(feature, shape, 5), QRectF(0, 0, 1080, 1920));
+    const QSize largest = HitTest::largestMaskSize();
+    QVERIFY(!largest.isEmpty());
+    QVERIFY2(largest.width() <= HitTest::MAX_MASK_SIDE && largest.height() <= HitTest::MAX_MASK_SIDE,
+             qPrintable(QStringLiteral("%1 x %2").arg(largest.width()).arg(largest.height())));
+}
+
+// Nothing is drawn outside a clipping parent (the map widget): the masks cover
+// only what is shown, and an overlap outside it is no overlap.
+void TestHitTest::masksKeepToTheClippingView()
+{
+    QGraphicsScene scene;
+    auto* view = scene.addRect(QRectF(0, 0, 100, 100), Qt::NoPen);
+    view->setFlag(QGraphicsItem::ItemClipsChildrenToShape, true);
+    SurfaceItem* big = box(view, QRectF(-5000, -5000, 10000, 10000));
+    SurfaceItem* corner = box(view, QRectF(-50, -50, 100, 100));
+    HitTest::resetLargestMaskSize();
+    QCOMPARE(HitTest::complexIntersectionRectangle(big, corner, 5), QRectF(0, 0, 50, 50));
+    QVERIFY(HitTest::largestMaskSize().width() <= 250 && HitTest::largestMaskSize().height() <= 250);
+    SurfaceItem* outside = box(view, QRectF(200, 200, 10, 10));
+    QVERIFY(!HitTest::complexHitTestObject(big, outside, 5));
+}
+
+void TestHitTest::sameResultTileByTile_data()
+{
+    QTest::addColumn<QRectF>("a");
+    QTest::addColumn<QRectF>("b");
+    QTest::addColumn<double>("accuracy");
+    QTest::newRow("squares") << QRectF(100, 100, 10, 10) << QRectF(105, 105, 10, 10) << 1.0;
+    QTest::newRow("thin overlap") << QRectF(0, 0, 10, 10) << QRectF(9.5, 0, 10, 10) << 5.0;
+    QTest::newRow("off the pixel grid") << QRectF(0, 0, 10, 10) << QRectF(4.3, 4.3, 10, 10) << 5.0;
+    QTest::newRow("apart") << QRectF(0, 0, 10, 10) << QRectF(10.5, 0, 10, 10) << 5.0;
+}
+
+// Masks of a few pixels give what one mask of the whole overlap gives.
+void TestHitTest::sameResultTileByTile()
+{
+    QFETCH(QRectF, a);
+    QFETCH(QRectF, b);
+    QFETCH(double, accuracy);
+    QGraphicsScene scene;
+    SurfaceItem* first = square(scene, a.x(), a.y(), a.width());
+    SurfaceItem* second = square(scene, b.x(), b.y(), b.width());
+    SurfaceItem* crossing = line(scene, a.topLeft(), b.bottomRight());
+    const QRectF whole = HitTest::complexIntersectionRectangle(first, second, accuracy);
+    const QRectF across = HitTest::complexIntersectionRectangle(crossing, second, accuracy);
+    HitTest::setMaxMaskSide(3);
+    const QRectF tiled = HitTest::complexIntersectionRectangle(first, second, accuracy);
+    const QRectF tiledAcross = HitTest::complexIntersectionRectangle(crossing, second, accuracy);
+    const bool hit = HitTest::complexHitTestObject(first, second, accuracy);
+    HitTest::setMaxMaskSide(HitTest::MAX_MASK_SIDE);
+    QCOMPARE(tiled, whole);
+    QCOMPARE(tiledAcross, across);
+    QCOMPARE(hit, whole.width() != 0);
 }
 
 QTEST_MAIN(TestHitTest)

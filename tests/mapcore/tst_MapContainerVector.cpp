@@ -61,6 +61,7 @@ private slots:
     void reportBeforeAnyCollection();
     void wholeMapAndOneLayerTexts();
     void pasteSelection();
+    void removedLayersLeaveNoDanglingReference();
     void recolourSelection();
 };
 
@@ -347,6 +348,34 @@ void TestMapContainerVector::pasteSelection()
     }
     commands.undo();
     QVERIFY(draw->getFeatures().isEmpty());
+}
+
+// The component layer and the snap layer holding the copy can be removed; what
+// the widget held of them goes with them.
+void TestMapContainerVector::removedLayersLeaveNoDanglingReference()
+{
+    VectorFixture fx;
+    CommandManager commands(fx.map);
+    auto* snap = fx.layer<DrawVectorLayer>("S", RendererConstants::EVENT_RENDERER, {MapTypeOptions::SNAP_LAYER});
+    auto* draw = fx.layer<DrawVectorLayer>("D");
+    VectorFixture::square(snap, 10, 10, 10)->copySnapGeometry();
+    QCOMPARE(fx.map->copiedFeatures().size(), 1);
+    QVERIFY(fx.map->layerManager()->removeLayerById("S"));
+    QVERIFY(fx.map->layerManager()->removeLayerById(MapContainer::COMPONENT_LAYER_ID));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!fx.map->componentLayer());
+    QVERIFY(fx.map->copiedFeatures().isEmpty());
+
+    LogCapture log;
+    fx.map->pasteSelection(&commands);
+    QVERIFY(log.has("WARN", MapContainer::COPY_GONE));
+    QVERIFY(!commands.canUndo());
+    QVERIFY(draw->getFeatures().isEmpty());
+
+    // Without a component layer a vector layer added on top still joins the stack.
+    auto* later = fx.layer<BasicVectorLayer>("V");
+    QCOMPARE(fx.map->layerManager()->getLayers().first(), static_cast<IMapLayer*>(later));
+    QCOMPARE(later->parentItem(), static_cast<QGraphicsItem*>(fx.map));
 }
 
 void TestMapContainerVector::recolourSelection()

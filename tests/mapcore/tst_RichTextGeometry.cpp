@@ -15,6 +15,7 @@
 
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -54,6 +55,8 @@ private slots:
     void markupRoundTrip_data();
     void markupRoundTrip();
     void markupFromTheServer();
+    void markupFontSizeIsBounded_data();
+    void markupFontSizeIsBounded();
 };
 
 void TestRichTextGeometry::neverTurnedFocusedOrReformatted()
@@ -254,6 +257,37 @@ void TestRichTextGeometry::markupFromTheServer()
     RichTextMarkup::read(&document, QStringLiteral("<TEXTFORMAT LEADING=\"2\"><P><A HREF=\"x\">lien</A><B>gras"), base);
     QCOMPARE(document.toPlainText(), QStringLiteral("liengras"));
     QCOMPARE(RichTextMarkup::unescape(QStringLiteral("&unknown; &#xD800; &amp;")), QStringLiteral("&unknown; &#xD800; &"));
+}
+
+void TestRichTextGeometry::markupFontSizeIsBounded_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("ordinary") << QStringLiteral("12") << 12 << false;
+    QTest::newRow("largest") << QString::number(RichTextMarkup::MAX_FONT_SIZE) << RichTextMarkup::MAX_FONT_SIZE << false;
+    QTest::newRow("beyond an int") << QStringLiteral("1e12") << RichTextMarkup::MAX_FONT_SIZE << true;
+    QTest::newRow("infinite") << QStringLiteral("inf") << RichTextMarkup::MAX_FONT_SIZE << true;
+    QTest::newRow("below one pixel") << QStringLiteral("0.2") << RichTextMarkup::MIN_FONT_SIZE << true;
+    // Not a size: the run keeps the base size, as before.
+    QTest::newRow("zero") << QStringLiteral("0") << 10 << false;
+}
+
+// A size read from the server's markup is clamped into a range the text layout can take.
+void TestRichTextGeometry::markupFontSizeIsBounded()
+{
+    QFETCH(QString, size);
+    QFETCH(int, pixels);
+    QFETCH(bool, warned);
+    LogCapture log;
+    QTextCharFormat base;
+    base.setProperty(QTextFormat::FontPixelSize, 10);
+    QTextDocument document;
+    RichTextMarkup::read(&document, QStringLiteral("<FONT SIZE=\"%1\">Rue</FONT>").arg(size), base);
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    QCOMPARE(cursor.charFormat().intProperty(QTextFormat::FontPixelSize), pixels);
+    QCOMPARE(log.has(QStringLiteral("WARN"), RichTextMarkup::FONT_SIZE_CLAMPED), warned);
 }
 
 QTEST_MAIN(TestRichTextGeometry)

@@ -1,9 +1,13 @@
 #include "LogCapture.h"
 #include "VectorFixture.h"
 
+#include "mapcore/AddFeatureMacroCommand.h"
 #include "mapcore/CommandManager.h"
+#include "mapcore/GeometryType.h"
+#include "mapcore/DeleteFeatureCommand.h"
 #include "mapcore/DeleteFeatureMacroCommand.h"
 #include "mapcore/FeatureEvent.h"
+#include "mapcore/HitTest.h"
 #include "mapcore/MapEvent.h"
 #include "mapcore/SelectionEvent.h"
 #include "mapcore/VectorLayerEvent.h"
@@ -25,7 +29,11 @@ private slots:
     void deletedReferences();
     void cumulatedShapeInformations();
     void featuresInExtentAndIntersecting();
+    void selectionByShapeOfAHugeFeatureKeepsItsMasksSmall();
     void destroyLeavesNothing();
+    void featuresOfALayerReloadedAtEveryPanAreFreed();
+    void removedFeaturesLiveWhileAnUndoCanReachThem();
+    void featuresDeletedByCommandLiveWhileTheirLayerListsThem();
     void eventCopies();
 };
 
@@ -252,6 +260,22 @@ void TestVectorLayer::featuresInExtentAndIntersecting()
     QVERIFY(layer->getIntersectingFeatures(shape, true).isEmpty());
 }
 
+// A feature reaching far beyond a large screen, met by a shape over the whole
+// screen at accuracy 5: the test costs masks of bounded size.
+void TestVectorLayer::selectionByShapeOfAHugeFeatureKeepsItsMasksSmall()
+{
+    VectorFixture fx(1080, 1920);
+    auto* layer = fx.layer<DrawVectorLayer>("D");
+    Feature* huge = VectorFixture::square(layer, -100000, -100000, 200000);
+    VectorFixture::square(layer, 5000, 5000, 10);
+    layer->paint();
+    auto* shape = fx.scene.addRect(QRectF(0, 0, 1080, 1920), Qt::NoPen, QBrush(Qt::red));
+    HitTest::resetLargestMaskSize();
+    QCOMPARE(layer->getIntersectingFeatures(shape), QList<Feature*>{huge});
+    QVERIFY(HitTest::largestMaskSize().width() <= HitTest::MAX_MASK_SIDE);
+    QVERIFY(HitTest::largestMaskSize().height() <= HitTest::MAX_MASK_SIDE);
+}
+
 void TestVectorLayer::destroyLeavesNothing()
 {
     VectorFixture fx;
@@ -266,6 +290,84 @@ void TestVectorLayer::destroyLeavesNothing()
     QCOMPARE(fx.map->selectionManager()->getLength(), 0);
     QVERIFY(changes >= 2);
     QCOMPARE(a->getGeometriesNumber(), 0);
+}
+
+namespace {
+// The turn of the event loop after an operation, where removed features are freed.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+}
+
+// An offline layer emptied and filled again on every pan: what it drops is
+// freed, guid entries included, so nothing grows over the session.
+void TestVectorLayer::featuresOfALayerReloadedAtEveryPanAreFreed()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("Hors ligne");
+    const FeatureHashMap& guids = fx.map->selectionManager()->getFeatureHashMap();
+    QList<QPointer<Feature>> first;
+    for (int i = 0; i < 3; ++i)
+        first << VectorFixture::square(layer, 10 + 20 * i, 10, 10);
+    const QString guid = first[0]->guid();
+    int owned = -1;
+    for (int pan = 0; pan < 5; ++pan) {
+        layer->removeAllFeaturesBulk();
+        for (int i = 0; i < 3; ++i)
+            VectorFixture::square(layer, 10 + 20 * i, 10, 10);
+        settle();
+        if (owned < 0)
+            owned = int(fx.map->selectionManager()->children().size());
+        QCOMPARE(fx.map->selectionManager()->children().size(), owned);
+        QCOMPARE(guids.size(), 3);
+    }
+    for (const QPointer<Feature>& f : first)
+        QVERIFY(f.isNull());
+    QVERIFY(!guids.containsKey(guid));
+}
+
+// A shape undone stays while its command can redo it, and goes with the command.
+void TestVectorLayer::removedFeaturesLiveWhileAnUndoCanReachThem()
+{
+    VectorFixture fx;
+    CommandManager commands(fx.map);
+    auto* layer = fx.layer<DrawVectorLayer>("D");
+    auto macro = std::make_shared<AddFeatureMacroCommand>(&commands, layer, GeometryType::POINT);
+    const QPointer<Feature> shape = macro->feature();
+    macro->endMacro();
+    macro.reset();
+    commands.undo();
+    QVERIFY(layer->getFeatures().isEmpty());
+    settle();
+    QVERIFY(shape);
+    commands.redo();
+    QCOMPARE(layer->getFeatures(), QList<Feature*>{shape.data()});
+    commands.undo();
+    commands.clear();
+    settle();
+    QVERIFY(shape.isNull());
+}
+
+// The server must still be told of a feature deleted by command: its layer
+// keeps it until the layer goes, whatever became of the command.
+void TestVectorLayer::featuresDeletedByCommandLiveWhileTheirLayerListsThem()
+{
+    VectorFixture fx;
+    CommandManager commands(fx.map);
+    auto* layer = fx.layer<DrawVectorLayer>("D");
+    const QPointer<Feature> deleted = VectorFixture::square(layer, 10, 10, 10);
+    const QPointer<Feature> kept = VectorFixture::square(layer, 30, 10, 10);
+    DeleteFeatureCommand(fx.map->selectionManager(), &commands, deleted->guid()).execute();
+    commands.clear();
+    settle();
+    QVERIFY(deleted);
+    QCOMPARE(fx.map->selectionManager()->getFeatureHashMap().getFeatureByGuid(deleted->guid()), deleted.data());
+    QVERIFY(fx.map->layerManager()->removeLayerById("D"));
+    settle();
+    QVERIFY(deleted.isNull());
+    QVERIFY(kept.isNull());
 }
 
 void TestVectorLayer::eventCopies()
