@@ -34,15 +34,27 @@ bool CustomSQLStatement::execute(SQLResult& result, SQLError& error)
         }
         m_prepared = true;
     }
-    // Values of an earlier run must not leak into this one.
-    for (const QString& name : std::as_const(m_boundNames))
-        if (!m_parameters.contains(name))
-            m_query.bindValue(QLatin1Char(':') + name, QVariant());
-    m_boundNames.clear();
-    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it) {
-        m_query.bindValue(QLatin1Char(':') + it.key(), it.value());
-        m_boundNames << it.key();
+    // Runs of one statement mostly bind the same names: the placeholders are kept between them.
+    const qsizetype count = m_parameters.size();
+    bool sameNames = count == m_boundNames.size();
+    if (sameNames) {
+        qsizetype i = 0;
+        for (auto it = m_parameters.cbegin(); it != m_parameters.cend() && sameNames; ++it, ++i)
+            sameNames = it.key() == m_boundNames.at(i);
     }
+    if (!sameNames) {
+        // Values of an earlier run must not leak into this one.
+        for (qsizetype i = 0; i < m_boundNames.size(); ++i)
+            if (!m_parameters.contains(m_boundNames.at(i)))
+                m_query.bindValue(m_boundPlaceholders.at(i), QVariant());
+        m_boundNames = m_parameters.keys();
+        m_boundPlaceholders.clear();
+        for (const QString& name : std::as_const(m_boundNames))
+            m_boundPlaceholders << QLatin1Char(':') + name;
+    }
+    qsizetype i = 0;
+    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it, ++i)
+        m_query.bindValue(m_boundPlaceholders.at(i), it.value());
     if (!m_query.exec()) {
         error = CustomSQLConnection::toError(m_query.lastError());
         m_query.finish();

@@ -30,6 +30,8 @@ public:
     void clearParameters();
     // `name` without its colon.
     void setParameter(const QString& name, const QVariant& value);
+    // All parameters at once, names without their colon.
+    void setParameters(const QVariantMap& parameters) { m_parameters = parameters; }
     const QVariantMap& parameters() const { return m_parameters; }
 
     // Runs now on the connection's database.
@@ -49,5 +51,7 @@ private:
     bool m_executing = false;
     int m_executions = 0;
     QVariantMap m_parameters;
+    // Names bound by the last run, without and with their colon.
     QStringList m_boundNames;
+    QStringList m_boundPlaceholders;
 };

@@ -52,9 +52,7 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
         return std::nullopt;
     }
     CustomSQLStatement* statement = freeStatement(connection.get(), sql);
-    statement->clearParameters();
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        statement->setParameter(it.key(), it.value());
+    statement->setParameters(parameters);
 
     if (connection->isAsync()) {
         const QString id = statement->id();
@@ -105,7 +103,8 @@ void StatementPool::finish(const QString& id, const std::optional<SQLResult>& re
     auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;
-    const Handler handler = it->handler;
+    // Its entry stays until the answer is handed over; the handler is not needed there.
+    const Handler handler = std::move(it->handler);
     if (handler)
         handler(result);
     // Free again only once its answer has been handed over.
