@@ -6,8 +6,16 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+namespace {
+quint64 nextSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
+}
+}
+
 CustomSQLStatement::CustomSQLStatement(CustomSQLConnection* connection, QString text)
-    : m_id(Guid::GetGuid()), m_text(std::move(text)), m_connection(connection)
+    : m_id(Guid::GetGuid()), m_serial(nextSerial()), m_text(std::move(text)), m_connection(connection)
 {
 }
 
@@ -61,7 +69,8 @@ bool CustomSQLStatement::execute(SQLResult& result, SQLError& error)
         return false;
     }
     result = SQLResult();
-    if (m_query.isSelect()) {
+    const bool select = m_query.isSelect();
+    if (select) {
         const QSqlRecord record = m_query.record();
         const int count = record.count();
         QStringList names;
@@ -84,8 +93,9 @@ bool CustomSQLStatement::execute(SQLResult& result, SQLError& error)
     }
     result.lastInsertRowID = m_query.lastInsertId().toLongLong();
     result.rowsAffected = m_query.numRowsAffected();
-    // Leaves no read open on the connection between runs.
-    m_query.finish();
+    // Leaves no read open on the connection between runs; a write ran to its end already.
+    if (select)
+        m_query.finish();
     return true;
 }
 

@@ -20,6 +20,8 @@ public:
 
     // Unique for the run; keys the pending handler of the statement.
     const QString& id() const { return m_id; }
+    // Unique for the run too, cheaper to look up by.
+    quint64 serial() const { return m_serial; }
     const QString& text() const { return m_text; }
     CustomSQLConnection* connection() const { return m_connection; }
     bool executing() const { return m_executing; }
@@ -44,6 +46,7 @@ public:
 
 private:
     QString m_id;
+    quint64 m_serial;
     QString m_text;
     CustomSQLConnection* m_connection;
     QSqlQuery m_query;

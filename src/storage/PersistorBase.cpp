@@ -504,7 +504,8 @@ bool PersistorBase::doInsert(const QVariantMap& fieldsAndValues, WriteHandler ha
     if (_isAsync) {
         QPointer<PersistorBase> self(this);
         StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters,
-                                                       [self, handler](const std::optional<SQLResult>& result) {
+                                                       [self, handler = std::move(handler)](
+                                                           const std::optional<SQLResult>& result) {
                                                            if (result && self)
                                                                self->addLastInsertedRowId(result->lastInsertRowID);
                                                            if (handler)
