@@ -156,12 +156,19 @@ void BM_QueuedPersistorVersusBareInsert(benchmark::State& state)
         state.counters["bare_insert_rows_per_s"] = bare;
         state.counters["queued_insert_rows_per_s"] = insert;
         state.counters["queued_read_rows_per_s"] = read;
-        state.counters["bare_over_queued_insert"] = bare / insert;
+        // The product's figure as a share of the bare one (1 = as fast as bare).
+        state.counters["queued_over_bare_insert"] = insert / bare;
         ConnectionPool::getInstance()->reset();
         StatementPool::getInstance()->reset();
     }
 }
-BENCHMARK(BM_QueuedPersistorVersusBareInsert)->Arg(ROWS)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Several runs each, the median among the aggregates.
+BENCHMARK(BM_QueuedPersistorVersusBareInsert)
+    ->Arg(ROWS)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)

@@ -44,7 +44,12 @@ SQLError CustomSQLConnection::toError(const QSqlError& error)
 
 sqlite3* CustomSQLConnection::handle() const
 {
-    if (!m_connected || !m_db.driver())
+    return m_connected ? m_handle : nullptr;
+}
+
+sqlite3* CustomSQLConnection::driverHandle() const
+{
+    if (!m_db.driver())
         return nullptr;
     const QVariant v = m_db.driver()->handle();
     if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
@@ -75,6 +80,8 @@ bool CustomSQLConnection::openNow(const QString& path, SQLError& error)
         return false;
     }
     m_connected = true;
+    // Asked for at every scheduling of a store: looked up once per opening.
+    m_handle = driverHandle();
     return true;
 }
 

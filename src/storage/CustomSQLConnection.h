@@ -97,6 +97,7 @@ private:
     void report(const QString& notice, bool ok, const SQLError& error, const QString& operation,
                 const Responder& responder);
     sqlite3* handle() const;
+    sqlite3* driverHandle() const;
 
     int m_id;
     bool m_async;
@@ -107,5 +108,6 @@ private:
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
+    sqlite3* m_handle = nullptr;
     std::deque<Operation> m_queue;
 };

@@ -6,8 +6,16 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+namespace {
+quint64 nextSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
+}
+}
+
 CustomSQLStatement::CustomSQLStatement(CustomSQLConnection* connection, QString text)
-    : m_id(Guid::GetGuid()), m_text(std::move(text)), m_connection(connection)
+    : m_id(Guid::GetGuid()), m_serial(nextSerial()), m_text(std::move(text)), m_connection(connection)
 {
 }
 
@@ -34,22 +42,35 @@ bool CustomSQLStatement::execute(SQLResult& result, SQLError& error)
         }
         m_prepared = true;
     }
-    // Values of an earlier run must not leak into this one.
-    for (const QString& name : std::as_const(m_boundNames))
-        if (!m_parameters.contains(name))
-            m_query.bindValue(QLatin1Char(':') + name, QVariant());
-    m_boundNames.clear();
-    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it) {
-        m_query.bindValue(QLatin1Char(':') + it.key(), it.value());
-        m_boundNames << it.key();
+    // Runs of one statement mostly bind the same names: the placeholders are kept between them.
+    const qsizetype count = m_parameters.size();
+    bool sameNames = count == m_boundNames.size();
+    if (sameNames) {
+        qsizetype i = 0;
+        for (auto it = m_parameters.cbegin(); it != m_parameters.cend() && sameNames; ++it, ++i)
+            sameNames = it.key() == m_boundNames.at(i);
     }
+    if (!sameNames) {
+        // Values of an earlier run must not leak into this one.
+        for (qsizetype i = 0; i < m_boundNames.size(); ++i)
+            if (!m_parameters.contains(m_boundNames.at(i)))
+                m_query.bindValue(m_boundPlaceholders.at(i), QVariant());
+        m_boundNames = m_parameters.keys();
+        m_boundPlaceholders.clear();
+        for (const QString& name : std::as_const(m_boundNames))
+            m_boundPlaceholders << QLatin1Char(':') + name;
+    }
+    qsizetype i = 0;
+    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it, ++i)
+        m_query.bindValue(m_boundPlaceholders.at(i), it.value());
     if (!m_query.exec()) {
         error = CustomSQLConnection::toError(m_query.lastError());
         m_query.finish();
         return false;
     }
     result = SQLResult();
-    if (m_query.isSelect()) {
+    const bool select = m_query.isSelect();
+    if (select) {
         const QSqlRecord record = m_query.record();
         const int count = record.count();
         QStringList names;
@@ -72,8 +93,9 @@ bool CustomSQLStatement::execute(SQLResult& result, SQLError& error)
     }
     result.lastInsertRowID = m_query.lastInsertId().toLongLong();
     result.rowsAffected = m_query.numRowsAffected();
-    // Leaves no read open on the connection between runs.
-    m_query.finish();
+    // Leaves no read open on the connection between runs; a write ran to its end already.
+    if (select)
+        m_query.finish();
     return true;
 }
 

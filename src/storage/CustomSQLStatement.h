@@ -20,6 +20,8 @@ public:
 
     // Unique for the run; keys the pending handler of the statement.
     const QString& id() const { return m_id; }
+    // Unique for the run too, cheaper to look up by.
+    quint64 serial() const { return m_serial; }
     const QString& text() const { return m_text; }
     CustomSQLConnection* connection() const { return m_connection; }
     bool executing() const { return m_executing; }
@@ -30,6 +32,8 @@ public:
     void clearParameters();
     // `name` without its colon.
     void setParameter(const QString& name, const QVariant& value);
+    // All parameters at once, names without their colon.
+    void setParameters(const QVariantMap& parameters) { m_parameters = parameters; }
     const QVariantMap& parameters() const { return m_parameters; }
 
     // Runs now on the connection's database.
@@ -42,6 +46,7 @@ public:
 
 private:
     QString m_id;
+    quint64 m_serial;
     QString m_text;
     CustomSQLConnection* m_connection;
     QSqlQuery m_query;
@@ -49,5 +54,7 @@ private:
     bool m_executing = false;
     int m_executions = 0;
     QVariantMap m_parameters;
+    // Names bound by the last run, without and with their colon.
     QStringList m_boundNames;
+    QStringList m_boundPlaceholders;
 };

@@ -89,6 +89,7 @@ TableStructure* PersistorBase::tableStruct()
 void PersistorBase::setTableStruct(const TableStructure& structure)
 {
     m_tableStructBuilt = true;
+    m_insertText = {};
     m_tableStruct = std::make_unique<TableStructure>(structure);
 }
 
@@ -319,10 +320,27 @@ PersistorBase::Statement PersistorBase::insertStatement(const QVariantMap& field
         out.error = QStringLiteral("Aucune structure de table");
         return out;
     }
-    out.error = checkColumns(fieldsAndValues.keys());
-    if (!out.ok())
-        return out;
     const TableField* key = structure->getPrimaryKey();
+    const QString& keyName = key ? key->name : QString();
+    // A store writes rows of the same columns over and over: the text is built once for them.
+    InsertText& cached = m_insertText;
+    bool hit = !cached.sql.isEmpty() && cached.columns.size() == fieldsAndValues.size()
+               && cached.tableName == structure->tableName() && cached.autoIncrement == structure->autoIncrementId()
+               && cached.keyName == keyName && cached.replaces == m_insertReplacesExisting;
+    qsizetype i = 0;
+    for (auto it = fieldsAndValues.cbegin(); it != fieldsAndValues.cend(); ++it, ++i) {
+        if (!structure->hasField(it.key())) {
+            out.error = QStringLiteral("Colonne inconnue de la table ") + structure->tableName() + QStringLiteral(" : ")
+                        + it.key();
+            return out;
+        }
+        hit = hit && cached.columns.at(i) == it.key();
+    }
+    if (hit) {
+        out.sql = cached.sql;
+        out.parameters = cached.parametersAsColumns ? fieldsAndValues : renamedParameters(fieldsAndValues, keyName);
+        return out;
+    }
     QStringList columns;
     QStringList values;
     for (auto it = fieldsAndValues.cbegin(); it != fieldsAndValues.cend(); ++it) {
@@ -345,7 +363,23 @@ PersistorBase::Statement PersistorBase::insertStatement(const QVariantMap& field
     out.sql = (m_insertReplacesExisting ? QLatin1String("INSERT OR REPLACE INTO ") : QLatin1String("INSERT INTO "))
               + structure->sqlTableName() + QLatin1Char('(') + columns.join(QLatin1Char(','))
               + QLatin1String(") VALUES(") + values.join(QLatin1Char(',')) + QLatin1String(");");
+    cached.columns = fieldsAndValues.keys();
+    cached.tableName = structure->tableName();
+    cached.autoIncrement = structure->autoIncrementId();
+    cached.keyName = keyName;
+    cached.replaces = m_insertReplacesExisting;
+    cached.sql = out.sql;
+    cached.parametersAsColumns = out.parameters.keys() == cached.columns;
     return out;
+}
+
+QVariantMap PersistorBase::renamedParameters(const QVariantMap& fieldsAndValues, const QString& keyName) const
+{
+    QVariantMap parameters;
+    for (auto it = fieldsAndValues.cbegin(); it != fieldsAndValues.cend(); ++it)
+        if (!(m_insertText.autoIncrement && it.key() == keyName))
+            parameters.insert(StringUtils::escapeSQL(it.key()), it.value());
+    return parameters;
 }
 
 void PersistorBase::refuse(const QString& error, const char* method)
@@ -470,7 +504,8 @@ bool PersistorBase::doInsert(const QVariantMap& fieldsAndValues, WriteHandler ha
     if (_isAsync) {
         QPointer<PersistorBase> self(this);
         StatementPool::getInstance()->processStatement(m_connection, statement.sql, statement.parameters,
-                                                       [self, handler](const std::optional<SQLResult>& result) {
+                                                       [self, handler = std::move(handler)](
+                                                           const std::optional<SQLResult>& result) {
                                                            if (result && self)
                                                                self->addLastInsertedRowId(result->lastInsertRowID);
                                                            if (handler)

@@ -130,6 +130,21 @@ private:
     void refuse(const QString& error, const char* method);
     void bindOpenedConnection(const ConnectionPtr& connection, const std::function<void()>& handler);
     void checkIntegrity(const QString& dbName, const ConnectionPtr& connection, const std::function<void()>& handler);
+    // The parameters of a cached insert text whose names differ from the columns.
+    QVariantMap renamedParameters(const QVariantMap& fieldsAndValues, const QString& keyName) const;
+
+    // The last insert text built and what it was built from.
+    struct InsertText {
+        QStringList columns;
+        QString tableName;
+        bool autoIncrement = false;
+        QString keyName;
+        bool replaces = false;
+        QString sql;
+        // The values go under their column names, none left out.
+        bool parametersAsColumns = false;
+    };
+    InsertText m_insertText;
 
     std::unique_ptr<TableStructure> m_tableStruct;
     bool m_tableStructBuilt = false;

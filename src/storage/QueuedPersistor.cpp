@@ -381,12 +381,13 @@ void QueuedPersistor::onKeysFinished()
 
 void QueuedPersistor::routeStartupObject(const QVariant& object)
 {
-    if (isKeyKnown(getObjectKey(object))) {
+    const QString key = getObjectKey(object);
+    if (isKeyKnown(key)) {
         if (updateIfExist)
             addToQueueUpdate(object);
         return;
     }
-    addToQueueInsert(object);
+    queueInsert(object, key);
 }
 
 bool QueuedPersistor::isKeyKnown(const QString& key) const
@@ -413,8 +414,12 @@ void QueuedPersistor::addToQueueInsertStartup(const QVariant& object)
 
 void QueuedPersistor::appendInsert(const QVariant& object)
 {
+    appendInsert(object, getObjectKey(object));
+}
+
+void QueuedPersistor::appendInsert(const QVariant& object, const QString& key)
+{
     _queuedInsertElements.append(object);
-    const QString key = getObjectKey(object);
     if (!isNoKey(key))
         ++m_queuedInsertKeys[key];
 }
@@ -427,9 +432,14 @@ QList<QVariant> QueuedPersistor::takeInserts()
 
 void QueuedPersistor::addToQueueInsert(const QVariant& object)
 {
+    queueInsert(object, getObjectKey(object));
+}
+
+void QueuedPersistor::queueInsert(const QVariant& object, const QString& key)
+{
     if (isObjectInQueue(object, _queuedInsertElements))
         return;
-    appendInsert(object);
+    appendInsert(object, key);
     checkQueues();
 }
 
@@ -589,12 +599,13 @@ void QueuedPersistor::checkQueues(bool force)
         DebugLogger::info(QStringLiteral("Inserting ") + QString::number(_queuedInsertElements.size())
                               + QStringLiteral(" elements"),
                           this, "checkQueues");
+        // The queue's keys go in flight with its objects.
+        if (m_inFlightInsertKeys.isEmpty())
+            m_inFlightInsertKeys = std::exchange(m_queuedInsertKeys, {});
+        else
+            for (auto it = m_queuedInsertKeys.cbegin(); it != m_queuedInsertKeys.cend(); ++it)
+                m_inFlightInsertKeys[it.key()] += it.value();
         _transactionInsertElements = takeInserts();
-        for (const QVariant& object : std::as_const(_transactionInsertElements)) {
-            const QString key = getObjectKey(object);
-            if (!isNoKey(key))
-                m_inFlightInsertKeys.insert(key);
-        }
         m_batchIsInsert = true;
         beginBatch();
         return;
@@ -836,6 +847,7 @@ void QueuedPersistor::onCommitDone(bool ok, const SQLError& error)
 void QueuedPersistor::onCommit()
 {
     DebugLogger::info(QStringLiteral("Commit successful"), this, "onCommit");
+    _keysInDB.reserve(_keysInDB.size() + _transactionInsertIds.size());
     for (const QString& key : std::as_const(_transactionInsertIds))
         if (!isNoKey(key))
             _keysInDB.insert(key);

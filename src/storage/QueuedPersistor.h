@@ -164,6 +164,9 @@ private:
     void openDatabase();
     void routeStartupObject(const QVariant& object);
     void appendInsert(const QVariant& object);
+    void appendInsert(const QVariant& object, const QString& key);
+    // addToQueueInsert with the object's key already known.
+    void queueInsert(const QVariant& object, const QString& key);
     void appendSelect(const QVariant& request);
     void removeSelectAt(int index);
     QList<QVariant> takeInserts();
@@ -208,7 +211,8 @@ private:
     QString m_primaryKeyName;
     QHash<QString, int> m_queuedInsertKeys;
     QHash<QString, int> m_queuedSelectKeys;
-    QSet<QString> m_inFlightInsertKeys;
+    // Keys of the batch's inserts (counts as in the queue's).
+    QHash<QString, int> m_inFlightInsertKeys;
     QSet<int> m_listenedConnections;
     bool m_readInFlight = false;
     BatchState m_batchState = BatchState::Idle;

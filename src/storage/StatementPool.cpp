@@ -24,9 +24,17 @@ CustomSQLStatement* StatementPool::freeStatement(CustomSQLConnection* connection
                                          [this, connection] { dropConnection(connection); });
         it = m_cache.emplace(connection, std::move(cache)).first;
     }
-    StatementList& list = it->second.bySql[sql];
+    // Runs of one store mostly repeat the text they ran last, as the same string.
+    ConnectionCache& cache = it->second;
+    const bool sameText = cache.lastList && sql.constData() == cache.lastSql.constData()
+                          && sql.size() == cache.lastSql.size();
+    if (!sameText) {
+        cache.lastList = &cache.bySql[sql];
+        cache.lastSql = sql;
+    }
+    StatementList& list = *cache.lastList;
     for (const auto& statement : list)
-        if (!statement->executing() && !m_pending.contains(statement->id()))
+        if (!statement->executing() && !m_pending.contains(statement->serial()))
             return statement.get();
     list.push_back(std::make_unique<CustomSQLStatement>(connection, sql));
     return list.back().get();
@@ -52,28 +60,35 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
         return std::nullopt;
     }
     CustomSQLStatement* statement = freeStatement(connection.get(), sql);
-    statement->clearParameters();
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        statement->setParameter(it.key(), it.value());
+    statement->setParameters(parameters);
 
     if (connection->isAsync()) {
-        const QString id = statement->id();
+        const quint64 serial = statement->serial();
         statement->setExecuting(true);
-        m_pending.insert(id, Pending{std::move(handler), statement});
-        const QString path = connection->filePath();
+        m_pending.insert(serial, Pending{std::move(handler), statement, statement->id(), sql, connection->filePath()});
+        // The work carries only the serial: what it needs stays with the pending entry.
         connection->enqueue(
-            [this, statement, id, sql] {
+            [this, serial] {
+                auto it = m_pending.find(serial);
+                if (it == m_pending.end())
+                    return;
+                CustomSQLStatement* statement = it->statement;
                 SQLResult result;
                 SQLError error;
-                if (statement->execute(result, error)) {
-                    finish(id, result, error, sql);
+                if (statement && statement->execute(result, error)) {
+                    finish(serial, result, error);
                     return;
                 }
-                statement->connection()->reportDamage(error, STATEMENT);
-                finish(id, std::nullopt, error, sql);
+                if (statement)
+                    statement->connection()->reportDamage(error, STATEMENT);
+                else
+                    error = SQLError(QStringLiteral("Error BDD non connectée"), it->path);
+                finish(serial, std::nullopt, error);
             },
-            [this, id, sql, path] {
-                finish(id, std::nullopt, SQLError(QStringLiteral("Error BDD non connectée"), path), sql);
+            [this, serial] {
+                auto it = m_pending.find(serial);
+                if (it != m_pending.end())
+                    finish(serial, std::nullopt, SQLError(QStringLiteral("Error BDD non connectée"), it->path));
             });
         return std::nullopt;
     }
@@ -97,19 +112,19 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
     return result;
 }
 
-void StatementPool::finish(const QString& id, const std::optional<SQLResult>& result, const SQLError& error,
-                           const QString& sql)
+void StatementPool::finish(quint64 serial, const std::optional<SQLResult>& result, const SQLError& error)
 {
-    if (!result)
-        logAsyncError(id, error, sql);
-    auto it = m_pending.find(id);
+    auto it = m_pending.find(serial);
     if (it == m_pending.end())
         return;
-    const Handler handler = it->handler;
+    if (!result)
+        logAsyncError(it->id, error, it->sql);
+    // Its entry stays until the answer is handed over; the handler is not needed there.
+    const Handler handler = std::move(it->handler);
     if (handler)
         handler(result);
     // Free again only once its answer has been handed over.
-    it = m_pending.find(id);
+    it = m_pending.find(serial);
     if (it == m_pending.end())
         return;
     if (CustomSQLStatement* statement = it->statement) {
@@ -134,7 +149,7 @@ void StatementPool::dropConnection(const CustomSQLConnection* connection)
     for (auto& [sql, list] : it->second.bySql) {
         Q_UNUSED(sql);
         for (const auto& statement : list) {
-            auto pending = m_pending.find(statement->id());
+            auto pending = m_pending.find(statement->serial());
             if (pending != m_pending.end())
                 pending->statement = nullptr;
         }

@@ -44,17 +44,25 @@ private:
     CustomSQLStatement* freeStatement(CustomSQLConnection* connection, const QString& sql);
     void dropConnection(const CustomSQLConnection* connection);
     static void logAsyncError(const QString& id, const SQLError& error, const QString& sql);
-    void finish(const QString& id, const std::optional<SQLResult>& result, const SQLError& error, const QString& sql);
+    void finish(quint64 serial, const std::optional<SQLResult>& result, const SQLError& error);
 
     using StatementList = std::vector<std::unique_ptr<CustomSQLStatement>>;
     struct ConnectionCache {
         std::unordered_map<QString, StatementList> bySql;
         QMetaObject::Connection closing;
+        // The text looked up last and its statements.
+        QString lastSql;
+        StatementList* lastList = nullptr;
     };
     struct Pending {
         Handler handler;
+        // Null once its connection has closed.
         CustomSQLStatement* statement = nullptr;
+        QString id;
+        QString sql;
+        QString path;
     };
     std::unordered_map<const CustomSQLConnection*, ConnectionCache> m_cache;
-    QHash<QString, Pending> m_pending;
+    // By statement serial.
+    QHash<quint64, Pending> m_pending;
 };

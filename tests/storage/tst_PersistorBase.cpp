@@ -28,6 +28,7 @@ public:
     explicit PlainStore(bool async, bool autoIncrement = false) : m_autoIncrement(autoIncrement) { _isAsync = async; }
     QList<qint64> rowIds;
     QStringList events;
+    using PersistorBase::setInsertReplacesExisting;
 
 protected:
     std::unique_ptr<TableStructure> createTableStruct() override
@@ -52,6 +53,7 @@ private slots:
     void cleanup() { f.tearDown(); }
 
     void statementTexts();
+    void insertTextFollowsEveryChangeOfItsSources();
     void columnsOutsideTheTableAreRefused_data();
     void columnsOutsideTheTableAreRefused();
     void synchronousStore();
@@ -111,6 +113,45 @@ void TestPersistorBase::statementTexts()
     PlainStore numbered(false, true);
     QCOMPARE(numbered.insertStatement({{"key", 5}, {"label", "l"}}).sql,
              QStringLiteral(R"(INSERT INTO "items"("label") VALUES(:label);)"));
+}
+
+void TestPersistorBase::insertTextFollowsEveryChangeOfItsSources()
+{
+    // Inserts in a row on one store; each text is checked against what it must read.
+    PlainStore store(false);
+    const QVariantMap full{{"key", "k"}, {"label", "l"}, {"count", 1}};
+    const QVariantMap two{{"key", "k"}, {"label", "l"}};
+    const QString fullText = QStringLiteral(R"(INSERT INTO "items"("count","key","label") VALUES(:count,:key,:label);)");
+    for (int i = 0; i < 2; ++i) {
+        const auto insert = store.insertStatement(full);
+        QCOMPARE(insert.sql, fullText);
+        QCOMPARE(insert.parameters, full);
+    }
+    QCOMPARE(store.insertStatement(two).sql, QStringLiteral(R"(INSERT INTO "items"("key","label") VALUES(:key,:label);)"));
+    QCOMPARE(store.insertStatement(full).sql, fullText);
+    store.setInsertReplacesExisting(true);
+    QCOMPARE(store.insertStatement(full).sql,
+             QStringLiteral(R"(INSERT OR REPLACE INTO "items"("count","key","label") VALUES(:count,:key,:label);)"));
+    store.setInsertReplacesExisting(false);
+    store.tableStruct()->setTableName(QStringLiteral("other"));
+    QCOMPARE(store.insertStatement(two).sql, QStringLiteral(R"(INSERT INTO "other"("key","label") VALUES(:key,:label);)"));
+    store.tableStruct()->setAutoIncrementId(true);
+    for (int i = 0; i < 2; ++i) {
+        const auto insert = store.insertStatement(two);
+        QCOMPARE(insert.sql, QStringLiteral(R"(INSERT INTO "other"("label") VALUES(:label);)"));
+        QCOMPARE(insert.parameters, (QVariantMap{{"label", "l"}}));
+    }
+    // A column whose name is no parameter name: the value goes under the escaped name every time.
+    TableStructure spaced(QStringLiteral("items"));
+    spaced.addField(QStringLiteral("key"), TableStructure::FIELD_TEXT, false, true);
+    spaced.addField(QStringLiteral("a b"), TableStructure::FIELD_TEXT);
+    store.setTableStruct(spaced);
+    for (int i = 0; i < 2; ++i) {
+        const auto insert = store.insertStatement({{"key", "k"}, {"a b", "v"}});
+        QCOMPARE(insert.sql, QStringLiteral(R"(INSERT INTO "items"("a b","key") VALUES(:a_b,:key);)"));
+        QCOMPARE(insert.parameters, (QVariantMap{{"a_b", "v"}, {"key", "k"}}));
+    }
+    QVERIFY(!store.insertStatement({{"key", "k"}, {"nope", 1}}).ok());
 }
 
 void TestPersistorBase::columnsOutsideTheTableAreRefused_data()

@@ -10,6 +10,7 @@ private slots:
     void failedStatementIsReused();
     void runsInOrderOnLaterTurns();
     void valuesAreBoundNotWritten();
+    void reusedStatementBindsOnlyThisRunsValues();
     void closedConnectionAnswersNull();
     void synchronousForm();
     void readStoppedByADamagedPageFails_data();
@@ -107,6 +108,32 @@ void TestStatementPool::valuesAreBoundNotWritten()
     QTRY_VERIFY(!row.isEmpty());
     QCOMPARE(row.value(QStringLiteral("k")).toString(), hostile);
     QVERIFY(row.value(QStringLiteral("v")).isNull());
+}
+
+void TestStatementPool::reusedStatementBindsOnlyThisRunsValues()
+{
+    // One statement, run with both names, again with both, then with one: the
+    // value left out of the last run must not be the one of the run before.
+    const QString sql = QStringLiteral("INSERT INTO t (k, v) VALUES (:k, :v)");
+    const QList<QVariantMap> runs{{{QStringLiteral("k"), QStringLiteral("a")}, {QStringLiteral("v"), QStringLiteral("A")}},
+                                  {{QStringLiteral("k"), QStringLiteral("b")}, {QStringLiteral("v"), QStringLiteral("B")}},
+                                  {{QStringLiteral("k"), QStringLiteral("c")}}};
+    int answered = 0;
+    for (const QVariantMap& run : runs) {
+        const int before = answered;
+        pool->processStatement(c, sql, run, [&](const std::optional<SQLResult>& r) { answered += r ? 1 : 0; });
+        QTRY_COMPARE(answered, before + 1);
+    }
+    QCOMPARE(pool->statementsFor(c.get(), sql).size(), 1);
+    QVariantMap values;
+    pool->processStatement(c, QStringLiteral("SELECT k, v FROM t"), {}, [&](const std::optional<SQLResult>& r) {
+        for (const QVariantMap& row : r ? r->data : QList<QVariantMap>{})
+            values.insert(row.value(QStringLiteral("k")).toString(), row.value(QStringLiteral("v")));
+    });
+    QTRY_COMPARE(values.size(), 3);
+    QCOMPARE(values.value(QStringLiteral("a")).toString(), QStringLiteral("A"));
+    QCOMPARE(values.value(QStringLiteral("b")).toString(), QStringLiteral("B"));
+    QVERIFY(values.value(QStringLiteral("c")).isNull());
 }
 
 void TestStatementPool::closedConnectionAnswersNull()
