@@ -64,17 +64,25 @@ QString idPart(int featureId, const Geometry* g)
 }
 
 // "x,y " for each vertex; a closed ring leaves out a last vertex equal to its first.
+// The numbers go straight into the text: a big layer has millions of them.
 void appendVertices(QString& out, const PointList& points, bool ring)
 {
     qsizetype count = points.size();
     if (ring && count > 1 && points.first()->sameCoordinates(*points.last()))
         --count;
+    constexpr qsizetype perVertex = 2 * NumberUtils::MAX_TEXT_LENGTH + 2;
+    const qsizetype start = out.size();
+    out.resize(start + count * perVertex);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
+    char16_t* p = begin;
     for (qsizetype i = 0; i < count; ++i) {
-        out += n(points[i]->x);
-        out += u',';
-        out += n(points[i]->y);
-        out += u' ';
+        const Point& point = *points[i];
+        p = NumberUtils::writeText(p, point.x);
+        *p++ = u',';
+        p = NumberUtils::writeText(p, point.y);
+        *p++ = u' ';
     }
+    out.truncate(start + (p - begin));
 }
 
 QString fullPart(Geometry* g, bool full)
