@@ -177,10 +177,12 @@ void BM_WriteVertices_OrvikGeometryFormatter(benchmark::State& state)
     qsizetype written = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const QString text = OrvikGeometryFormatter::formatFeatures(list);
-        benchmark::DoNotOptimize(text.constData());
+        {
+            const QString text = OrvikGeometryFormatter::formatFeatures(list);
+            benchmark::DoNotOptimize(text.constData());
+            written = text.size();
+        }
         timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        written = text.size();
     }
     const double rate = vertices * double(state.iterations()) / timed;
     state.SetItemsProcessed(state.iterations() * kWrittenFeatures * kVerticesPerFeature);

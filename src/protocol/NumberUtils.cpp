@@ -37,46 +37,48 @@ Char* writeNumber(Char* out, double value)
         value = -value;
     }
 
-    // Shortest round-trip digits, read out of the scientific form "d.ddde±xx".
+    // Shortest round-trip digits, read in place out of the scientific form
+    // "d.ddde±xx" (no point when there is one digit).
     char sci[NumberUtils::MAX_TEXT_LENGTH];
     const char* const end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
-    char digits[NumberUtils::MAX_TEXT_LENGTH];
-    int k = 0;
-    const char* p = sci;
-    for (; *p != 'e'; ++p)
-        if (*p != '.')
-            digits[k++] = *p;
-    const bool negativeExponent = p[1] == '-';
+    const char* e = sci + 1;
+    while (*e != 'e')
+        ++e;
+    const char* const more = sci + 2; // the digits after the first
+    const int k = e == sci + 1 ? 1 : int(e - more) + 1;
     int exponent = 0;
-    for (p += 2; p < end; ++p)
+    for (const char* p = e + 2; p < end; ++p)
         exponent = exponent * 10 + (*p - '0');
-    if (negativeExponent)
-        exponent = -exponent;
-    const int n = exponent + 1; // the decimal point comes after the first n digits
+    const int n = (e[1] == '-' ? -exponent : exponent) + 1; // the point comes after the first n digits
 
-    if (k <= n && n <= 21) {
-        out = put(out, digits, k);
-        return putZeros(out, n - k);
-    }
     if (0 < n && n <= 21) {
-        out = put(out, digits, n);
+        *out++ = Char(sci[0]);
+        if (k <= n) {
+            out = put(out, more, k - 1);
+            return putZeros(out, n - k);
+        }
+        out = put(out, more, n - 1);
         *out++ = Char('.');
-        return put(out, digits + n, k - n);
+        return put(out, more + n - 1, k - n);
     }
     if (-6 < n && n <= 0) {
         out = put(out, "0.", 2);
         out = putZeros(out, -n);
-        return put(out, digits, k);
+        *out++ = Char(sci[0]);
+        return put(out, more, k - 1);
     }
-    *out++ = Char(digits[0]);
+    // The exponent form is to_chars' own, less the padding zero of "e+05".
+    *out++ = Char(sci[0]);
     if (k > 1) {
         *out++ = Char('.');
-        out = put(out, digits + 1, k - 1);
+        out = put(out, more, k - 1);
     }
-    out = put(out, n - 1 >= 0 ? "e+" : "e-", 2);
-    char expText[8];
-    const char* expEnd = std::to_chars(expText, expText + sizeof expText, std::abs(n - 1)).ptr;
-    return put(out, expText, int(expEnd - expText));
+    *out++ = Char('e');
+    *out++ = Char(e[1]);
+    const char* digit = e + 2;
+    if (*digit == '0' && digit + 1 < end)
+        ++digit;
+    return put(out, digit, int(end - digit));
 }
 
 } // namespace
