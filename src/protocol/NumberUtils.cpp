@@ -13,6 +13,15 @@ Char* put(Char* out, const char* text, int count)
     return out;
 }
 
+// Sixteen characters at once, whatever the length that counts: the room
+// of a number's text allows it, and fixed copies run a lane at a time.
+template <class Char>
+void put16(Char* out, const char* text)
+{
+    for (int i = 0; i < 16; ++i)
+        out[i] = Char(static_cast<unsigned char>(text[i]));
+}
+
 template <class Char>
 Char* putZeros(Char* out, int count)
 {
@@ -39,7 +48,7 @@ Char* writeNumber(Char* out, double value)
 
     // Shortest round-trip digits, read in place out of the scientific form
     // "d.ddde±xx" (no point when there is one digit).
-    char sci[NumberUtils::MAX_TEXT_LENGTH];
+    char sci[48] = {};
     const char* const end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
     const char* e = sci + 1;
     while (*e != 'e')
@@ -56,6 +65,12 @@ Char* writeNumber(Char* out, double value)
         if (k <= n) {
             out = put(out, more, k - 1);
             return putZeros(out, n - k);
+        }
+        if (n <= 16) {
+            put16(out, more);
+            out[n - 1] = Char('.');
+            put16(out + n, more + n - 1);
+            return out + k;
         }
         out = put(out, more, n - 1);
         *out++ = Char('.');
