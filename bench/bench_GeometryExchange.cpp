@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -138,19 +139,57 @@ const std::vector<std::unique_ptr<Feature>>& writtenFeatures()
     return features;
 }
 
+// The same coordinates as bare shortest round-trip digits, "x,y " into one buffer.
+double bareWriteSeconds()
+{
+    std::vector<double> numbers;
+    for (const auto& f : writtenFeatures())
+        for (Geometry* g : f->geometries())
+            for (const PointPtr& p : g->pointsSys()) {
+                numbers.push_back(p->x);
+                numbers.push_back(p->y);
+            }
+    std::vector<char> buffer(numbers.size() * 33);
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        char* out = buffer.data();
+        for (size_t v = 0; v < numbers.size(); v += 2) {
+            out = std::to_chars(out, out + 32, numbers[v]).ptr;
+            *out++ = ',';
+            out = std::to_chars(out, out + 32, numbers[v + 1]).ptr;
+            *out++ = ' ';
+        }
+        benchmark::DoNotOptimize(out);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
 void BM_WriteVertices_OrvikGeometryFormatter(benchmark::State& state)
 {
     QList<Feature*> list;
     for (const auto& f : writtenFeatures())
         list.append(f.get());
+    constexpr double vertices = double(kWrittenFeatures) * kVerticesPerFeature;
+    const double bareRate = vertices / bareWriteSeconds();
+    double timed = 0;
     qsizetype written = 0;
     for (auto _ : state) {
-        const QString text = OrvikGeometryFormatter::formatFeatures(list);
-        written = text.size();
-        benchmark::DoNotOptimize(text.constData());
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const QString text = OrvikGeometryFormatter::formatFeatures(list);
+            benchmark::DoNotOptimize(text.constData());
+            written = text.size();
+        }
+        timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double rate = vertices * double(state.iterations()) / timed;
     state.SetItemsProcessed(state.iterations() * kWrittenFeatures * kVerticesPerFeature);
     state.SetBytesProcessed(state.iterations() * written);
+    state.counters["vertices_per_s"] = rate;
+    state.counters["bare_to_chars_vertices_per_s"] = bareRate;
+    state.counters["ratio_to_bare"] = rate / bareRate;
 }
 
 BENCHMARK(BM_ReadAnswer_BarePugixml)->Unit(benchmark::kMillisecond);

@@ -64,17 +64,25 @@ QString idPart(int featureId, const Geometry* g)
 }
 
 // "x,y " for each vertex; a closed ring leaves out a last vertex equal to its first.
+// The numbers go straight into the text: a big layer has millions of them.
 void appendVertices(QString& out, const PointList& points, bool ring)
 {
     qsizetype count = points.size();
     if (ring && count > 1 && points.first()->sameCoordinates(*points.last()))
         --count;
+    constexpr qsizetype perVertex = 2 * NumberUtils::MAX_TEXT_LENGTH + 2;
+    const qsizetype start = out.size();
+    out.resize(start + count * perVertex);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
+    char16_t* p = begin;
     for (qsizetype i = 0; i < count; ++i) {
-        out += n(points[i]->x);
-        out += u',';
-        out += n(points[i]->y);
-        out += u' ';
+        const Point& point = *points[i];
+        p = NumberUtils::writeText(p, point.x);
+        *p++ = u',';
+        p = NumberUtils::writeText(p, point.y);
+        *p++ = u' ';
     }
+    out.truncate(start + (p - begin));
 }
 
 QString fullPart(Geometry* g, bool full)
@@ -121,48 +129,64 @@ double zoomOf(const Geometry* g)
     return g->zoomMemory();
 }
 
+// A polygon or line, written once the text reaches its section: their
+// vertices make nearly all of the text, which is then written only once.
+struct VertexItem {
+    const Geometry* geometry;
+    int featureId;
+    QString full;
+};
+
 struct Sections {
     QString ellipses;
-    QString polygons;
+    QList<VertexItem> polygons;
     QString points;
-    QString lines;
+    QList<VertexItem> lines;
     QString texts;
     QString htmlTexts;
     int items = 0;
 };
 
-void writeRing(Sections& s, int featureId, const Geometry* g, const PointList& points, bool hole,
-               const QString& full)
+void writeVertexItem(QString& out, const VertexItem& item, const PointList& points, bool ring, bool hole)
 {
-    QString& out = s.polygons;
     out += QStringLiteral("NOSHAPE@");
-    out += idPart(featureId, g);
+    out += idPart(item.featureId, item.geometry);
     out += u'@';
     if (hole)
         out += QStringLiteral("ISHOLE@true@");
-    appendVertices(out, points, true);
-    out += full;
+    appendVertices(out, points, ring);
+    out += item.full;
     out += u':';
-    ++s.items;
+}
+
+void writePolygons(QString& out, const QList<VertexItem>& items)
+{
+    for (const VertexItem& item : items) {
+        const auto* polygon = static_cast<const PolygonGeometry*>(item.geometry);
+        writeVertexItem(out, item, polygon->getOuterRing().getPoints(), true, false);
+        for (const LineString& inner : polygon->getInnerRings())
+            writeVertexItem(out, item, inner.getPoints(), true, true);
+    }
+}
+
+void writeLines(QString& out, const QList<VertexItem>& items)
+{
+    for (const VertexItem& item : items) {
+        const auto* line = static_cast<const LineStringGeometry*>(item.geometry);
+        writeVertexItem(out, item, line->pointsSys(), false, line->isHole());
+    }
 }
 
 void writeGeometry(Sections& s, int featureId, Geometry* g, bool full)
 {
     const QString fullText = fullPart(g, full);
     if (auto* polygon = qobject_cast<PolygonGeometry*>(g)) {
-        const PointList& outer = polygon->getOuterRing().getPoints();
-        if (outer.size() <= 2)
+        if (polygon->getOuterRing().getPoints().size() <= 2)
             return;
-        writeRing(s, featureId, g, outer, false, fullText);
-        for (const LineString& inner : polygon->getInnerRings())
-            writeRing(s, featureId, g, inner.getPoints(), true, fullText);
-    } else if (auto* line = qobject_cast<LineStringGeometry*>(g)) {
-        QString& out = s.lines;
-        out += QStringLiteral("NOSHAPE@") + idPart(featureId, g) + u'@';
-        if (line->isHole())
-            out += QStringLiteral("ISHOLE@true@");
-        appendVertices(out, line->pointsSys(), false);
-        out += fullText + u':';
+        s.polygons.append({g, featureId, fullText});
+        s.items += 1 + int(polygon->getInnerRings().size());
+    } else if (qobject_cast<LineStringGeometry*>(g)) {
+        s.lines.append({g, featureId, fullText});
         ++s.items;
     } else if (auto* ellipse = qobject_cast<EllipseGeometry*>(g)) {
         s.ellipses += QStringLiteral("NOSHAPE@") + idPart(featureId, g) + u'@' + firstPoint(g) +
@@ -264,20 +288,21 @@ QString OrvikGeometryFormatter::formatFeatures(const QList<Feature*>& features, 
     if (s.items == 0)
         DebugLogger::info(NO_GEOMETRY, origin(), QStringLiteral("formatFeatures"));
     QString out;
-    out.reserve(64 + s.ellipses.size() + s.polygons.size() + s.points.size() + s.lines.size() + s.texts.size() +
-                s.htmlTexts.size());
     out += QStringLiteral("RECTANGLES:ELLIPSES:");
     out += s.ellipses;
     out += QStringLiteral("POLYGONES:");
-    out += s.polygons;
+    writePolygons(out, s.polygons);
     out += QStringLiteral("POINTS:");
     out += s.points;
     out += QStringLiteral("LIGNES:");
-    out += s.lines;
+    writeLines(out, s.lines);
     out += QStringLiteral("TEXT:");
     out += s.texts;
     out += QStringLiteral("HTMLTEXT:");
     out += s.htmlTexts;
+    // The vertex lists grow the text ahead of its use: give back what is left over.
+    if (out.capacity() > out.size() + out.size() / 8)
+        out.squeeze();
     return out;
 }
 

@@ -1,42 +1,115 @@
 #include "protocol/NumberUtils.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
+
+namespace {
+
+template <class Char>
+Char* put(Char* out, const char* text, int count)
+{
+    for (int i = 0; i < count; ++i)
+        *out++ = Char(text[i]);
+    return out;
+}
+
+// Sixteen characters at once, whatever the length that counts: the room
+// of a number's text allows it, and fixed copies run a lane at a time.
+template <class Char>
+void put16(Char* out, const char* text)
+{
+    for (int i = 0; i < 16; ++i)
+        out[i] = Char(static_cast<unsigned char>(text[i]));
+}
+
+template <class Char>
+Char* putZeros(Char* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        *out++ = Char('0');
+    return out;
+}
+
+template <class Char>
+Char* writeNumber(Char* out, double value)
+{
+    if (std::isnan(value))
+        return put(out, "NaN", 3);
+    if (std::isinf(value))
+        return value > 0 ? put(out, "Infinity", 8) : put(out, "-Infinity", 9);
+    if (value == 0) {
+        *out++ = Char('0');
+        return out;
+    }
+    if (value < 0) {
+        *out++ = Char('-');
+        value = -value;
+    }
+
+    // Shortest round-trip digits, read in place out of the scientific form
+    // "d.ddde±xx" (no point when there is one digit).
+    char sci[48] = {};
+    const char* const end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char* e = sci + 1;
+    while (*e != 'e')
+        ++e;
+    const char* const more = sci + 2; // the digits after the first
+    const int k = e == sci + 1 ? 1 : int(e - more) + 1;
+    int exponent = 0;
+    for (const char* p = e + 2; p < end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    const int n = (e[1] == '-' ? -exponent : exponent) + 1; // the point comes after the first n digits
+
+    if (0 < n && n <= 21) {
+        *out++ = Char(sci[0]);
+        if (k <= n) {
+            out = put(out, more, k - 1);
+            return putZeros(out, n - k);
+        }
+        if (n <= 16) {
+            put16(out, more);
+            out[n - 1] = Char('.');
+            put16(out + n, more + n - 1);
+            return out + k;
+        }
+        out = put(out, more, n - 1);
+        *out++ = Char('.');
+        return put(out, more + n - 1, k - n);
+    }
+    if (-6 < n && n <= 0) {
+        out = put(out, "0.", 2);
+        out = putZeros(out, -n);
+        *out++ = Char(sci[0]);
+        return put(out, more, k - 1);
+    }
+    // The exponent form is to_chars' own, less the padding zero of "e+05".
+    *out++ = Char(sci[0]);
+    if (k > 1) {
+        *out++ = Char('.');
+        out = put(out, more, k - 1);
+    }
+    *out++ = Char('e');
+    *out++ = Char(e[1]);
+    const char* digit = e + 2;
+    if (*digit == '0' && digit + 1 < end)
+        ++digit;
+    return put(out, digit, int(end - digit));
+}
+
+} // namespace
+
+char* NumberUtils::writeText(char* out, double value)
+{
+    return writeNumber(out, value);
+}
+
+char16_t* NumberUtils::writeText(char16_t* out, double value)
+{
+    return writeNumber(out, value);
+}
 
 QString NumberUtils::toText(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    if (value == 0)
-        return QStringLiteral("0");
-
-    // Shortest round-trip digits, read out of the scientific form "d.ddde±x".
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    const auto ePos = sci.find('e');
-    std::string digits = sci.substr(0, ePos);
-    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-    const int exponent = std::stoi(sci.substr(ePos + 1));
-    const int k = int(digits.size());
-    const int n = exponent + 1; // position of the decimal point after the first n digits
-
-    std::string out = value < 0 ? "-" : "";
-    if (k <= n && n <= 21) {
-        out += digits + std::string(size_t(n - k), '0');
-    } else if (0 < n && n <= 21) {
-        out += digits.substr(0, size_t(n)) + "." + digits.substr(size_t(n));
-    } else if (-6 < n && n <= 0) {
-        out += "0." + std::string(size_t(-n), '0') + digits;
-    } else {
-        out += digits.substr(0, 1);
-        if (k > 1)
-            out += "." + digits.substr(1);
-        out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
-    }
-    return QString::fromStdString(out);
+    char buf[MAX_TEXT_LENGTH];
+    return QString::fromLatin1(buf, writeText(buf, value) - buf);
 }

@@ -16,7 +16,9 @@
 
 #include <QTest>
 
+#include <cstring>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -74,6 +76,7 @@ private slots:
     void temporaryIds();
     void rings();
     void ellipsesAndNumbers();
+    void longVertexListsMatchNumberByNumber();
     void missingFirstPointIsLogged();
     void escapes_data();
     void escapes();
@@ -251,6 +254,59 @@ void TestOrvikGeometryFormatter::ellipsesAndNumbers()
     QCOMPARE(OrvikGeometryFormatter::formatFeatures(o.list, OrvikGeometryFormatter::MODE_TEMPORARY_MODIFICATION),
              text(QStringLiteral("NOSHAPE@2_0@cx=0@cy=1e+21@rx=1.5@ry=5e-8:"), {},
                   QStringLiteral("NOSHAPE@2_1@cx=0@cy=0.000001:NOSHAPE@2_2@cx=NaN@cy=-12.25:"), {}));
+}
+
+void TestOrvikGeometryFormatter::longVertexListsMatchNumberByNumber()
+{
+    // Rings of any length, one after the other in one section, with every
+    // kind of number: the text is the one written number by number.
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<double> map(600000, 700000);
+    const auto anyDouble = [&] {
+        const quint64 bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    };
+    const auto vertices = [](const PointList& points, qsizetype count) {
+        QString out;
+        for (qsizetype i = 0; i < count; ++i)
+            out += NumberUtils::toText(points[i]->x) + u',' + NumberUtils::toText(points[i]->y) + u' ';
+        return out;
+    };
+    const QList<double> tricky{-0.0, 1e21, 1e-7, 0.000001, 9007199254740993.0, 5e-324, std::nan(""), -INFINITY};
+
+    Objects o;
+    GeometryStyle style(0x5984D1, 0.5, 0x000000, 1.25);
+    QString polygons;
+    QString lines;
+    for (int i = 0; i < 12; ++i) {
+        Feature* f = o.feature(i % 3 ? i : -1);
+        PointList outer;
+        for (int v = 0; v < 3 + i * 37; ++v)
+            outer.append(Point::create(v % 2 ? anyDouble() : map(rng), v % 5 ? map(rng) : tricky[v % tricky.size()]));
+        if (i % 2)
+            outer.append(outer.first()->clone());
+        PointList inner;
+        for (int v = 0; v < 4 + i; ++v)
+            inner.append(Point::create(anyDouble(), map(rng)));
+        auto* polygon = o.add<PolygonGeometry>(f, outer, i);
+        polygon->setInnerRings({LineString(inner)});
+        polygon->setGeometryStyle(&style);
+        PointList path;
+        for (int v = 0; v < 2 + i * 11; ++v)
+            path.append(Point::create(map(rng), anyDouble()));
+        auto* line = o.add<LineStringGeometry>(f, path, i + 100);
+        line->setGeometryStyle(&style);
+
+        const QString id = QString::number(f->id() == -1 ? 12 + (i / 3) : f->id());
+        const QString full = QStringLiteral("@color=5984d180@thickness=1.25:");
+        polygons += "NOSHAPE@" + id + '_' + QString::number(i) + '@' +
+                    vertices(outer, outer.size() - (i % 2)) + full;
+        polygons += "NOSHAPE@" + id + '_' + QString::number(i) + "@ISHOLE@true@" + vertices(inner, inner.size()) + full;
+        lines += "NOSHAPE@" + id + '_' + QString::number(i + 100) + '@' + vertices(path, path.size()) + full;
+    }
+    QCOMPARE(OrvikGeometryFormatter::formatFeatures(o.list), text({}, polygons, {}, lines));
 }
 
 void TestOrvikGeometryFormatter::missingFirstPointIsLogged()

@@ -2,8 +2,68 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+// The text as numbers were first written, one temporary string per step:
+// the buffer writer must give it back to the character.
+QString referenceText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    const auto ePos = sci.find('e');
+    std::string digits = sci.substr(0, ePos);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    const int exponent = std::stoi(sci.substr(ePos + 1));
+    const int k = int(digits.size());
+    const int n = exponent + 1;
+    std::string out = value < 0 ? "-" : "";
+    if (k <= n && n <= 21)
+        out += digits + std::string(size_t(n - k), '0');
+    else if (0 < n && n <= 21)
+        out += digits.substr(0, size_t(n)) + "." + digits.substr(size_t(n));
+    else if (-6 < n && n <= 0)
+        out += "0." + std::string(size_t(-n), '0') + digits;
+    else {
+        out += digits.substr(0, 1);
+        if (k > 1)
+            out += "." + digits.substr(1);
+        out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
+    }
+    return QString::fromStdString(out);
+}
+
+double fromBits(quint64 bits)
+{
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// A value, its neighbours on both sides and the negatives of all three.
+void addAround(QList<double>& values, double v)
+{
+    for (double x : {std::nextafter(v, -HUGE_VAL), v, std::nextafter(v, HUGE_VAL)}) {
+        values.append(x);
+        values.append(-x);
+    }
+}
+
+} // namespace
 
 class TestNumberUtils : public QObject {
     Q_OBJECT
@@ -11,6 +71,8 @@ private slots:
     void toText_data();
     void toText();
     void roundTripsRandomValues();
+    void bufferWriterMatchesReference_data();
+    void bufferWriterMatchesReference();
 };
 
 void TestNumberUtils::toText_data()
@@ -54,6 +116,82 @@ void TestNumberUtils::roundTripsRandomValues()
         bool ok = false;
         QCOMPARE(t.toDouble(&ok), v);
         QVERIFY(ok);
+    }
+}
+
+void TestNumberUtils::bufferWriterMatchesReference_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QList<double> random;
+    std::mt19937_64 rng(20240612);
+    for (int i = 0; i < 200000; ++i)
+        random.append(fromBits(rng()));
+    QTest::newRow("random bit patterns") << random;
+
+    QList<double> coordinates;
+    std::uniform_real_distribution<double> map(-1e7, 1e7);
+    for (int i = 0; i < 50000; ++i)
+        coordinates.append(map(rng));
+    for (int i = 0; i < 20000; ++i)
+        coordinates.append(std::round(map(rng) * 100) / 100);
+    QTest::newRow("map coordinates") << coordinates;
+
+    QList<double> powers;
+    for (int e = -325; e <= 309; ++e)
+        addAround(powers, std::pow(10.0, e));
+    for (int e = -1074; e <= 1023; ++e)
+        addAround(powers, std::ldexp(1.0, e));
+    QTest::newRow("powers of ten and two") << powers;
+
+    QList<double> bounds;
+    for (double b : {1e-6, 1e-7, 9.999999e-7, 1e21, 9.99999999999999e20, 1e20, 123456789012345678901.0, 0.5e-6,
+                     1.5e-6, 5e-7})
+        addAround(bounds, b);
+    QTest::newRow("plain notation bounds") << bounds;
+
+    QList<double> subnormals{std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+                             std::nextafter(std::numeric_limits<double>::min(), 0.0),
+                             std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::lowest()};
+    for (int i = 0; i < 5000; ++i)
+        subnormals.append(fromBits(rng() & 0x800FFFFFFFFFFFFFull));
+    QTest::newRow("subnormals and extremes") << subnormals;
+
+    QList<double> integers;
+    for (double base : {9007199254740992.0, 18014398509481984.0, 9223372036854775808.0, 1e15, 1e17})
+        for (int d = -40; d <= 40; ++d) {
+            integers.append(base + d);
+            integers.append(-(base + d));
+        }
+    for (int i = -1000; i <= 1000; ++i)
+        integers.append(i);
+    QTest::newRow("integers near 2^53") << integers;
+
+    QTest::newRow("specials") << QList<double>{0.0,
+                                                -0.0,
+                                                std::numeric_limits<double>::quiet_NaN(),
+                                                -std::numeric_limits<double>::quiet_NaN(),
+                                                std::numeric_limits<double>::signaling_NaN(),
+                                                std::numeric_limits<double>::infinity(),
+                                                -std::numeric_limits<double>::infinity()};
+}
+
+void TestNumberUtils::bufferWriterMatchesReference()
+{
+    QFETCH(QList<double>, values);
+    for (const double v : values) {
+        const QString expected = referenceText(v);
+        char narrow[NumberUtils::MAX_TEXT_LENGTH];
+        char16_t wide[NumberUtils::MAX_TEXT_LENGTH];
+        const char* narrowEnd = NumberUtils::writeText(narrow, v);
+        const char16_t* wideEnd = NumberUtils::writeText(wide, v);
+        QVERIFY(narrowEnd - narrow <= NumberUtils::MAX_TEXT_LENGTH);
+        QVERIFY(wideEnd - wide <= NumberUtils::MAX_TEXT_LENGTH);
+        if (QLatin1StringView(narrow, narrowEnd - narrow) != expected
+            || QStringView(wide, wideEnd - wide) != expected || NumberUtils::toText(v) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 / %3 / %4 instead of %5")
+                                 .arg(QString::number(v, 'g', 17), QLatin1StringView(narrow, narrowEnd - narrow),
+                                      QStringView(wide, wideEnd - wide), NumberUtils::toText(v), expected)));
     }
 }
 
