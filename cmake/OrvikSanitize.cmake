@@ -9,6 +9,9 @@ if(ORVIK_SANITIZE)
   set(_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${_flags})
   add_link_options(${_flags})
+  # Line tables are all a report needs for file:line, inlined frames included;
+  # full debug information made every test executable twice as big.
+  add_compile_options(-g1)
   # Leaks are checked too: the few that Qt and fontconfig keep on purpose are
   # suppressed by name in lsan.supp, so a leak of ours still fails its test.
   list(APPEND ORVIK_TEST_ENVIRONMENT
