@@ -10,14 +10,15 @@ function(orvik_add_library name)
 endfunction()
 
 # orvik_add_qt_test(<name> SOURCES <files>... [LIBS <targets>...])
-# One Qt Test executable, registered with CTest, run on the offscreen platform.
+# One Qt Test executable, registered with CTest, run on the offscreen platform
+# (and with the sanitizer options when ORVIK_SANITIZE is on).
 function(orvik_add_qt_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT "${ORVIK_TEST_ENVIRONMENT}"
     TIMEOUT 120)
 endfunction()
 
