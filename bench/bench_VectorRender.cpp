@@ -14,7 +14,9 @@
 #include "mapcore/PolygonGeometry.h"
 #include "mapcore/RendererConstants.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -203,6 +205,53 @@ void BM_PanFrame(benchmark::State& state)
     f.layer->setPos(0, 0);
 }
 
+// The longest the GUI thread went without serving its event loop while `run`
+// was under way: a 0 ms timer ticks at every turn and the widest gap is kept.
+template <class Start, class Busy>
+double longestStallMs(Start&& start, Busy&& busy)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 widest = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        widest = std::max(widest, now - last);
+        last = now;
+    });
+    ticker.start();
+    QTimer::singleShot(0, [&] { start(); });
+    QCoreApplication::processEvents();
+    while (busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+    const qint64 now = clock.nsecsElapsed();
+    widest = std::max(widest, now - last);
+    return widest / 1e6;
+}
+
+// A progressive paint as the map runs it, frames driven by the shared ticker.
+double progressiveStallMs(Fixture& f)
+{
+    renderer(f)->setSeuil(BasicRenderer::DEFAULT_SEUIL);
+    return longestStallMs([&f] { f.layer->paint(); },
+                          [&f] { return renderer(f)->isRendering() || f.layer->isImageFinishing(); });
+}
+
+// Bare QPainter drawing the same polygons on the GUI thread in one go.
+double bareStallMs(Fixture& f)
+{
+    bool done = false;
+    return longestStallMs(
+        [&f, &done] {
+            barePaint(f, targetImage());
+            done = true;
+        },
+        [&done] { return !done; });
+}
+
 BENCHMARK(BM_Renderer_FullPaint)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Renderer_ProgressivePaint)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainter_Bare)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -242,6 +291,49 @@ void summary()
         f.layer->setPos(0, 0);
         std::printf("%-9d %12.2f %12.2f %8.2f %14.2f %14.2f %12.2f\n", count, ours, bare, ours / bare,
                     sum / double(slices.size()), worst, pan);
+    }
+
+    // Input is served while a progressive paint of 10,000 polygons runs.
+    {
+        Fixture& f = fixture(10000);
+        std::vector<double> ours;
+        std::vector<double> bare;
+        for (int i = 0; i < 5; ++i) {
+            ours.push_back(progressiveStallMs(f));
+            bare.push_back(bareStallMs(f));
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(bare.begin(), bare.end());
+        std::printf("\nlongest GUI stall, progressive paint of 10000 (min/median/max ms): ours %.2f/%.2f/%.2f, "
+                    "bare QPainter in one go on the GUI thread %.2f/%.2f/%.2f\n",
+                    ours.front(), ours[ours.size() / 2], ours.back(), bare.front(), bare[bare.size() / 2],
+                    bare.back());
+    }
+
+    // A pan frame does not grow with the features.
+    {
+        std::vector<double> ratios;
+        double small = 0;
+        double large = 0;
+        for (int i = 0; i < 5; ++i) {
+            double frame[2];
+            int k = 0;
+            for (int count : {100, 10000}) {
+                Fixture& f = fixture(count);
+                fullPaint(f);
+                QImage& image = targetImage();
+                int step = 0;
+                frame[k++] = medianMs([&f, &image, &step] { panFrame(f, image, step++); }, 15);
+                f.layer->setPos(0, 0);
+            }
+            small = frame[0];
+            large = frame[1];
+            ratios.push_back(large / small);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("pan frame: 100 polygons %.2f ms, 10000 polygons %.2f ms (last run); ratio 10000/100 "
+                    "min/median/max %.2f/%.2f/%.2f\n",
+                    small, large, ratios.front(), ratios[ratios.size() / 2], ratios.back());
     }
 }
 

@@ -35,6 +35,16 @@ QRectF strokeBounds(const QPainterPath& path, const QPen& pen)
     return path.controlPointRect().adjusted(-half, -half, half, half);
 }
 
+// What Normal mode draws of a part: a transparent pen or colour draws nothing.
+bool normalPart(QPen& pen, QBrush& brush)
+{
+    if (pen.style() != Qt::NoPen && pen.color().alpha() == 0)
+        pen = QPen(Qt::NoPen);
+    if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 0)
+        brush = QBrush(Qt::NoBrush);
+    return pen.style() != Qt::NoPen || brush.style() != Qt::NoBrush;
+}
+
 QPainterPath strokeArea(const QPainterPath& path, const QPen& pen)
 {
     QPainterPathStroker stroker;
@@ -324,11 +334,8 @@ void DrawingSurface::replay(QPainter* painter, ReplayMode mode, const QColor& ma
                 pen.setColor(maskColor);
             if (brush.style() != Qt::NoBrush)
                 brush = QBrush(maskColor);
-        } else {
-            if (pen.style() != Qt::NoPen && pen.color().alpha() == 0)
-                pen = QPen(Qt::NoPen);
-            if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 0)
-                brush = QBrush(Qt::NoBrush);
+        } else if (!normalPart(pen, brush)) {
+            return;
         }
         if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
             return;
@@ -337,4 +344,41 @@ void DrawingSurface::replay(QPainter* painter, ReplayMode mode, const QColor& ma
         painter->drawPath(path);
     };
     forEachPart(draw);
+}
+
+void DrawingSurface::appendDetachedParts(QList<Part>& out) const
+{
+    forEachPart([&out](const QPainterPath& path, QPen pen, QBrush brush) {
+        if (!normalPart(pen, brush))
+            return;
+        // Paths, pens and brushes share their data and fill some caches lazily:
+        // rebuilt, the copy has nothing in common with the surface's own.
+        Part part;
+        part.path.setFillRule(path.fillRule());
+        part.path.addPath(path);
+        if (pen.style() != Qt::NoPen) {
+            part.pen = QPen(pen.color(), pen.widthF(), pen.style(), pen.capStyle(), pen.joinStyle());
+            part.pen.setCosmetic(pen.isCosmetic());
+        } else {
+            part.pen = QPen(Qt::NoPen);
+        }
+        if (brush.style() == Qt::TexturePattern) {
+            part.brush = QBrush(brush.textureImage().copy());
+            part.brush.setTransform(brush.transform());
+        } else if (brush.style() == Qt::SolidPattern) {
+            part.brush = QBrush(brush.color());
+        } else {
+            part.brush = brush.style() == Qt::NoBrush ? QBrush(Qt::NoBrush) : QBrush(brush.color(), brush.style());
+        }
+        out.append(std::move(part));
+    });
+}
+
+void DrawingSurface::replayParts(QPainter* painter, const QList<Part>& parts)
+{
+    for (const Part& part : parts) {
+        painter->setPen(part.pen);
+        painter->setBrush(part.brush);
+        painter->drawPath(part.path);
+    }
 }

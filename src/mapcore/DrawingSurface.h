@@ -67,6 +67,17 @@ public:
     void replay(QPainter* painter) const override { replay(painter, ReplayMode::Normal); }
     void replay(QPainter* painter, ReplayMode mode, const QColor& maskColor = Qt::red) const;
 
+    // One visible part of the drawing as replayed in Normal mode.
+    struct Part {
+        QPainterPath path;
+        QPen pen;
+        QBrush brush;
+    };
+    // The visible parts, copied so that they share no data with the surface:
+    // another thread can replay them while the surface keeps changing.
+    void appendDetachedParts(QList<Part>& out) const;
+    static void replayParts(QPainter* painter, const QList<Part>& parts);
+
     // Called before the first change that follows a call to changeSeen(), so
     // that an owning item can announce its geometry change once per batch.
     void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }

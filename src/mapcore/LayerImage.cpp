@@ -31,14 +31,22 @@ void LayerImage::setTarget(const QRectF& rect, const Frame& frame)
     m_rect = rect;
     m_frame = frame;
     // A repaint under way was for another view; the next one replaces it.
-    if (m_progressive) {
-        m_progressive = false;
-        m_back = QImage();
-        m_plan.clear();
-        m_ready.clear();
-        m_gone.clear();
-    }
+    abandonProgressive();
     m_fullReplay = true;
+}
+
+void LayerImage::abandonProgressive()
+{
+    if (!m_progressive && !m_finishing)
+        return;
+    m_progressive = false;
+    m_finishing = false;
+    QImage dropped = m_painter.cancel();
+    if (m_spare.isNull())
+        m_spare = std::move(dropped);
+    m_plan.clear();
+    m_ready.clear();
+    m_gone.clear();
 }
 
 void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out)
@@ -131,7 +139,7 @@ void LayerImage::remember(const Entry& entry, qsizetype order)
 
 void LayerImage::validate()
 {
-    if (m_progressive || !m_frame.valid || m_rect.isEmpty())
+    if (m_progressive || m_finishing || !m_frame.valid || m_rect.isEmpty())
         return;
     if (m_front.isNull() || m_frontRect != m_rect || !(m_frontFrame == m_frame))
         m_fullReplay = true;
@@ -208,8 +216,9 @@ void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
 {
     if (!m_frame.valid || m_rect.isEmpty())
         return;
+    abandonProgressive();
     m_progressive = true;
-    m_back = blankImage(std::move(m_spare));
+    m_painter.start(blankImage(std::move(m_spare)), [this] { poll(); });
     m_spare = QImage();
     ++m_generation;
     m_backOrder = 0;
@@ -249,9 +258,27 @@ void LayerImage::addReady(const QList<QGraphicsItem*>& items)
             collect(m_plan[m_cursor], entries);
         ++m_cursor;
     }
+    postToWorker(entries);
+}
+
+void LayerImage::postToWorker(const QList<Entry>& entries)
+{
     if (entries.isEmpty())
         return;
-    replay(m_back, m_rect, entries, nullptr);
+    const QRectF area(QPointF(0, 0), m_rect.size());
+    const QTransform toImage = QTransform::fromTranslate(-m_rect.x(), -m_rect.y());
+    BackgroundImagePainter::Batch batch;
+    batch.reserve(entries.size());
+    for (const Entry& e : entries) {
+        if (e.bounds.isEmpty() || !e.bounds.translated(-m_rect.topLeft()).intersects(area))
+            continue;
+        BackgroundImagePainter::Item item;
+        item.transform = e.transform * toImage;
+        e.surface->appendDetachedParts(item.parts);
+        if (!item.parts.isEmpty())
+            batch.append(std::move(item));
+    }
+    m_painter.post(std::move(batch));
     ++m_pass;
     for (const Entry& e : entries)
         remember(e, m_backOrder++);
@@ -260,30 +287,48 @@ void LayerImage::addReady(const QList<QGraphicsItem*>& items)
 void LayerImage::endProgressive()
 {
     if (!m_progressive) {
-        validate();
+        if (!m_finishing)
+            validate();
         return;
     }
     QList<Entry> entries;
     for (; m_cursor < m_plan.size(); ++m_cursor)
         if (!m_gone.contains(m_plan[m_cursor]))
             collect(m_plan[m_cursor], entries);
-    replay(m_back, m_rect, entries, nullptr);
-    ++m_pass;
-    for (const Entry& e : entries)
-        remember(e, m_backOrder++);
-    m_spare = std::move(m_front);
-    m_front = std::move(m_back);
-    m_back = QImage();
-    m_frontRect = m_rect;
-    m_frontFrame = m_frame;
+    postToWorker(entries);
     m_progressive = false;
-    m_fullReplay = false;
+    m_finishing = true;
     m_plan.clear();
     m_ready.clear();
     m_gone.clear();
+    m_painter.finish();
+}
+
+void LayerImage::poll()
+{
+    if (m_finishing && m_painter.isFinished())
+        showFinished(m_painter.take());
+}
+
+void LayerImage::settle()
+{
+    if (m_finishing)
+        showFinished(m_painter.take());
+}
+
+void LayerImage::showFinished(QImage image)
+{
+    m_finishing = false;
+    m_spare = std::move(m_front);
+    m_front = std::move(image);
+    m_frontRect = m_rect;
+    m_frontFrame = m_frame;
+    m_fullReplay = false;
     ++m_fullReplays;
     // Whatever changed meanwhile, and what the plan did not hold, is replayed now.
     validate();
+    if (m_shownListener)
+        m_shownListener();
 }
 
 void LayerImage::paint(QPainter* painter, const Frame& current) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mapcore/BackgroundImagePainter.h"
+
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -7,6 +9,8 @@
 #include <QRegion>
 #include <QSet>
 #include <QTransform>
+
+#include <functional>
 
 class DrawingSurface;
 class QGraphicsItem;
@@ -17,7 +21,10 @@ class QPainter;
 // the bitmap; only what changed is replayed again, found by comparing each
 // surface's version, visibility, place and stacking order with what the image holds.
 // A progressive repaint builds a second image slice by slice while the first
-// stays on screen, placed for the current view, and replaces it when done.
+// stays on screen, placed for the current view, and replaces it when done; its
+// slices are painted on a worker thread (the GUI thread only hands over a copy
+// of their drawing), and the new image replaces the shown one on a later turn
+// of the event loop, or as soon as it is asked for.
 class LayerImage {
 public:
     // Where an image was drawn: the view's west and north edges and its units per
@@ -55,16 +62,24 @@ public:
     void addReady(const QList<QGraphicsItem*>& items);
     void endProgressive();
     bool isProgressive() const { return m_progressive; }
+    // The plan is closed and the worker still paints its last slices.
+    bool isFinishing() const { return m_finishing; }
+    // Shows the finished image if the worker is done, without waiting.
+    void poll();
+    // Waits for the worker and shows the finished image.
+    void settle();
+    // Called once a progressive image is shown (on the GUI thread).
+    void setShownListener(std::function<void()> listener) { m_shownListener = std::move(listener); }
     // The node left the layer: a progressive repaint under way passes over it.
     void forget(const QGraphicsItem* item);
 
     // Paints the image shown, placed for the view `current`.
     void paint(QPainter* painter, const Frame& current) const;
 
-    // The image shown and where it lies in the layer.
-    const QImage& image() const { return m_front; }
-    QRectF shownRect() const { return m_frontRect; }
-    Frame shownFrame() const { return m_frontFrame; }
+    // The image shown and where it lies in the layer, once a finishing repaint is shown.
+    const QImage& image() const { return settled().m_front; }
+    QRectF shownRect() const { return settled().m_frontRect; }
+    Frame shownFrame() const { return settled().m_frontFrame; }
     // Counts of replays, for tests and benchmarks.
     int fullReplays() const { return m_fullReplays; }
     int partialReplays() const { return m_partialReplays; }
@@ -90,6 +105,16 @@ private:
     static void collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out);
     void replay(QImage& target, const QRectF& targetRect, const QList<Entry>& entries, const QRegion* clip) const;
     void remember(const Entry& entry, qsizetype order);
+    // The entries handed to the worker, remembered as drawn.
+    void postToWorker(const QList<Entry>& entries);
+    void abandonProgressive();
+    void showFinished(QImage image);
+    const LayerImage& settled() const
+    {
+        // Never a const object: the layer owns it.
+        const_cast<LayerImage*>(this)->settle();
+        return *this;
+    }
     // A transparent image of the target's size, reusing `reuse` when it fits.
     QImage blankImage(QImage reuse = QImage()) const;
 
@@ -107,7 +132,9 @@ private:
     quint64 m_generation = 1;
 
     bool m_progressive = false;
-    QImage m_back;
+    bool m_finishing = false;
+    BackgroundImagePainter m_painter;
+    std::function<void()> m_shownListener;
     // The image a progressive repaint replaced, kept to draw the next one into.
     QImage m_spare;
     QList<QGraphicsItem*> m_plan;

@@ -19,6 +19,7 @@ VectorLayer::VectorLayer(MapContainer* container, const MapTypeOptions& options)
     : MapLayer(container), m_image(this)
 {
     setRenderer(options.getValue(MapTypeOptions::RENDERER).toString());
+    m_image.setShownListener([this] { update(); });
     if (container) {
         container->addEventListener(MapEvent::PANNED, this, &VectorLayer::onMapPanned);
         container->addEventListener(MapEvent::STOP_PANNING, this, &VectorLayer::onMapStopPanning);
@@ -266,6 +267,7 @@ void VectorLayer::updateImageTarget()
 const LayerImage& VectorLayer::layerImage()
 {
     updateImageTarget();
+    m_image.settle();
     m_image.validate();
     m_imageStale = false;
     return m_image;
@@ -313,6 +315,8 @@ QRectF VectorLayer::boundingRect() const
 void VectorLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     updateImageTarget();
+    // A progressive image the worker finished is shown; one still painting is not waited for.
+    m_image.poll();
     // Moved by a pan, the layer only shows what it holds: the features change
     // through the renderer meanwhile, which marks the image stale. At rest every
     // repaint compares the image with the surfaces.

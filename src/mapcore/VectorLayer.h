@@ -83,6 +83,8 @@ public:
 
     // The image the layer paints from, brought up to date for the current view.
     const LayerImage& layerImage();
+    // The worker still paints the last slices of a progressive paint.
+    bool isImageFinishing() const { return m_image.isFinishing(); }
     // The drawing changed: the image is brought up to date at the next paint.
     void markImageStale();
     // Renderers: a progressive paint of these features begins, a slice is painted, it ends.

@@ -51,6 +51,8 @@ private slots:
     void progressiveKeepsShownImageUntilDone();
     void progressiveReplaysInStackingOrder();
     void newTargetAbandonsProgressive();
+    void workerPaintedImageEqualsOnePassImage();
+    void workerFinishShownOnNextEventLoopTurn();
     void shownImagePlacedForCurrentView();
 
 private:
@@ -221,6 +223,61 @@ void TestLayerImage::shownImagePlacedForCurrentView()
     QImage zoomed = paintAt(frame(0, 100, 0.5));
     QCOMPARE(zoomed.pixel(50, 50), kRed);
     QCOMPARE(qAlpha(zoomed.pixel(30, 30)), 0);
+}
+
+// Strokes, hairlines, translucent and pattern fills, rings, curves and a moved node:
+// the slices painted on the worker give the very pixels of one pass on the GUI thread.
+void TestLayerImage::workerPaintedImageEqualsOnePassImage()
+{
+    QList<QGraphicsItem*> items;
+    for (int i = 0; i < 40; ++i) {
+        auto* item = new SurfaceItem(m_layer);
+        DrawingSurface& g = item->graphics();
+        g.lineStyle(i % 3, 0x123456 * (i + 1), 0.3 + (i % 5) * 0.15);
+        if (i % 4 == 0) {
+            QImage tile(4, 4, QImage::Format_ARGB32_Premultiplied);
+            tile.fill(QColor(0, 200, 0, 128));
+            g.beginBitmapFill(tile);
+        } else {
+            g.beginFill(0xFF8800 + i, 0.25 + (i % 3) * 0.3);
+        }
+        g.drawRect(i * 2.3, i * 1.7, 30.5, 20.25);
+        g.drawCircle(i * 2.3 + 15, i * 1.7 + 10, 6);
+        g.moveTo(5 + i, 90);
+        g.curveTo(40, 60 - i, 95 - i, 95);
+        g.endFill();
+        if (i % 7 == 0)
+            item->setPos(3.5, -2.25);
+        items.append(item);
+    }
+    LayerImage oneGo(m_layer);
+    oneGo.setTarget(QRectF(-10, -10, 120, 120), frame());
+    oneGo.validate();
+
+    LayerImage sliced(m_layer);
+    sliced.setTarget(QRectF(-10, -10, 120, 120), frame());
+    sliced.beginProgressive(items);
+    for (qsizetype i = 0; i < items.size(); i += 7)
+        sliced.addReady(items.mid(i, 7));
+    sliced.endProgressive();
+    QCOMPARE(sliced.image(), oneGo.image());
+}
+
+void TestLayerImage::workerFinishShownOnNextEventLoopTurn()
+{
+    SurfaceItem* a = square(m_layer, 0, 0, 10, kRed);
+    LayerImage image(m_layer);
+    int shown = 0;
+    image.setShownListener([&shown] { ++shown; });
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.beginProgressive({a});
+    image.addReady({a});
+    image.endProgressive();
+    QVERIFY(image.isFinishing());
+    QTRY_COMPARE(shown, 1);
+    QVERIFY(!image.isFinishing());
+    QCOMPARE(image.fullReplays(), 1);
+    QCOMPARE(px(image, 5, 5), kRed);
 }
 
 QTEST_MAIN(TestLayerImage)
