@@ -116,6 +116,38 @@ std::optional<RichBox> readRichBox(const QString& text)
     return box;
 }
 
+// The common form of the answers' numbers ("-12.34": at most 19 digits, no
+// exponent) read exactly: a mantissa below 2^53 over a power of ten up to
+// 10^22 is one correctly rounded division, the same double the general
+// reading gives. Anything else is left to it.
+bool readPlainDecimal(std::string_view text, double* value)
+{
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    quint64 mantissa = 0;
+    int intDigits = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++intDigits)
+        mantissa = mantissa * 10 + quint64(*p - '0');
+    int fraction = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p, ++fraction)
+            mantissa = mantissa * 10 + quint64(*p - '0');
+        if (fraction == 0)
+            return false;
+    }
+    if (p != end || intDigits == 0 || intDigits + fraction > 19 || mantissa > (quint64(1) << 53) || fraction > 22)
+        return false;
+    const double magnitude = double(mantissa) / powers[fraction];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 double XmlParserVYGeometry::readNumber(const QString& text)
@@ -136,6 +168,8 @@ double XmlParserVYGeometry::readNumber(std::string_view text)
     if (text.front() == '+')
         text.remove_prefix(1);
     double value = 0;
+    if (readPlainDecimal(text, &value))
+        return value;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::numeric_limits<double>::quiet_NaN();
@@ -178,51 +212,60 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
         out.error = QStringLiteral("orig n'est pas numérique");
         return out;
     }
-    const PointPtr first = Point::create(originX + ox, originY + oy);
-    out.points.append(first);
+    // Vertices are gathered by value and allocated together at the end.
+    thread_local std::vector<Point> vertices;
+    vertices.clear();
+    const Point first(originX + ox, originY + oy);
+    vertices.push_back(first);
 
     const std::string_view coord(shape.attribute("coord").value());
     const auto isBlank = [](std::string_view s) { return s.find_first_not_of(" \t\n\r") == std::string_view::npos; };
-    if (isBlank(coord))
+    if (isBlank(coord)) {
+        out.points = Point::createList(vertices);
         return out;
-    std::vector<std::string_view> items;
-    items.reserve(coord.size() / 4 + 1);
+    }
+    // One pass over the differences: the count decides first (an odd one is
+    // the fault reported), then the values.
+    thread_local std::vector<double> values;
+    values.clear();
+    values.reserve(coord.size() / 4 + 2);
+    bool numeric = true;
+    std::string_view lastItem;
     for (size_t start = 0;;) {
         const size_t comma = coord.find(',', start);
-        items.push_back(coord.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        lastItem = coord.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const double v = readNumber(lastItem);
+        numeric = numeric && !std::isnan(v);
+        values.push_back(v);
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
     }
     // A list may end with a comma without giving an extra value.
-    if (items.size() % 2 == 1 && isBlank(items.back()))
-        items.pop_back();
-    if (items.size() % 2 == 1) {
+    if (values.size() % 2 == 1 && isBlank(lastItem))
+        values.pop_back();
+    if (values.size() % 2 == 1) {
         out.error = QStringLiteral("nombre impair de valeurs dans coord");
         return out;
     }
-    QList<double> values;
-    values.reserve(qsizetype(items.size()));
-    for (const std::string_view item : items) {
-        const double v = readNumber(item);
-        if (std::isnan(v)) {
-            out.error = QStringLiteral("coord n'est pas numérique");
-            return out;
-        }
-        values.append(v);
+    if (!numeric) {
+        out.error = QStringLiteral("coord n'est pas numérique");
+        return out;
     }
-    double x = first->x;
-    double y = first->y;
-    const qsizetype last = values.size() - 2;
-    for (qsizetype i = 0; i + 1 < values.size(); i += 2) {
+    vertices.reserve(values.size() / 2 + 1);
+    double x = first.x;
+    double y = first.y;
+    const size_t last = values.size() - 2;
+    for (size_t i = 0; i + 1 < values.size(); i += 2) {
         // Every computed vertex is the reference of the next difference, kept or not.
         x += values[i];
         y += values[i + 1];
-        const bool repeatsFirst = x == first->x && y == first->y;
+        const bool repeatsFirst = x == first.x && y == first.y;
         if (repeatsFirst && (i == 0 || (type == GeometryType::POLYGON && i == last)))
             continue;
-        out.points.append(Point::create(x, y));
+        vertices.emplace_back(x, y);
     }
+    out.points = Point::createList(vertices);
     return out;
 }
 
