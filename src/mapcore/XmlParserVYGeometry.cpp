@@ -23,7 +23,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +39,26 @@ const LogOrigin& origin()
 QString attribute(const pugi::xml_node& node, const char* name)
 {
     return QString::fromUtf8(node.attribute(name).value());
+}
+
+// The attribute's bytes as the answer gives them (empty when absent).
+std::string_view attributeBytes(const pugi::xml_node& node, const char* name)
+{
+    return node.attribute(name).value();
+}
+
+// Objects repeat the same few attribute names: each name's text is made once
+// and shared.
+QString attributeName(std::string_view name)
+{
+    thread_local std::vector<std::pair<std::string, QString>> names;
+    for (const auto& [bytes, text] : names)
+        if (bytes == name)
+            return text;
+    QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    if (names.size() < 64)
+        names.emplace_back(std::string(name), text);
+    return text;
 }
 
 bool hasAttribute(const pugi::xml_node& node, const char* name)
@@ -68,10 +90,10 @@ QString pointsText(const PointList& points)
 
 std::optional<MapExtent> readExtent(const pugi::xml_node& element, double* x0, double* y0)
 {
-    const double x = XmlParserVYGeometry::readNumber(attribute(element, "x0"));
-    const double y = XmlParserVYGeometry::readNumber(attribute(element, "y0"));
-    const double w = XmlParserVYGeometry::readNumber(attribute(element, "w"));
-    const double h = XmlParserVYGeometry::readNumber(attribute(element, "h"));
+    const double x = XmlParserVYGeometry::readNumber(attributeBytes(element, "x0"));
+    const double y = XmlParserVYGeometry::readNumber(attributeBytes(element, "y0"));
+    const double w = XmlParserVYGeometry::readNumber(attributeBytes(element, "w"));
+    const double h = XmlParserVYGeometry::readNumber(attributeBytes(element, "h"));
     for (const double v : {x, y, w, h})
         if (std::isnan(v))
             return std::nullopt;
@@ -275,17 +297,23 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     auto* feature = new Feature();
     if (!hasAttribute(object, "id"))
         DebugLogger::warn(QStringLiteral("Objet sans identifiant, 0 retenu"), origin(), QStringLiteral("parseFeatureXML"));
-    feature->setId(cut(readNumber(attribute(object, "id")), QStringLiteral("id")));
-    const QStringList centre = attribute(object, "c").split(u',');
-    const double cx = readNumber(centre.value(0));
-    const double cy = centre.size() > 1 ? readNumber(centre[1]) : std::numeric_limits<double>::quiet_NaN();
+    feature->setId(cut(readNumber(attributeBytes(object, "id")), QStringLiteral("id")));
+    // "x,y"; anything after a second comma is ignored.
+    const std::string_view centre = attributeBytes(object, "c");
+    const size_t comma = centre.find(',');
+    const double cx = readNumber(centre.substr(0, comma));
+    double cy = std::numeric_limits<double>::quiet_NaN();
+    if (comma != std::string_view::npos) {
+        const std::string_view rest = centre.substr(comma + 1);
+        cy = readNumber(rest.substr(0, rest.find(',')));
+    }
     if (!std::isnan(cx) && !std::isnan(cy))
         feature->setCenter(Point::create(cx, cy));
     else
         DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + attribute(object, "id"), origin(),
                           QStringLiteral("parseFeatureXML"));
     for (const pugi::xml_attribute& a : object.attributes())
-        feature->setHashedValue(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+        feature->setHashedValue(attributeName(a.name()), QString::fromUtf8(a.value()));
 
     const pugi::xml_node st = object.child("st");
     std::optional<GeometryStyle> ownStyle;
@@ -295,7 +323,7 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     QList<pugi::xml_node> shapes;
     for (const pugi::xml_node& s : object.children("s"))
         shapes.append(s);
-    const auto isHole = [](const pugi::xml_node& s) { return attribute(s, "hole") == QLatin1String("true"); };
+    const auto isHole = [](const pugi::xml_node& s) { return attributeBytes(s, "hole") == "true"; };
     const auto skip = [&](int index, const QString& why) {
         DebugLogger::error(QStringLiteral("Forme %1 de l'objet %2 ignorée: %3")
                                .arg(index)
@@ -312,7 +340,7 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
             while (index + 1 < shapes.size() && isHole(shapes[index + 1]))
                 holes.append(shapes[++index]);
 
-        const double rawType = readNumber(attribute(shape, "type"));
+        const double rawType = readNumber(attributeBytes(shape, "type"));
         if (std::isnan(rawType)) {
             skip(shapeIndex, QStringLiteral("type n'est pas numérique"));
             continue;
@@ -352,8 +380,8 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
         double height = 0;
         double angle = 0;
         if (type == GeometryType::TEXT || type == GeometryType::RICH_TEXT) {
-            height = readNumber(attribute(shape, "h"));
-            angle = readNumber(attribute(shape, "angle"));
+            height = readNumber(attributeBytes(shape, "h"));
+            angle = readNumber(attributeBytes(shape, "angle"));
             if (std::isnan(height) || std::isnan(angle)) {
                 skip(shapeIndex, QStringLiteral("h ou angle n'est pas numérique"));
                 continue;
