@@ -113,7 +113,10 @@ void BM_ReadAnswer_XmlParserVYGeometry(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.SetItemsProcessed(state.iterations() * vertices);
-    state.counters["ratio_to_bare"] = timed / double(state.iterations()) / bare;
+    // Our speed as a share of the bare parse's (1 would be the bare parse itself).
+    state.counters["bare_ms"] = bare * 1e3;
+    state.counters["reader_ms"] = timed / double(state.iterations()) * 1e3;
+    state.counters["speed_vs_bare"] = bare / (timed / double(state.iterations()));
 }
 
 // A thousand polygons of a thousand vertices each, with their colours.

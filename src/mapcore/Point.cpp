@@ -2,9 +2,24 @@
 
 #include "protocol/NumberUtils.h"
 
+#include <algorithm>
+
 QString Point::toString() const
 {
     return QStringLiteral("(x=%1, y=%2)").arg(NumberUtils::toText(x), NumberUtils::toText(y));
+}
+
+PointList Point::createList(std::span<const Point> coordinates)
+{
+    PointList list;
+    if (coordinates.empty())
+        return list;
+    const std::shared_ptr<Point[]> block = std::make_shared<Point[]>(coordinates.size());
+    std::copy(coordinates.begin(), coordinates.end(), block.get());
+    list.reserve(qsizetype(coordinates.size()));
+    for (size_t i = 0; i < coordinates.size(); ++i)
+        list.append(PointPtr(block, block.get() + i));
+    return list;
 }
 
 PointList Point::cloneList(const PointList& points)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 
 class Point;
 using PointPtr = std::shared_ptr<Point>;
@@ -29,6 +30,9 @@ public:
     // "(x=1, y=2)", in the system's number form.
     QString toString() const;
 
+    // New point objects at those coordinates, held in one allocation: each is
+    // still a point of its own (shared, mutable, its own identity).
+    static PointList createList(std::span<const Point> coordinates);
     // New point objects at the same coordinates.
     static PointList cloneList(const PointList& points);
     static QList<QPointF> toPointFs(const PointList& points);

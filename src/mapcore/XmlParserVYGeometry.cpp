@@ -23,7 +23,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +39,26 @@ const LogOrigin& origin()
 QString attribute(const pugi::xml_node& node, const char* name)
 {
     return QString::fromUtf8(node.attribute(name).value());
+}
+
+// The attribute's bytes as the answer gives them (empty when absent).
+std::string_view attributeBytes(const pugi::xml_node& node, const char* name)
+{
+    return node.attribute(name).value();
+}
+
+// Objects repeat the same few attribute names: each name's text is made once
+// and shared.
+QString attributeName(std::string_view name)
+{
+    thread_local std::vector<std::pair<std::string, QString>> names;
+    for (const auto& [bytes, text] : names)
+        if (bytes == name)
+            return text;
+    QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    if (names.size() < 64)
+        names.emplace_back(std::string(name), text);
+    return text;
 }
 
 bool hasAttribute(const pugi::xml_node& node, const char* name)
@@ -68,10 +90,10 @@ QString pointsText(const PointList& points)
 
 std::optional<MapExtent> readExtent(const pugi::xml_node& element, double* x0, double* y0)
 {
-    const double x = XmlParserVYGeometry::readNumber(attribute(element, "x0"));
-    const double y = XmlParserVYGeometry::readNumber(attribute(element, "y0"));
-    const double w = XmlParserVYGeometry::readNumber(attribute(element, "w"));
-    const double h = XmlParserVYGeometry::readNumber(attribute(element, "h"));
+    const double x = XmlParserVYGeometry::readNumber(attributeBytes(element, "x0"));
+    const double y = XmlParserVYGeometry::readNumber(attributeBytes(element, "y0"));
+    const double w = XmlParserVYGeometry::readNumber(attributeBytes(element, "w"));
+    const double h = XmlParserVYGeometry::readNumber(attributeBytes(element, "h"));
     for (const double v : {x, y, w, h})
         if (std::isnan(v))
             return std::nullopt;
@@ -116,6 +138,38 @@ std::optional<RichBox> readRichBox(const QString& text)
     return box;
 }
 
+// The common form of the answers' numbers ("-12.34": at most 19 digits, no
+// exponent) read exactly: a mantissa below 2^53 over a power of ten up to
+// 10^22 is one correctly rounded division, the same double the general
+// reading gives. Anything else is left to it.
+bool readPlainDecimal(std::string_view text, double* value)
+{
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    quint64 mantissa = 0;
+    int intDigits = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++intDigits)
+        mantissa = mantissa * 10 + quint64(*p - '0');
+    int fraction = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p, ++fraction)
+            mantissa = mantissa * 10 + quint64(*p - '0');
+        if (fraction == 0)
+            return false;
+    }
+    if (p != end || intDigits == 0 || intDigits + fraction > 19 || mantissa > (quint64(1) << 53) || fraction > 22)
+        return false;
+    const double magnitude = double(mantissa) / powers[fraction];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 double XmlParserVYGeometry::readNumber(const QString& text)
@@ -136,6 +190,8 @@ double XmlParserVYGeometry::readNumber(std::string_view text)
     if (text.front() == '+')
         text.remove_prefix(1);
     double value = 0;
+    if (readPlainDecimal(text, &value))
+        return value;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::numeric_limits<double>::quiet_NaN();
@@ -178,51 +234,60 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
         out.error = QStringLiteral("orig n'est pas numérique");
         return out;
     }
-    const PointPtr first = Point::create(originX + ox, originY + oy);
-    out.points.append(first);
+    // Vertices are gathered by value and allocated together at the end.
+    thread_local std::vector<Point> vertices;
+    vertices.clear();
+    const Point first(originX + ox, originY + oy);
+    vertices.push_back(first);
 
     const std::string_view coord(shape.attribute("coord").value());
     const auto isBlank = [](std::string_view s) { return s.find_first_not_of(" \t\n\r") == std::string_view::npos; };
-    if (isBlank(coord))
+    if (isBlank(coord)) {
+        out.points = Point::createList(vertices);
         return out;
-    std::vector<std::string_view> items;
-    items.reserve(coord.size() / 4 + 1);
+    }
+    // One pass over the differences: the count decides first (an odd one is
+    // the fault reported), then the values.
+    thread_local std::vector<double> values;
+    values.clear();
+    values.reserve(coord.size() / 4 + 2);
+    bool numeric = true;
+    std::string_view lastItem;
     for (size_t start = 0;;) {
         const size_t comma = coord.find(',', start);
-        items.push_back(coord.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        lastItem = coord.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const double v = readNumber(lastItem);
+        numeric = numeric && !std::isnan(v);
+        values.push_back(v);
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
     }
     // A list may end with a comma without giving an extra value.
-    if (items.size() % 2 == 1 && isBlank(items.back()))
-        items.pop_back();
-    if (items.size() % 2 == 1) {
+    if (values.size() % 2 == 1 && isBlank(lastItem))
+        values.pop_back();
+    if (values.size() % 2 == 1) {
         out.error = QStringLiteral("nombre impair de valeurs dans coord");
         return out;
     }
-    QList<double> values;
-    values.reserve(qsizetype(items.size()));
-    for (const std::string_view item : items) {
-        const double v = readNumber(item);
-        if (std::isnan(v)) {
-            out.error = QStringLiteral("coord n'est pas numérique");
-            return out;
-        }
-        values.append(v);
+    if (!numeric) {
+        out.error = QStringLiteral("coord n'est pas numérique");
+        return out;
     }
-    double x = first->x;
-    double y = first->y;
-    const qsizetype last = values.size() - 2;
-    for (qsizetype i = 0; i + 1 < values.size(); i += 2) {
+    vertices.reserve(values.size() / 2 + 1);
+    double x = first.x;
+    double y = first.y;
+    const size_t last = values.size() - 2;
+    for (size_t i = 0; i + 1 < values.size(); i += 2) {
         // Every computed vertex is the reference of the next difference, kept or not.
         x += values[i];
         y += values[i + 1];
-        const bool repeatsFirst = x == first->x && y == first->y;
+        const bool repeatsFirst = x == first.x && y == first.y;
         if (repeatsFirst && (i == 0 || (type == GeometryType::POLYGON && i == last)))
             continue;
-        out.points.append(Point::create(x, y));
+        vertices.emplace_back(x, y);
     }
+    out.points = Point::createList(vertices);
     return out;
 }
 
@@ -232,17 +297,23 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     auto* feature = new Feature();
     if (!hasAttribute(object, "id"))
         DebugLogger::warn(QStringLiteral("Objet sans identifiant, 0 retenu"), origin(), QStringLiteral("parseFeatureXML"));
-    feature->setId(cut(readNumber(attribute(object, "id")), QStringLiteral("id")));
-    const QStringList centre = attribute(object, "c").split(u',');
-    const double cx = readNumber(centre.value(0));
-    const double cy = centre.size() > 1 ? readNumber(centre[1]) : std::numeric_limits<double>::quiet_NaN();
+    feature->setId(cut(readNumber(attributeBytes(object, "id")), QStringLiteral("id")));
+    // "x,y"; anything after a second comma is ignored.
+    const std::string_view centre = attributeBytes(object, "c");
+    const size_t comma = centre.find(',');
+    const double cx = readNumber(centre.substr(0, comma));
+    double cy = std::numeric_limits<double>::quiet_NaN();
+    if (comma != std::string_view::npos) {
+        const std::string_view rest = centre.substr(comma + 1);
+        cy = readNumber(rest.substr(0, rest.find(',')));
+    }
     if (!std::isnan(cx) && !std::isnan(cy))
         feature->setCenter(Point::create(cx, cy));
     else
         DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + attribute(object, "id"), origin(),
                           QStringLiteral("parseFeatureXML"));
     for (const pugi::xml_attribute& a : object.attributes())
-        feature->setHashedValue(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+        feature->setHashedValue(attributeName(a.name()), QString::fromUtf8(a.value()));
 
     const pugi::xml_node st = object.child("st");
     std::optional<GeometryStyle> ownStyle;
@@ -252,7 +323,7 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     QList<pugi::xml_node> shapes;
     for (const pugi::xml_node& s : object.children("s"))
         shapes.append(s);
-    const auto isHole = [](const pugi::xml_node& s) { return attribute(s, "hole") == QLatin1String("true"); };
+    const auto isHole = [](const pugi::xml_node& s) { return attributeBytes(s, "hole") == "true"; };
     const auto skip = [&](int index, const QString& why) {
         DebugLogger::error(QStringLiteral("Forme %1 de l'objet %2 ignorée: %3")
                                .arg(index)
@@ -269,7 +340,7 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
             while (index + 1 < shapes.size() && isHole(shapes[index + 1]))
                 holes.append(shapes[++index]);
 
-        const double rawType = readNumber(attribute(shape, "type"));
+        const double rawType = readNumber(attributeBytes(shape, "type"));
         if (std::isnan(rawType)) {
             skip(shapeIndex, QStringLiteral("type n'est pas numérique"));
             continue;
@@ -309,8 +380,8 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
         double height = 0;
         double angle = 0;
         if (type == GeometryType::TEXT || type == GeometryType::RICH_TEXT) {
-            height = readNumber(attribute(shape, "h"));
-            angle = readNumber(attribute(shape, "angle"));
+            height = readNumber(attributeBytes(shape, "h"));
+            angle = readNumber(attributeBytes(shape, "angle"));
             if (std::isnan(height) || std::isnan(angle)) {
                 skip(shapeIndex, QStringLiteral("h ou angle n'est pas numérique"));
                 continue;

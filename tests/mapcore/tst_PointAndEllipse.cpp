@@ -5,6 +5,7 @@
 
 #include "mapcore/EllipseGeometry.h"
 #include "mapcore/GeometryType.h"
+#include "mapcore/LineString.h"
 #include "mapcore/PointGeometry.h"
 
 #include <QTest>
@@ -19,6 +20,7 @@ private slots:
     void ellipseTransformScalesItsSizes();
     void clonesCopyVerticesAndStyle();
     void kindNumbers();
+    void pointsMadeTogetherStayPointsOfTheirOwn();
 };
 
 void TestPointAndEllipse::pointEnvelopeIsTinyAndRecomputed()
@@ -124,6 +126,27 @@ void TestPointAndEllipse::kindNumbers()
     QCOMPARE(Geometry().geometryType(), -1);
     QCOMPARE(GeometryType::TEXT, 5);
     QCOMPARE(GeometryType::RICH_TEXT, 6);
+}
+
+void TestPointAndEllipse::pointsMadeTogetherStayPointsOfTheirOwn()
+{
+    const Point coordinates[] = {{1, 2}, {3, 4}, {3, 4}};
+    PointList points = Point::createList(coordinates);
+    QCOMPARE(Point::toPointFs(points), (QList<QPointF>{{1, 2}, {3, 4}, {3, 4}}));
+    QVERIFY(points[1] != points[2]);
+    QVERIFY(Point::createList({}).isEmpty());
+
+    // Moving one moves only that vertex; identity look-ups tell the equal ones apart.
+    points[1]->x = 9;
+    QCOMPARE(points[2]->x, 3.0);
+    LineString ring(points);
+    QCOMPARE(ring.getPoints().indexOf(points[2]), 2);
+
+    // One kept alone outlives the list it came in.
+    const PointPtr kept = points[2];
+    points.clear();
+    ring = LineString();
+    QCOMPARE(kept->toPointF(), QPointF(3, 4));
 }
 
 QTEST_MAIN(TestPointAndEllipse)

@@ -20,6 +20,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <bit>
+#include <charconv>
+#include <cctype>
 #include <memory>
 
 namespace {
@@ -83,6 +86,8 @@ private slots:
     void extentInsideALayer();
     void unreadableAnswers_data();
     void unreadableAnswers();
+    void numbersReadAsTheGeneralReadingDoes_data();
+    void numbersReadAsTheGeneralReadingDoes();
     void integerCutIsChecked_data();
     void integerCutIsChecked();
     void malformedShapeIsSkipped_data();
@@ -331,6 +336,43 @@ void TestXmlParserVYGeometry::unreadableAnswers()
     pugi::xml_document doc;
     doc.load_buffer(xml.constData(), size_t(xml.size()));
     QVERIFY(!XmlParserVYGeometry().parseXML(doc).has_value());
+}
+
+void TestXmlParserVYGeometry::numbersReadAsTheGeneralReadingDoes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    for (const char* t : {"0", "-0", "0.0", "-0.000", "7", "-12.34", "655000", "6865000.25", "0.1", "0.3",
+                          "2.675", "1.005", "9007199254740992", "9007199254740993", "9007199254740992.5",
+                          "1234567890123456789", "12345678901234567890", "0.0000000000000000000001",
+                          "0.00000000000000000000001", "123456789.123456789", "4.35", "000012.50", "1.",
+                          ".5", "-.5", "1e3", "1.5E-2", "-", ".", "1.2.3", "12a", "--1", "+-3", " 42 ",
+                          "\t-1.25\n", "inf", "nan", "1e400", "0x10", "5,0"})
+        QTest::newRow(t) << QByteArray(t);
+}
+
+// The quick path for plain decimals must give exactly what the general reading gives.
+void TestXmlParserVYGeometry::numbersReadAsTheGeneralReadingDoes()
+{
+    QFETCH(QByteArray, text);
+    std::string_view general(text.constData(), size_t(text.size()));
+    while (!general.empty() && std::isspace(static_cast<unsigned char>(general.front())))
+        general.remove_prefix(1);
+    while (!general.empty() && std::isspace(static_cast<unsigned char>(general.back())))
+        general.remove_suffix(1);
+    if (!general.empty() && general.front() == '+')
+        general.remove_prefix(1);
+    double expected = 0;
+    if (!general.empty()) {
+        const auto [end, error] = std::from_chars(general.data(), general.data() + general.size(), expected);
+        if (error != std::errc() || end != general.data() + general.size() || !std::isfinite(expected))
+            expected = std::numeric_limits<double>::quiet_NaN();
+    }
+    const double read = XmlParserVYGeometry::readNumber(std::string_view(text.constData(), size_t(text.size())));
+    if (std::isnan(expected)) {
+        QVERIFY2(std::isnan(read), text.constData());
+        return;
+    }
+    QCOMPARE(std::bit_cast<quint64>(read), std::bit_cast<quint64>(expected));
 }
 
 void TestXmlParserVYGeometry::integerCutIsChecked_data()
