@@ -142,7 +142,12 @@ void TestConnectionPool::removableLookup()
     QFETCH(QString, expected);
     PersistorBase::PREFIX_APPNAME = QStringLiteral("P");
     auto expand = [this](QString p) {
-        return p.replace(QStringLiteral("DOCS"), f.docs).replace(QStringLiteral("RM"), f.removable);
+        // Only the leading placeholder: a temporary folder's random name may hold "RM".
+        if (p.startsWith(QStringLiteral("DOCS")))
+            return f.docs + p.mid(4);
+        if (p.startsWith(QStringLiteral("RM")))
+            return f.removable + p.mid(2);
+        return p;
     };
     for (const QString& d : dirs)
         QDir().mkpath(expand(d));
