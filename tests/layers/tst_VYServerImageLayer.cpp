@@ -56,6 +56,9 @@ private slots:
     void answerWithMissingBlocks();
     void unreadablePictureGoesToTheHandler();
     void layerWithoutHandlerAsksNothing();
+    void pictureArrivingWhileHiddenShowsTheLayerAgain();
+    void extentPushedBackInsideTheConstraintMovesThePicture();
+    void resizeMovesThePictureByTheSizeChange();
 
 private:
     std::unique_ptr<FakeServer> m_server;
@@ -359,6 +362,47 @@ void TestVYServerImageLayer::layerWithoutHandlerAsksNothing()
     for (const DebugMessage& m : DebugLogger::cacheLog())
         logged = logged || m.message() == VYServerImageLayer::NO_HANDLER;
     QVERIFY(logged);
+}
+
+void TestVYServerImageLayer::pictureArrivingWhileHiddenShowsTheLayerAgain()
+{
+    f = std::make_unique<MapImageFixture>(*m_server);
+    QVERIFY(f->waitForPicture());
+    // The network is lost, then a late answer's picture arrives.
+    f->layer->hide();
+    QVERIFY(!f->layer->isVisible());
+    f->map->setExtent(moved(MapImageFixture::START, 40, 0));
+    QVERIFY(f->waitForPicture());
+    QVERIFY(f->layer->isVisible());
+    QVERIFY(f->layer->vyServerImage()->isVisible());
+    QVERIFY(f->component->isToolTipLayerVisible());
+}
+
+void TestVYServerImageLayer::extentPushedBackInsideTheConstraintMovesThePicture()
+{
+    f = std::make_unique<MapImageFixture>(*m_server);
+    QVERIFY(f->waitForPicture());
+    f->handler.lock();
+    // The allowed area ends 100 map units (50 pixels) east of the view.
+    f->map->setConstraintExtent(MapExtent(6860600, 6860000, 650900, 650000 - 2000));
+    f->map->setExtent(moved(MapImageFixture::START, 1000, 0));
+    // The view is put back with its west edge on the area's east edge; the
+    // picture moves by the pixels it was pushed, then follows the extent change.
+    QCOMPARE(f->map->getExtent().west, 650900.0);
+    QCOMPARE(f->layer->vyServerImage()->pos(), QPointF(-450, 0));
+    QVERIFY(f->grab().pixelColor(200, 150) == QColor(Qt::white));
+}
+
+void TestVYServerImageLayer::resizeMovesThePictureByTheSizeChange()
+{
+    f = std::make_unique<MapImageFixture>(*m_server);
+    QVERIFY(f->waitForPicture());
+    f->handler.lock();
+    QList<QPointF> seen;
+    f->map->addEventListener(MapEvent::RESIZED, [this, &seen](Event&) { seen << f->layer->vyServerImage()->pos(); },
+                             -1);
+    f->map->setSize(460, 320, false);
+    QCOMPARE(seen, QList<QPointF>{QPointF(60, 20)});
 }
 
 QTEST_MAIN(TestVYServerImageLayer)
