@@ -18,7 +18,6 @@
 #include "mapcore/PolygonGeometry.h"
 #include "mapcore/RendererConstants.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGraphicsPixmapItem>
@@ -95,13 +94,7 @@ struct MapFixture {
         layer = new VYServerImageLayer(map, options, std::nullopt, nullptr);
         map->addLayerAt(layer);
         picture = FakeMapImages::draw(QRectF(650000, 6860000, kWidth, kHeight), QSize(kWidth, kHeight));
-        QByteArray png;
-        {
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG");
-        }
-        server.setFile("/maps/bench.png", png, "image/png");
+        server.setFile("/maps/bench.png", FakeMapImages::png(picture), "image/png");
         bool loaded = false;
         layer->vyServerImage()->addEventListener(NotStaticImage::IMAGE_LOADED, [&loaded](Event&) { loaded = true; });
         layer->loadImage({server.url("/maps/bench.png").toString()});

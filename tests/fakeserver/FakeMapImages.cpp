@@ -12,16 +12,6 @@ QByteArray number(double value)
 {
     return QByteArray::number(value, 'f', std::floor(value) == value ? 0 : 3);
 }
-
-QByteArray png(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 }
 
 FakeMapImages::FakeMapImages(FakeServer& server) : m_server(server) {}
@@ -52,6 +42,15 @@ QImage FakeMapImages::draw(const QRectF& extent, const QSize& size)
             line[px] = colourAt(extent.x() + (px + 0.5) * ux, y).rgb();
     }
     return image;
+}
+
+QByteArray FakeMapImages::png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QString FakeMapImages::scaleText(double extentWidth, int pixels)

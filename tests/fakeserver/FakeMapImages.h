@@ -56,6 +56,8 @@ public:
     static QColor colourAt(double x, double y);
     // The picture of that extent (west, south, width, height) at that size.
     static QImage draw(const QRectF& extent, const QSize& size);
+    // PNG bytes of a picture.
+    static QByteArray png(const QImage& image);
     // The ECHELLE label for an extent width and picture width.
     static QString scaleText(double extentWidth, int pixels);
 

@@ -14,7 +14,6 @@
 #include "mapcore/MapType.h"
 #include "protocol/EventBroker.h"
 
-#include <QBuffer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -34,16 +33,6 @@ struct Announcements {
     int errors = 0;
 };
 
-QByteArray pngOf(QColor colour, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 }
 
 class TestUntiledLayerFactory : public QObject {
@@ -63,6 +52,16 @@ private slots:
     void wmsPanDuringLoadShowsNothingUntilTheNextExtent();
 
 private:
+    // A WMS layer in the map's stack, loading the current view, counting its pictures.
+    WMSImageLayer& addWmsLayer(int& loaded)
+    {
+        auto* layer = new WMSImageLayer(map, MapTypeOptions(QVariantMap{{"url", m_server->url("/wms").toString()}}));
+        map->addLayerAt(layer);
+        layer->notStaticImage()->addEventListener(NotStaticImage::IMAGE_LOADED, [&loaded](Event&) { ++loaded; });
+        layer->setExtent(map->getExtent());
+        return *layer;
+    }
+
     std::unique_ptr<FakeServer> m_server;
     MapContainer* map = nullptr;
 };
@@ -72,7 +71,9 @@ void TestUntiledLayerFactory::initTestCase()
     ComponentLayer::registerKind();
     m_server = std::make_unique<FakeServer>();
     QVERIFY(m_server->listen());
-    m_server->setFile("/wms", pngOf(QColor(10, 200, 30), QSize(400, 300)), "image/png");
+    QImage green(400, 300, QImage::Format_RGB32);
+    green.fill(QColor(10, 200, 30));
+    m_server->setFile("/wms", FakeMapImages::png(green), "image/png");
 }
 
 void TestUntiledLayerFactory::init()
@@ -198,12 +199,8 @@ void TestUntiledLayerFactory::wmsRequestCarriesTheViewAndTheOptions()
 void TestUntiledLayerFactory::wmsNewExtentSupersedesTheLoadInProgress()
 {
     m_server->failNext(FakeFault::delay(100));
-    auto* wms = new WMSImageLayer(map, MapTypeOptions(QVariantMap{{"url", m_server->url("/wms").toString()}}));
-    map->addLayerAt(wms);
-    WMSImageLayer& layer = *wms;
     int loaded = 0;
-    layer.notStaticImage()->addEventListener(NotStaticImage::IMAGE_LOADED, [&loaded](Event&) { ++loaded; });
-    layer.setExtent(map->getExtent());
+    WMSImageLayer& layer = addWmsLayer(loaded);
     map->setExtent(MapExtent(700, 100, 900, 100));
     QVERIFY(layer.latestUrl().contains("BBOX=100%2C100%2C900%2C700"));
     QTRY_COMPARE(loaded, 1);
@@ -213,12 +210,8 @@ void TestUntiledLayerFactory::wmsNewExtentSupersedesTheLoadInProgress()
 
 void TestUntiledLayerFactory::wmsPanDuringLoadShowsNothingUntilTheNextExtent()
 {
-    auto* wms = new WMSImageLayer(map, MapTypeOptions(QVariantMap{{"url", m_server->url("/wms").toString()}}));
-    map->addLayerAt(wms);
-    WMSImageLayer& layer = *wms;
     int loaded = 0;
-    layer.notStaticImage()->addEventListener(NotStaticImage::IMAGE_LOADED, [&loaded](Event&) { ++loaded; });
-    layer.setExtent(map->getExtent());
+    WMSImageLayer& layer = addWmsLayer(loaded);
     map->onPanned(QPointF(20, 5));
     QVERIFY(layer.wasPannedDuringLoading());
     QCOMPARE(layer.notStaticImage()->pos(), QPointF(20, 5));
