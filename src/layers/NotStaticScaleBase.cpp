@@ -86,6 +86,14 @@ void NotStaticScaleBase::endDrawing()
     positionComponent();
 }
 
+void NotStaticScaleBase::strokeWithWhiteEdge(const std::function<void(DrawingSurface&)>& path)
+{
+    m_surface.lineStyle(4, 0xFFFFFF);
+    path(m_surface);
+    m_surface.lineStyle(2, 0x000000);
+    path(m_surface);
+}
+
 QRectF NotStaticScaleBase::boundingRect() const
 {
     return m_surface.isEmpty() ? QRectF() : m_surface.boundingRect();

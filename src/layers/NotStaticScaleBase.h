@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class NotStaticImage;
 class TextOutlines;
 
@@ -50,6 +52,8 @@ protected:
     // Starts a new drawing on the surface.
     DrawingSurface& beginDrawing();
     void endDrawing();
+    // The path drawn twice: white 4 pixels thick, then black 2 pixels thick over it.
+    void strokeWithWhiteEdge(const std::function<void(DrawingSurface&)>& path);
 
 private:
     QString m_urlImage;

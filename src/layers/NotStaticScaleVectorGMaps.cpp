@@ -4,16 +4,15 @@
 
 void NotStaticScaleVectorGMaps::paint()
 {
-    DrawingSurface& s = beginDrawing();
+    beginDrawing();
     const double w = getCompWidth();
     const double bottom = tickTopOffset + tickHeight;
-    for (const auto& [thickness, color] : {std::pair{4.0, 0xFFFFFFu}, std::pair{2.0, 0x000000u}}) {
-        s.lineStyle(thickness, color);
+    strokeWithWhiteEdge([&](DrawingSurface& s) {
         s.moveTo(0, tickTopOffset);
         s.lineTo(0, bottom);
         s.lineTo(w, bottom);
         s.lineTo(w, tickTopOffset);
-    }
+    });
     removeLabels();
     addLabel(getScaleText(), 11, 0, -5);
     endDrawing();

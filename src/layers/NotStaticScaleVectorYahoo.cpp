@@ -4,17 +4,16 @@
 
 void NotStaticScaleVectorYahoo::paint()
 {
-    DrawingSurface& s = beginDrawing();
+    beginDrawing();
     const double w = getCompWidth();
-    for (const auto& [thickness, color] : {std::pair{4.0, 0xFFFFFFu}, std::pair{2.0, 0x000000u}}) {
-        s.lineStyle(thickness, color);
+    strokeWithWhiteEdge([&](DrawingSurface& s) {
         s.moveTo(0, 0);
         s.lineTo(0, 2 * tickHeight);
         s.moveTo(w, 0);
         s.lineTo(w, 2 * tickHeight);
         s.moveTo(0, tickHeight);
         s.lineTo(w, tickHeight);
-    }
+    });
     removeLabels();
     addLabel(getScaleText(), 10, w + textLeftOffset, -12);
     endDrawing();
