@@ -42,6 +42,7 @@ class TestDrawingSurface : public QObject {
     Q_OBJECT
 private slots:
     void fillsRingsEvenOdd();
+    void shapeLeavesHolesOut();
     void fillOpacity();
     void hairlineAndThickStroke();
     void closingEdgeUsesLineStyleInForce();
@@ -62,6 +63,30 @@ void TestDrawingSurface::fillsRingsEvenOdd()
     QCOMPARE(at(image, 5, 5), qRgba(255, 0, 0, 255));
     QCOMPARE(qAlpha(at(image, 15, 15)), 0); // the inner ring is a hole
     QCOMPARE(qAlpha(at(image, 35, 35)), 0);
+}
+
+void TestDrawingSurface::shapeLeavesHolesOut()
+{
+    DrawingSurface plain;
+    squareWithHole(plain);
+    // Outlined, and with the outline drawn apart from the fill.
+    DrawingSurface outlined;
+    outlined.lineStyle(2, 0x0000FF);
+    squareWithHole(outlined);
+    DrawingSurface apart;
+    squareWithHole(apart);
+    apart.lineStyle(2, 0x0000FF);
+    apart.moveTo(10, 10);
+    apart.lineTo(20, 10);
+    apart.lineTo(20, 20);
+    apart.lineTo(10, 20);
+    apart.lineTo(10, 10);
+    for (const DrawingSurface* s : {&plain, &outlined, &apart}) {
+        QVERIFY(s->shape().contains(QPointF(5, 5)));
+        QVERIFY(!s->shape().contains(QPointF(15, 15)));
+        QVERIFY(!s->shape().contains(QPointF(35, 35)));
+    }
+    QVERIFY(apart.shape().contains(QPointF(10.5, 15)));
 }
 
 void TestDrawingSurface::fillOpacity()
