@@ -7,44 +7,11 @@
 #include "mapcore/MapEvent.h"
 #include "mapcore/MapTypeOptions.h"
 
-#include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QImage>
 #include <QtTest>
 
-// A fixed georeferenced picture: loaded once from the server, scaled by the
-// widths' ratio, placed by its top-left corner and dragged with the map.
-class TestStaticRasterMapLayer : public QObject {
-    Q_OBJECT
-private slots:
-    void initTestCase();
-
-    void placedAndScaledFromTheMap_data();
-    void placedAndScaledFromTheMap();
-    void nothingPlacedBeforeTheFirstExtent();
-    void followsTheDragUntilTheNextExtent();
-    void pictureArrivesFromTheServer();
-    void missingPictureShowsNothing();
-    void unusableOptionsAreLoggedAndNothingIsPlaced_data();
-    void unusableOptionsAreLoggedAndNothingIsPlaced();
-
-private:
-    FakeServer server;
-};
-
 namespace {
-QByteArray png(int width, int height, QColor color)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 MapTypeOptions rasterOptions(const QString& url, double originX, double originY, double widthPx, double heightPx,
                              double widthProj, double heightProj)
 {
@@ -64,10 +31,36 @@ MapExtent extentAt(double west, double north, double units)
 }
 } // namespace
 
+// A fixed georeferenced picture: loaded once from the server, scaled by the
+// widths' ratio, placed by its top-left corner and dragged with the map.
+class TestStaticRasterMapLayer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void placedAndScaledFromTheMap_data();
+    void placedAndScaledFromTheMap();
+    void nothingPlacedBeforeTheFirstExtent();
+    void followsTheDragUntilTheNextExtent();
+    void pictureArrivesFromTheServer();
+    void missingPictureShowsNothing();
+    void unusableOptionsAreLoggedAndNothingIsPlaced_data();
+    void unusableOptionsAreLoggedAndNothingIsPlaced();
+
+private:
+    // The sample picture as 400 pixels for 200 map units, corner at (100, 200).
+    MapTypeOptions plan() const
+    {
+        return rasterOptions(server.url("/demo/images/map.png").toString(), 100, 200, 400, 200, 200, 100);
+    }
+
+    FakeServer server;
+};
+
+
 void TestStaticRasterMapLayer::initTestCase()
 {
     QVERIFY(server.listen());
-    server.setFile(QStringLiteral("/demo/raster/plan.png"), png(400, 200, Qt::red), "image/png");
 }
 
 void TestStaticRasterMapLayer::placedAndScaledFromTheMap_data()
@@ -93,7 +86,7 @@ void TestStaticRasterMapLayer::placedAndScaledFromTheMap()
     QFETCH(QPointF, position);
     MapContainer map(400, 300);
     map.setExtent(extentAt(90, 210, units));
-    StaticRasterMapLayer layer(&map, rasterOptions(server.url("/demo/raster/plan.png").toString(), 100, 200, 400,
+    StaticRasterMapLayer layer(&map, rasterOptions(server.url("/demo/images/map.png").toString(), 100, 200, 400,
                                                    heightPx, 200, heightProj));
     QCOMPARE(layer.getLabel(), StaticRasterMapLayer::LABEL);
     QCOMPARE(layer.rasterImageScale(), 0.5);
@@ -110,8 +103,7 @@ void TestStaticRasterMapLayer::nothingPlacedBeforeTheFirstExtent()
     // At its first size the map holds no extent yet.
     MapContainer map;
     QVERIFY(!map.hasExtent());
-    StaticRasterMapLayer layer(&map, rasterOptions(server.url("/demo/raster/plan.png").toString(), 100, 200, 400,
-                                                   200, 200, 100));
+    StaticRasterMapLayer layer(&map, plan());
     QCOMPARE(layer.rasterImage()->pos(), QPointF(0, 0));
     QCOMPARE(layer.rasterImage()->scale(), 1.0);
     // Joining a scene without an extent places nothing either.
@@ -129,8 +121,7 @@ void TestStaticRasterMapLayer::followsTheDragUntilTheNextExtent()
 {
     MapContainer map(400, 300);
     map.setExtent(extentAt(90, 210, 1));
-    StaticRasterMapLayer layer(&map, rasterOptions(server.url("/demo/raster/plan.png").toString(), 100, 200, 400,
-                                                   200, 200, 100));
+    StaticRasterMapLayer layer(&map, plan());
     map.onPanned(QPointF(15, -4));
     map.onPanned(QPointF(5, -6));
     QCOMPARE(layer.rasterImage()->pos(), QPointF(30, 0));
@@ -145,19 +136,20 @@ void TestStaticRasterMapLayer::pictureArrivesFromTheServer()
 {
     MapContainer map(400, 300);
     map.setExtent(extentAt(90, 210, 1));
-    StaticRasterMapLayer layer(&map, rasterOptions(server.url("/demo/raster/plan.png").toString(), 100, 200, 400,
-                                                   200, 200, 100));
+    // The sample picture is 64 pixels square, here 32 map units wide.
+    StaticRasterMapLayer layer(&map, rasterOptions(server.url("/demo/images/map.png").toString(), 100, 200, 64,
+                                                   64, 32, 32));
     StaticImage* image = layer.rasterImage();
-    QCOMPARE(image->url(), server.url("/demo/raster/plan.png").toString());
+    QCOMPARE(image->url(), server.url("/demo/images/map.png").toString());
     QTRY_VERIFY(image->isLoaded());
     const QList<QGraphicsItem*> children = image->childItems();
     QCOMPARE(children.size(), 1);
     auto* bitmap = dynamic_cast<QGraphicsPixmapItem*>(children.constFirst());
     QVERIFY(bitmap);
-    QCOMPARE(bitmap->pixmap().size(), QSize(400, 200));
+    QCOMPARE(bitmap->pixmap().size(), QSize(64, 64));
     QCOMPARE(bitmap->transformationMode(), Qt::SmoothTransformation);
-    // Drawn over 200 by 100 view pixels from (10, 10).
-    QCOMPARE(bitmap->mapRectToItem(&map, bitmap->boundingRect()), QRectF(10, 10, 200, 100));
+    // Drawn over 32 by 32 view pixels from (10, 10).
+    QCOMPARE(bitmap->mapRectToItem(&map, bitmap->boundingRect()), QRectF(10, 10, 32, 32));
 }
 
 void TestStaticRasterMapLayer::missingPictureShowsNothing()
@@ -165,7 +157,7 @@ void TestStaticRasterMapLayer::missingPictureShowsNothing()
     LogCapture log;
     MapContainer map(400, 300);
     map.setExtent(extentAt(90, 210, 1));
-    StaticRasterMapLayer layer(&map, rasterOptions(server.url("/demo/raster/absent.png").toString(), 100, 200, 400,
+    StaticRasterMapLayer layer(&map, rasterOptions(server.url("/demo/images/absent.png").toString(), 100, 200, 400,
                                                    200, 200, 100));
     QTRY_VERIFY(log.has(QStringLiteral("ERROR"), QStringLiteral("Erreur lors du chargement de l'image: ")));
     QVERIFY(!layer.rasterImage()->isLoaded());
@@ -194,8 +186,7 @@ void TestStaticRasterMapLayer::unusableOptionsAreLoggedAndNothingIsPlaced()
     LogCapture log;
     MapContainer map(400, 300);
     map.setExtent(extentAt(90, 210, 1));
-    MapTypeOptions options = rasterOptions(server.url("/demo/raster/plan.png").toString(), 100, 200, 400, 200, 200,
-                                           100);
+    MapTypeOptions options = plan();
     if (value.isValid())
         options.put(key, value);
     else

@@ -22,18 +22,21 @@ QRgb at(const QImage& image, int x, int y)
     return image.pixel(x, y);
 }
 
+// Three sides of the square from..to, left open.
+void openSquare(DrawingSurface& s, double from, double to)
+{
+    s.moveTo(from, from);
+    s.lineTo(to, from);
+    s.lineTo(to, to);
+    s.lineTo(from, to);
+}
+
 // Outer square 0..30 with a 10..20 square ring inside, filled red at full opacity.
 void squareWithHole(DrawingSurface& s)
 {
     s.beginFill(0xFF0000, 1);
-    s.moveTo(0, 0);
-    s.lineTo(30, 0);
-    s.lineTo(30, 30);
-    s.lineTo(0, 30);
-    s.moveTo(10, 10);
-    s.lineTo(20, 10);
-    s.lineTo(20, 20);
-    s.lineTo(10, 20);
+    openSquare(s, 0, 30);
+    openSquare(s, 10, 20);
     s.endFill();
 }
 }
@@ -76,10 +79,7 @@ void TestDrawingSurface::shapeLeavesHolesOut()
     DrawingSurface apart;
     squareWithHole(apart);
     apart.lineStyle(2, 0x0000FF);
-    apart.moveTo(10, 10);
-    apart.lineTo(20, 10);
-    apart.lineTo(20, 20);
-    apart.lineTo(10, 20);
+    openSquare(apart, 10, 20);
     apart.lineTo(10, 10);
     for (const DrawingSurface* s : {&plain, &outlined, &apart}) {
         QVERIFY(s->shape().contains(QPointF(5, 5)));
