@@ -1,5 +1,6 @@
 #include "layers/UntiledLayerFactory.h"
 
+#include "layers/StaticRasterMapLayer.h"
 #include "layers/VYServerImageLayer.h"
 #include "layers/WMSImageLayer.h"
 #include "mapcore/MapContainer.h"
@@ -27,7 +28,10 @@ IMapLayer* UntiledLayerFactory::createMapLayer(MapContainer* container, const QS
     const MapExtent extent = container->getExtent();
 
     IMapLayer* layer = nullptr;
-    if (mapType == MapType::WMS_IMAGE) {
+    if (mapType == MapType::STATIC_RASTER) {
+        container->setIsLinearProjection(true);
+        layer = new StaticRasterMapLayer(container, options);
+    } else if (mapType == MapType::WMS_IMAGE) {
         container->setIsLinearProjection(true);
         layer = new WMSImageLayer(container, options, extent);
     } else if (mapType == MapType::VY_SERVER_IMAGE) {

@@ -101,6 +101,9 @@ void TestUntiledLayerFactory::createsTheLayerOfEachType_data()
         << MapType::WMS_IMAGE << "VYWMSImageLayer"
         << QVariantMap{{"mapId", "wms"}, {"opacity", 0.4}, {"Index", "BOTTOM"}, {"url", "http://127.0.0.1:1/wms"}}
         << 0.4 << "BOTTOM";
+    QTest::newRow("static raster") << MapType::STATIC_RASTER << "StaticRasterMapLayer"
+                                   << QVariantMap{{"mapId", "plan"}, {"Raster Image Path", "http://127.0.0.1:1/plan.png"}}
+                                   << 1.0 << "TOP";
 }
 
 void TestUntiledLayerFactory::createsTheLayerOfEachType()
