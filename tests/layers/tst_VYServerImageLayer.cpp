@@ -4,6 +4,7 @@
 #include "layers/NotStaticScaleBase.h"
 #include "layers/TextOutlines.h"
 #include "layers/ToolTipLayer.h"
+#include "layers/ToolTipObject.h"
 #include "mapcore/MapEvent.h"
 
 namespace {
@@ -57,6 +58,7 @@ private slots:
     void unreadablePictureGoesToTheHandler();
     void layerWithoutHandlerAsksNothing();
     void pictureArrivingWhileHiddenShowsTheLayerAgain();
+    void hoverZonesComeWithThePictureAndAnswerThePointer();
     void extentPushedBackInsideTheConstraintMovesThePicture();
     void resizeMovesThePictureByTheSizeChange();
 
@@ -376,6 +378,33 @@ void TestVYServerImageLayer::pictureArrivingWhileHiddenShowsTheLayerAgain()
     QVERIFY(f->layer->isVisible());
     QVERIFY(f->layer->vyServerImage()->isVisible());
     QVERIFY(f->component->isToolTipLayerVisible());
+}
+
+void TestVYServerImageLayer::hoverZonesComeWithThePictureAndAnswerThePointer()
+{
+    FakeMapImages::Answer answer;
+    answer.mapImage = true;
+    f = std::make_unique<MapImageFixture>(*m_server, answer);
+    QVERIFY(f->waitForPicture());
+    ToolTipLayer* zones = f->component->toolTipLayer();
+    QCOMPARE(zones->toolTipObjets().size(), 1);
+    QVERIFY(f->component->isToolTipLayerVisible());
+
+    // A circle of 10 pixels around (40, 40) of the picture: hit inside, missed outside.
+    ToolTipObject* school = zones->toolTipObjets().first();
+    QTest::mouseMove(f->view.viewport(), QPoint(120, 120));
+    QTRY_VERIFY(!school->isHighlighted());
+    QTest::mouseMove(f->view.viewport(), QPoint(42, 38));
+    QTRY_VERIFY(school->isHighlighted());
+    QTest::mouseMove(f->view.viewport(), QPoint(60, 60));
+    QTRY_VERIFY(!school->isHighlighted());
+
+    // Hidden while the next picture is awaited, gone with an answer that has none.
+    f->images.answer.mapImage = false;
+    f->map->setExtent(moved(MapImageFixture::START, 30, 30));
+    QVERIFY(!f->component->isToolTipLayerVisible());
+    QVERIFY(f->waitForPicture());
+    QVERIFY(zones->toolTipObjets().isEmpty());
 }
 
 void TestVYServerImageLayer::extentPushedBackInsideTheConstraintMovesThePicture()
