@@ -360,6 +360,17 @@ void TestOverlays::secondServerLayerReusesTheScaleBar()
     QCOMPARE(first->scaleComponent()->corner, QStringLiteral("topright"));
     QCOMPARE(QString::fromLatin1(first->scaleComponent()->metaObject()->className()),
              QStringLiteral("NotStaticScaleVector"));
+
+    // Alone on a map and without "ScaleType", a layer makes the "Image Scale" style, which
+    // draws nothing from server data.
+    MapContainer other(400, 300);
+    auto* plain = new VYServerImageLayer(&other, MapTypeOptions(), std::nullopt, nullptr);
+    other.addLayerAt(plain);
+    plain->setScaleData(doc.first_child());
+    QCOMPARE(QString::fromLatin1(plain->scaleComponent()->metaObject()->className()),
+             QStringLiteral("NotStaticScaleBase"));
+    QVERIFY(plain->scaleComponent()->childItems().isEmpty());
+    QCOMPARE(plain->scaleComponent()->getScaleText(), QStringLiteral("1 km"));
 }
 
 void TestOverlays::resizeReplacesTheFixedOverlays()
