@@ -2,6 +2,7 @@
 
 #include "layers/NotStaticImage.h"
 #include "layers/TextOutlines.h"
+#include "protocol/DebugLogger.h"
 
 #include <QPainter>
 
@@ -35,8 +36,14 @@ void NotStaticScaleBase::setXMLData(const pugi::xml_node& echelle)
     const QString position = QString::fromUtf8(echelle.child("SCALEPOSITION").child_value());
     if (!position.isEmpty())
         corner = position == QLatin1String("1") ? BOTTOMRIGHT : BOTTOMLEFT;
+    // A bar longer than the view cannot be read, and would be cached as a bitmap that long.
+    const double longest = getMapContainer() ? getMapContainer()->mapWidth() : MAX_BAR_WIDTH;
     const double width = leadingNumber(echelle.child("WIDTH").child_value());
-    m_compWidth = int(std::clamp(width, 0.0, double(std::numeric_limits<int>::max())));
+    if (width > longest)
+        DebugLogger::warn(QStringLiteral("Longueur d'échelle hors de la carte, ramenée à sa largeur: ")
+                              + QString::number(width),
+                          this, "setXMLData");
+    m_compWidth = int(std::clamp(width, 0.0, longest));
     const double scale = leadingNumber(echelle.child("SCALEVALUE").child_value());
     m_scaleValue = uint(std::clamp(scale, 0.0, double(std::numeric_limits<uint>::max())));
     paint();

@@ -20,10 +20,14 @@ class TextOutlines;
 class NotStaticScaleBase : public PositionnedComponent {
     Q_OBJECT
 public:
+    // Longest bar, in pixels, when no map gives its width.
+    static constexpr double MAX_BAR_WIDTH = 4096;
+
     explicit NotStaticScaleBase(MapContainer* container, QGraphicsItem* parent = nullptr);
     ~NotStaticScaleBase() override;
 
-    // An ECHELLE element; an empty node changes nothing.
+    // An ECHELLE element; an empty node changes nothing. The bar is never
+    // longer than the map is wide.
     void setXMLData(const pugi::xml_node& echelle);
 
     QString getImageURL() const { return m_urlImage; }

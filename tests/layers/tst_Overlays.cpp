@@ -59,6 +59,7 @@ private slots:
     void scaleStyleIsChosenByExactName();
     void gmapsBarSpansTheAnsweredWidthUnderItsLabel();
     void barOfNoWidthAndRepeatedAnswersKeepOneLabelSet();
+    void barLongerThanTheMapIsCutToItsWidth();
     void everyStyleDrawsItsBarAndLabels_data();
     void everyStyleDrawsItsBarAndLabels();
     void copyrightLinesAreStackedAndCentred();
@@ -249,6 +250,15 @@ void TestOverlays::barOfNoWidthAndRepeatedAnswersKeepOneLabelSet()
     // An answer without ECHELLE leaves the bar as it is.
     bar.setXMLData(pugi::xml_node());
     QCOMPARE(bar.getScaleText(), QStringLiteral("2 km"));
+}
+
+void TestOverlays::barLongerThanTheMapIsCutToItsWidth()
+{
+    NotStaticScaleVectorGMaps bar(map);
+    pugi::xml_document doc = parse(echelle("5000 km", "2000000000"));
+    bar.setXMLData(doc.first_child());
+    QCOMPARE(bar.getCompWidth(), 400);
+    QVERIFY(bar.surface().boundingRect().width() <= 404);
 }
 
 void TestOverlays::everyStyleDrawsItsBarAndLabels_data()
