@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layers/NotStaticCopyrights.h"
+#include "layers/NotStaticScaleBase.h"
 #include "layers/UntiledLayer.h"
 #include "mapcore/IVYServerImageLayer.h"
 #include "mapcore/MapTypeOptions.h"
@@ -8,6 +10,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -15,9 +18,7 @@
 class ComponentLayer;
 class Event;
 class IRequestHandler;
-class NotStaticCopyrights;
 class NotStaticImage;
-class NotStaticScaleBase;
 class ToolTipConfiguration;
 
 // The picture the map server renders for the current extent. Every extent
@@ -89,8 +90,9 @@ private:
     NotStaticImage* m_vyServerImage = nullptr;
     bool m_wasPannedDuringLoading = false;
     IRequestHandler* m_handler = nullptr;
-    NotStaticScaleBase* m_scaleComponent = nullptr;
-    NotStaticCopyrights* m_copyrightComponent = nullptr;
+    // Owned by the component layer, which may go first.
+    QPointer<NotStaticScaleBase> m_scaleComponent;
+    QPointer<NotStaticCopyrights> m_copyrightComponent;
     MapTypeOptions m_savedMapTypeOptions;
     std::optional<QPointF> m_previousFinalPosition;
     double m_previousFinalFactScale = -1;

@@ -71,7 +71,6 @@ void TestVYServerImageLayer::initTestCase()
 {
     m_server = std::make_unique<FakeServer>();
     QVERIFY(m_server->listen());
-    MapLayer::TRANSITION_DURATION = 0;
 }
 
 void TestVYServerImageLayer::cleanup()
