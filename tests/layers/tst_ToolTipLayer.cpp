@@ -41,6 +41,7 @@ private slots:
     void defaultLookUntilAConfigurationArrives();
     void laterConfigurationChangesZonesNotTheBalloon();
     void hiddenOrInputlessLayerIgnoresThePointer();
+    void pressOnAZoneWhileTheLayerIsDisabledStillReachesTheMap();
     void linksWaitForAClickWithoutPan_data();
     void linksWaitForAClickWithoutPan();
     void onlyWebLinksReachTheBrowser_data();
@@ -426,6 +427,27 @@ void TestToolTipLayer::hiddenOrInputlessLayerIgnoresThePointer()
     m.moveTo(QPointF(20, 20));
     m.moveTo(QPointF(325, 125));
     QCOMPARE(m.balloon(), QStringLiteral("Mairie annexe"));
+}
+
+void TestToolTipLayer::pressOnAZoneWhileTheLayerIsDisabledStillReachesTheMap()
+{
+    HoverMap m;
+    m.load();
+    int presses = 0;
+    m.map->addEventListener(MapInputEvent::MOUSE_DOWN, [&presses](Event&) { ++presses; });
+    // As the component layer does during a drag.
+    m.layer->setEnabled(false);
+    m.moveTo(QPointF(20, 20));
+    m.moveTo(QPointF(120, 120));
+    QVERIFY(m.balloon().isNull());
+    QTest::mousePress(m.view.viewport(), Qt::LeftButton, {}, m.at(QPointF(120, 120)));
+    QTest::mouseRelease(m.view.viewport(), Qt::LeftButton, {}, m.at(QPointF(120, 120)));
+    QCOMPARE(presses, 1);
+    QVERIFY(!m.zone(bat(), 7)->isLinkArmed());
+    m.layer->setEnabled(true);
+    m.moveTo(QPointF(20, 20));
+    m.moveTo(QPointF(120, 120));
+    QCOMPARE(m.balloon(), QStringLiteral("Mairie\nPlace du marché"));
 }
 
 void TestToolTipLayer::linksWaitForAClickWithoutPan_data()
