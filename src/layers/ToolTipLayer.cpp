@@ -29,7 +29,6 @@ ToolTipLayer::ToolTipLayer(MapContainer* container, IMapLayer* owner)
     : UntiledLayer(container), m_owner(owner), m_ttC(std::make_shared<ToolTipConfiguration>())
 {
     setId(ID);
-    m_layerLabel = QStringLiteral("ToolTipLayer");
     // The vector layers' tooltips share the zones' balloon.
     OBO_ToolTip::registerWithToolTipRenderer();
     addEventListener(ToolTipEvent::OPEN_HYPERLINK, this, &ToolTipLayer::onOpenHyperLink);

@@ -121,9 +121,24 @@ void ToolTipObject::unHighlightMe()
 
 void ToolTipObject::setPointerInput(bool on)
 {
-    on = on && !m_isHole;
+    m_pointerWanted = on && !m_isHole;
+    applyPointerInput();
+}
+
+void ToolTipObject::applyPointerInput()
+{
+    // A disabled item that takes a button swallows the press: the map below
+    // would not see it, and could not be dragged from a zone.
+    const bool on = m_pointerWanted && isEnabled();
     setAcceptHoverEvents(on);
     setAcceptedMouseButtons(on ? Qt::LeftButton : Qt::NoButton);
+}
+
+QVariant ToolTipObject::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemEnabledHasChanged)
+        applyPointerInput();
+    return SurfaceItem::itemChange(change, value);
 }
 
 void ToolTipObject::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)

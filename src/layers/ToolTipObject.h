@@ -59,6 +59,7 @@ public:
     bool isHighlighted() const { return m_highlighted; }
     // Pointer entering, leaving and pressing; never for a hole.
     void setPointerInput(bool on);
+    // Only while its layer lets it and it is enabled.
     bool takesPointerInput() const { return acceptHoverEvents(); }
     // Whether the last press armed the link for the press's end.
     bool isLinkArmed() const { return m_linkArmed; }
@@ -69,11 +70,13 @@ protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     void onClickedNoPan(MapEvent& event);
     void onPressEnded(MapInputEvent& event);
     void disarmLink();
+    void applyPointerInput();
     // Whole pixel pairs of a COORD list; a last number without a partner is left out.
     static QList<QPointF> pairsOf(const QStringList& coordinates);
     void traceRings(const QList<QList<QPointF>>& rings);
@@ -91,4 +94,5 @@ private:
     QPointer<MapContainer> m_container;
     bool m_highlighted = false;
     bool m_linkArmed = false;
+    bool m_pointerWanted = false;
 };

@@ -1,5 +1,6 @@
 #include "../mapcore/LogCapture.h"
 
+#include "layers/ComponentLayer.h"
 #include "layers/OBO_ToolTip.h"
 #include "layers/ToolTipConfiguration.h"
 #include "layers/ToolTipLayer.h"
@@ -41,6 +42,8 @@ private slots:
     void defaultLookUntilAConfigurationArrives();
     void laterConfigurationChangesZonesNotTheBalloon();
     void hiddenOrInputlessLayerIgnoresThePointer();
+    void pressOnAZoneWhileTheLayerIsDisabledStillReachesTheMap();
+    void zonesFollowTheDragInsideTheComponentLayer();
     void linksWaitForAClickWithoutPan_data();
     void linksWaitForAClickWithoutPan();
     void onlyWebLinksReachTheBrowser_data();
@@ -81,7 +84,8 @@ const char* const ANSWER = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // A shown map of 800 by 600 pixels holding a tooltip layer.
 struct HoverMap {
-    HoverMap() : map(new MapContainer())
+    // Without a layer of its own the map's component layer holds the zones.
+    explicit HoverMap(bool ownLayer = true) : map(new MapContainer())
     {
         view.setMapContainer(map);
         view.resize(800, 600);
@@ -89,8 +93,12 @@ struct HoverMap {
         if (!QTest::qWaitForWindowExposed(&view))
             qWarning("map view not exposed");
         map->setExtent(MapExtent(600, 0, 800, 0));
-        layer = new ToolTipLayer(map, nullptr);
-        layer->setParentItem(map);
+        if (ownLayer) {
+            layer = new ToolTipLayer(map, nullptr);
+            layer->setParentItem(map);
+        } else {
+            layer = static_cast<ComponentLayer*>(map->componentLayer())->toolTipLayer();
+        }
         for (const QString& type : {ToolTipEvent::ON_TOOLTIP_ROLLOVER, ToolTipEvent::ON_TOOLTIP_ROLLOUT})
             map->addEventListener(type, [this](Event& e) { events.append(e.type()); });
         layer->addEventListener(ToolTipEvent::OPEN_HYPERLINK, [this](Event& e) {
@@ -426,6 +434,65 @@ void TestToolTipLayer::hiddenOrInputlessLayerIgnoresThePointer()
     m.moveTo(QPointF(20, 20));
     m.moveTo(QPointF(325, 125));
     QCOMPARE(m.balloon(), QStringLiteral("Mairie annexe"));
+}
+
+void TestToolTipLayer::pressOnAZoneWhileTheLayerIsDisabledStillReachesTheMap()
+{
+    HoverMap m;
+    m.load();
+    int presses = 0;
+    m.map->addEventListener(MapInputEvent::MOUSE_DOWN, [&presses](Event&) { ++presses; });
+    // As the component layer does during a drag.
+    m.layer->setEnabled(false);
+    m.moveTo(QPointF(20, 20));
+    m.moveTo(QPointF(120, 120));
+    QVERIFY(m.balloon().isNull());
+    QTest::mousePress(m.view.viewport(), Qt::LeftButton, {}, m.at(QPointF(120, 120)));
+    QTest::mouseRelease(m.view.viewport(), Qt::LeftButton, {}, m.at(QPointF(120, 120)));
+    QCOMPARE(presses, 1);
+    QVERIFY(!m.zone(bat(), 7)->isLinkArmed());
+    m.layer->setEnabled(true);
+    m.moveTo(QPointF(20, 20));
+    m.moveTo(QPointF(120, 120));
+    QCOMPARE(m.balloon(), QStringLiteral("Mairie\nPlace du marché"));
+}
+
+void TestToolTipLayer::zonesFollowTheDragInsideTheComponentLayer()
+{
+    ComponentLayer::registerKind();
+    HoverMap m(false);
+    MapContainer::setComponentLayerCreator({});
+    auto* component = qobject_cast<ComponentLayer*>(m.map->componentLayer());
+    QVERIFY(component);
+    QVERIFY(m.document.load_string(ANSWER, pugi::parse_default | pugi::parse_ws_pcdata));
+    component->setToolTipData(m.document.child("MAP").child("MAPIMAGE"));
+    component->setToolTipLayerVisibility(true);
+    int presses = 0;
+    m.map->addEventListener(MapInputEvent::MOUSE_DOWN, [&presses](Event&) { ++presses; });
+    m.moveTo(QPointF(20, 20));
+    m.moveTo(QPointF(120, 120));
+    QCOMPARE(m.balloon(), QStringLiteral("Mairie\nPlace du marché"));
+    m.moveTo(QPointF(20, 20));
+
+    // A drag moves the zones with the map; meanwhile they take no pointer and presses reach the map.
+    m.map->onPanned(QPointF(30, 10));
+    QCOMPARE(m.layer->pos(), QPointF(30, 10));
+    m.moveTo(QPointF(150, 130));
+    QVERIFY(m.balloon().isNull());
+    QTest::mousePress(m.view.viewport(), Qt::LeftButton, {}, m.at(QPointF(150, 130)));
+    QTest::mouseRelease(m.view.viewport(), Qt::LeftButton, {}, m.at(QPointF(150, 130)));
+    QCOMPARE(presses, 1);
+
+    // The next picture at rest puts them back and shows them.
+    m.map->setExtent(MapExtent(610, 10, 830, 30));
+    QVERIFY(!component->isToolTipLayerVisible());
+    component->resetNotStaticElementsPosition();
+    component->setToolTipLayerVisibility(true);
+    m.moveTo(QPointF(20, 20));
+    m.moveTo(QPointF(325, 125));
+    QCOMPARE(m.balloon(), QStringLiteral("Mairie annexe"));
+    component->resetToolTipData();
+    QVERIFY(m.layer->toolTipObjets().isEmpty());
 }
 
 void TestToolTipLayer::linksWaitForAClickWithoutPan_data()
