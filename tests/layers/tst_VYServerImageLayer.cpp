@@ -61,6 +61,7 @@ private slots:
     void hoverZonesComeWithThePictureAndAnswerThePointer();
     void extentPushedBackInsideTheConstraintMovesThePicture();
     void resizeMovesThePictureByTheSizeChange();
+    void pictureScaleBarIsPlacedOnceItsPictureArrives();
 
 private:
     std::unique_ptr<FakeServer> m_server;
@@ -431,6 +432,22 @@ void TestVYServerImageLayer::resizeMovesThePictureByTheSizeChange()
                              -1);
     f->map->setSize(460, 320, false);
     QCOMPARE(seen, QList<QPointF>{QPointF(60, 20)});
+}
+
+void TestVYServerImageLayer::pictureScaleBarIsPlacedOnceItsPictureArrives()
+{
+    f = std::make_unique<MapImageFixture>(*m_server);
+    QImage picture(100, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    m_server->setFile("/maps/bar.png", FakeMapImages::png(picture), "image/png");
+    NotStaticScaleBase bar(f->map);
+    bar.setPosition(PositionnedComponent::BOTTOMRIGHT, "0 0 0 0");
+    bar.setImageURL(m_server->url("/maps/bar.png").toString());
+    pugi::xml_document doc;
+    doc.load_string("<ECHELLE><TEXT>1 km</TEXT><WIDTH>100</WIDTH></ECHELLE>");
+    bar.setXMLData(doc.first_child());
+    QTRY_COMPARE(bar.pos(), QPointF(300, 280));
+    QCOMPARE(bar.getNotStaticImage(QString())->displayedImage().size(), QSize(100, 20));
 }
 
 QTEST_MAIN(TestVYServerImageLayer)
