@@ -311,16 +311,21 @@ QPainterPath DrawingSurface::shape() const
 {
     if (m_shapeValid)
         return m_shape;
-    QPainterPath s;
-    s.setFillRule(Qt::WindingFill);
-    auto add = [&s](const QPainterPath& path, const QPen& pen, const QBrush& brush) {
+    // Fills keep their own rule (even-odd rings leave their holes out); the
+    // strokes are one winding area. The union of both is a clean outline.
+    QPainterPath fills;
+    QPainterPath strokes;
+    strokes.setFillRule(Qt::WindingFill);
+    auto add = [&](const QPainterPath& path, const QPen& pen, const QBrush& brush) {
         if (brush.style() != Qt::NoBrush)
-            s.addPath(path.simplified());
+            fills = fills.isEmpty() ? path.simplified() : fills.united(path);
         if (pen.style() != Qt::NoPen)
-            s.addPath(strokeArea(path, pen));
+            strokes.addPath(strokeArea(path, pen));
     };
     forEachPart(add);
-    s.setFillRule(Qt::WindingFill);
+    QPainterPath s = fills;
+    if (!strokes.isEmpty())
+        s = fills.isEmpty() ? strokes.simplified() : fills.united(strokes.simplified());
     m_shape = s;
     m_shapeValid = true;
     return s;

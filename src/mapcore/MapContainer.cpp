@@ -207,13 +207,20 @@ void MapContainer::refreshLayersExtent(const std::optional<QStringList>& exclude
 
 void MapContainer::setExtentFromMap(const MapExtent& extent)
 {
+    // An answer without its extent reads as zeros: the view would collapse.
+    if (!(extent.width() > 0 && extent.height() > 0 && std::isfinite(extent.width())
+          && std::isfinite(extent.height()))) {
+        DebugLogger::warn(EMPTY_MAP_EXTENT + extent.toString(), this, "setExtentFromMap");
+        return;
+    }
     const bool changed = !m_extent || !MapExtent::isEqualsNotStrict(extent, *m_extent);
     const std::optional<MapExtent> previous = m_extent;
     m_extent = extent;
     if (changed && previous) {
         const std::optional<QPointF> corner = convertSysToView(QPointF(previous->west, previous->north));
         MapEvent event(MapEvent::ON_EXTENT_CHANGED, {QVariant::fromValue(extent), QVariant::fromValue(*previous),
-                                                     true, corner ? QVariant(*corner) : QVariant(), true});
+                                                     corner.has_value(), corner ? QVariant(*corner) : QVariant(),
+                                                     true});
         dispatchEvent(event);
     }
 }

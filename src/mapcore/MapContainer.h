@@ -53,6 +53,7 @@ public:
 
     static inline const QString COMPONENT_LAYER_ID = QStringLiteral("ComponentLayer");
     static inline const QString BACKGROUND_NAME = QStringLiteral("Background");
+    static inline const QString EMPTY_MAP_EXTENT = QStringLiteral("Emprise vide ignorée: ");
     static inline const QString COPY_GONE =
         QStringLiteral("La géométrie copiée n'existe plus (sa couche a été retirée), collage impossible");
 

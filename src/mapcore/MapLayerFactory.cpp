@@ -34,3 +34,18 @@ void MapLayerFactory::onErrorInitializing(Event*)
         container->dispatchEvent(event);
     }
 }
+
+void MapLayerFactory::announceLayer(MapContainer* container, IMapLayer* layer, const MapTypeOptions& options)
+{
+    const QVariant opacity = options.getValue(MapTypeOptions::OPACITY);
+    if (opacity.isValid())
+        layer->setOpacity(opacity.toDouble());
+    layer->setId(options.getValue(MapTypeOptions::MAPID).toString());
+
+    QVariantList values{QVariant::fromValue<IMapLayer*>(layer)};
+    const QVariant index = options.getValue(MapTypeOptions::INDEX);
+    if (index.isValid())
+        values << index.toString();
+    MapEvent initialized(MapEvent::INITIALIZED, values);
+    container->dispatchEvent(initialized);
+}

@@ -35,6 +35,9 @@ protected:
     // Makes the layer at once; a factory that must load something first replaces it.
     virtual void preloadMapLayer(MapContainer* container, const QString& mapType, const MapTypeOptions& options,
                                  IRequestHandler* requestHandler);
+    // The last steps of every creation: the options' "opacity" (when given) and
+    // "mapId", then "mapInitialized" with the layer at the options' "Index".
+    static void announceLayer(MapContainer* container, IMapLayer* layer, const MapTypeOptions& options);
 
     QString m_mapType;
     MapTypeOptions m_options;

@@ -67,16 +67,6 @@ IMapLayer* VectorLayerFactory::createMapLayer(MapContainer* container, const QSt
     }
     container->setIsLinearProjection(true);
 
-    const QVariant opacity = options.getValue(MapTypeOptions::OPACITY);
-    if (opacity.isValid())
-        layer->setOpacity(opacity.toDouble());
-    layer->setId(options.getValue(MapTypeOptions::MAPID).toString());
-
-    QVariantList values{QVariant::fromValue<IMapLayer*>(layer)};
-    const QVariant index = options.getValue(MapTypeOptions::INDEX);
-    if (index.isValid())
-        values << index.toString();
-    MapEvent initialized(MapEvent::INITIALIZED, values);
-    container->dispatchEvent(initialized);
+    announceLayer(container, layer, options);
     return layer;
 }

@@ -210,6 +210,11 @@ QByteArray FakeCommandAnswers::sampleAnswer(const QString& fileName)
     return file.readAll();
 }
 
+QByteArray FakeCommandAnswers::serverUrlOf(const FakeRequest& request)
+{
+    return serverUrl(request);
+}
+
 QHash<QString, QString> FakeCommandAnswers::actionItems(const FakeRequest& request)
 {
     QHash<QString, QString> items;

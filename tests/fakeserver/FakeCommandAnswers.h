@@ -54,6 +54,8 @@ public:
     static QString answerFolder();
     static QByteArray sampleAnswer(const QString& fileName);
 
+    // "http://" + the host the request was sent to, as the answers name the server.
+    static QByteArray serverUrlOf(const FakeRequest& request);
     // The "!"-separated items of ACTION as key/value ("SELECTION" gives "").
     static QHash<QString, QString> actionItems(const FakeRequest& request);
     // The MD5 digest of a text, lower-case hexadecimal.

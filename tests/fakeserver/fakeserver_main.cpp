@@ -1,5 +1,6 @@
 // orvik-fakeserver: the test server on its own, for trying the client by hand.
 #include "FakeCommandAnswers.h"
+#include "FakeMapImages.h"
 #include "FakeServer.h"
 
 #include <QCommandLineParser>
@@ -51,8 +52,12 @@ int main(int argc, char **argv)
     }
 
     FakeServer server(root);
-    if (parser.isSet(answersOption))
+    FakeMapImages mapImages(server);
+    if (parser.isSet(answersOption)) {
         FakeCommandAnswers::install(server, parser.isSet(sessionsOption));
+        // Map pictures drawn for the asked extent and size.
+        mapImages.install();
+    }
     if (!server.listen(quint16(port))) {
         std::fprintf(stderr, "orvik-fakeserver: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -22,18 +22,21 @@ QRgb at(const QImage& image, int x, int y)
     return image.pixel(x, y);
 }
 
+// Three sides of the square from..to, left open.
+void openSquare(DrawingSurface& s, double from, double to)
+{
+    s.moveTo(from, from);
+    s.lineTo(to, from);
+    s.lineTo(to, to);
+    s.lineTo(from, to);
+}
+
 // Outer square 0..30 with a 10..20 square ring inside, filled red at full opacity.
 void squareWithHole(DrawingSurface& s)
 {
     s.beginFill(0xFF0000, 1);
-    s.moveTo(0, 0);
-    s.lineTo(30, 0);
-    s.lineTo(30, 30);
-    s.lineTo(0, 30);
-    s.moveTo(10, 10);
-    s.lineTo(20, 10);
-    s.lineTo(20, 20);
-    s.lineTo(10, 20);
+    openSquare(s, 0, 30);
+    openSquare(s, 10, 20);
     s.endFill();
 }
 }
@@ -42,6 +45,7 @@ class TestDrawingSurface : public QObject {
     Q_OBJECT
 private slots:
     void fillsRingsEvenOdd();
+    void shapeLeavesHolesOut();
     void fillOpacity();
     void hairlineAndThickStroke();
     void closingEdgeUsesLineStyleInForce();
@@ -62,6 +66,27 @@ void TestDrawingSurface::fillsRingsEvenOdd()
     QCOMPARE(at(image, 5, 5), qRgba(255, 0, 0, 255));
     QCOMPARE(qAlpha(at(image, 15, 15)), 0); // the inner ring is a hole
     QCOMPARE(qAlpha(at(image, 35, 35)), 0);
+}
+
+void TestDrawingSurface::shapeLeavesHolesOut()
+{
+    DrawingSurface plain;
+    squareWithHole(plain);
+    // Outlined, and with the outline drawn apart from the fill.
+    DrawingSurface outlined;
+    outlined.lineStyle(2, 0x0000FF);
+    squareWithHole(outlined);
+    DrawingSurface apart;
+    squareWithHole(apart);
+    apart.lineStyle(2, 0x0000FF);
+    openSquare(apart, 10, 20);
+    apart.lineTo(10, 10);
+    for (const DrawingSurface* s : {&plain, &outlined, &apart}) {
+        QVERIFY(s->shape().contains(QPointF(5, 5)));
+        QVERIFY(!s->shape().contains(QPointF(15, 15)));
+        QVERIFY(!s->shape().contains(QPointF(35, 35)));
+    }
+    QVERIFY(apart.shape().contains(QPointF(10.5, 15)));
 }
 
 void TestDrawingSurface::fillOpacity()

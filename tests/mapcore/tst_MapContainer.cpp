@@ -63,6 +63,8 @@ private slots:
     void listenersRunBeforeLayers();
     void extentFromMap_data();
     void extentFromMap();
+    void emptyExtentFromMapLeavesTheView_data();
+    void emptyExtentFromMapLeavesTheView();
     void forceExtentSnapsToTileLevel();
     void googleLayerReceivesDegrees();
     void zoomLevel();
@@ -271,6 +273,28 @@ void TestMapContainer::extentFromMap()
     fresh.setExtentFromMap(fromServer);
     QCOMPARE(fresh.getExtent(), fromServer);
     QVERIFY(none.entries.isEmpty());
+}
+
+void TestMapContainer::emptyExtentFromMapLeavesTheView_data()
+{
+    QTest::addColumn<MapExtent>("reported");
+    QTest::newRow("all sides 0") << MapExtent();
+    QTest::newRow("no width") << MapExtent(480, 0, 100, 100);
+    QTest::newRow("no height") << MapExtent(7, 7, 640, 0);
+    QTest::newRow("not a number") << MapExtent(std::nan(""), 0, 640, 0);
+}
+
+void TestMapContainer::emptyExtentFromMapLeavesTheView()
+{
+    QFETCH(MapExtent, reported);
+    MapContainer map;
+    map.setExtent(MapExtent(480, 0, 640, 0));
+    EventLog events(map, {MapEvent::ON_EXTENT_CHANGED});
+    LogCapture log;
+    map.setExtentFromMap(reported);
+    QCOMPARE(map.getExtent(), MapExtent(480, 0, 640, 0));
+    QVERIFY(events.entries.isEmpty());
+    QVERIFY(log.has("WARN", MapContainer::EMPTY_MAP_EXTENT));
 }
 
 void TestMapContainer::forceExtentSnapsToTileLevel()

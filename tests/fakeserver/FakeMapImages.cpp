@@ -1,0 +1,118 @@
+#include "FakeMapImages.h"
+
+#include "FakeCommandAnswers.h"
+#include "FakeServer.h"
+
+#include <QBuffer>
+
+#include <cmath>
+
+namespace {
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'f', std::floor(value) == value ? 0 : 3);
+}
+}
+
+FakeMapImages::FakeMapImages(FakeServer& server) : m_server(server) {}
+
+void FakeMapImages::install()
+{
+    m_server.setHandler(QStringLiteral("BuildMap"),
+                        [this](const FakeRequest& request) { return FakeResponse{200, reply(request)}; });
+}
+
+QColor FakeMapImages::colourAt(double x, double y)
+{
+    const int i = int(std::floor(x / CELL));
+    const int j = int(std::floor(y / CELL));
+    return QColor((i & 7) * 32 + 16, (j & 7) * 32 + 16, ((i + j) & 1) ? 200 : 60);
+}
+
+QImage FakeMapImages::draw(const QRectF& extent, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const double ux = extent.width() / size.width();
+    const double uy = extent.height() / size.height();
+    const double north = extent.y() + extent.height();
+    for (int py = 0; py < size.height(); ++py) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(py));
+        const double y = north - (py + 0.5) * uy;
+        for (int px = 0; px < size.width(); ++px)
+            line[px] = colourAt(extent.x() + (px + 0.5) * ux, y).rgb();
+    }
+    return image;
+}
+
+QByteArray FakeMapImages::png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString FakeMapImages::scaleText(double extentWidth, int pixels)
+{
+    return QString::number(std::round(extentWidth / pixels * 100)) + QStringLiteral(" m");
+}
+
+QByteArray FakeMapImages::reply(const FakeRequest& request)
+{
+    const QHash<QString, QString> items = FakeCommandAnswers::actionItems(request);
+    const QStringList e = items.value(QStringLiteral("EMPRISE")).split(QLatin1Char('@'));
+    const QStringList s = items.value(QStringLiteral("OUTPUTSIZE")).split(QLatin1Char('@'));
+    QRectF extent(FakeCommandAnswers::FULL_WEST, FakeCommandAnswers::FULL_SOUTH,
+                  FakeCommandAnswers::FULL_EAST - FakeCommandAnswers::FULL_WEST,
+                  FakeCommandAnswers::FULL_NORTH - FakeCommandAnswers::FULL_SOUTH);
+    if (e.size() >= 4 && e[2].toDouble() > 0 && e[3].toDouble() > 0)
+        extent = QRectF(e[0].toDouble(), e[1].toDouble(), e[2].toDouble(), e[3].toDouble());
+    extent.translate(answer.extentShift, answer.extentShift);
+    QSize size(800, 600);
+    if (s.size() == 2 && s[0].toInt() > 0 && s[1].toInt() > 0)
+        size = QSize(std::min(s[0].toInt(), 4096), std::min(s[1].toInt(), 4096));
+
+    const int n = ++m_drawn;
+    const QByteArray base = FakeCommandAnswers::serverUrlOf(request);
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MAP>";
+    if (answer.src) {
+        const QString imagePath = IMAGE_PATH.arg(n);
+        m_server.setFile(imagePath, png(draw(extent, size)), "image/png");
+        out += "<SRC>" + base + imagePath.toUtf8() + "</SRC>";
+        if (answer.mask) {
+            const QSize maskSize = answer.maskSize.isValid() ? answer.maskSize : size;
+            QImage mask(maskSize, QImage::Format_RGB32);
+            mask.fill(Qt::black);
+            for (int y = 0; y < maskSize.height() / 2; ++y)
+                for (int x = 0; x < maskSize.width(); ++x)
+                    mask.setPixel(x, y, qRgb(255, 0, 0));
+            const QString maskPath = MASK_PATH.arg(n);
+            m_server.setFile(maskPath, png(mask), "image/png");
+            out += "<SRC>" + base + maskPath.toUtf8() + "</SRC>";
+        }
+    }
+    if (answer.extent) {
+        out += "<LEFT>" + number(extent.x()) + "</LEFT><RIGHT>" + number(extent.x() + extent.width()) + "</RIGHT>";
+        out += "<TOP>" + number(extent.y() + extent.height()) + "</TOP><BOTTOM>" + number(extent.y())
+               + "</BOTTOM>";
+    }
+    if (answer.mapImage)
+        out += "<MAPIMAGE><LAYER><NAME>Ecoles</NAME><MAPOBJ><ID>12</ID><COORD>40,40</COORD><TYPE>CIRCLE</TYPE>"
+               "<TOOLTIP>École Jules Ferry</TOOLTIP></MAPOBJ></LAYER></MAPIMAGE>";
+    if (answer.scale) {
+        out += "<ECHELLE><TEXT>" + scaleText(extent.width(), size.width()).toUtf8()
+               + "</TEXT><WIDTH>100</WIDTH><SCALEVALUE>"
+               + number(std::round(extent.width() / size.width() / 0.00028)) + "</SCALEVALUE>";
+        if (!answer.scalePosition.isNull())
+            out += "<SCALEPOSITION>" + answer.scalePosition.toHtmlEscaped().toUtf8() + "</SCALEPOSITION>";
+        out += "</ECHELLE>";
+    }
+    if (answer.copyrights) {
+        out += "<METADATA>";
+        for (const QString& line : std::as_const(answer.copyrightLines))
+            out += "<COPYRIGHT>" + line.toHtmlEscaped().toUtf8() + "</COPYRIGHT>";
+        out += "</METADATA>";
+    }
+    return out + "</MAP>";
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// A shown 400 by 300 map with the component layer, talking to the fake
+// server's picture service through the command queue, and a server image
+// layer made by the untiled layer factory.
+
+#include "FakeMapImages.h"
+#include "FakeServer.h"
+#include "TestRequestHandler.h"
+
+#include "layers/ComponentLayer.h"
+#include "layers/NotStaticImage.h"
+#include "layers/UntiledLayerFactory.h"
+#include "layers/VYServerImageLayer.h"
+#include "mapcore/FxMapContainer.h"
+#include "mapcore/MapType.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/EventBroker.h"
+#include "protocol/ServerConfig.h"
+#include "protocol/User.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QtTest>
+
+class MapImageFixture {
+public:
+    // 2 map units per pixel over the sample town.
+    static inline const MapExtent START{6860600, 6860000, 650800, 650000};
+
+    explicit MapImageFixture(FakeServer& server, const FakeMapImages::Answer& answer = {},
+                             const QVariantMap& options = {})
+        : images(server)
+    {
+        images.answer = answer;
+        server.clearRequests();
+        server.clearFaults();
+        images.install();
+        auto config = std::make_shared<ServerConfig>();
+        config->setServerAddress(server.baseUrl().toString().chopped(1));
+        config->setFolder("/demo/");
+        config->setServerPort("8100");
+        FormatterFactory::getInstance()->setServerConfig(config);
+        auto user = std::make_shared<User>("demo", "demo");
+        user->setId("D3M0S3SS10N");
+        FormatterFactory::getInstance()->setUser(user);
+        RequestManager::resetInstance();
+        RequestManager::IS_ONLINE = true;
+
+        ComponentLayer::registerKind();
+        map = new MapContainer();
+        view.setMapContainer(map);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(400, 300);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            qWarning("map view not exposed");
+        map->setExtent(START);
+        handler.setMapContainer(map);
+
+        MapTypeOptions layerOptions(QVariantMap{{"ScaleType", "Vector Gmaps Style"},
+                                                {"ScalePositionCorner", "bottomleft"},
+                                                {"ScalePositionPadding", "15 15 15 10"},
+                                                {"CopyrightsPositionPadding", "0 20 0 0"},
+                                                {"mapId", "OrvikID"}});
+        layerOptions.merge(options);
+        factory = UntiledLayerFactory::createFactory();
+        factory->createNewMapLayer(map, MapType::VY_SERVER_IMAGE, layerOptions, &handler);
+        layer = dynamic_cast<VYServerImageLayer*>(map->layerManager()->getLayerById("OrvikID"));
+        component = qobject_cast<ComponentLayer*>(map->componentLayer());
+    }
+
+    // Waits for the next picture on display.
+    bool waitForPicture(int timeoutMs = 5000)
+    {
+        bool loaded = false;
+        const ListenerId id = layer->vyServerImage()->addEventListener(NotStaticImage::IMAGE_LOADED,
+                                                                      [&loaded](Event&) { loaded = true; });
+        const bool ok = QTest::qWaitFor([&loaded] { return loaded; }, timeoutMs);
+        layer->vyServerImage()->removeEventListener(NotStaticImage::IMAGE_LOADED, id);
+        return ok;
+    }
+    // Waits until the queue has handled that many answers.
+    bool waitForAnswers(int count, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([this, count] { return handler.answers >= count; }, timeoutMs);
+    }
+
+    // What the view shows.
+    QImage grab()
+    {
+        QImage out(view.viewport()->size(), QImage::Format_ARGB32);
+        out.fill(Qt::white);
+        QPainter painter(&out);
+        view.render(&painter, QRectF(), view.viewport()->rect());
+        return out;
+    }
+    // The ground colour the picture should show at a view pixel (its centre).
+    QColor groundAt(const QPoint& pixel) const
+    {
+        const QPointF p = *map->convertViewToSys(QPointF(pixel) + QPointF(0.5, 0.5));
+        return FakeMapImages::colourAt(p.x(), p.y());
+    }
+
+    FakeMapImages images;
+    // Outlives the map, whose layer holds it.
+    TestRequestHandler handler;
+    FxMapContainer view;
+    MapContainer* map = nullptr;
+    std::unique_ptr<UntiledLayerFactory> factory;
+    VYServerImageLayer* layer = nullptr;
+    ComponentLayer* component = nullptr;
+};
