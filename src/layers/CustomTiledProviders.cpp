@@ -66,9 +66,7 @@ CustomTiledProviders::CustomTiledProviders(MapContainer* container, const MapTyp
     if (!profile.isEmpty())
         _profile = profile;
     _serviceId = options.getValue(MapTypeOptions::MAPID).toString();
-    const QVariant manager = options.getValue(MapTypeOptions::MAP_CACHE_MANAGER);
-    if (manager.canConvert<MapCacheManagerPtr>())
-        _cacheManager = manager.value<MapCacheManagerPtr>();
+    _cacheManager = cacheManagerFrom(options);
 
     m_networkListener = EventBroker::subscribe(SyncManagerEvent::ON_NETWORK_CHANGE, [](Event& event) {
         if (auto* change = dynamic_cast<SyncManagerEvent*>(&event))

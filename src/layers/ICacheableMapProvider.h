@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layers/IMapProviderCacheManager.h"
+#include "mapcore/MapTypeOptions.h"
 
 #include <QString>
 
@@ -13,4 +14,11 @@ public:
     virtual MapCacheManagerPtr cacheManager() const = 0;
     virtual void setCacheManager(const MapCacheManagerPtr& manager) = 0;
     virtual QString getCacheServiceID() const = 0;
+
+    // The cache the layer options carry, or none.
+    static MapCacheManagerPtr cacheManagerFrom(const MapTypeOptions& options)
+    {
+        const QVariant value = options.getValue(MapTypeOptions::MAP_CACHE_MANAGER);
+        return value.canConvert<MapCacheManagerPtr>() ? value.value<MapCacheManagerPtr>() : nullptr;
+    }
 };
