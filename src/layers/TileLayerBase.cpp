@@ -113,14 +113,26 @@ void TileLayerBase::setExtent(const MapExtent& extent)
             const double u = container->getZoom();
             const double x = (asked.east - shown.east) / u;
             const double y = (asked.north - shown.north) / u;
+            // Grown about its centre, the grid covers the whole view from the
+            // view's corner once scaled, and still shows the centre asked for.
             m_grid->setScale(s);
-            m_grid->setPos(x, y);
-            m_grid->setSize(std::ceil(m_mapWidth / s), std::ceil(m_mapHeight / s));
+            m_grid->setPos(0, 0);
+            m_grid->resizeTo(QPointF(std::ceil(m_mapWidth / s), std::ceil(m_mapHeight / s)));
             const bool buffer = x >= 128 || x <= 0 || y >= 128 || y <= 0 || s < 1;
             m_grid->setTileBuffer(buffer ? 1 : 0);
         }
     }
     m_grid->setDirty(true);
+}
+
+MapExtent TileLayerBase::levelExtent()
+{
+    const Coordinate centre = m_grid->centerCoordinate();
+    const double columns = m_mapWidth / 2 / m_grid->tileWidth();
+    const double rows = m_mapHeight / 2 / m_grid->tileHeight();
+    const Location nw = m_mapProvider->coordinateLocation(centre.left(columns).up(rows));
+    const Location se = m_mapProvider->coordinateLocation(centre.right(columns).down(rows));
+    return MapExtent(nw.lat, se.lat, se.lon, nw.lon);
 }
 
 MapExtent TileLayerBase::getExtent()

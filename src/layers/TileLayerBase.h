@@ -49,6 +49,9 @@ public:
 
     // What the grid shows, in the source's units.
     MapExtent getExtent();
+    // What the grid's level shows at its own scale across the layer's view,
+    // around the grid's centre.
+    MapExtent levelExtent();
     std::optional<Coordinate> extentCoordinate(const MapExtent& extent) const;
     std::optional<Coordinate> locationsCoordinate(const QList<Location>& locations) const;
     int getZoom() const;
