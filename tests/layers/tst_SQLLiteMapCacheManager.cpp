@@ -1,5 +1,7 @@
 #include "../storage/StorageTestSupport.h"
 
+#include "FakeTileService.h"
+
 #include "layers/MapCacheManagerEvent.h"
 #include "layers/SQLLiteMapCacheManager.h"
 #include "layers/TileAsyncPersistor.h"
@@ -7,23 +9,17 @@
 #include "protocol/XmlAnswer.h"
 #include "storage/FilePersistor.h"
 
-#include <QBuffer>
 
 namespace {
+// Tiles as the tile service serves them.
 QImage picture(int seed)
 {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgb(seed % 256, (seed * 7) % 256, 90));
-    return image;
+    return FakeTileService::tileImage(2, seed, 0);
 }
 
-QByteArray png(const QImage& image)
+QByteArray png(int seed)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return FakeTileService::tileBytes(2, seed, 0);
 }
 
 struct TileAnswer {
@@ -101,7 +97,7 @@ void TestSQLLiteMapCacheManager::keysAreStoredWithUnderscores()
     QVERIFY(c.waitReady());
     QCOMPARE(c.readyCount, 1);
     QCOMPARE(c.cache->databaseName(), QStringLiteral("tile_Plan de la ville"));
-    const QByteArray bytes = png(picture(3));
+    const QByteArray bytes = png(3);
     c.cache->putTile(gridKey, bytes, picture(3));
     QVERIFY(c.waitStored(gridKey));
     TileAnswer answer;
@@ -114,12 +110,12 @@ void TestSQLLiteMapCacheManager::keysAreStoredWithUnderscores()
     const auto rows = StorageFixture::query(c.cache->tileStore()->sqlConnection()->filePath(),
                                             "SELECT key, w, h FROM images WHERE key = '" + stored + "'");
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first(), (QVariantList{stored, 16, 16}));
+    QCOMPARE(rows.first(), (QVariantList{stored, 256, 256}));
 }
 
 void TestSQLLiteMapCacheManager::tileStoredInAnEarlierRunIsReadOffline()
 {
-    const QByteArray bytes = png(picture(5));
+    const QByteArray bytes = png(5);
     {
         ReadyCache c(QStringLiteral("Plan"));
         QVERIFY(c.waitReady());
@@ -147,11 +143,11 @@ void TestSQLLiteMapCacheManager::tilePutBeforeTheStoresOpenIsNotStored()
 {
     ReadyCache c(QStringLiteral("Plan"));
     // The file store is still opening: nothing to put the tile in.
-    c.cache->putTile("b:0:0", png(picture(1)), picture(1));
+    c.cache->putTile("b:0:0", png(1), picture(1));
     QVERIFY(QTest::qWaitFor([&] { return c.cache->tileStore() != nullptr; }, 5000));
     // The tile store is opening: the tile waits for it.
     if (!c.cache->isInit())
-        c.cache->putTile("b:1:1", png(picture(2)), picture(2));
+        c.cache->putTile("b:1:1", png(2), picture(2));
     QVERIFY(c.waitReady());
     QVERIFY(c.waitStored("b:1:1"));
     QVERIFY(!c.cache->hasTile("b:0:0"));
@@ -161,7 +157,7 @@ void TestSQLLiteMapCacheManager::emptyKeysAreIgnored()
 {
     ReadyCache c(QStringLiteral("Plan"));
     QVERIFY(c.waitReady());
-    c.cache->putTile(QString(), png(picture(1)), picture(1));
+    c.cache->putTile(QString(), png(1), picture(1));
     c.cache->putFile(QString(), QStringLiteral("<a/>"));
     TileAnswer tile;
     c.cache->getTile(QString(), recorder(tile));
@@ -223,7 +219,7 @@ void TestSQLLiteMapCacheManager::undecodableTileIsDroppedAndStoredAgain()
     QVERIFY(answer.key.isNull());
 
     // Downloaded again, it is stored again.
-    const QByteArray good = png(picture(4));
+    const QByteArray good = png(4);
     c.cache->putTile("e:4:4", good, picture(4));
     QVERIFY(c.waitStored("e:4:4"));
     c.cache->getTile("e:4:4", recorder(answer));
