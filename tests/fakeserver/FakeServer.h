@@ -85,7 +85,7 @@ public:
     void failNext(const FakeFault &fault, int count = 1);
     // count -1: every command with that word until cleared.
     void failCommand(const QString &word, const FakeFault &fault, int count = -1);
-    // count -1: every request of that exact path ("/tiles/plan/2/1/3.png") until cleared.
+    // count -1: every request of that exact path ("/tms/plan/2/1/3.png") until cleared.
     void failPath(const QString &path, const FakeFault &fault, int count = -1);
     void clearFaults();
 

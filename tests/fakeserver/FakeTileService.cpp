@@ -4,8 +4,8 @@
 
 #include <QBuffer>
 
-FakeTileService::FakeTileService(FakeServer &server, int levels, const QString &name)
-    : m_server(server), m_levels(qBound(1, levels, 8)), m_name(name)
+FakeTileService::FakeTileService(FakeServer &server, int levels, const QString &name, const QString &root)
+    : m_server(server), m_levels(qBound(1, levels, 8)), m_name(name), m_root(root)
 {
     m_server.setFile(descriptorPath(), descriptor(), "text/xml; charset=UTF-8");
     for (int level = 0; level < m_levels; ++level)
@@ -24,9 +24,14 @@ double FakeTileService::side() const
     return TILE_SIZE * resolution(0);
 }
 
+QString FakeTileService::folder() const
+{
+    return m_root + QStringLiteral("/tms/") + m_name + u'/';
+}
+
 QString FakeTileService::descriptorPath() const
 {
-    return QStringLiteral("/tms/1.0.0/") + m_name + QStringLiteral("/tilemap.xml");
+    return folder() + QStringLiteral("tilemapresource.xml");
 }
 
 QUrl FakeTileService::descriptorUrl() const
@@ -44,7 +49,7 @@ QByteArray FakeTileService::descriptor() const
                      + "  <TileFormat width=\"256\" height=\"256\" mime-type=\"image/png\" extension=\"png\"/>\n"
                      + "  <TileSets profile=\"local\">\n";
     for (int level = 0; level < m_levels; ++level)
-        xml += "    <TileSet href=\"" + m_server.url(QStringLiteral("/tiles/") + m_name + u'/').toEncoded()
+        xml += "    <TileSet href=\"" + m_server.url(folder()).toEncoded()
                + QByteArray::number(level) + "\" units-per-pixel=\"" + QByteArray::number(resolution(level), 'g', 17)
                + "\" order=\"" + QByteArray::number(level) + "\"/>\n";
     xml += "  </TileSets>\n</TileMap>\n";
@@ -53,7 +58,7 @@ QByteArray FakeTileService::descriptor() const
 
 QString FakeTileService::tilePath(int level, int column, int row) const
 {
-    return QStringLiteral("/tiles/%1/%2/%3/%4.png").arg(m_name).arg(level).arg(column).arg(row);
+    return folder() + QStringLiteral("%1/%2/%3.png").arg(level).arg(column).arg(row);
 }
 
 QUrl FakeTileService::tileUrl(int level, int column, int row) const

@@ -21,8 +21,11 @@ public:
     static constexpr int TILE_SIZE = 256;
     static inline const QString DEFAULT_NAME = QStringLiteral("plan");
 
-    // The server must listen already: the descriptor names its address.
-    explicit FakeTileService(FakeServer &server, int levels = 3, const QString &name = DEFAULT_NAME);
+    // The server must listen already: the descriptor names its address. The
+    // descriptor is served at <root>/tms/<name>/tilemapresource.xml and the
+    // tiles at <root>/tms/<name>/<level>/<column>/<row>.png.
+    explicit FakeTileService(FakeServer &server, int levels = 3, const QString &name = DEFAULT_NAME,
+                             const QString &root = QString());
 
     int levels() const { return m_levels; }
     const QString &name() const { return m_name; }
@@ -50,7 +53,10 @@ public:
     void setDescriptorBody(const QByteArray &body);
 
 private:
+    QString folder() const;
+
     FakeServer &m_server;
     int m_levels;
     QString m_name;
+    QString m_root;
 };

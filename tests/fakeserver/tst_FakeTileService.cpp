@@ -76,7 +76,11 @@ void TestFakeTileService::descriptorListsEveryLevel()
     // The first href less its last character, then level/column/row.png, is a tile.
     const QString base = hrefs.first().chopped(1);
     QCOMPARE(QUrl(base + "2/3/0.png"), service.tileUrl(2, 3, 0));
-    QCOMPARE(QUrl(hrefs.at(1)).path(), QStringLiteral("/tiles/plan/1"));
+    QCOMPARE(QUrl(hrefs.at(1)).path(), QStringLiteral("/tms/plan/1"));
+    // Under a folder, as the sample services answer names them.
+    FakeTileService ortho(*server, 2, QStringLiteral("ortho"), QStringLiteral("/demo"));
+    QCOMPARE(ortho.descriptorPath(), QStringLiteral("/demo/tms/ortho/tilemapresource.xml"));
+    QCOMPARE(get(network, ortho.tileUrl(1, 1, 0)).body, FakeTileService::tileBytes(1, 1, 0));
 }
 
 void TestFakeTileService::tilesArePngsOfTheirOwnColour_data()
