@@ -4,6 +4,9 @@
 #include "FakeTileService.h"
 #include "layers/MapCacheManagerEvent.h"
 #include "layers/SQLLiteMapCacheManager.h"
+#include "layers/TileAsyncPersistor.h"
+#include "layers/TileGrid.h"
+#include "layers/TileLayerBase.h"
 #include "layers/TileLayerFactory.h"
 #include "layers/XmlParserTileCache.h"
 #include "mapcore/LayerManager.h"
@@ -12,6 +15,9 @@
 #include "mapcore/MapType.h"
 #include "protocol/RequestManager.h"
 #include "protocol/XmlAnswer.h"
+
+#include <QGraphicsScene>
+#include <QPainter>
 
 namespace {
 // A cache that never opens.
@@ -76,6 +82,7 @@ private slots:
     void offlineDescriptorComesFromTheCache_data();
     void offlineDescriptorComesFromTheCache();
     void offlineWithoutCopyFailsOnce();
+    void tilesOfTheServiceAreShownOnlineAndFromTheCacheOffline();
     void descriptorFailuresReportOnce_data();
     void descriptorFailuresReportOnce();
     void cacheThatNeverOpensFailsTheLayerInTime();
@@ -133,6 +140,43 @@ private:
     {
         QTest::qWait(2 * QueuedPersistor::insertUpdateTimerInterval());
         return readDocument(cache, key).isNull();
+    }
+
+    // Builds the TMS layer of the tile service on a map in a scene, shows the
+    // whole pyramid at 2 units per pixel (level 1, four tiles) and gives the
+    // colours drawn at the centres of the top-left and bottom-right tiles.
+    QList<QColor> shownCorners(const MapCacheManagerPtr& cache)
+    {
+        QGraphicsScene scene;
+        scene.addItem(map.get());
+        struct Detach {
+            QGraphicsScene& scene;
+            QGraphicsItem* item;
+            ~Detach() { scene.removeItem(item); }
+        } detach{scene, map.get()};
+        Outcomes outcomes(*map);
+        auto factory = TileLayerFactory::createFactory();
+        factory->createNewMapLayer(map.get(), MapType::TILECACHE_SERVER, tmsOptions(cache));
+        if (!QTest::qWaitFor([&] { return outcomes.count() > 0; }, 5000) || outcomes.layers.isEmpty())
+            return {};
+        auto* layer = dynamic_cast<TileLayerBase*>(outcomes.layers.first());
+        layer->show();
+        map->setExtent(MapExtent(service->side(), 0, service->side(), 0), false);
+        QList<QColor> shown;
+        const bool drawn = QTest::qWaitFor(
+            [&] {
+                layer->grid()->setDirty(true);
+                layer->grid()->onRender();
+                QImage image(512, 512, QImage::Format_ARGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                scene.render(&painter, QRectF(image.rect()), map->sceneBoundingRect());
+                painter.end();
+                shown = {image.pixelColor(128, 128), image.pixelColor(384, 384)};
+                return shown.at(0) != QColor(Qt::white) && shown.at(1) != QColor(Qt::white);
+            },
+            5000);
+        return drawn ? shown : QList<QColor>();
     }
 
     StorageFixture f;
@@ -221,6 +265,32 @@ void TestTileLayerFactory::offlineWithoutCopyFailsOnce()
     QCOMPARE(outcomes.layers.size(), 0);
     QCOMPARE(StorageFixture::loggedCount(TileLayerFactory::LOCAL_PARSE_ERROR), 1);
     QCOMPARE(StorageFixture::loggedCount(QStringLiteral("Erreur lors de l'initialisation du layer")), 1);
+}
+
+void TestTileLayerFactory::tilesOfTheServiceAreShownOnlineAndFromTheCacheOffline()
+{
+    // Rows of the service count from the bottom: the top-left tile is row 1 of level 1.
+    const QList<QColor> expected{FakeTileService::colourOf(1, 0, 1), FakeTileService::colourOf(1, 1, 0)};
+    {
+        auto cache = std::make_shared<SQLLiteMapCacheManager>(QStringLiteral("Plan"));
+        QVERIFY(waitReady(cache));
+        QCOMPARE(shownCorners(cache), expected);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                cache->tileStore()->flush();
+                return cache->hasTile("b:0:0") && cache->hasTile("b:1:1") && !cache->tileStore()->batchRunning();
+            },
+            5000));
+    }
+
+    // Offline after a restart: the descriptor and the tiles come from the cache alone.
+    map = std::make_unique<MapContainer>(512, 512);
+    ConnectionPool::getInstance()->reset();
+    RequestManager::IS_ONLINE = false;
+    server->clearRequests();
+    auto cache = std::make_shared<SQLLiteMapCacheManager>(QStringLiteral("Plan"));
+    QCOMPARE(shownCorners(cache), expected);
+    QCOMPARE(server->requestCount(), 0);
 }
 
 void TestTileLayerFactory::descriptorFailuresReportOnce_data()
