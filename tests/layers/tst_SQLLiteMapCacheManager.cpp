@@ -218,11 +218,24 @@ void TestSQLLiteMapCacheManager::undecodableTileIsDroppedAndStoredAgain()
     QTRY_COMPARE(answer.calls, 1);
     QVERIFY(answer.key.isNull());
 
+    // Still forgotten after a restart.
+    c.cache->putTile("e:4:5", png(5), picture(5));
+    QVERIFY(c.waitStored("e:4:5"));
+    c.cache->dropTile("e:4:5");
+    const QString file = c.cache->tileStore()->sqlConnection()->filePath();
+    QTRY_VERIFY(StorageFixture::query(file, "SELECT key FROM images WHERE key LIKE 'e_4_%'").isEmpty());
+    c.cache.reset();
+    ConnectionPool::getInstance()->reset();
+    ReadyCache again(QStringLiteral("Plan"));
+    QVERIFY(again.waitReady());
+    QVERIFY(!again.cache->hasTile("e:4:4"));
+    QVERIFY(!again.cache->hasTile("e:4:5"));
+
     // Downloaded again, it is stored again.
     const QByteArray good = png(4);
-    c.cache->putTile("e:4:4", good, picture(4));
-    QVERIFY(c.waitStored("e:4:4"));
-    c.cache->getTile("e:4:4", recorder(answer));
+    again.cache->putTile("e:4:4", good, picture(4));
+    QVERIFY(again.waitStored("e:4:4"));
+    again.cache->getTile("e:4:4", recorder(answer));
     QTRY_COMPARE(answer.calls, 2);
     QCOMPARE(answer.bytes, good);
 }
