@@ -733,6 +733,10 @@ bool TileGrid::centerDistanceLess(const Tile* l, const Tile* r) const
 
 void TileGrid::processQueue()
 {
+    // A view changed since the last frame is rendered first, so that no tile
+    // of a view already left is asked for.
+    if (m_dirty)
+        onRender();
     if (m_openRequests.size() < maxOpenRequests && m_tileQueue.length() > 0) {
         const QList<Tile*> dropped = m_tileQueue.retainAll(m_visibleTiles);
         for (Tile* tile : dropped)
