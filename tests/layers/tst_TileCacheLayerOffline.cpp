@@ -5,6 +5,7 @@
 #include "../fakeserver/FakeServer.h"
 #include "../storage/StorageTestSupport.h"
 #include "FakeTileService.h"
+#include "TileTestSupport.h"
 #include "layers/SQLLiteMapCacheManager.h"
 #include "layers/Tile.h"
 #include "layers/TileAsyncPersistor.h"
@@ -49,25 +50,12 @@ class TileCacheLayerOfflineTest : public QObject {
             const double c = service.side() / 2;
             container->setExtent(MapExtent(c + 120 * r, c - 120 * r, c + 160 * r, c - 160 * r));
         }
-        bool settled() const
-        {
-            TileGrid* grid = layer->grid();
-            if (grid->visibleTiles().isEmpty() || grid->openRequestCount() > 0)
-                return false;
-            for (Tile* tile : grid->visibleTiles())
-                if (grid->isWaiting(tile->key))
-                    return false;
-            return true;
-        }
+        bool settled() const { return !layer->grid()->visibleTiles().isEmpty() && tilesSettled(*layer->grid()); }
         QImage picture()
         {
             layer->grid()->setDirty(true);
             layer->grid()->onRender();
-            QImage image(320, 240, QImage::Format_ARGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            scene.render(&painter, QRectF(image.rect()), container->sceneBoundingRect());
-            return image;
+            return renderView(scene, container->sceneBoundingRect());
         }
 
         QGraphicsScene scene;

@@ -58,14 +58,7 @@ class TileLayerTest : public QObject {
             scene.addItem(container);
         }
         ~Map() { delete container; }
-        QImage picture()
-        {
-            QImage image(320, 240, QImage::Format_ARGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            scene.render(&painter, QRectF(image.rect()), container->sceneBoundingRect());
-            return image;
-        }
+        QImage picture() { return renderView(scene, container->sceneBoundingRect()); }
         QGraphicsScene scene;
         MapContainer* container;
     };
@@ -173,14 +166,7 @@ private slots:
         // Level 3 (1 unit per pixel): tile column 4, row 3 has its top-left corner at (1024, 1024).
         map.container->setExtent(around(1024, 1024, 1));
         TileGrid* grid = layer->grid();
-        QTRY_VERIFY(!grid->visibleTiles().isEmpty() && grid->openRequestCount() == 0 &&
-                    grid->tileQueue().length() == 0 && grid->tileCache().size() >= 4);
-        QTRY_VERIFY([&] {
-            for (Tile* tile : grid->visibleTiles())
-                if (grid->isWaiting(tile->key))
-                    return false;
-            return true;
-        }());
+        QTRY_VERIFY(!grid->visibleTiles().isEmpty() && tilesSettled(*grid));
         grid->setDirty(true);
         grid->onRender();
         const QImage shown = map.picture();

@@ -40,21 +40,8 @@ class TileLoadingTest : public QObject {
             grid->resetTiles(Coordinate(row, column, zoom));
             grid->onRender();
         }
-        bool settled() const
-        {
-            for (Tile* tile : grid->visibleTiles())
-                if (grid->isWaiting(tile->key))
-                    return false;
-            return grid->openRequestCount() == 0;
-        }
-        QImage picture()
-        {
-            QImage image(int(grid->mapWidth()), int(grid->mapHeight()), QImage::Format_ARGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
-            return image;
-        }
+        bool settled() const { return tilesSettled(*grid); }
+        QImage picture() { return renderView(scene, QRectF(0, 0, grid->mapWidth(), grid->mapHeight())); }
 
         std::unique_ptr<PlaneProvider> provider;
         QGraphicsScene scene;
