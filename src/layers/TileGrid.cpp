@@ -103,7 +103,9 @@ QString TileGrid::tileKey(int column, int row, int zoom)
 TileGrid::TileGrid(double width, double height, bool, IMapProvider* provider, QGraphicsItem* parent)
     : QGraphicsObject(parent), m_provider(provider), m_mapWidth(width), m_mapHeight(height)
 {
-    setAcceptedMouseButtons(Qt::AllButtons);
+    // The map widget relays every press and drag itself; the grid follows
+    // through the layer.
+    setAcceptedMouseButtons(Qt::NoButton);
     m_tileWidth = provider->tileWidth();
     m_tileHeight = provider->tileHeight();
     calculateBounds();

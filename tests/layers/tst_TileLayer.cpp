@@ -196,6 +196,28 @@ private slots:
         QCOMPARE(grid->tx(), tx + 15);
     }
 
+    void baseMapChoiceShowsOneTmsLayerByItsIdOrTheGoogleLayer()
+    {
+        Map map;
+        map.container->setExtent(MapExtent(6000000, 5000000, 500000, -500000));
+        auto* plan = new TileCacheLayer(map.container, 320, 240, tmsOptions(tmsUrl()));
+        plan->setId(QStringLiteral("Plan"));
+        auto* ortho = new TileCacheLayer(map.container, 320, 240, tmsOptions(tmsUrl()));
+        ortho->setId(QStringLiteral("Ortho"));
+        map.container->addLayerAt(plan);
+        map.container->addLayerAt(ortho);
+        MapTypeOptions options;
+        options.put(MapTypeOptions::GOOGLE_API_KEY, QStringLiteral("abc"));
+        auto* google = new GoogleMapLayer(map.container, 320, 240, options, map.container->getExtent());
+        QCOMPARE(map.container->hasGoogleLayer(), static_cast<IMapLayer*>(google));
+        map.container->switchMapTypeTo(QStringLiteral("ortho"));
+        QVERIFY(ortho->isVisible() && !plan->isVisible() && !google->isVisible());
+        QCOMPARE(map.container->getVisibleTMS(), QStringLiteral("Ortho"));
+        map.container->switchMapTypeTo(QStringLiteral("SATELLITE"), true);
+        QVERIFY(google->isVisible() && !ortho->isVisible() && !plan->isVisible());
+        QVERIFY(map.container->getVisibleTMS().isNull());
+    }
+
     void zoomsStayWithinTheLevelsAndComeToRestOnAWholeOne_data()
     {
         QTest::addColumn<double>("start");
