@@ -289,6 +289,11 @@ void TileLayerBase::setNoCachedTileLayers()
 void TileLayerBase::show()
 {
     MapLayer::show();
+    // Hidden, the grid kept the scale and offset of an older extent: a layer
+    // shown again is placed on the map's extent of now.
+    MapContainer* container = mapContainer();
+    if (m_enableScaleGrid && container && container->hasExtent())
+        setExtent(isGoogle() ? toDegrees(container->getExtent()) : container->getExtent());
     m_grid->setDirty(true);
 }
 

@@ -179,6 +179,22 @@ private slots:
         QVERIFY(shown.save(folder + QStringLiteral("/tiled_map.png")));
     }
 
+    void hiddenLayerShownAgainIsPlacedOnTheCurrentExtent()
+    {
+        Map map;
+        auto* layer = new TileCacheLayer(map.container, 320, 240, tmsOptions(tmsUrl()));
+        map.container->addLayerAt(layer);
+        map.container->setExtent(around(1024, 1024, 2));
+        QCOMPARE(layer->grid()->scale(), 1.0);
+        layer->hide();
+        map.container->setExtent(around(1024, 1024, 3));
+        QCOMPARE(layer->grid()->scale(), 1.0);
+        layer->show();
+        QCOMPARE(layer->grid()->scale(), 4.0 / 3);
+        const Location corner = layer->pointLocation(layer->grid()->mapFromParent(QPointF(0, 0)));
+        QVERIFY(qAbs(corner.lon - (1024 - 480)) < 1e-6 && qAbs(corner.lat - (1024 + 360)) < 1e-6);
+    }
+
     void dragMovesTheTilesWithTheFingerAndAHiddenLayerIgnoresIt()
     {
         Map map;
