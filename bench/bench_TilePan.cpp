@@ -72,14 +72,6 @@ struct BareFigures {
 PanFigures panFigures;
 BareFigures bareFigures;
 
-bool settled(TileGrid& grid)
-{
-    for (Tile* tile : grid.visibleTiles())
-        if (grid.isWaiting(tile->key))
-            return false;
-    return true;
-}
-
 PanFigures pan()
 {
     RequestManager::IS_ONLINE = false;
@@ -120,7 +112,7 @@ PanFigures pan()
             break;
     }
     const qint64 panNs = timer.nsecsElapsed();
-    while (!settled(*grid)) {
+    while (!tilesSettled(*grid)) {
         grid->processQueue();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -134,7 +126,7 @@ PanFigures pan()
         TileGrid::clearLoaderCache();
         grid->resetTiles(Coordinate(VIEW_HEIGHT / 512.0, c + VIEW_WIDTH / 512.0, LEVEL));
         grid->onRender();
-        while (!settled(*grid)) {
+        while (!tilesSettled(*grid)) {
             grid->processQueue();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }

@@ -3,23 +3,7 @@
 #include "layers/GoogleProvider.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapEvent.h"
-#include "mapcore/MercatorProjection.h"
 #include "protocol/DebugLogger.h"
-
-namespace {
-const MercatorProjection& mercator()
-{
-    static const MercatorProjection projection(0, std::nullopt);
-    return projection;
-}
-
-MapExtent toDegrees(const MapExtent& metres)
-{
-    const Location ne = mercator().inverseMercator(metres.east, metres.north);
-    const Location sw = mercator().inverseMercator(metres.west, metres.south);
-    return MapExtent(ne.lat, sw.lat, ne.lon, sw.lon);
-}
-} // namespace
 
 GoogleMapLayer::GoogleMapLayer(MapContainer* container, double width, double height, const MapTypeOptions& options,
                                const MapExtent& extent)
@@ -62,11 +46,6 @@ void GoogleMapLayer::failInitializing(const QString& message, const char* method
 
 std::optional<MapExtent> GoogleMapLayer::getConstrainedExtent(const MapExtent& extent)
 {
-    const Location nw = mercator().inverseMercator(extent.west, extent.north);
-    const Location se = mercator().inverseMercator(extent.east, extent.south);
-    setExtent(MapExtent(nw.lat, se.lat, se.lon, nw.lon));
-    const MapExtent shown = levelExtent();
-    const QPointF ne = mercator().forwardMercator(shown.east, shown.north);
-    const QPointF sw = mercator().forwardMercator(shown.west, shown.south);
-    return MapExtent(ne.y(), sw.y(), ne.x(), sw.x());
+    setExtent(toDegrees(extent));
+    return toMetres(levelExtent());
 }

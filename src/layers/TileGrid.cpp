@@ -103,7 +103,9 @@ QString TileGrid::tileKey(int column, int row, int zoom)
 TileGrid::TileGrid(double width, double height, bool, IMapProvider* provider, QGraphicsItem* parent)
     : QGraphicsObject(parent), m_provider(provider), m_mapWidth(width), m_mapHeight(height)
 {
-    setAcceptedMouseButtons(Qt::AllButtons);
+    // The map widget relays every press and drag itself; the grid follows
+    // through the layer.
+    setAcceptedMouseButtons(Qt::NoButton);
     m_tileWidth = provider->tileWidth();
     m_tileHeight = provider->tileHeight();
     calculateBounds();
@@ -733,6 +735,10 @@ bool TileGrid::centerDistanceLess(const Tile* l, const Tile* r) const
 
 void TileGrid::processQueue()
 {
+    // A view changed since the last frame is rendered first, so that no tile
+    // of a view already left is asked for.
+    if (m_dirty)
+        onRender();
     if (m_openRequests.size() < maxOpenRequests && m_tileQueue.length() > 0) {
         const QList<Tile*> dropped = m_tileQueue.retainAll(m_visibleTiles);
         for (Tile* tile : dropped)

@@ -17,14 +17,21 @@ const MercatorProjection& mercator()
     static const MercatorProjection projection(0, std::nullopt);
     return projection;
 }
+} // namespace
 
-MapExtent toMetres(const MapExtent& degrees)
+MapExtent TileLayerBase::toMetres(const MapExtent& degrees)
 {
     const QPointF ne = mercator().forwardMercator(degrees.east, degrees.north);
     const QPointF sw = mercator().forwardMercator(degrees.west, degrees.south);
     return MapExtent(ne.y(), sw.y(), ne.x(), sw.x());
 }
-} // namespace
+
+MapExtent TileLayerBase::toDegrees(const MapExtent& metres)
+{
+    const Location ne = mercator().inverseMercator(metres.east, metres.north);
+    const Location sw = mercator().inverseMercator(metres.west, metres.south);
+    return MapExtent(ne.lat, sw.lat, ne.lon, sw.lon);
+}
 
 TileLayerBase::TileLayerBase(MapContainer* container, double width, double height,
                              std::unique_ptr<IMapProvider> provider, const std::optional<MapExtent>& extent)
@@ -282,6 +289,11 @@ void TileLayerBase::setNoCachedTileLayers()
 void TileLayerBase::show()
 {
     MapLayer::show();
+    // Hidden, the grid kept the scale and offset of an older extent: a layer
+    // shown again is placed on the map's extent of now.
+    MapContainer* container = mapContainer();
+    if (m_enableScaleGrid && container && container->hasExtent())
+        setExtent(isGoogle() ? toDegrees(container->getExtent()) : container->getExtent());
     m_grid->setDirty(true);
 }
 

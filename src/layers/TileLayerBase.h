@@ -30,6 +30,10 @@ public:
     static constexpr double DEFAULT_HEIGHT = 240;
     static inline const QString NO_PROVIDER = QStringLiteral("WHOAH, no mapProvider in getExtent!");
 
+    // Between degrees and spherical-Mercator metres, corner by corner.
+    static MapExtent toMetres(const MapExtent& degrees);
+    static MapExtent toDegrees(const MapExtent& metres);
+
     TileLayerBase(MapContainer* container, double width, double height, std::unique_ptr<IMapProvider> provider,
                   const std::optional<MapExtent>& extent = std::nullopt);
     ~TileLayerBase() override;

@@ -5,11 +5,15 @@
 
 #include "layers/ICacheableMapProvider.h"
 #include "layers/IMapProviderCacheManager.h"
+#include "layers/Tile.h"
+#include "layers/TileGrid.h"
 #include "mapcore/IGoogleProvider.h"
 #include "mapcore/IMapProvider.h"
 
 #include <QBuffer>
 #include <QColor>
+#include <QGraphicsScene>
+#include <QPainter>
 #include <QHash>
 #include <QImage>
 #include <QSet>
@@ -141,4 +145,25 @@ inline QByteArray pngTile(const QColor& colour)
 inline QColor tileColour(int zoom, int column, int row)
 {
     return QColor::fromHsv((column * 47 + row * 97 + zoom * 13) % 360, 200, 220);
+}
+
+// Every tile in view has its picture or has given up, and nothing is loading.
+inline bool tilesSettled(const TileGrid& grid)
+{
+    if (grid.openRequestCount() > 0)
+        return false;
+    for (Tile* tile : grid.visibleTiles())
+        if (grid.isWaiting(tile->key))
+            return false;
+    return true;
+}
+
+// What the scene shows of `source` (scene coordinates) on a white page.
+inline QImage renderView(QGraphicsScene& scene, const QRectF& source)
+{
+    QImage image(source.size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(image.rect()), source);
+    return image;
 }

@@ -58,14 +58,7 @@ class TileLayerTest : public QObject {
             scene.addItem(container);
         }
         ~Map() { delete container; }
-        QImage picture()
-        {
-            QImage image(320, 240, QImage::Format_ARGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            scene.render(&painter, QRectF(image.rect()), container->sceneBoundingRect());
-            return image;
-        }
+        QImage picture() { return renderView(scene, container->sceneBoundingRect()); }
         QGraphicsScene scene;
         MapContainer* container;
     };
@@ -173,14 +166,7 @@ private slots:
         // Level 3 (1 unit per pixel): tile column 4, row 3 has its top-left corner at (1024, 1024).
         map.container->setExtent(around(1024, 1024, 1));
         TileGrid* grid = layer->grid();
-        QTRY_VERIFY(!grid->visibleTiles().isEmpty() && grid->openRequestCount() == 0 &&
-                    grid->tileQueue().length() == 0 && grid->tileCache().size() >= 4);
-        QTRY_VERIFY([&] {
-            for (Tile* tile : grid->visibleTiles())
-                if (grid->isWaiting(tile->key))
-                    return false;
-            return true;
-        }());
+        QTRY_VERIFY(!grid->visibleTiles().isEmpty() && tilesSettled(*grid));
         grid->setDirty(true);
         grid->onRender();
         const QImage shown = map.picture();
@@ -191,6 +177,22 @@ private slots:
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../screenshots");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(shown.save(folder + QStringLiteral("/tiled_map.png")));
+    }
+
+    void hiddenLayerShownAgainIsPlacedOnTheCurrentExtent()
+    {
+        Map map;
+        auto* layer = new TileCacheLayer(map.container, 320, 240, tmsOptions(tmsUrl()));
+        map.container->addLayerAt(layer);
+        map.container->setExtent(around(1024, 1024, 2));
+        QCOMPARE(layer->grid()->scale(), 1.0);
+        layer->hide();
+        map.container->setExtent(around(1024, 1024, 3));
+        QCOMPARE(layer->grid()->scale(), 1.0);
+        layer->show();
+        QCOMPARE(layer->grid()->scale(), 4.0 / 3);
+        const Location corner = layer->pointLocation(layer->grid()->mapFromParent(QPointF(0, 0)));
+        QVERIFY(qAbs(corner.lon - (1024 - 480)) < 1e-6 && qAbs(corner.lat - (1024 + 360)) < 1e-6);
     }
 
     void dragMovesTheTilesWithTheFingerAndAHiddenLayerIgnoresIt()
@@ -208,6 +210,28 @@ private slots:
         layer->hide();
         map.container->onPanned(QPointF(30, -10));
         QCOMPARE(grid->tx(), tx + 15);
+    }
+
+    void baseMapChoiceShowsOneTmsLayerByItsIdOrTheGoogleLayer()
+    {
+        Map map;
+        map.container->setExtent(MapExtent(6000000, 5000000, 500000, -500000));
+        auto* plan = new TileCacheLayer(map.container, 320, 240, tmsOptions(tmsUrl()));
+        plan->setId(QStringLiteral("Plan"));
+        auto* ortho = new TileCacheLayer(map.container, 320, 240, tmsOptions(tmsUrl()));
+        ortho->setId(QStringLiteral("Ortho"));
+        map.container->addLayerAt(plan);
+        map.container->addLayerAt(ortho);
+        MapTypeOptions options;
+        options.put(MapTypeOptions::GOOGLE_API_KEY, QStringLiteral("abc"));
+        auto* google = new GoogleMapLayer(map.container, 320, 240, options, map.container->getExtent());
+        QCOMPARE(map.container->hasGoogleLayer(), static_cast<IMapLayer*>(google));
+        map.container->switchMapTypeTo(QStringLiteral("ortho"));
+        QVERIFY(ortho->isVisible() && !plan->isVisible() && !google->isVisible());
+        QCOMPARE(map.container->getVisibleTMS(), QStringLiteral("Ortho"));
+        map.container->switchMapTypeTo(QStringLiteral("SATELLITE"), true);
+        QVERIFY(google->isVisible() && !ortho->isVisible() && !plan->isVisible());
+        QVERIFY(map.container->getVisibleTMS().isNull());
     }
 
     void zoomsStayWithinTheLevelsAndComeToRestOnAWholeOne_data()

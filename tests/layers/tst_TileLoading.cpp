@@ -40,21 +40,8 @@ class TileLoadingTest : public QObject {
             grid->resetTiles(Coordinate(row, column, zoom));
             grid->onRender();
         }
-        bool settled() const
-        {
-            for (Tile* tile : grid->visibleTiles())
-                if (grid->isWaiting(tile->key))
-                    return false;
-            return grid->openRequestCount() == 0;
-        }
-        QImage picture()
-        {
-            QImage image(int(grid->mapWidth()), int(grid->mapHeight()), QImage::Format_ARGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
-            return image;
-        }
+        bool settled() const { return tilesSettled(*grid); }
+        QImage picture() { return renderView(scene, QRectF(0, 0, grid->mapWidth(), grid->mapHeight())); }
 
         std::unique_ptr<PlaneProvider> provider;
         QGraphicsScene scene;
@@ -94,6 +81,7 @@ private slots:
     }
     void init()
     {
+        TileGrid::setQueueInterval(5);
         TileGrid::clearLoaderCache();
         TileGrid::maxLoaderCacheSize = TileGrid::DEFAULT_MAX_LOADER_CACHE_SIZE;
         RequestManager::IS_ONLINE = true;
@@ -144,7 +132,6 @@ private slots:
         QCOMPARE(f.events.last(), QStringLiteral("all"));
         QVERIFY(f.events.at(f.events.size() - 2).startsWith("progress"));
         QCOMPARE(server.requestCount(), 10);
-        TileGrid::setQueueInterval(5);
     }
 
     void failedTileShowsBlankAndIsAskedAgainWhenItComesBack()
@@ -301,9 +288,14 @@ private slots:
         f.grid->processQueue();
         QCOMPARE(f.grid->openRequestCount(), 1);
         f.grid->clearEverything();
+        // The stopped request counts as gone; the tile, still in view, is asked for again.
         f.grid->processQueue();
-        QCOMPARE(f.events, (QStringList{"begin", "progress 1/1", "all"}));
-        TileGrid::setQueueInterval(5);
+        QCOMPARE(f.events, (QStringList{"begin", "progress 0/1"}));
+        QCOMPARE(f.grid->openRequestCount(), 1);
+        QTRY_COMPARE(f.grid->openRequestCount(), 0);
+        f.grid->processQueue();
+        QCOMPARE(f.events.last(), QStringLiteral("all"));
+        QVERIFY(f.settled());
     }
 
     void noTileOfAnotherLevelWithTheDefaultOptions()
