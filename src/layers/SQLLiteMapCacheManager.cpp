@@ -2,11 +2,38 @@
 
 #include "layers/MapCacheManagerEvent.h"
 #include "layers/TileAsyncPersistor.h"
+#include "protocol/DebugLogger.h"
 #include "protocol/RequestManager.h"
+#include "protocol/StringUtils.h"
+#include "protocol/User.h"
 #include "storage/FilePersistor.h"
 
+namespace {
+// Database file name -> the title that took it in this run.
+QHash<QString, QString>& titlesByFileName()
+{
+    static QHash<QString, QString> titles;
+    return titles;
+}
+
+QString databaseNameFor(const QString& title)
+{
+    QString name = SQLLiteMapCacheManager::PREFIX_DBNAME + title;
+    // The store keeps letters and digits only: two titles alike but for the
+    // rest would share one database and show each other's tiles.
+    const auto taken = titlesByFileName().constFind(StringUtils::escapeSQL(name));
+    if (taken != titlesByFileName().constEnd() && *taken != title) {
+        name += u'_' + User::md5Hex(title).left(8);
+        DebugLogger::warn(QStringLiteral("Nom de cache de tuiles déjà pris, cache renommé : ") + name,
+                          "SQLLiteMapCacheManager", QStringLiteral("SQLLiteMapCacheManager"));
+    }
+    titlesByFileName().insert(StringUtils::escapeSQL(name), title);
+    return name;
+}
+}
+
 SQLLiteMapCacheManager::SQLLiteMapCacheManager(const QString& title, QObject* parent)
-    : IMapProviderCacheManager(parent), _databaseName(PREFIX_DBNAME + title)
+    : IMapProviderCacheManager(parent), _databaseName(databaseNameFor(title))
 {
     QPointer<SQLLiteMapCacheManager> self(this);
     _filePersistor = std::make_unique<FilePersistor>(QString(), [self](QueuedPersistor*) {

@@ -10,8 +10,10 @@ class FilePersistor;
 class TileAsyncPersistor;
 
 // The local cache of one tiled layer: its tiles in a database of their own
-// ("tile_" + the layer's title, table "images"), its documents in the
-// application's file table. Ready once both stores are open.
+// ("tile_" + the layer's title, table "images"; a title that only differs from
+// an earlier one of the run by other characters than letters and digits gets
+// a part of its MD5 after it), its documents in the application's file table.
+// Ready once both stores are open.
 class SQLLiteMapCacheManager : public IMapProviderCacheManager {
     Q_OBJECT
 public:

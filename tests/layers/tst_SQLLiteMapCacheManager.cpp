@@ -6,6 +6,7 @@
 #include "layers/SQLLiteMapCacheManager.h"
 #include "layers/TileAsyncPersistor.h"
 #include "protocol/RequestManager.h"
+#include "protocol/User.h"
 #include "protocol/XmlAnswer.h"
 #include "storage/FilePersistor.h"
 
@@ -76,6 +77,7 @@ private slots:
     void emptyKeysAreIgnored();
     void documentsComeBackAsTheSameXml();
     void undecodableTileIsDroppedAndStoredAgain();
+    void titlesAlikeButForPunctuationKeepTheirOwnTiles();
 
 private:
     StorageFixture f;
@@ -238,6 +240,23 @@ void TestSQLLiteMapCacheManager::undecodableTileIsDroppedAndStoredAgain()
     again.cache->getTile("e:4:4", recorder(answer));
     QTRY_COMPARE(answer.calls, 2);
     QCOMPARE(answer.bytes, good);
+}
+
+void TestSQLLiteMapCacheManager::titlesAlikeButForPunctuationKeepTheirOwnTiles()
+{
+    ReadyCache plan(QStringLiteral("Plan (été)"));
+    ReadyCache other(QStringLiteral("Plan [été]"));
+    ReadyCache same(QStringLiteral("Plan (été)"));
+    QVERIFY(plan.waitReady() && other.waitReady() && same.waitReady());
+    QCOMPARE(plan.cache->databaseName(), QStringLiteral("tile_Plan (été)"));
+    QCOMPARE(same.cache->databaseName(), plan.cache->databaseName());
+    QVERIFY(other.cache->tileStore()->dbName() != plan.cache->tileStore()->dbName());
+    QCOMPARE(other.cache->databaseName(),
+             QStringLiteral("tile_Plan [été]_") + User::md5Hex(QStringLiteral("Plan [été]")).left(8));
+
+    plan.cache->putTile("c:1:1", png(1), picture(1));
+    QVERIFY(plan.waitStored("c:1:1"));
+    QVERIFY(!other.cache->hasTile("c:1:1"));
 }
 
 QTEST_MAIN(TestSQLLiteMapCacheManager)
