@@ -252,10 +252,19 @@ void FakeServer::failCommand(const QString &word, const FakeFault &fault, int co
         m_commandFaults.insert(word, {fault, count < 0 ? -1 : count});
 }
 
+void FakeServer::failPath(const QString &path, const FakeFault &fault, int count)
+{
+    if (count == 0)
+        m_pathFaults.remove(path);
+    else
+        m_pathFaults.insert(path, {fault, count < 0 ? -1 : count});
+}
+
 void FakeServer::clearFaults()
 {
     m_nextFaults.clear();
     m_commandFaults.clear();
+    m_pathFaults.clear();
 }
 
 QList<FakeRequest> FakeServer::commands(const QString &word) const
@@ -479,14 +488,21 @@ FakeFault FakeServer::takeFault(const FakeRequest &request)
             m_nextFaults.removeFirst();
         return fault;
     }
+    if (m_pathFaults.contains(request.path))
+        return takeKeyedFault(m_pathFaults, request.path);
     if (request.commandWord.isNull())
         return FakeFault();
-    const auto found = m_commandFaults.find(request.commandWord);
-    if (found == m_commandFaults.end())
+    return takeKeyedFault(m_commandFaults, request.commandWord);
+}
+
+FakeFault FakeServer::takeKeyedFault(QHash<QString, PendingFault> &faults, const QString &key)
+{
+    const auto found = faults.find(key);
+    if (found == faults.end())
         return FakeFault();
     const FakeFault fault = found->fault;
     if (found->remaining > 0 && --found->remaining == 0)
-        m_commandFaults.erase(found);
+        faults.erase(found);
     return fault;
 }
 

@@ -85,6 +85,8 @@ public:
     void failNext(const FakeFault &fault, int count = 1);
     // count -1: every command with that word until cleared.
     void failCommand(const QString &word, const FakeFault &fault, int count = -1);
+    // count -1: every request of that exact path ("/tms/plan/2/1/3.png") until cleared.
+    void failPath(const QString &path, const FakeFault &fault, int count = -1);
     void clearFaults();
 
     // The record.
@@ -123,6 +125,7 @@ private:
     Reply commandReply(const FakeRequest &request);
     Reply fileReply(const FakeRequest &request);
     FakeFault takeFault(const FakeRequest &request);
+    static FakeFault takeKeyedFault(QHash<QString, PendingFault> &faults, const QString &key);
     QByteArray serverUrlFor(const FakeRequest &request) const;
 
     std::unique_ptr<QHttpServer> m_http;
@@ -137,5 +140,6 @@ private:
     int m_chunkIntervalMs = 0;
     QList<PendingFault> m_nextFaults;
     QHash<QString, PendingFault> m_commandFaults;
+    QHash<QString, PendingFault> m_pathFaults;
     QList<FakeRequest> m_requests;
 };

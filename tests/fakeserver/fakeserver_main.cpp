@@ -2,12 +2,14 @@
 #include "FakeCommandAnswers.h"
 #include "FakeMapImages.h"
 #include "FakeServer.h"
+#include "FakeTileService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <list>
 
 static void printLine(const QString &line)
 {
@@ -62,6 +64,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "orvik-fakeserver: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
+    // The tile services the sample services answer names.
+    std::list<FakeTileService> tileServices;
+    if (parser.isSet(answersOption))
+        for (const QString &name : {QStringLiteral("plan"), QStringLiteral("ortho")})
+            tileServices.emplace_back(server, 4, name, u'/' + FakeServer::SAMPLE_APPLICATION);
     // Only the method, path and command word: bodies may carry passwords and session ids.
     QObject::connect(&server, &FakeServer::requestReceived, [](const FakeRequest &request) {
         QString line = request.method + QLatin1Char(' ') + request.path;

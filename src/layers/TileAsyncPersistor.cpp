@@ -1,0 +1,15 @@
+#include "layers/TileAsyncPersistor.h"
+
+TileAsyncPersistor::TileAsyncPersistor(const QString& dbName, InitHandler initHandler, QObject* parent)
+    : FileAsyncPersistor(dbName, false, std::move(initHandler), parent)
+{
+    QUEUE_SIZE = TILE_QUEUE_SIZE;
+}
+
+void TileAsyncPersistor::removeTile(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    _keysInDB.remove(key);
+    remove(key);
+}

@@ -1,0 +1,99 @@
+#include "layers/TileLoader.h"
+
+#include "protocol/DebugLogger.h"
+#include "protocol/LoaderNetwork.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThreadPool>
+#include <QUrl>
+
+TileLoader::TileLoader(const QString& key, QObject* parent) : QObject(parent), m_key(key) {}
+
+TileLoader::~TileLoader()
+{
+    close();
+}
+
+bool TileLoader::load(const QString& url, Decoded loaded, Failed failed)
+{
+    m_url = url;
+    const QUrl address(url);
+    if (!LoaderNetwork::addressProblem(address, url).isNull())
+        return false;
+    m_loaded = std::move(loaded);
+    m_failed = std::move(failed);
+    QNetworkReply* reply = LoaderNetwork::manager()->get(LoaderNetwork::request(address));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    return true;
+}
+
+void TileLoader::loadBytes(const QByteArray& bytes, Decoded decoded)
+{
+    m_bytes = bytes;
+    decodeLater(std::move(decoded));
+}
+
+void TileLoader::close()
+{
+    m_loaded = nullptr;
+    m_failed = nullptr;
+    LoaderNetwork::abandon(m_reply, this);
+}
+
+void TileLoader::onFinished(QNetworkReply* reply)
+{
+    if (!LoaderNetwork::takeFinished(m_reply, reply))
+        return;
+    const Failed failed = m_failed;
+    if (reply->error() != QNetworkReply::NoError) {
+        if (failed)
+            failed(this);
+        return;
+    }
+    m_bytes = reply->readAll();
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && announced.toLongLong() != m_bytes.size()) {
+        DebugLogger::warn(QStringLiteral("Tuile tronquée (%1 octets sur %2): %3")
+                              .arg(m_bytes.size())
+                              .arg(announced.toLongLong())
+                              .arg(m_url),
+                          this, "onFinished");
+        m_bytes.clear();
+        if (failed)
+            failed(this);
+        return;
+    }
+    decodeLater([this](TileLoader* loader, const QImage& picture) {
+        if (picture.isNull()) {
+            if (m_failed)
+                m_failed(loader);
+        } else if (m_loaded) {
+            m_loaded(loader, picture);
+        }
+    });
+}
+
+void TileLoader::decodeLater(Decoded done)
+{
+    QPointer<TileLoader> self(this);
+    const QByteArray bytes = m_bytes;
+    QObject* gui = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([self, bytes, done = std::move(done), gui] {
+        QImage picture = decode(bytes);
+        QMetaObject::invokeMethod(gui, [self, picture = std::move(picture), done] {
+            if (self)
+                done(self.data(), picture);
+        });
+    });
+}
+
+QImage TileLoader::decode(const QByteArray& bytes)
+{
+    QImage picture;
+    if (bytes.isEmpty() || !picture.loadFromData(bytes))
+        return QImage();
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
