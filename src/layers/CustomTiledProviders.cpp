@@ -180,3 +180,8 @@ std::optional<Coordinate> CustomTiledProviders::locationsCoordinate(const QList<
                                          : getNbTilesConstrained(level) * TILE_SIZE * r + _origin->y() - cy;
     return Coordinate(top / r / tileHeight(), (cx - _origin->x()) / r / tileWidth(), level);
 }
+
+MapContainer* CustomTiledProviders::getMapContainer() const
+{
+    return _mapContainer.data();
+}

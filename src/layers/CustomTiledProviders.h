@@ -36,7 +36,7 @@ public:
                                                   double height = 0) const override;
     std::optional<QList<double>> getZoomResolutions() const override { return _zoomResolutions; }
 
-    MapContainer* getMapContainer() const { return _mapContainer.data(); }
+    MapContainer* getMapContainer() const;
     std::optional<QPointF> getMapOrigin() const { return _origin; }
     std::optional<MapExtent> getMapExtent() const { return _maxExtent; }
     // Tile rows used to place the top of the pyramid at that level.

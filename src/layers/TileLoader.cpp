@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QThreadPool>
 #include <QUrl>
+#include <QUrlQuery>
+#include <QUrl>
 
 TileLoader::TileLoader(const QString& key, QObject* parent) : QObject(parent), m_key(key) {}
 
@@ -59,7 +61,7 @@ void TileLoader::onFinished(QNetworkReply* reply)
         DebugLogger::warn(QStringLiteral("Tuile tronquée (%1 octets sur %2): %3")
                               .arg(m_bytes.size())
                               .arg(announced.toLongLong())
-                              .arg(m_url),
+                              .arg(loggableUrl(m_url)),
                           this, "onFinished");
         m_bytes.clear();
         if (failed)
@@ -96,4 +98,20 @@ QImage TileLoader::decode(const QByteArray& bytes)
     if (bytes.isEmpty() || !picture.loadFromData(bytes))
         return QImage();
     return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QString TileLoader::loggableUrl(const QString& url)
+{
+    static const QString KEY = QStringLiteral("gppkey");
+    QUrl address(url);
+    QUrlQuery query(address);
+    if (!query.hasQueryItem(KEY))
+        return url;
+    const QString mask = QStringLiteral("***");
+    const int count = query.allQueryItemValues(KEY).size();
+    query.removeAllQueryItems(KEY);
+    for (int i = 0; i < count; ++i)
+        query.addQueryItem(KEY, mask);
+    address.setQuery(query);
+    return address.toString();
 }

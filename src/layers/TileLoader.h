@@ -38,6 +38,8 @@ public:
 
     // The decoding the loaders do on their worker, in the display format.
     static QImage decode(const QByteArray& bytes);
+    // The address as it may be logged: the access key of a tile request masked.
+    static QString loggableUrl(const QString& url);
 
 private:
     void onFinished(QNetworkReply* reply);

@@ -49,3 +49,8 @@ void MapLayerFactory::announceLayer(MapContainer* container, IMapLayer* layer, c
     MapEvent initialized(MapEvent::INITIALIZED, values);
     container->dispatchEvent(initialized);
 }
+
+MapContainer* MapLayerFactory::getMapContainer() const
+{
+    return m_container.data();
+}

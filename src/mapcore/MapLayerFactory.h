@@ -19,7 +19,7 @@ public:
 
     virtual ~MapLayerFactory() = default;
 
-    MapContainer* getMapContainer() const { return m_container.data(); }
+    MapContainer* getMapContainer() const;
     // Remembers the creation and preloads it; the layer made at once, if any.
     IMapLayer* createNewMapLayer(MapContainer* container, const QString& mapType,
                                  const MapTypeOptions& options = MapTypeOptions(),

@@ -5,6 +5,7 @@
 #include "TileTestSupport.h"
 #include "layers/Tile.h"
 #include "layers/TileGrid.h"
+#include "layers/TileLoader.h"
 #include "mapcore/MapEvent.h"
 #include "protocol/ProgressEvent.h"
 #include "protocol/RequestManager.h"
@@ -92,6 +93,22 @@ private slots:
     {
         TileGrid::setQueueInterval(0);
         RequestManager::IS_ONLINE = false;
+    }
+
+    void loggedTileAddressesHideTheAccessKey_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("key") << "http://h/wms?SERVICE=WMS&gppkey=SECRET_1&BBOX=1,2,3,4"
+                             << "http://h/wms?SERVICE=WMS&BBOX=1,2,3,4&gppkey=***";
+        QTest::newRow("no key") << "http://h/t/3/1/2.png" << "http://h/t/3/1/2.png";
+    }
+    void loggedTileAddressesHideTheAccessKey()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        QCOMPARE(TileLoader::loggableUrl(url), logged);
+        QVERIFY(!TileLoader::loggableUrl(url).contains(QStringLiteral("SECRET")));
     }
 
     void tilesFromTheServerAreShownInTheirPlaces()
