@@ -113,7 +113,7 @@ public:
     GeometryStyle* geometryStyle();
     // Copied; ignored for none, for the own style itself, or when not dirty.
     void setGeometryStyle(const GeometryStyle* style);
-    GeometryStyle* finalGeometryStyle() const { return m_finalGeometryStyle.get(); }
+    GeometryStyle* finalGeometryStyle() const { return m_finalGeometryStyle ? &*m_finalGeometryStyle : nullptr; }
     // Copied; ignored for none or the final style itself.
     void setFinalGeometryStyle(const GeometryStyle* style);
     bool dirtyGeometryStyle() const { return m_dirtyGeometryStyle; }
@@ -249,8 +249,9 @@ private:
     Feature* m_listedIn = nullptr;
     bool m_isHole = false;
     int m_id = 0;
-    std::unique_ptr<GeometryStyle> m_geometryStyle;
-    std::unique_ptr<GeometryStyle> m_finalGeometryStyle;
+    // Held in place: giving a geometry its style copies values, no allocation.
+    mutable std::optional<GeometryStyle> m_geometryStyle;
+    mutable std::optional<GeometryStyle> m_finalGeometryStyle;
     bool m_dirtyGeometryStyle = true;
     double m_zoomMemory = 0;
     QGraphicsItem* m_geometryHitArea = nullptr;
