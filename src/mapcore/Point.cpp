@@ -16,9 +16,10 @@ PointList Point::createList(std::span<const Point> coordinates)
         return list;
     const std::shared_ptr<Point[]> block = std::make_shared<Point[]>(coordinates.size());
     std::copy(coordinates.begin(), coordinates.end(), block.get());
-    list.reserve(qsizetype(coordinates.size()));
+    list.resize(qsizetype(coordinates.size()));
+    PointPtr* out = list.data();
     for (size_t i = 0; i < coordinates.size(); ++i)
-        list.append(PointPtr(block, block.get() + i));
+        out[i] = PointPtr(block, block.get() + i);
     return list;
 }
 

@@ -143,23 +143,26 @@ std::optional<RichBox> readRichBox(const QString& text)
 // exponent) read exactly from p on: a mantissa below 2^53 over a power of
 // ten up to 10^19 is one correctly rounded division, the same double the
 // general reading gives. Gives where the number ends, or none for anything
-// else (left to the general reading).
+// else (left to the general reading). With a terminated text the byte at end
+// is readable and no digit, point or sign, so the scan needs no bound check.
+template <bool terminated>
 const char* readPlainDecimal(const char* p, const char* end, double* value)
 {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-    const bool negative = p != end && *p == '-';
+    const auto more = [&](const char* q) { return terminated || q != end; };
+    const bool negative = more(p) && *p == '-';
     if (negative)
         ++p;
     const char* const digits = p;
     quint64 mantissa = 0;
-    while (p != end && unsigned(*p - '0') < 10)
+    while (more(p) && unsigned(*p - '0') < 10)
         mantissa = mantissa * 10 + quint64(*p++ - '0');
     const qsizetype intDigits = p - digits;
     qsizetype fraction = 0;
-    if (p != end && *p == '.') {
+    if (more(p) && *p == '.') {
         const char* const fractionStart = ++p;
-        while (p != end && unsigned(*p - '0') < 10)
+        while (more(p) && unsigned(*p - '0') < 10)
             mantissa = mantissa * 10 + quint64(*p++ - '0');
         fraction = p - fractionStart;
         if (fraction == 0)
@@ -172,13 +175,13 @@ const char* readPlainDecimal(const char* p, const char* end, double* value)
     return p;
 }
 
-// One item of a comma-separated list, from p to the next comma or the end:
-// the common form with nothing around it is read in the same pass that finds
-// the comma, anything else through the general reading. Gives where the item
-// ends.
+// One item of a comma-separated list ending at its terminating zero, from p
+// to the next comma or the end: the common form with nothing around it is
+// read in the same pass that finds the comma, anything else through the
+// general reading. Gives where the item ends.
 const char* readListItem(const char* p, const char* end, double* value)
 {
-    if (const char* q = readPlainDecimal(p, end, value); q && (q == end || *q == ','))
+    if (const char* q = readPlainDecimal<true>(p, end, value); q && (q == end || *q == ','))
         return q;
     const char* const comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
     const char* const itemEnd = comma ? comma : end;
@@ -206,7 +209,7 @@ double XmlParserVYGeometry::readNumber(std::string_view text)
     if (text.front() == '+')
         text.remove_prefix(1);
     double value = 0;
-    if (readPlainDecimal(text.data(), text.data() + text.size(), &value) == text.data() + text.size())
+    if (readPlainDecimal<false>(text.data(), text.data() + text.size(), &value) == text.data() + text.size())
         return value;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
@@ -256,6 +259,7 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
     const Point first(originX + ox, originY + oy);
     vertices.push_back(first);
 
+    // The attribute's text, ended by its terminating zero.
     const std::string_view coord(shape.attribute("coord").value());
     const auto isBlank = [](std::string_view s) { return s.find_first_not_of(" \t\n\r") == std::string_view::npos; };
     if (isBlank(coord)) {
@@ -330,6 +334,10 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     else
         DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + attribute(object, "id"), origin(),
                           QStringLiteral("parseFeatureXML"));
+    int attributeCount = 0;
+    for (auto a = object.first_attribute(); a; a = a.next_attribute())
+        ++attributeCount;
+    feature->reserveAttributes(attributeCount);
     for (const pugi::xml_attribute& a : object.attributes())
         feature->setHashedValue(attributeName(a.name()), QString::fromUtf8(a.value()));
 
@@ -338,9 +346,13 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     if (st)
         ownStyle = objectStyle(st);
 
-    QList<pugi::xml_node> shapes;
+    // Kept from one object to the next: most objects have one or two shapes.
+    thread_local std::vector<pugi::xml_node> shapeList;
+    std::vector<pugi::xml_node>& shapes = shapeList;
+    shapes.clear();
     for (const pugi::xml_node& s : object.children("s"))
-        shapes.append(s);
+        shapes.push_back(s);
+    const int shapeCount = int(shapes.size());
     const auto isHole = [](const pugi::xml_node& s) { return attributeBytes(s, "hole") == "true"; };
     const auto skip = [&](int index, const QString& why) {
         DebugLogger::error(QStringLiteral("Forme %1 de l'objet %2 ignorée: %3")
@@ -350,13 +362,15 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
                            origin(), QStringLiteral("parseFeatureXML"));
     };
 
-    for (int index = 0; index < shapes.size(); ++index) {
-        const pugi::xml_node shape = shapes[index];
+    for (int index = 0; index < shapeCount; ++index) {
+        const pugi::xml_node shape = shapes[size_t(index)];
         const int shapeIndex = index;
-        QList<pugi::xml_node> holes;
-        if (!isHole(shape) && shapes.size() > 1)
-            while (index + 1 < shapes.size() && isHole(shapes[index + 1]))
-                holes.append(shapes[++index]);
+        // The holes are the shapes that follow, as a range of the list.
+        const int firstHole = index + 1;
+        if (!isHole(shape) && shapeCount > 1)
+            while (index + 1 < shapeCount && isHole(shapes[size_t(index + 1)]))
+                ++index;
+        const int holeCount = index + 1 - firstHole;
 
         const double rawType = readNumber(attributeBytes(shape, "type"));
         if (std::isnan(rawType)) {
@@ -420,10 +434,11 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
         case GeometryType::POLYGON: {
             auto* polygon = new PolygonGeometry(feature, vertices.points);
             QList<LineString> rings;
-            for (qsizetype h = 0; h < holes.size(); ++h) {
-                const Vertices ring = readVertices(holes[h], GeometryType::POLYGON, originX, originY);
+            for (int h = 0; h < holeCount; ++h) {
+                const Vertices ring =
+                    readVertices(shapes[size_t(firstHole + h)], GeometryType::POLYGON, originX, originY);
                 if (!ring.error.isEmpty())
-                    skip(int(shapeIndex + 1 + h), ring.error);
+                    skip(shapeIndex + 1 + h, ring.error);
                 else
                     rings.append(LineString(ring.points));
             }
