@@ -29,7 +29,7 @@ Geometry::~Geometry()
 
 Feature* Geometry::parentFeature() const
 {
-    return m_parentFeature.data();
+    return m_parentFeature;
 }
 
 void Geometry::setParentFeature(Feature* feature)

@@ -244,7 +244,9 @@ private:
                                   double tolerance) const;
     void dispatchPointer(const QString& type, QGraphicsSceneHoverEvent* event);
 
-    QPointer<Feature> m_parentFeature;
+    // Set only while the feature lists this geometry (joining lists it,
+    // leaving clears it) and cleared by a dying feature: no guard needed.
+    Feature* m_parentFeature = nullptr;
     // The feature whose geometry list holds this one, so that joining costs no search.
     Feature* m_listedIn = nullptr;
     bool m_isHole = false;
