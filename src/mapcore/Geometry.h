@@ -252,7 +252,7 @@ private:
     bool m_isHole = false;
     int m_id = 0;
     // Held in place: giving a geometry its style copies values, no allocation.
-    mutable std::optional<GeometryStyle> m_geometryStyle;
+    std::optional<GeometryStyle> m_geometryStyle;
     mutable std::optional<GeometryStyle> m_finalGeometryStyle;
     bool m_dirtyGeometryStyle = true;
     double m_zoomMemory = 0;

@@ -119,7 +119,7 @@ QString HashMap::keyText(const QVariant& key)
 
 qsizetype HashMap::find(const Key& key) const
 {
-    if (m_slots.size() > INDEXED_FROM)
+    if (m_slots.size() > SEARCHED_UP_TO)
         return m_index.value(key, -1);
     for (qsizetype i = 0; i < m_slots.size(); ++i)
         if (m_slots[i].key == key)
@@ -130,7 +130,7 @@ qsizetype HashMap::find(const Key& key) const
 void HashMap::rebuildIndex() const
 {
     m_index.clear();
-    if (m_slots.size() <= INDEXED_FROM)
+    if (m_slots.size() <= SEARCHED_UP_TO)
         return;
     m_index.reserve(m_slots.size());
     for (qsizetype i = 0; i < m_slots.size(); ++i)
@@ -141,7 +141,7 @@ void HashMap::erase(qsizetype slot) const
 {
     if (m_slots[slot].entry.tracked)
         --m_tracked;
-    const bool indexed = m_slots.size() > INDEXED_FROM;
+    const bool indexed = m_slots.size() > SEARCHED_UP_TO;
     if (indexed)
         m_index.remove(m_slots[slot].key);
     // The last slot takes the place: entries have no order to keep.
@@ -152,7 +152,7 @@ void HashMap::erase(qsizetype slot) const
             m_index.insert(m_slots[slot].key, slot);
     }
     m_slots.removeLast();
-    if (indexed && m_slots.size() <= INDEXED_FROM)
+    if (indexed && m_slots.size() <= SEARCHED_UP_TO)
         m_index.clear();
 }
 
@@ -186,9 +186,9 @@ void HashMap::put(const QVariant& key, const QVariant& value)
         ++m_tracked;
     }
     m_slots.append(Slot{std::move(k), std::move(entry)});
-    if (m_slots.size() == INDEXED_FROM + 1)
+    if (m_slots.size() == SEARCHED_UP_TO + 1)
         rebuildIndex();
-    else if (m_slots.size() > INDEXED_FROM + 1)
+    else if (m_slots.size() > SEARCHED_UP_TO + 1)
         m_index.insert(m_slots.last().key, m_slots.size() - 1);
 }
 

@@ -68,9 +68,9 @@ private:
         Key key;
         Entry entry;
     };
-    // Small maps (most: an object's few attributes) are searched in order;
+    // Maps of up to this size (most: an object's few attributes) are searched in order;
     // larger ones through an index of their slots.
-    static constexpr qsizetype INDEXED_FROM = 16;
+    static constexpr qsizetype SEARCHED_UP_TO = 16;
 
     static bool sameValue(const QVariant& a, const QVariant& b);
     static QString keyText(const QVariant& key);
