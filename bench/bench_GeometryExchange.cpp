@@ -1,6 +1,6 @@
 // The two geometry formats of the server: reading a 10 MB geometry answer
-// with the reader beside a bare XML parse of the same bytes, and writing
-// 1,000,000 vertices as geometry text.
+// with the reader (and its vertices alone) beside a bare XML parse of the
+// same bytes, and writing 1,000,000 vertices as geometry text.
 #include "QuietWidgetBench.h"
 
 #include "mapcore/Feature.h"
@@ -119,6 +119,33 @@ void BM_ReadAnswer_XmlParserVYGeometry(benchmark::State& state)
     state.counters["speed_vs_bare"] = bare / (timed / double(state.iterations()));
 }
 
+// The same answer read as plain data only: every shape's vertices, no feature
+// or geometry made. How near the bare parse a reader gets without the model's
+// display objects.
+void BM_ReadAnswer_VerticesOnly(benchmark::State& state)
+{
+    const QByteArray& bytes = answer();
+    const double bare = bareParseSeconds();
+    double timed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pugi::xml_document doc;
+        doc.load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions);
+        qsizetype vertices = 0;
+        for (const pugi::xml_node& couche : doc.first_child().children("couche"))
+            for (const pugi::xml_node& o : couche.children("o"))
+                for (const pugi::xml_node& s : o.children("s"))
+                    vertices += XmlParserVYGeometry::readVertices(s, s.attribute("type").as_int(), 650000, 6860000)
+                                    .points.size();
+        benchmark::DoNotOptimize(vertices);
+        timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["bare_ms"] = bare * 1e3;
+    state.counters["reader_ms"] = timed / double(state.iterations()) * 1e3;
+    state.counters["speed_vs_bare"] = bare / (timed / double(state.iterations()));
+}
+
 // A thousand polygons of a thousand vertices each, with their colours.
 const std::vector<std::unique_ptr<Feature>>& writtenFeatures()
 {
@@ -197,6 +224,7 @@ void BM_WriteVertices_OrvikGeometryFormatter(benchmark::State& state)
 
 BENCHMARK(BM_ReadAnswer_BarePugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAnswer_XmlParserVYGeometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAnswer_VerticesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteVertices_OrvikGeometryFormatter)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -64,6 +64,8 @@ public:
     QVariant getHashedValue(const QString& key) const;
     void setHashedValue(const QString& key, const QVariant& value);
     const HashMap& attributes() const { return m_attributes; }
+    // Room for that many attributes, for a reader about to set them.
+    void reserveAttributes(int count) { m_attributes.reserve(count); }
 
     // --- Geometries ---
     const QList<Geometry*>& geometries() const { return m_geometries; }

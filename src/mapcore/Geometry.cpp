@@ -29,7 +29,7 @@ Geometry::~Geometry()
 
 Feature* Geometry::parentFeature() const
 {
-    return m_parentFeature.data();
+    return m_parentFeature;
 }
 
 void Geometry::setParentFeature(Feature* feature)
@@ -91,29 +91,29 @@ GeometryStyle* Geometry::geometryStyle()
 {
     if (m_finalGeometryStyle) {
         m_dirtyGeometryStyle = false;
-        return m_finalGeometryStyle.get();
+        return &*m_finalGeometryStyle;
     }
-    return m_geometryStyle.get();
+    return m_geometryStyle ? &*m_geometryStyle : nullptr;
 }
 
 void Geometry::setGeometryStyle(const GeometryStyle* style)
 {
-    if (!style || style == m_geometryStyle.get() || !m_dirtyGeometryStyle)
+    if (!style || (m_geometryStyle && style == &*m_geometryStyle) || !m_dirtyGeometryStyle)
         return;
     const GeometryStyle* taken = style;
     if (m_finalGeometryStyle)
-        taken = m_finalGeometryStyle.get();
+        taken = &*m_finalGeometryStyle;
     else if (!m_isSelected)
-        m_finalGeometryStyle = style->clone();
-    m_geometryStyle = taken->clone();
+        m_finalGeometryStyle = *style;
+    m_geometryStyle = *taken;
     m_dirtyGeometryStyle = false;
 }
 
 void Geometry::setFinalGeometryStyle(const GeometryStyle* style)
 {
-    if (!style || style == m_finalGeometryStyle.get())
+    if (!style || (m_finalGeometryStyle && style == &*m_finalGeometryStyle))
         return;
-    m_finalGeometryStyle = style->clone();
+    m_finalGeometryStyle = *style;
 }
 
 void Geometry::setGeometryHitArea(QGraphicsItem* hitArea)

@@ -113,7 +113,7 @@ public:
     GeometryStyle* geometryStyle();
     // Copied; ignored for none, for the own style itself, or when not dirty.
     void setGeometryStyle(const GeometryStyle* style);
-    GeometryStyle* finalGeometryStyle() const { return m_finalGeometryStyle.get(); }
+    GeometryStyle* finalGeometryStyle() const { return m_finalGeometryStyle ? &*m_finalGeometryStyle : nullptr; }
     // Copied; ignored for none or the final style itself.
     void setFinalGeometryStyle(const GeometryStyle* style);
     bool dirtyGeometryStyle() const { return m_dirtyGeometryStyle; }
@@ -244,13 +244,16 @@ private:
                                   double tolerance) const;
     void dispatchPointer(const QString& type, QGraphicsSceneHoverEvent* event);
 
-    QPointer<Feature> m_parentFeature;
+    // Set only while the feature lists this geometry (joining lists it,
+    // leaving clears it) and cleared by a dying feature: no guard needed.
+    Feature* m_parentFeature = nullptr;
     // The feature whose geometry list holds this one, so that joining costs no search.
     Feature* m_listedIn = nullptr;
     bool m_isHole = false;
     int m_id = 0;
-    std::unique_ptr<GeometryStyle> m_geometryStyle;
-    std::unique_ptr<GeometryStyle> m_finalGeometryStyle;
+    // Held in place: giving a geometry its style copies values, no allocation.
+    std::optional<GeometryStyle> m_geometryStyle;
+    mutable std::optional<GeometryStyle> m_finalGeometryStyle;
     bool m_dirtyGeometryStyle = true;
     double m_zoomMemory = 0;
     QGraphicsItem* m_geometryHitArea = nullptr;

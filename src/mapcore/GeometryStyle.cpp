@@ -31,15 +31,15 @@ GeometryStyle::GeometryStyle(quint32 fillColor, double fillOpacity, quint32 stro
 
 GeometryStyle::GeometryStyle(const GeometryStyle& other)
 {
-    build(other.m_fill->color(), other.m_fill->opacity(), other.m_stroke->color(), other.m_stroke->width(),
-          other.m_stroke->opacity(), other.m_patternType);
+    build(other.m_fill->color(), other.m_fill->opacity(), other.m_stroke.color(), other.m_stroke.width(),
+          other.m_stroke.opacity(), other.m_patternType);
 }
 
 GeometryStyle& GeometryStyle::operator=(const GeometryStyle& other)
 {
     if (this != &other)
-        build(other.m_fill->color(), other.m_fill->opacity(), other.m_stroke->color(), other.m_stroke->width(),
-              other.m_stroke->opacity(), other.m_patternType);
+        build(other.m_fill->color(), other.m_fill->opacity(), other.m_stroke.color(), other.m_stroke.width(),
+              other.m_stroke.opacity(), other.m_patternType);
     return *this;
 }
 
@@ -51,29 +51,34 @@ void GeometryStyle::build(quint32 fillColor, double fillOpacity, quint32 strokeC
     if (!patternType.isEmpty()) {
         auto pattern = std::make_unique<PatternBaseFill>();
         pattern->setPatternType(patternType);
-        m_fill = std::move(pattern);
+        m_otherFill = std::move(pattern);
+        m_fill = m_otherFill.get();
     } else {
-        m_fill = std::make_unique<BaseFill>();
+        m_plainFill = BaseFill();
+        m_otherFill.reset();
+        m_fill = &m_plainFill;
     }
-    m_stroke = std::make_unique<BaseStroke>();
+    m_stroke = BaseStroke();
     m_fill->setColor(fillColor);
     m_fill->setOpacity(fillOpacity);
-    m_stroke->setColor(strokeColor);
-    m_stroke->setWidth(strokeWidth);
-    m_stroke->setOpacity(strokeOpacity);
+    m_stroke.setColor(strokeColor);
+    m_stroke.setWidth(strokeWidth);
+    m_stroke.setOpacity(strokeOpacity);
     m_patternType = patternType;
 }
 
 void GeometryStyle::setFill(std::unique_ptr<BaseFill> fill)
 {
-    if (fill)
-        m_fill = std::move(fill);
+    if (fill) {
+        m_otherFill = std::move(fill);
+        m_fill = m_otherFill.get();
+    }
 }
 
 void GeometryStyle::setStroke(std::unique_ptr<BaseStroke> stroke)
 {
     if (stroke)
-        m_stroke = std::move(stroke);
+        m_stroke = *stroke;
 }
 
 GeometryStyle GeometryStyle::createStyleFromStyleSVG(const QString& style)
@@ -96,7 +101,7 @@ GeometryStyle GeometryStyle::createStyleFromStyleSVG(const QString& style)
             if (std::isfinite(opacity))
                 result.m_fill->setOpacity(opacity);
         } else if (key == QLatin1String("stroke")) {
-            result.m_stroke->setColor(readColor(value));
+            result.m_stroke.setColor(readColor(value));
         }
         // "stroke-width" is known but the width stays a hairline, as the
         // server's styles have always been drawn.

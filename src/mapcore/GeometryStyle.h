@@ -9,7 +9,8 @@
 
 // How one geometry is painted: a fill (plain or patterned) and a stroke. The
 // style owns both. A copy (clone, or the copy constructor) is rebuilt from the
-// six values, so a pattern fill comes back with the default tile size.
+// six values, so a pattern fill comes back with the default tile size. A plain
+// fill and the stroke live inside the style, so that a copy allocates nothing.
 class GeometryStyle {
 public:
     static constexpr quint32 DEFAULT_COLOR = 0x5984D1;
@@ -21,10 +22,10 @@ public:
     GeometryStyle& operator=(const GeometryStyle& other);
     ~GeometryStyle();
 
-    BaseFill* fill() const { return m_fill.get(); }
+    BaseFill* fill() const { return m_fill; }
     // Keeps the pattern type remembered from the constructor.
     void setFill(std::unique_ptr<BaseFill> fill);
-    BaseStroke* stroke() const { return m_stroke.get(); }
+    BaseStroke* stroke() const { return &m_stroke; }
     void setStroke(std::unique_ptr<BaseStroke> stroke);
     const QString& patternType() const { return m_patternType; }
 
@@ -40,7 +41,10 @@ private:
     void build(quint32 fillColor, double fillOpacity, quint32 strokeColor, double strokeWidth,
                double strokeOpacity, const QString& patternType);
 
-    std::unique_ptr<BaseFill> m_fill;
-    std::unique_ptr<BaseStroke> m_stroke;
+    // Points at the plain fill or at the fill given or patterned.
+    BaseFill* m_fill = nullptr;
+    mutable BaseFill m_plainFill;
+    std::unique_ptr<BaseFill> m_otherFill;
+    mutable BaseStroke m_stroke;
     QString m_patternType;
 };

@@ -11,14 +11,14 @@ QString Point::toString() const
 
 PointList Point::createList(std::span<const Point> coordinates)
 {
-    PointList list;
     if (coordinates.empty())
-        return list;
+        return PointList();
     const std::shared_ptr<Point[]> block = std::make_shared<Point[]>(coordinates.size());
     std::copy(coordinates.begin(), coordinates.end(), block.get());
-    list.reserve(qsizetype(coordinates.size()));
+    PointList list(qsizetype(coordinates.size()));
+    PointPtr* out = list.data();
     for (size_t i = 0; i < coordinates.size(); ++i)
-        list.append(PointPtr(block, block.get() + i));
+        out[i] = PointPtr(block, block.get() + i);
     return list;
 }
 

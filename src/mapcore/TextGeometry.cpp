@@ -32,8 +32,6 @@ QStringList TextGeometry::embeddedFontFamilies()
 TextGeometry::TextGeometry(Feature* feature, const PointList& points, bool isHole)
     : Geometry(feature, points, isHole)
 {
-    m_textField = new TextField(this);
-    connect(m_textField, &TextField::textEdited, this, [this] { redrawEnveloppe(true, false); });
     if (feature && feature->getParentLayer())
         listenToMap(feature->mapContainer());
 
@@ -48,11 +46,28 @@ TextGeometry::TextGeometry(Feature* feature, const PointList& points, bool isHol
     font.setStyleStrategy(QFont::PreferAntialias);
     m_format.setFont(font);
     m_format.setForeground(QColor(0, 0, 0));
+    // On a shown map the field is there from the start.
+    if (scene())
+        makeTextField();
+}
 
+TextField* TextGeometry::makeTextField() const
+{
+    // Made from const readers too: the field is the text's own storage.
+    auto* self = const_cast<TextGeometry*>(this);
+    const QList<QGraphicsItem*> before = childItems();
+    m_textField = new TextField(self);
+    // Below whatever the geometry holds already, as if made first.
+    if (!before.isEmpty())
+        m_textField->stackBefore(before.first());
+    connect(m_textField, &TextField::textEdited, self, [self] { self->redrawEnveloppe(true, false); });
     m_textField->setMultiline(false);
     m_textField->setSelectable(false);
     m_textField->applyCharFormat(m_format);
-    m_textField->setText(DEFAULT_TEXT);
+    m_textField->setText(m_pendingText.isNull() ? DEFAULT_TEXT : m_pendingText);
+    m_textField->setRotation(m_pendingRotation);
+    self->m_pendingText = QString();
+    return m_textField;
 }
 
 TextGeometry::~TextGeometry()
@@ -96,7 +111,7 @@ Geometry* TextGeometry::clone()
 
 bool TextGeometry::isSelectable() const
 {
-    return m_textField->selectable();
+    return m_textField && m_textField->selectable();
 }
 
 double TextGeometry::textAngle() const
@@ -110,48 +125,72 @@ double TextGeometry::textAngle() const
 
 void TextGeometry::setTextAngle(double radians)
 {
-    m_textField->setRotation(GeometryUtils::convertRadianToDeg(radians));
+    const double degrees = GeometryUtils::convertRadianToDeg(radians);
+    if (m_textField)
+        m_textField->setRotation(degrees);
+    else
+        m_pendingRotation = degrees;
+}
+
+namespace {
+// Text that the field gives back as it was given: line ends, non-breaking
+// spaces and the other characters it rewrites are left to the field itself.
+bool keptAsGiven(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+            return false;
+    return true;
+}
 }
 
 QString TextGeometry::text() const
 {
-    return m_textField->text();
+    if (!m_textField) {
+        const QString& pending = m_pendingText.isNull() ? DEFAULT_TEXT : m_pendingText;
+        if (keptAsGiven(pending))
+            return pending;
+    }
+    return textField()->text();
 }
 
 void TextGeometry::setText(const QString& text)
 {
-    m_textField->setText(text);
+    if (m_textField)
+        m_textField->setText(text);
+    else
+        m_pendingText = text.isNull() ? QStringLiteral("") : text;
 }
 
 double TextGeometry::ascent() const
 {
-    const QList<TextField::LineMetrics> lines = m_textField->lineMetrics();
+    const QList<TextField::LineMetrics> lines = textField()->lineMetrics();
     const double first = lines.isEmpty() ? 0 : lines.first().ascent;
-    return first > 0 ? first : m_textField->fieldHeight();
+    return first > 0 ? first : textField()->fieldHeight();
 }
 
 void TextGeometry::applyFormat()
 {
-    m_textField->applyCharFormat(m_format);
+    textField()->applyCharFormat(m_format);
 }
 
 void TextGeometry::gainFocus(bool force, bool selectAll)
 {
     if (!m_gainFocusOnAdd && !force)
         return;
-    m_textField->setSelectable(true);
+    textField()->setSelectable(true);
     if (selectAll)
-        m_textField->selectAll();
-    if (m_textField->scene())
-        m_textField->setFocus(Qt::OtherFocusReason);
+        textField()->selectAll();
+    if (textField()->scene())
+        textField()->setFocus(Qt::OtherFocusReason);
 }
 
 void TextGeometry::loseFocus()
 {
-    m_textField->setSelectable(false);
-    m_textField->clearSelection();
-    if (m_textField->scene() && m_textField->hasFocus())
-        m_textField->clearFocus();
+    textField()->setSelectable(false);
+    textField()->clearSelection();
+    if (textField()->scene() && textField()->hasFocus())
+        textField()->clearFocus();
 }
 
 void TextGeometry::placeTextOnStage()
@@ -159,7 +198,7 @@ void TextGeometry::placeTextOnStage()
     const std::optional<QPointF> p0 = getPointViewAt(0);
     if (!p0)
         return;
-    m_textField->setPos(*p0);
+    textField()->setPos(*p0);
     const std::optional<QPointF> p1 = getPointViewAt(1);
     if (!p1 || !getPointViewAt(3))
         return;
@@ -182,7 +221,7 @@ void TextGeometry::scaleToFit(const QPointF& p0, const QPointF&)
 void TextGeometry::scaleText(double ratio)
 {
     m_scaleRatio = ratio;
-    m_textField->setScale(ratio);
+    textField()->setScale(ratio);
 }
 
 void TextGeometry::rotateText(const QPointF& p0, const QPointF& p1)
@@ -267,7 +306,7 @@ void TextGeometry::initializeFromOrvik()
 double TextGeometry::getMaxLineWidth() const
 {
     double widest = 0;
-    for (const TextField::LineMetrics& line : m_textField->lineMetrics())
+    for (const TextField::LineMetrics& line : textField()->lineMetrics())
         widest = std::max(widest, line.width);
     return widest;
 }
@@ -275,14 +314,14 @@ double TextGeometry::getMaxLineWidth() const
 double TextGeometry::getTotalHeight() const
 {
     double total = 0;
-    for (const TextField::LineMetrics& line : m_textField->lineMetrics())
+    for (const TextField::LineMetrics& line : textField()->lineMetrics())
         total += line.height;
     return total;
 }
 
 int TextGeometry::numLines() const
 {
-    return m_textField->numLines();
+    return textField()->numLines();
 }
 
 QVariant TextGeometry::itemChange(GraphicsItemChange change, const QVariant& value)
@@ -290,6 +329,8 @@ QVariant TextGeometry::itemChange(GraphicsItemChange change, const QVariant& val
     // A text read from the server joins its map later than its construction.
     if (change == ItemSceneHasChanged && !m_inputSource)
         listenToMap(container());
+    if (change == ItemSceneHasChanged && scene() && !m_textField)
+        makeTextField();
     return Geometry::itemChange(change, value);
 }
 
@@ -297,9 +338,9 @@ void TextGeometry::onMapDoubleClick(MapInputEvent&) {}
 
 bool TextGeometry::isOnTextField(const QPointF& mapPixel) const
 {
-    if (!m_inputSource || !m_textField->isVisible())
+    if (!m_inputSource || !textField()->isVisible())
         return false;
-    return m_textField->contains(m_textField->mapFromItem(m_inputSource, mapPixel));
+    return textField()->contains(textField()->mapFromItem(m_inputSource, mapPixel));
 }
 
 void TextGeometry::listenToMap(MapContainer* map)

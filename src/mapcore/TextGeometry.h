@@ -77,7 +77,8 @@ public:
 
     QTextCharFormat& format() { return m_format; }
     const QTextCharFormat& format() const { return m_format; }
-    TextField* textField() const { return m_textField; }
+    // Made on first use (a text read but never shown or measured has none yet).
+    TextField* textField() const { return m_textField ? m_textField : makeTextField(); }
     // Of the first line, in the field's own pixels; the field's height when not positive.
     double ascent() const;
     double scaleRatio() const { return m_scaleRatio; }
@@ -119,8 +120,13 @@ private:
     void onDoubleClick(MapInputEvent& event) { onMapDoubleClick(event); }
 
     static QStringList& embeddedFonts();
+    // The field, child of this node, given the text and angle set so far.
+    TextField* makeTextField() const;
 
-    TextField* m_textField = nullptr;
+    mutable TextField* m_textField = nullptr;
+    // Until the field exists: its text (null: the default) and its rotation in degrees.
+    QString m_pendingText;
+    double m_pendingRotation = 0;
     QTextCharFormat m_format;
     double m_textViewHeight = DEFAULT_TEXT_VIEW_HEIGHT;
     double m_textSysHeight = -1;

@@ -21,6 +21,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -139,35 +140,53 @@ std::optional<RichBox> readRichBox(const QString& text)
 }
 
 // The common form of the answers' numbers ("-12.34": at most 19 digits, no
-// exponent) read exactly: a mantissa below 2^53 over a power of ten up to
-// 10^22 is one correctly rounded division, the same double the general
-// reading gives. Anything else is left to it.
-bool readPlainDecimal(std::string_view text, double* value)
+// exponent) read exactly from p on: a mantissa below 2^53 over a power of
+// ten up to 10^19 is one correctly rounded division, the same double the
+// general reading gives. Gives where the number ends, or none for anything
+// else (left to the general reading). With a terminated text the byte at end
+// is readable and no digit, point or sign, so the scan needs no bound check.
+template <bool terminated>
+const char* readPlainDecimal(const char* p, const char* end, double* value)
 {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const auto more = [&](const char* q) { return terminated || q != end; };
+    const bool negative = more(p) && *p == '-';
     if (negative)
         ++p;
+    const char* const digits = p;
     quint64 mantissa = 0;
-    int intDigits = 0;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++intDigits)
-        mantissa = mantissa * 10 + quint64(*p - '0');
-    int fraction = 0;
-    if (p != end && *p == '.') {
-        ++p;
-        for (; p != end && *p >= '0' && *p <= '9'; ++p, ++fraction)
-            mantissa = mantissa * 10 + quint64(*p - '0');
+    while (more(p) && unsigned(*p - '0') < 10)
+        mantissa = mantissa * 10 + quint64(*p++ - '0');
+    const qsizetype intDigits = p - digits;
+    qsizetype fraction = 0;
+    if (more(p) && *p == '.') {
+        const char* const fractionStart = ++p;
+        while (more(p) && unsigned(*p - '0') < 10)
+            mantissa = mantissa * 10 + quint64(*p++ - '0');
+        fraction = p - fractionStart;
         if (fraction == 0)
-            return false;
+            return nullptr;
     }
-    if (p != end || intDigits == 0 || intDigits + fraction > 19 || mantissa > (quint64(1) << 53) || fraction > 22)
-        return false;
+    if (intDigits == 0 || intDigits + fraction > 19 || mantissa > (quint64(1) << 53))
+        return nullptr;
     const double magnitude = double(mantissa) / powers[fraction];
     *value = negative ? -magnitude : magnitude;
-    return true;
+    return p;
+}
+
+// One item of a comma-separated list ending at its terminating zero, from p
+// to the next comma or the end: the common form with nothing around it is
+// read in the same pass that finds the comma, anything else through the
+// general reading. Gives where the item ends.
+const char* readListItem(const char* p, const char* end, double* value)
+{
+    if (const char* q = readPlainDecimal<true>(p, end, value); q && (q == end || *q == ','))
+        return q;
+    const char* const comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
+    const char* const itemEnd = comma ? comma : end;
+    *value = XmlParserVYGeometry::readNumber(std::string_view(p, size_t(itemEnd - p)));
+    return itemEnd;
 }
 
 } // namespace
@@ -190,7 +209,7 @@ double XmlParserVYGeometry::readNumber(std::string_view text)
     if (text.front() == '+')
         text.remove_prefix(1);
     double value = 0;
-    if (readPlainDecimal(text, &value))
+    if (readPlainDecimal<false>(text.data(), text.data() + text.size(), &value) == text.data() + text.size())
         return value;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
@@ -240,33 +259,46 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
     const Point first(originX + ox, originY + oy);
     vertices.push_back(first);
 
+    // The attribute's text, ended by its terminating zero.
     const std::string_view coord(shape.attribute("coord").value());
     const auto isBlank = [](std::string_view s) { return s.find_first_not_of(" \t\n\r") == std::string_view::npos; };
     if (isBlank(coord)) {
         out.points = Point::createList(vertices);
         return out;
     }
-    // One pass over the differences: the count decides first (an odd one is
-    // the fault reported), then the values.
-    thread_local std::vector<double> values;
-    values.clear();
-    values.reserve(coord.size() / 4 + 2);
+    // One pass over the differences, summing them as they are read; the count
+    // decides first (an odd one is the fault reported), then the values.
+    const char* p = coord.data();
+    const char* const end = p + coord.size();
+    vertices.reserve(coord.size() / 8 + 2);
     bool numeric = true;
-    std::string_view lastItem;
-    for (size_t start = 0;;) {
-        const size_t comma = coord.find(',', start);
-        lastItem = coord.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        const double v = readNumber(lastItem);
+    size_t count = 0;
+    double pending = 0;
+    double x = first.x;
+    double y = first.y;
+    const char* lastItem = p;
+    for (;;) {
+        double v;
+        lastItem = p;
+        p = readListItem(p, end, &v);
         numeric = numeric && !std::isnan(v);
-        values.push_back(v);
-        if (comma == std::string_view::npos)
+        if (count++ % 2 == 0) {
+            pending = v;
+        } else {
+            // Every computed vertex is the reference of the next difference, kept or not.
+            x += pending;
+            y += v;
+            if (count > 2 || x != first.x || y != first.y)
+                vertices.emplace_back(x, y);
+        }
+        if (p == end)
             break;
-        start = comma + 1;
+        ++p; // the comma
     }
     // A list may end with a comma without giving an extra value.
-    if (values.size() % 2 == 1 && isBlank(lastItem))
-        values.pop_back();
-    if (values.size() % 2 == 1) {
+    if (count % 2 == 1 && isBlank(std::string_view(lastItem, size_t(end - lastItem))))
+        --count;
+    if (count % 2 == 1) {
         out.error = QStringLiteral("nombre impair de valeurs dans coord");
         return out;
     }
@@ -274,19 +306,9 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
         out.error = QStringLiteral("coord n'est pas numérique");
         return out;
     }
-    vertices.reserve(values.size() / 2 + 1);
-    double x = first.x;
-    double y = first.y;
-    const size_t last = values.size() - 2;
-    for (size_t i = 0; i + 1 < values.size(); i += 2) {
-        // Every computed vertex is the reference of the next difference, kept or not.
-        x += values[i];
-        y += values[i + 1];
-        const bool repeatsFirst = x == first.x && y == first.y;
-        if (repeatsFirst && (i == 0 || (type == GeometryType::POLYGON && i == last)))
-            continue;
-        vertices.emplace_back(x, y);
-    }
+    // A polygon's explicit closing vertex is left out.
+    if (type == GeometryType::POLYGON && count > 2 && x == first.x && y == first.y)
+        vertices.pop_back();
     out.points = Point::createList(vertices);
     return out;
 }
@@ -312,6 +334,10 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     else
         DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + attribute(object, "id"), origin(),
                           QStringLiteral("parseFeatureXML"));
+    int attributeCount = 0;
+    for (auto a = object.first_attribute(); a; a = a.next_attribute())
+        ++attributeCount;
+    feature->reserveAttributes(attributeCount);
     for (const pugi::xml_attribute& a : object.attributes())
         feature->setHashedValue(attributeName(a.name()), QString::fromUtf8(a.value()));
 
@@ -320,9 +346,13 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     if (st)
         ownStyle = objectStyle(st);
 
-    QList<pugi::xml_node> shapes;
+    // Kept from one object to the next: most objects have one or two shapes.
+    thread_local std::vector<pugi::xml_node> shapeList;
+    std::vector<pugi::xml_node>& shapes = shapeList;
+    shapes.clear();
     for (const pugi::xml_node& s : object.children("s"))
-        shapes.append(s);
+        shapes.push_back(s);
+    const int shapeCount = int(shapes.size());
     const auto isHole = [](const pugi::xml_node& s) { return attributeBytes(s, "hole") == "true"; };
     const auto skip = [&](int index, const QString& why) {
         DebugLogger::error(QStringLiteral("Forme %1 de l'objet %2 ignorée: %3")
@@ -332,13 +362,15 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
                            origin(), QStringLiteral("parseFeatureXML"));
     };
 
-    for (int index = 0; index < shapes.size(); ++index) {
-        const pugi::xml_node shape = shapes[index];
+    for (int index = 0; index < shapeCount; ++index) {
+        const pugi::xml_node shape = shapes[size_t(index)];
         const int shapeIndex = index;
-        QList<pugi::xml_node> holes;
-        if (!isHole(shape) && shapes.size() > 1)
-            while (index + 1 < shapes.size() && isHole(shapes[index + 1]))
-                holes.append(shapes[++index]);
+        // The holes are the shapes that follow, as a range of the list.
+        const int firstHole = index + 1;
+        if (!isHole(shape) && shapeCount > 1)
+            while (index + 1 < shapeCount && isHole(shapes[size_t(index + 1)]))
+                ++index;
+        const int holeCount = index + 1 - firstHole;
 
         const double rawType = readNumber(attributeBytes(shape, "type"));
         if (std::isnan(rawType)) {
@@ -402,10 +434,11 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
         case GeometryType::POLYGON: {
             auto* polygon = new PolygonGeometry(feature, vertices.points);
             QList<LineString> rings;
-            for (qsizetype h = 0; h < holes.size(); ++h) {
-                const Vertices ring = readVertices(holes[h], GeometryType::POLYGON, originX, originY);
+            for (int h = 0; h < holeCount; ++h) {
+                const Vertices ring =
+                    readVertices(shapes[size_t(firstHole + h)], GeometryType::POLYGON, originX, originY);
                 if (!ring.error.isEmpty())
-                    skip(int(shapeIndex + 1 + h), ring.error);
+                    skip(shapeIndex + 1 + h, ring.error);
                 else
                     rings.append(LineString(ring.points));
             }

@@ -117,27 +117,66 @@ QString HashMap::keyText(const QVariant& key)
     }
 }
 
+qsizetype HashMap::find(const Key& key) const
+{
+    if (m_slots.size() > SEARCHED_UP_TO)
+        return m_index.value(key, -1);
+    for (qsizetype i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].key == key)
+            return i;
+    return -1;
+}
+
+void HashMap::rebuildIndex() const
+{
+    m_index.clear();
+    if (m_slots.size() <= SEARCHED_UP_TO)
+        return;
+    m_index.reserve(m_slots.size());
+    for (qsizetype i = 0; i < m_slots.size(); ++i)
+        m_index.insert(m_slots[i].key, i);
+}
+
+void HashMap::erase(qsizetype slot) const
+{
+    if (m_slots[slot].entry.tracked)
+        --m_tracked;
+    const bool indexed = m_slots.size() > SEARCHED_UP_TO;
+    if (indexed)
+        m_index.remove(m_slots[slot].key);
+    // The last slot takes the place: entries have no order to keep.
+    const qsizetype last = m_slots.size() - 1;
+    if (slot != last) {
+        m_slots[slot] = std::move(m_slots[last]);
+        if (indexed)
+            m_index.insert(m_slots[slot].key, slot);
+    }
+    m_slots.removeLast();
+    if (indexed && m_slots.size() <= SEARCHED_UP_TO)
+        m_index.clear();
+}
+
 void HashMap::purge() const
 {
     if (!m_weakKeys || m_tracked == 0)
         return;
-    for (auto it = m_map.begin(); it != m_map.end();) {
-        if (it->tracked && it->guard.isNull()) {
-            it = m_map.erase(it);
-            --m_tracked;
-        } else {
-            ++it;
-        }
-    }
+    const qsizetype before = m_slots.size();
+    m_slots.removeIf([this](const Slot& s) {
+        if (!s.entry.tracked || !s.entry.guard.isNull())
+            return false;
+        --m_tracked;
+        return true;
+    });
+    if (m_slots.size() != before)
+        rebuildIndex();
 }
 
 void HashMap::put(const QVariant& key, const QVariant& value)
 {
     purge();
-    const Key k = Key::of(key);
-    auto it = m_map.find(k);
-    if (it != m_map.end()) {
-        it->value = value;
+    Key k = Key::of(key);
+    if (const qsizetype at = find(k); at >= 0) {
+        m_slots[at].entry.value = value;
         return;
     }
     Entry entry{key, value, {}, false};
@@ -146,7 +185,11 @@ void HashMap::put(const QVariant& key, const QVariant& value)
         entry.tracked = true;
         ++m_tracked;
     }
-    m_map.insert(k, std::move(entry));
+    m_slots.append(Slot{std::move(k), std::move(entry)});
+    if (m_slots.size() == SEARCHED_UP_TO + 1)
+        rebuildIndex();
+    else if (m_slots.size() > SEARCHED_UP_TO + 1)
+        m_index.insert(m_slots.last().key, m_slots.size() - 1);
 }
 
 void HashMap::putAll(const QVariantMap* dictionary)
@@ -165,25 +208,21 @@ void HashMap::putEntry(const IHashMapEntry& entry)
 void HashMap::remove(const QVariant& key)
 {
     purge();
-    auto it = m_map.find(Key::of(key));
-    if (it == m_map.end())
-        return;
-    if (it->tracked)
-        --m_tracked;
-    m_map.erase(it);
+    if (const qsizetype at = find(Key::of(key)); at >= 0)
+        erase(at);
 }
 
 bool HashMap::containsKey(const QVariant& key) const
 {
     purge();
-    return m_map.contains(Key::of(key));
+    return find(Key::of(key)) >= 0;
 }
 
 bool HashMap::containsValue(const QVariant& value) const
 {
     purge();
-    for (const Entry& e : std::as_const(m_map))
-        if (sameValue(e.value, value))
+    for (const Slot& s : std::as_const(m_slots))
+        if (sameValue(s.entry.value, value))
             return true;
     return false;
 }
@@ -191,26 +230,26 @@ bool HashMap::containsValue(const QVariant& value) const
 QString HashMap::getKey(const QVariant& value) const
 {
     purge();
-    for (const Entry& e : std::as_const(m_map))
-        if (sameValue(e.value, value))
-            return keyText(e.key);
+    for (const Slot& s : std::as_const(m_slots))
+        if (sameValue(s.entry.value, value))
+            return keyText(s.entry.key);
     return QString();
 }
 
 QVariant HashMap::getValue(const QVariant& key) const
 {
     purge();
-    auto it = m_map.constFind(Key::of(key));
-    return it == m_map.constEnd() ? QVariant() : it->value;
+    const qsizetype at = find(Key::of(key));
+    return at < 0 ? QVariant() : m_slots[at].entry.value;
 }
 
 QVariantList HashMap::getKeys() const
 {
     purge();
     QVariantList keys;
-    keys.reserve(m_map.size());
-    for (const Entry& e : std::as_const(m_map))
-        keys.append(e.key);
+    keys.reserve(m_slots.size());
+    for (const Slot& s : std::as_const(m_slots))
+        keys.append(s.entry.key);
     return keys;
 }
 
@@ -218,16 +257,16 @@ QVariantList HashMap::getValues() const
 {
     purge();
     QVariantList values;
-    values.reserve(m_map.size());
-    for (const Entry& e : std::as_const(m_map))
-        values.append(e.value);
+    values.reserve(m_slots.size());
+    for (const Slot& s : std::as_const(m_slots))
+        values.append(s.entry.value);
     return values;
 }
 
 int HashMap::size() const
 {
     purge();
-    return int(m_map.size());
+    return int(m_slots.size());
 }
 
 bool HashMap::isEmpty() const
@@ -238,22 +277,23 @@ bool HashMap::isEmpty() const
 void HashMap::reset()
 {
     purge();
-    for (Entry& e : m_map)
-        e.value = QVariant();
+    for (Slot& s : m_slots)
+        s.entry.value = QVariant();
 }
 
 void HashMap::resetAllExcept(const QVariant& key)
 {
     purge();
     const Key kept = Key::of(key);
-    for (auto it = m_map.begin(); it != m_map.end(); ++it)
-        if (!(it.key() == kept))
-            it->value = QVariant();
+    for (Slot& s : m_slots)
+        if (!(s.key == kept))
+            s.entry.value = QVariant();
 }
 
 void HashMap::clear()
 {
-    m_map.clear();
+    m_slots.clear();
+    m_index.clear();
     m_tracked = 0;
 }
 
@@ -261,23 +301,22 @@ void HashMap::clearAllExcept(const QVariant& key)
 {
     purge();
     const Key kept = Key::of(key);
-    for (auto it = m_map.begin(); it != m_map.end();) {
-        if (it.key() == kept) {
-            ++it;
-            continue;
-        }
-        if (it->tracked)
+    m_slots.removeIf([&](const Slot& s) {
+        if (s.key == kept)
+            return false;
+        if (s.entry.tracked)
             --m_tracked;
-        it = m_map.erase(it);
-    }
+        return true;
+    });
+    rebuildIndex();
 }
 
 QList<HashMapEntry> HashMap::getEntries() const
 {
     purge();
     QList<HashMapEntry> entries;
-    entries.reserve(m_map.size());
-    for (const Entry& e : std::as_const(m_map))
-        entries.append(HashMapEntry(e.key, e.value));
+    entries.reserve(m_slots.size());
+    for (const Slot& s : std::as_const(m_slots))
+        entries.append(HashMapEntry(s.entry.key, s.entry.value));
     return entries;
 }

@@ -3,6 +3,7 @@
 #include "protocol/IMap.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -40,6 +41,8 @@ public:
     QList<HashMapEntry> getEntries() const override;
 
     bool weakKeys() const { return m_weakKeys; }
+    // Room for that many entries, for a caller about to put them.
+    void reserve(int count) { m_slots.reserve(count); }
 
 private:
     struct Key {
@@ -61,13 +64,25 @@ private:
         QPointer<QObject> guard; // set for QObject keys
         bool tracked = false;
     };
+    struct Slot {
+        Key key;
+        Entry entry;
+    };
+    // Maps of up to this size (most: an object's few attributes) are searched in order;
+    // larger ones through an index of their slots.
+    static constexpr qsizetype SEARCHED_UP_TO = 16;
 
     static bool sameValue(const QVariant& a, const QVariant& b);
     static QString keyText(const QVariant& key);
     // Drops the entries whose QObject key has died.
     void purge() const;
+    // The slot of the key, -1 when absent.
+    qsizetype find(const Key& key) const;
+    void erase(qsizetype slot) const;
+    void rebuildIndex() const;
 
     bool m_weakKeys;
-    mutable QHash<Key, Entry> m_map;
+    mutable QList<Slot> m_slots;
+    mutable QHash<Key, qsizetype> m_index;
     mutable int m_tracked = 0;
 };

@@ -8,6 +8,8 @@
 #include "mapcore/TextField.h"
 #include "mapcore/TextGeometry.h"
 
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QTest>
 #include <QTextCursor>
 
@@ -47,6 +49,9 @@ private slots:
     void typingRefitsTheBox();
     void pressOutsideTextFieldsEndsEditing();
     void copyKeepsTextNotEditing();
+    void fieldMadeOnFirstUseMatchesOneMadeAtOnce_data();
+    void fieldMadeOnFirstUseMatchesOneMadeAtOnce();
+    void fieldMadeLateStaysUnderTheGeometrysItems();
 };
 
 void TestTextGeometry::newTextHasDefaults()
@@ -268,4 +273,63 @@ void TestTextGeometry::copyKeepsTextNotEditing()
 }
 
 QTEST_MAIN(TestTextGeometry)
+void TestTextGeometry::fieldMadeOnFirstUseMatchesOneMadeAtOnce_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::newRow("plain") << QStringLiteral("Rue 12");
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("none") << QString();
+    QTest::newRow("accented") << QStringLiteral("Rue de l'\u00c9glise");
+    QTest::newRow("line break") << QStringLiteral("a\nb");
+    QTest::newRow("carriage return") << QStringLiteral("a\r\nb");
+    QTest::newRow("non-breaking space") << QStringLiteral("a\u00a0b");
+    QTest::newRow("paragraph separator") << QStringLiteral("x\u2029y");
+    QTest::newRow("tab") << QStringLiteral("a\tb");
+}
+
+// A text read from an answer has no field until it is used: what it gives
+// back, and the field it then makes, must be those of a field made at once.
+void TestTextGeometry::fieldMadeOnFirstUseMatchesOneMadeAtOnce()
+{
+    QFETCH(QString, given);
+    TextGeometry atOnce(nullptr);
+    QVERIFY(atOnce.textField());
+    atOnce.setText(given);
+    atOnce.setTextAngle(0.5);
+
+    TextGeometry later(nullptr);
+    later.setText(given);
+    later.setTextAngle(0.5);
+    QCOMPARE(later.text(), atOnce.text());
+    QCOMPARE(later.isSelectable(), false);
+
+    TextField* field = later.textField();
+    QVERIFY(field && field->parentItem() == &later);
+    QCOMPARE(later.text(), atOnce.text());
+    QCOMPARE(field->toHtml(), atOnce.textField()->toHtml());
+    QCOMPARE(field->rotation(), atOnce.textField()->rotation());
+    QCOMPARE(later.numLines(), atOnce.numLines());
+    QCOMPARE(later.getTotalHeight(), atOnce.getTotalHeight());
+    QCOMPARE(later.ascent(), atOnce.ascent());
+    QCOMPARE(field->boundingRect(), atOnce.textField()->boundingRect());
+}
+
+void TestTextGeometry::fieldMadeLateStaysUnderTheGeometrysItems()
+{
+    TextGeometry text(nullptr);
+    auto* hitArea = new QGraphicsRectItem(0, 0, 5, 5);
+    text.setGeometryHitArea(hitArea);
+    TextField* field = text.textField();
+    QCOMPARE(text.childItems(), (QList<QGraphicsItem*>{field, hitArea}));
+
+    // On a shown map the field is there as soon as the text joins it.
+    QGraphicsScene scene;
+    auto* shown = new TextGeometry(nullptr);
+    scene.addItem(shown);
+    const QList<QGraphicsItem*> children = shown->childItems();
+    QCOMPARE(children.size(), 1);
+    QCOMPARE(children.first()->type(), int(TextField::Type));
+    QCOMPARE(TextField::at(&scene, QPointF(1, 1)), static_cast<TextField*>(children.first()));
+}
+
 #include "tst_TextGeometry.moc"

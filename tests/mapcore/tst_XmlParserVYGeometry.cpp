@@ -88,6 +88,8 @@ private slots:
     void unreadableAnswers();
     void numbersReadAsTheGeneralReadingDoes_data();
     void numbersReadAsTheGeneralReadingDoes();
+    void differencesReadAsEachItemAlone_data();
+    void differencesReadAsEachItemAlone();
     void integerCutIsChecked_data();
     void integerCutIsChecked();
     void malformedShapeIsSkipped_data();
@@ -373,6 +375,60 @@ void TestXmlParserVYGeometry::numbersReadAsTheGeneralReadingDoes()
         return;
     }
     QCOMPARE(std::bit_cast<quint64>(read), std::bit_cast<quint64>(expected));
+}
+
+void TestXmlParserVYGeometry::differencesReadAsEachItemAlone_data()
+{
+    QTest::addColumn<QByteArray>("coord");
+    QTest::addColumn<int>("type");
+    for (const char* c : {"1.5,-2.25", " 1, 2", "1 ,2", "+1,2", "1.,2", ".5,1", "1e2,3", "0x1,2", "1,2,", "1,2, ",
+                          "1,2,,", "12345678901234567890,1", "9007199254740993,1", "1234567890123456789,0.1",
+                          "1,-", "-0,0", "1,2,3", ",", "1,,2,", "nan,1", "1,inf", "\t3,4\n", "1,2,-1,-2",
+                          "0,0,5,5", "2,3,-2,-3,4,0", "-0.000,0.0,1,1,-1,-1"})
+        for (const int type : {1, 2})
+            QTest::newRow(qPrintable(QString::fromLatin1(c) + (type == 2 ? " (polygon)" : " (line)")))
+                << QByteArray(c) << type;
+}
+
+// The differences are read in one pass that finds the commas as the numbers
+// end; it must give what reading each comma-separated item alone gives.
+void TestXmlParserVYGeometry::differencesReadAsEachItemAlone()
+{
+    QFETCH(QByteArray, coord);
+    QFETCH(int, type);
+    QList<double> values;
+    for (const QByteArray& item : coord.split(','))
+        values.append(XmlParserVYGeometry::readNumber(std::string_view(item.constData(), size_t(item.size()))));
+    if (values.size() % 2 == 1 && coord.split(',').last().trimmed().isEmpty())
+        values.removeLast();
+    bool readable = values.size() % 2 == 0;
+    for (const double v : values)
+        readable = readable && !std::isnan(v);
+    QList<QPointF> expected{{101, 202}};
+    QPointF at(101, 202);
+    for (qsizetype i = 0; readable && i + 1 < values.size(); i += 2) {
+        at += QPointF(values[i], values[i + 1]);
+        const bool repeatsFirst = at.x() == expected.first().x() && at.y() == expected.first().y();
+        if (repeatsFirst && (i == 0 || (type == 2 && i == values.size() - 2)))
+            continue;
+        expected.append(at);
+    }
+
+    LogCapture log;
+    Answer a(oneShape("type=\"" + QByteArray::number(type) + "\" orig=\"1,2\" coord=\"" + coord + "\""));
+    QVERIFY(a.layers);
+    if (!readable) {
+        QCOMPARE(a.feature()->getGeometriesNumber(), 0);
+        QVERIFY(log.has(QStringLiteral("ERROR"), QStringLiteral("Forme 0 de l'objet 7 ignorée")));
+        return;
+    }
+    QCOMPARE(a.feature()->getGeometriesNumber(), 1);
+    const PointList read = a.feature()->getGeometryAt(0)->pointsSys();
+    QCOMPARE(read.size(), expected.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        QCOMPARE(std::bit_cast<quint64>(read[i]->x), std::bit_cast<quint64>(expected[i].x()));
+        QCOMPARE(std::bit_cast<quint64>(read[i]->y), std::bit_cast<quint64>(expected[i].y()));
+    }
 }
 
 void TestXmlParserVYGeometry::integerCutIsChecked_data()

@@ -14,6 +14,8 @@ private slots:
     void putAllAndEntries();
     void weakObjectKeyVanishes();
     void strongObjectKeyStays();
+    void everyKeyFoundThroughRemovalsAndGrowth_data();
+    void everyKeyFoundThroughRemovalsAndGrowth();
 };
 
 void TestHashMap::keysOfEveryKind()
@@ -131,6 +133,63 @@ void TestHashMap::strongObjectKeyStays()
     key.reset();
     QCOMPARE(map.size(), 1);
     QVERIFY(map.containsValue("value"));
+}
+
+void TestHashMap::everyKeyFoundThroughRemovalsAndGrowth_data()
+{
+    QTest::addColumn<int>("count");
+    for (const int n : {3, 16, 17, 18, 40, 300})
+        QTest::newRow(qPrintable(QString::number(n) + " entries")) << n;
+}
+
+// Small maps are searched in order and large ones through an index: every
+// key must be found the same way below, at and above the size where the way
+// changes, while entries are removed, die or are put back.
+void TestHashMap::everyKeyFoundThroughRemovalsAndGrowth()
+{
+    QFETCH(int, count);
+    HashMap map;
+    std::vector<std::unique_ptr<QObject>> objects;
+    QHash<QString, int> expected;
+    for (int i = 0; i < count; ++i) {
+        map.put(QStringLiteral("k%1").arg(i), i);
+        expected.insert(QStringLiteral("k%1").arg(i), i);
+        if (i % 5 == 0) {
+            objects.push_back(std::make_unique<QObject>());
+            map.put(QVariant::fromValue(objects.back().get()), -i);
+        }
+    }
+    map.put(1.5, "number");
+    QCOMPARE(map.size(), count + int(objects.size()) + 1);
+
+    // Every third text key goes, then the object keys die.
+    for (int i = 0; i < count; i += 3) {
+        map.remove(QStringLiteral("k%1").arg(i));
+        expected.remove(QStringLiteral("k%1").arg(i));
+    }
+    objects.clear();
+    QCOMPARE(map.size(), int(expected.size()) + 1);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(map.getValue(it.key()).toInt(), it.value());
+    for (int i = 0; i < count; i += 3)
+        QVERIFY(!map.containsKey(QStringLiteral("k%1").arg(i)));
+    QCOMPARE(map.getValue(3.0 / 2).toString(), QString("number"));
+
+    // Put back and replaced: one entry per key, listings agree.
+    for (int i = 0; i < count; ++i)
+        map.put(QStringLiteral("k%1").arg(i), i * 10);
+    QCOMPARE(map.size(), count + 1);
+    const QVariantList keys = map.getKeys();
+    const QVariantList values = map.getValues();
+    QSet<QString> distinct;
+    for (const QVariant& k : keys)
+        distinct.insert(QString::fromLatin1(k.typeName()) + u':' + k.toString());
+    QCOMPARE(distinct.size(), count + 1);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        QCOMPARE(map.getValue(keys[i]), values[i]);
+    map.clearAllExcept(QStringLiteral("k1"));
+    QCOMPARE(map.size(), count > 1 ? 1 : 0);
+    QCOMPARE(map.getValue("k1").toInt(), 10);
 }
 
 QTEST_GUILESS_MAIN(TestHashMap)
