@@ -52,6 +52,8 @@ std::optional<QRectF> unite(const std::optional<QRectF>& a, const std::optional<
 
 Feature::Feature(IVectorLayer* layer)
 {
+    // Its geometries draw; the node only groups them, so the scene passes it by.
+    setFlag(ItemHasNoContents, true);
     setAcceptHoverEvents(true);
     if (layer)
         setParentLayer(layer);

@@ -62,6 +62,8 @@ private slots:
     void panDuringProgressiveMovesLayerOnly();
     void shownImageKeptUntilProgressiveEnds();
     void repaintDuringPanReachesImage();
+    void panShowsTheImageWithoutTheFeatureNodes();
+    void panKeepsNodesThatPaintThemselves();
     void newFullPaintReplacesRunningOne();
     void featuresFreedDuringAProgressivePaintAreLeftOut();
     void partialPaintOfNoFeature();
@@ -192,6 +194,77 @@ void TestBasicRenderer::repaintDuringPanReachesImage()
     fx.map->selectionManager()->addSelectable(f);
     const QRgb after = paintLayer().pixel(10, 285);
     QVERIFY(qRed(after) > qBlue(after));
+}
+
+namespace {
+QImage renderScene(QGraphicsScene& scene)
+{
+    QImage out(400, 300, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    scene.render(&p, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300));
+    return out;
+}
+
+bool under(QGraphicsScene& scene, const QPointF& p, QGraphicsItem* item)
+{
+    return scene.items(p).contains(item);
+}
+}
+
+// Moved by a pan, the layer is drawn by its image node, at the layer's opacity,
+// and the scene passes over its features; back at rest they take the pointer again.
+void TestBasicRenderer::panShowsTheImageWithoutTheFeatureNodes()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    Feature* f = VectorFixture::square(layer, 10, 10, 20);
+    Geometry* g = VectorFixture::first(f);
+    layer->paint();
+    layer->setOpacity(0.5);
+    const QImage still = renderScene(fx.scene);
+    QVERIFY(under(fx.scene, QPointF(20, 280), g));
+
+    fx.map->onPanned(QPointF(30, 0));
+    QVERIFY(layer->isShowingImageNode());
+    QCOMPARE(layer->opacity(), 0.5);
+    QCOMPARE(fx.map->getLayerAlphaById(0), 0.5);
+    QVERIFY(!under(fx.scene, QPointF(50, 280), g));
+    const QImage panned = renderScene(fx.scene);
+    QCOMPARE(panned.pixel(50, 280), still.pixel(20, 280));
+    QCOMPARE(panned.pixel(20, 280), still.pixel(5, 280));
+
+    // Set while panned: kept for the image and after the pan.
+    layer->setOpacity(0.25);
+    QCOMPARE(layer->opacity(), 0.25);
+    QVERIFY(renderScene(fx.scene).pixel(50, 280) != still.pixel(20, 280));
+    fx.map->onPanned(QPointF(-30, 0));
+    QVERIFY(!layer->isShowingImageNode());
+    QCOMPARE(layer->opacity(), 0.25);
+    layer->setOpacity(0.5);
+    QVERIFY(under(fx.scene, QPointF(20, 280), g));
+    QCOMPARE(renderScene(fx.scene), still);
+
+    fx.map->onPanned(QPointF(5, 5));
+    fx.map->onStopPanning();
+    QVERIFY(!layer->isShowingImageNode());
+    QCOMPARE(layer->pos(), QPointF(0, 0));
+    QCOMPARE(renderScene(fx.scene), still);
+}
+
+// A text draws itself, outside the image: its layer keeps its nodes drawn when panned.
+void TestBasicRenderer::panKeepsNodesThatPaintThemselves()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    auto* f = new Feature(layer);
+    new TextGeometry(f, VectorFixture::points({{50, 250}}));
+    layer->addFeature(f);
+    layer->paint();
+    fx.map->onPanned(QPointF(30, 0));
+    QCOMPARE(layer->pos(), QPointF(30, 0));
+    QVERIFY(!layer->isShowingImageNode());
+    QCOMPARE(layer->QGraphicsObject::opacity(), 1.0);
 }
 
 void TestBasicRenderer::newFullPaintReplacesRunningOne()
