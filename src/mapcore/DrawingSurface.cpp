@@ -61,12 +61,14 @@ DrawingSurface::DrawingSurface()
     changing();
 }
 
+DrawingSurface::~DrawingSurface()
+{
+    noteDisplayChange();
+}
+
 void DrawingSurface::changing()
 {
-    // One count for all surfaces: a node created where a deleted one lived never
-    // shows the version its predecessor had.
-    static quint64 changes = 0;
-    m_version = ++changes;
+    m_version = ++s_changes;
     // The listener reads the bounds as they were; they go stale only afterwards.
     if (!m_changeNotified && m_changeListener) {
         m_changeNotified = true;

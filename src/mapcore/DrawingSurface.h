@@ -39,6 +39,16 @@ public:
     };
 
     DrawingSurface();
+    // A surface that goes changes what is drawn.
+    ~DrawingSurface() override;
+    DrawingSurface(const DrawingSurface&) = default;
+    DrawingSurface& operator=(const DrawingSurface&) = default;
+
+    // The latest version given to any surface: unchanged, nothing was drawn,
+    // cleared or freed anywhere since it was read.
+    static quint64 latestVersion() { return s_changes; }
+    // Something else that changes what is drawn, such as a node shown or hidden.
+    static void noteDisplayChange() { ++s_changes; }
 
     void clear() override;
     // Colours are 0xRRGGBB, opacities 0 to 1; a NaN thickness switches the stroke off.
@@ -141,4 +151,8 @@ private:
 
     std::function<void()> m_changeListener;
     bool m_changeNotified = false;
+
+    // One count for all surfaces: a node created where a deleted one lived never
+    // shows the version its predecessor had.
+    static inline quint64 s_changes = 0;
 };

@@ -1,6 +1,7 @@
 #include "mapcore/Feature.h"
 
 #include "mapcore/DisplayNode.h"
+#include "mapcore/DrawingSurface.h"
 #include "mapcore/FeatureEvent.h"
 #include "mapcore/GeometryType.h"
 #include "mapcore/IDrawVectorLayer.h"
@@ -234,6 +235,8 @@ void Feature::setIsEdited(bool edited)
 
 void Feature::setVisible(bool visible)
 {
+    if (visible != QGraphicsObject::isVisible())
+        DrawingSurface::noteDisplayChange();
     QGraphicsObject::setVisible(visible);
     if (visible)
         addListeners();

@@ -1,6 +1,7 @@
 #include "mapcore/Geometry.h"
 
 #include "mapcore/DisplayNode.h"
+#include "mapcore/DrawingSurface.h"
 #include "mapcore/Feature.h"
 #include "mapcore/GeometryUtils.h"
 #include "mapcore/MapContainer.h"
@@ -301,11 +302,15 @@ void Geometry::graphicsChanged()
 
 void Geometry::show()
 {
+    if (!isVisible())
+        DrawingSurface::noteDisplayChange();
     setVisible(true);
 }
 
 void Geometry::hide()
 {
+    if (isVisible())
+        DrawingSurface::noteDisplayChange();
     setVisible(false);
 }
 

@@ -282,7 +282,6 @@ const LayerImage& VectorLayer::layerImage()
     updateImageTarget();
     m_image.settle();
     m_image.validate();
-    m_imageStale = false;
     return m_image;
 }
 
@@ -296,6 +295,11 @@ void VectorLayer::beginProgressiveImage(const QList<Feature*>& features)
     m_image.beginProgressive(plan);
 }
 
+void VectorLayer::progressiveSliceStarting()
+{
+    m_image.sliceStarting();
+}
+
 void VectorLayer::progressiveSliceReady(const QList<QGraphicsItem*>& items)
 {
     m_image.addReady(items);
@@ -304,12 +308,13 @@ void VectorLayer::progressiveSliceReady(const QList<QGraphicsItem*>& items)
 void VectorLayer::endProgressiveImage()
 {
     m_image.endProgressive();
-    markImageStale();
+    ++m_drawingChanges;
+    markShown();
 }
 
 void VectorLayer::markImageStale()
 {
-    m_imageStale = true;
+    m_image.noteChange();
     ++m_drawingChanges;
     markShown();
 }
@@ -386,7 +391,7 @@ QVariant VectorLayer::itemChange(GraphicsItemChange change, const QVariant& valu
     switch (change) {
     case ItemChildAddedChange:
     case ItemChildRemovedChange:
-        m_imageStale = true;
+        m_image.noteChange();
         ++m_drawingChanges;
         break;
     case ItemPositionHasChanged:
@@ -440,11 +445,8 @@ void VectorLayer::paintImage(QPainter* painter)
     // A progressive image the worker finished is shown; one still painting is not waited for.
     m_image.poll();
     // Moved by a pan, the layer only shows what it holds: the features change
-    // through the renderer meanwhile, which marks the image stale. At rest every
-    // repaint compares the image with the surfaces.
-    if (m_imageStale || pos().isNull()) {
-        m_image.validate();
-        m_imageStale = false;
-    }
+    // through the renderer meanwhile, which tells the image. At rest any drawing
+    // changed anywhere since has the image compared with the surfaces.
+    m_image.validateIfChanged(pos().isNull());
     m_image.paint(painter, currentFrame());
 }

@@ -90,6 +90,7 @@ public:
     void markImageStale();
     // Renderers: a progressive paint of these features begins, a slice is painted, it ends.
     void beginProgressiveImage(const QList<Feature*>& features);
+    void progressiveSliceStarting();
     void progressiveSliceReady(const QList<QGraphicsItem*>& items);
     void endProgressiveImage();
 
@@ -142,7 +143,6 @@ private:
     std::unique_ptr<IRenderer> m_renderer;
     QString m_name = DEFAULT_NAME;
     LayerImage m_image;
-    bool m_imageStale = true;
     quint64 m_drawingChanges = 0;
 
     std::unique_ptr<LayerImageNode> m_imageNode;
