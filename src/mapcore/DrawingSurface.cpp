@@ -68,6 +68,7 @@ DrawingSurface::~DrawingSurface()
 
 void DrawingSurface::changing()
 {
+    m_leftovers.reset();
     m_version = ++s_changes;
     // The listener reads the bounds as they were; they go stale only afterwards.
     if (!m_changeNotified && m_changeListener) {
@@ -81,6 +82,10 @@ void DrawingSurface::changing()
 void DrawingSurface::clear()
 {
     changing();
+    if (!m_ops.isEmpty() && !m_leftovers)
+        m_leftovers.reset(new Leftovers{std::exchange(m_ops, {}), std::exchange(m_fillStrokes, {}),
+                                        std::exchange(m_stroke, QPainterPath()),
+                                        std::exchange(m_fill, QPainterPath())});
     m_ops.clear();
     m_linePen = QPen(Qt::NoPen);
     m_stroke = QPainterPath();

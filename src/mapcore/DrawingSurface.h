@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <functional>
+#include <memory>
 #include <limits>
 
 class QPainter;
@@ -41,8 +42,6 @@ public:
     DrawingSurface();
     // A surface that goes changes what is drawn.
     ~DrawingSurface() override;
-    DrawingSurface(const DrawingSurface&) = default;
-    DrawingSurface& operator=(const DrawingSurface&) = default;
 
     // The latest version given to any surface: unchanged, nothing was drawn,
     // cleared or freed anywhere since it was read.
@@ -117,6 +116,16 @@ private:
         bool strokedFill = false;
     };
 
+    // What a clear lets go of, freed by the next drawing call: clearing the
+    // surfaces of thousands of features at the start of a paint then frees
+    // nothing, and each frees its old drawing when its turn to be drawn comes.
+    struct Leftovers {
+        QList<Op> ops;
+        QList<Op> fillStrokes;
+        QPainterPath stroke;
+        QPainterPath fill;
+    };
+
     void changing();
     void flushStroke();
     void closeFillRing();
@@ -151,6 +160,7 @@ private:
 
     std::function<void()> m_changeListener;
     bool m_changeNotified = false;
+    std::unique_ptr<Leftovers> m_leftovers;
 
     // One count for all surfaces: a node created where a deleted one lived never
     // shows the version its predecessor had.
