@@ -91,8 +91,8 @@ void DrawingSurface::clear()
     m_stroke = QPainterPath();
     m_strokePen = QPen(Qt::NoPen);
     m_filling = false;
+    // Filled only after a beginFill, which sets the even-odd rule again.
     m_fill = QPainterPath();
-    m_fill.setFillRule(Qt::OddEvenFill);
     m_fillStrokes.clear();
     m_ringOpen = false;
     m_pen = QPointF();

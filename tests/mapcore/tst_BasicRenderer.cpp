@@ -250,6 +250,9 @@ void TestBasicRenderer::panShowsTheImageWithoutTheFeatureNodes()
     QVERIFY(!layer->isShowingImageNode());
     QCOMPARE(layer->pos(), QPointF(0, 0));
     QCOMPARE(renderScene(fx.scene), still);
+    // The map goes while panned: the image node is freed once, with it.
+    fx.map->onPanned(QPointF(7, 0));
+    QVERIFY(layer->isShowingImageNode());
 }
 
 // A text draws itself, outside the image: its layer keeps its nodes drawn when panned.
