@@ -64,6 +64,7 @@ private slots:
     void repaintDuringPanReachesImage();
     void panShowsTheImageWithoutTheFeatureNodes();
     void panKeepsNodesThatPaintThemselves();
+    void featureSentToTheBackAtRestIsRedrawnUnderTheOthers();
     void newFullPaintReplacesRunningOne();
     void featuresFreedDuringAProgressivePaintAreLeftOut();
     void partialPaintOfNoFeature();
@@ -268,6 +269,25 @@ void TestBasicRenderer::panKeepsNodesThatPaintThemselves()
     QCOMPARE(layer->pos(), QPointF(30, 0));
     QVERIFY(!layer->isShowingImageNode());
     QCOMPARE(layer->QGraphicsObject::opacity(), 1.0);
+}
+
+// At rest an unchanged layer is not compared node by node at each repaint: a
+// change of stacking order alone still reaches the image.
+void TestBasicRenderer::featureSentToTheBackAtRestIsRedrawnUnderTheOthers()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    Feature* red = VectorFixture::square(layer, 10, 10, 20);
+    Feature* blue = VectorFixture::square(layer, 20, 20, 20);
+    const GeometryStyle redStyle(0xFF0000, 1, 0xFF0000, 1, 1);
+    const GeometryStyle blueStyle(0x0000FF, 1, 0x0000FF, 1, 1);
+    VectorFixture::first(red)->setGeometryStyle(&redStyle);
+    VectorFixture::first(blue)->setGeometryStyle(&blueStyle);
+    layer->paint();
+    // Blue, added last, lies on top where they overlap.
+    QCOMPARE(renderScene(fx.scene).pixel(25, 275), qRgb(0, 0, 255));
+    blue->bringToBack();
+    QCOMPARE(renderScene(fx.scene).pixel(25, 275), qRgb(255, 0, 0));
 }
 
 void TestBasicRenderer::newFullPaintReplacesRunningOne()
