@@ -300,9 +300,8 @@ void TestLayerImage::unchangedNodesAreNotWalked()
     image.validateIfChanged(true);
     QCOMPARE(image.walks(), 2);
     QCOMPARE(px(image, 5, 5), kBlue);
-    // Hidden: a display change.
+    // Hidden: a display change the node tells of.
     a->hide();
-    DrawingSurface::noteDisplayChange();
     image.validateIfChanged(true);
     QCOMPARE(qAlpha(px(image, 5, 5)), 0);
     image.noteChange();
