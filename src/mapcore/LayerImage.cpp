@@ -49,11 +49,14 @@ void LayerImage::abandonProgressive()
     m_gone.clear();
 }
 
-void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out)
+void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out, int& selfDrawing)
 {
     if (!item->isVisible())
         return;
-    if (const DrawingSurface* surface = SurfaceLookup::of(item)) {
+    const DrawingSurface* surface = SurfaceLookup::of(item);
+    if (!surface && !(item->flags() & QGraphicsItem::ItemHasNoContents))
+        ++selfDrawing;
+    if (surface) {
         // The image draws it; the node keeps its shape for pointer input and hit tests.
         if (!(item->flags() & QGraphicsItem::ItemHasNoContents))
             item->setFlag(QGraphicsItem::ItemHasNoContents, true);
@@ -62,19 +65,19 @@ void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QLi
     }
     const QList<QGraphicsItem*> children = item->childItems();
     for (QGraphicsItem* child : children)
-        collectFrom(child, plainChild(child) ? toLayer : child->itemTransform(item) * toLayer, out);
+        collectFrom(child, plainChild(child) ? toLayer : child->itemTransform(item) * toLayer, out, selfDrawing);
 }
 
-void LayerImage::collect(QGraphicsItem* root, QList<Entry>& out) const
+void LayerImage::collect(QGraphicsItem* root, QList<Entry>& out)
 {
     if (!root || root == m_layer) {
         const QList<QGraphicsItem*> children = m_layer->childItems();
         for (QGraphicsItem* child : children)
-            collectFrom(child, plainChild(child) ? QTransform() : child->itemTransform(m_layer), out);
+            collectFrom(child, plainChild(child) ? QTransform() : child->itemTransform(m_layer), out, m_selfDrawing);
         return;
     }
     collectFrom(root, root->parentItem() == m_layer && plainChild(root) ? QTransform() : root->itemTransform(m_layer),
-                out);
+                out, m_selfDrawing);
 }
 
 QImage LayerImage::blankImage(QImage reuse) const
@@ -146,6 +149,7 @@ void LayerImage::validate()
 
     ++m_pass;
     ++m_walks;
+    m_selfDrawing = 0;
     QList<Entry> entries;
     entries.reserve(m_records.size() + 16);
     collect(nullptr, entries);
@@ -215,6 +219,13 @@ void LayerImage::validate()
     }
 }
 
+std::optional<bool> LayerImage::hasSelfDrawingNodes() const
+{
+    if (m_progressive || m_finishing || m_changed || m_seenVersion != DrawingSurface::latestVersion())
+        return std::nullopt;
+    return m_selfDrawing > 0;
+}
+
 void LayerImage::validateIfChanged(bool anySurface)
 {
     if (m_progressive || m_finishing)
@@ -233,6 +244,7 @@ void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
     m_painter.start(blankImage(std::move(m_spare)), [this] { poll(); });
     m_spare = QImage();
     ++m_generation;
+    m_selfDrawing = 0;
     m_backOrder = 0;
     m_cursor = 0;
     m_ready.clear();

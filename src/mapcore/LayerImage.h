@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <functional>
+#include <optional>
 
 class DrawingSurface;
 class QGraphicsItem;
@@ -96,6 +97,9 @@ public:
     int partialReplays() const { return m_partialReplays; }
     // How many times every node was compared with the image.
     int walks() const { return m_walks; }
+    // Whether a visible node under the layer paints itself (a text, not a
+    // surface), known without a walk while the image is up to date.
+    std::optional<bool> hasSelfDrawingNodes() const;
 
 private:
     struct Record {
@@ -114,8 +118,9 @@ private:
     };
 
     // The visible surface owners under `root` (the layer when none), in stacking order.
-    void collect(QGraphicsItem* root, QList<Entry>& out) const;
-    static void collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out);
+    void collect(QGraphicsItem* root, QList<Entry>& out);
+    // Also counts in `selfDrawing` the visible nodes that paint themselves (not surfaces).
+    static void collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out, int& selfDrawing);
     void replay(QImage& target, const QRectF& targetRect, const QList<Entry>& entries, const QRegion* clip) const;
     void remember(const Entry& entry, qsizetype order);
     // The entries handed to the worker, remembered as drawn.
@@ -166,4 +171,6 @@ private:
     // and when a progressive repaint last handed its nodes over.
     quint64 m_seenVersion = 0;
     quint64 m_handedVersion = 0;
+    // The nodes that paint themselves, seen by the last walk or hand-over.
+    int m_selfDrawing = 0;
 };

@@ -333,6 +333,9 @@ double VectorLayer::opacity() const
 
 bool VectorLayer::hasSelfDrawingNode() const
 {
+    // The image's last walk saw them, when nothing changed since.
+    if (const std::optional<bool> known = m_image.hasSelfDrawingNodes())
+        return *known;
     // Texts and other nodes that paint themselves; surfaces are in the image.
     std::function<bool(const QGraphicsItem*)> drawsItself = [&drawsItself](const QGraphicsItem* item) {
         if (!item->isVisible())

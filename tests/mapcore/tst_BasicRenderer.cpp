@@ -269,6 +269,11 @@ void TestBasicRenderer::panKeepsNodesThatPaintThemselves()
     QCOMPARE(layer->pos(), QPointF(30, 0));
     QVERIFY(!layer->isShowingImageNode());
     QCOMPARE(layer->QGraphicsObject::opacity(), 1.0);
+    fx.map->onStopPanning();
+    // Known from the image's last look at the nodes.
+    layer->layerImage();
+    fx.map->onPanned(QPointF(30, 0));
+    QVERIFY(!layer->isShowingImageNode());
 }
 
 // At rest an unchanged layer is not compared node by node at each repaint: a
