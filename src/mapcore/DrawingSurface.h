@@ -11,8 +11,8 @@
 #include <QTransform>
 
 #include <functional>
-#include <memory>
 #include <limits>
+#include <memory>
 
 class QPainter;
 
