@@ -1,14 +1,17 @@
 // Painting vector layers of 400 and 10,000 polygons of 20 vertices on a
-// 1080 x 1920 map through our renderer (drawing surfaces replayed into the
-// layer's image), beside bare QPainter drawing the same paths into a QImage in
-// the same run. Figures: ms per full paint, per progressive slice of 300, and
-// per pan frame (the scene drawn with the layer moved), then the ratios.
+// 1080 x 1920 map shown by the map's view, through our renderer (drawing
+// surfaces replayed into the layer's image), beside bare QPainter drawing the
+// same paths into a QImage in the same run. Figures: ms per full paint, per
+// progressive slice of 300, per pan frame (a pan step as the map takes it, the
+// scene's updates and the view's repaint), the longest stall of the GUI thread
+// during a progressive paint, and the ratios.
 #include "QuietWidgetBench.h"
 
 #include "mapcore/BasicRenderer.h"
 #include "mapcore/BasicVectorLayer.h"
 #include "mapcore/Feature.h"
 #include "mapcore/FrameTicker.h"
+#include "mapcore/FxMapContainer.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapTypeOptions.h"
 #include "mapcore/PolygonGeometry.h"
@@ -17,7 +20,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,24 +42,32 @@ constexpr int kVertices = 20;
 constexpr quint32 kColor = 0x5984D1;
 
 struct Fixture {
-    QGraphicsScene scene;
+    FxMapContainer view;
     MapContainer* map = nullptr;
     BasicVectorLayer* layer = nullptr;
     // The same polygons in map units, for the bare drawing.
     std::vector<std::vector<QPointF>> rings;
 };
 
+// Views go before the application does.
+std::map<int, std::unique_ptr<Fixture>>& fixtures()
+{
+    static std::map<int, std::unique_ptr<Fixture>> all;
+    return all;
+}
+
 Fixture& fixture(int count)
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    std::unique_ptr<Fixture>& slot = fixtures[count];
+    std::unique_ptr<Fixture>& slot = fixtures()[count];
     if (slot)
         return *slot;
     slot = std::make_unique<Fixture>();
     Fixture& f = *slot;
-    f.scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    f.view.resize(kWidth, kHeight);
     f.map = new MapContainer(kWidth, kHeight);
-    f.scene.addItem(f.map);
+    f.view.setMapContainer(f.map);
+    f.view.show();
+    QCoreApplication::processEvents();
     // One map unit per pixel.
     f.map->setExtent(MapExtent(kHeight, 0, kWidth, 0));
     MapTypeOptions options;
@@ -87,6 +97,7 @@ Fixture& fixture(int count)
         new PolygonGeometry(feature, points);
         f.layer->addFeature(feature);
     }
+    QCoreApplication::processEvents();
     return f;
 }
 
@@ -146,12 +157,20 @@ void barePaint(Fixture& f, QImage& image)
     }
 }
 
-// One frame of a pan: the scene drawn with the layer moved by a few pixels.
-void panFrame(Fixture& f, QImage& target, int step)
+// One frame of a pan as the map runs it: the pan step, which moves the layer a
+// few pixels (3, 6, 3, 6... from its rest), the scene's handling of what moved,
+// and the view's repaint.
+void panFrame(Fixture& f, int step)
 {
-    f.layer->setPos((step % 2) ? 3 : -3, 0);
-    QPainter painter(&target);
-    f.scene.render(&painter, QRectF(0, 0, kWidth, kHeight), QRectF(0, 0, kWidth, kHeight));
+    f.map->onPanned(QPointF(step % 2 == 0 && step > 0 ? -3 : 3, 0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    f.view.viewport()->repaint();
+}
+
+void endPan(Fixture& f)
+{
+    f.map->onStopPanning();
+    QCoreApplication::processEvents();
 }
 
 QImage& targetImage()
@@ -196,13 +215,11 @@ void BM_PanFrame(benchmark::State& state)
 {
     Fixture& f = fixture(int(state.range(0)));
     fullPaint(f);
-    QImage& image = targetImage();
     int step = 0;
-    for (auto _ : state) {
-        panFrame(f, image, step++);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    f.layer->setPos(0, 0);
+    panFrame(f, step++);
+    for (auto _ : state)
+        panFrame(f, step++);
+    endPan(f);
 }
 
 // The longest the GUI thread went without serving its event loop while `run`
@@ -226,13 +243,16 @@ double longestStallMs(Start&& start, Busy&& busy)
     QCoreApplication::processEvents();
     while (busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
+    // The repaints that show the result.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     const qint64 now = clock.nsecsElapsed();
     widest = std::max(widest, now - last);
     return widest / 1e6;
 }
 
-// A progressive paint as the map runs it, frames driven by the shared ticker.
+// A progressive paint as the map runs it, frames driven by the shared ticker,
+// the view repainting as the scene asks.
 double progressiveStallMs(Fixture& f)
 {
     renderer(f)->setSeuil(BasicRenderer::DEFAULT_SEUIL);
@@ -286,9 +306,12 @@ void summary()
         for (double t : slices)
             sum += t;
         const double worst = *std::max_element(slices.begin(), slices.end());
+        while (f.layer->isImageFinishing())
+            QCoreApplication::processEvents();
         int step = 0;
-        const double pan = medianMs([&f, &image, &step] { panFrame(f, image, step++); });
-        f.layer->setPos(0, 0);
+        panFrame(f, step++);
+        const double pan = medianMs([&f, &step] { panFrame(f, step++); });
+        endPan(f);
         std::printf("%-9d %12.2f %12.2f %8.2f %14.2f %14.2f %12.2f\n", count, ours, bare, ours / bare,
                     sum / double(slices.size()), worst, pan);
     }
@@ -321,10 +344,11 @@ void summary()
             for (int count : {100, 10000}) {
                 Fixture& f = fixture(count);
                 fullPaint(f);
-                QImage& image = targetImage();
+                // The step that starts the pan is not a frame of it.
                 int step = 0;
-                frame[k++] = medianMs([&f, &image, &step] { panFrame(f, image, step++); }, 15);
-                f.layer->setPos(0, 0);
+                panFrame(f, step++);
+                frame[k++] = medianMs([&f, &step] { panFrame(f, step++); }, 15);
+                endPan(f);
             }
             small = frame[0];
             large = frame[1];
@@ -335,6 +359,8 @@ void summary()
                     "min/median/max %.2f/%.2f/%.2f\n",
                     small, large, ratios.front(), ratios[ratios.size() / 2], ratios.back());
     }
+    std::fflush(stdout);
+    fixtures().clear();
 }
 
 } // namespace

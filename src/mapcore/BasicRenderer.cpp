@@ -138,6 +138,8 @@ void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*
 void BasicRenderer::work()
 {
     VectorLayer* layer = m_layer.data();
+    if (layer)
+        layer->progressiveSliceStarting();
     const int end = std::min(m_renderIdx + m_seuil, m_leftToRender);
     QList<QGraphicsItem*> slice;
     slice.reserve(end - m_renderIdx);
@@ -539,4 +541,7 @@ void BasicRenderer::drawDashedLineSys(const PointList& points)
         const QPointF p = toView(*points[i]);
         dashed.lineTo(p.x(), p.y());
     }
+    // Not a feature of any paint: the layer's image is told on its own.
+    if (m_layer)
+        m_layer->markImageStale();
 }

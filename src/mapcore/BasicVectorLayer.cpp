@@ -248,7 +248,10 @@ void BasicVectorLayer::setFeaturesMouseEnabled(bool enabled)
 
 void BasicVectorLayer::disableMouseEvents()
 {
-    setFeaturesMouseEnabled(false);
+    if (m_mouseOffAt != drawingChanges()) {
+        setFeaturesMouseEnabled(false);
+        m_mouseOffAt = drawingChanges();
+    }
     m_mouseEnabled = false;
     setAcceptHoverEvents(false);
     setAcceptedMouseButtons(Qt::NoButton);
@@ -256,6 +259,7 @@ void BasicVectorLayer::disableMouseEvents()
 
 void BasicVectorLayer::enableMouseEvents()
 {
+    m_mouseOffAt.reset();
     setFeaturesMouseEnabled(true);
     m_mouseEnabled = true;
 }

@@ -67,6 +67,10 @@ private:
 
     int m_sceneExits = 0;
     QList<QPointer<Feature>> m_leaving;
+    // The drawing count at which every geometry's pointer input was last switched
+    // off: a pan switches it off at every step, and once is enough until the
+    // features change.
+    std::optional<quint64> m_mouseOffAt;
 
     bool m_isSnapLayer = false;
     bool m_isModGeomLayer = false;

@@ -1,5 +1,6 @@
 #include "mapcore/DisplayNode.h"
 
+#include "mapcore/DrawingSurface.h"
 #include "protocol/EventDispatcher.h"
 
 #include <QGraphicsObject>
@@ -43,6 +44,8 @@ void DisplayNode::bringToFront(QGraphicsItem* item)
     // Qt stacks siblings of one Z by insertion: joining the parent again puts it last.
     item->setParentItem(nullptr);
     item->setParentItem(parent);
+    // Images drawn from the nodes compare their order again.
+    DrawingSurface::noteDisplayChange();
 }
 
 void DisplayNode::sendToBack(QGraphicsItem* item)
@@ -53,6 +56,7 @@ void DisplayNode::sendToBack(QGraphicsItem* item)
     for (QGraphicsItem* sibling : parent->childItems())
         if (sibling != item && sibling->zValue() == item->zValue()) {
             item->stackBefore(sibling);
+            DrawingSurface::noteDisplayChange();
             return;
         }
 }

@@ -61,12 +61,15 @@ DrawingSurface::DrawingSurface()
     changing();
 }
 
+DrawingSurface::~DrawingSurface()
+{
+    noteDisplayChange();
+}
+
 void DrawingSurface::changing()
 {
-    // One count for all surfaces: a node created where a deleted one lived never
-    // shows the version its predecessor had.
-    static quint64 changes = 0;
-    m_version = ++changes;
+    m_leftovers.reset();
+    m_version = ++s_changes;
     // The listener reads the bounds as they were; they go stale only afterwards.
     if (!m_changeNotified && m_changeListener) {
         m_changeNotified = true;
@@ -79,13 +82,17 @@ void DrawingSurface::changing()
 void DrawingSurface::clear()
 {
     changing();
+    if (!m_ops.isEmpty() && !m_leftovers)
+        m_leftovers.reset(new Leftovers{std::exchange(m_ops, {}), std::exchange(m_fillStrokes, {}),
+                                        std::exchange(m_stroke, QPainterPath()),
+                                        std::exchange(m_fill, QPainterPath())});
     m_ops.clear();
     m_linePen = QPen(Qt::NoPen);
     m_stroke = QPainterPath();
     m_strokePen = QPen(Qt::NoPen);
     m_filling = false;
+    // Filled only after a beginFill, which sets the even-odd rule again.
     m_fill = QPainterPath();
-    m_fill.setFillRule(Qt::OddEvenFill);
     m_fillStrokes.clear();
     m_ringOpen = false;
     m_pen = QPointF();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 
 class QPainter;
 
@@ -39,6 +40,14 @@ public:
     };
 
     DrawingSurface();
+    // A surface that goes changes what is drawn.
+    ~DrawingSurface() override;
+
+    // The latest version given to any surface: unchanged, nothing was drawn,
+    // cleared or freed anywhere since it was read.
+    static quint64 latestVersion() { return s_changes; }
+    // Something else that changes what is drawn, such as a node shown or hidden.
+    static void noteDisplayChange() { ++s_changes; }
 
     void clear() override;
     // Colours are 0xRRGGBB, opacities 0 to 1; a NaN thickness switches the stroke off.
@@ -107,6 +116,16 @@ private:
         bool strokedFill = false;
     };
 
+    // What a clear lets go of, freed by the next drawing call: clearing the
+    // surfaces of thousands of features at the start of a paint then frees
+    // nothing, and each frees its old drawing when its turn to be drawn comes.
+    struct Leftovers {
+        QList<Op> ops;
+        QList<Op> fillStrokes;
+        QPainterPath stroke;
+        QPainterPath fill;
+    };
+
     void changing();
     void flushStroke();
     void closeFillRing();
@@ -141,4 +160,9 @@ private:
 
     std::function<void()> m_changeListener;
     bool m_changeNotified = false;
+    std::unique_ptr<Leftovers> m_leftovers;
+
+    // One count for all surfaces: a node created where a deleted one lived never
+    // shows the version its predecessor had.
+    static inline quint64 s_changes = 0;
 };

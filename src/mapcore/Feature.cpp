@@ -1,6 +1,7 @@
 #include "mapcore/Feature.h"
 
 #include "mapcore/DisplayNode.h"
+#include "mapcore/DrawingSurface.h"
 #include "mapcore/FeatureEvent.h"
 #include "mapcore/GeometryType.h"
 #include "mapcore/IDrawVectorLayer.h"
@@ -52,6 +53,8 @@ std::optional<QRectF> unite(const std::optional<QRectF>& a, const std::optional<
 
 Feature::Feature(IVectorLayer* layer)
 {
+    // Its geometries draw; the node only groups them, so the scene passes it by.
+    setFlag(ItemHasNoContents, true);
     setAcceptHoverEvents(true);
     if (layer)
         setParentLayer(layer);
@@ -232,6 +235,8 @@ void Feature::setIsEdited(bool edited)
 
 void Feature::setVisible(bool visible)
 {
+    if (visible != QGraphicsObject::isVisible())
+        DrawingSurface::noteDisplayChange();
     QGraphicsObject::setVisible(visible);
     if (visible)
         addListeners();

@@ -1,6 +1,7 @@
 #include "mapcore/Geometry.h"
 
 #include "mapcore/DisplayNode.h"
+#include "mapcore/DrawingSurface.h"
 #include "mapcore/Feature.h"
 #include "mapcore/GeometryUtils.h"
 #include "mapcore/MapContainer.h"
@@ -8,6 +9,7 @@
 #include "mapcore/VectorLayerEventType.h"
 #include "protocol/DebugLogger.h"
 
+#include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QPainter>
 
@@ -277,12 +279,26 @@ void Geometry::transformMe(const QTransform& matrix)
     }
 }
 
+namespace {
+// Drawn through its layer's image in a scene without an index: the scene keeps
+// nothing of its bounds and has nothing of its own to repaint.
+bool sceneIgnoresDrawing(const QGraphicsItem* item)
+{
+    const QGraphicsScene* scene = item->scene();
+    return scene && (item->flags() & QGraphicsItem::ItemHasNoContents) &&
+           scene->itemIndexMethod() == QGraphicsScene::NoIndex;
+}
+}
+
 void Geometry::clearMe()
 {
     if (m_graphics && !m_graphics->isEmpty()) {
-        prepareGeometryChange();
+        const bool announce = !sceneIgnoresDrawing(this);
+        if (announce)
+            prepareGeometryChange();
         m_graphics->clear();
-        update();
+        if (announce)
+            update();
     }
 }
 
@@ -295,17 +311,23 @@ void Geometry::setGraphics(std::unique_ptr<IDrawingSurface> graphics)
 
 void Geometry::graphicsChanged()
 {
+    if (sceneIgnoresDrawing(this))
+        return;
     prepareGeometryChange();
     update();
 }
 
 void Geometry::show()
 {
+    if (!isVisible())
+        DrawingSurface::noteDisplayChange();
     setVisible(true);
 }
 
 void Geometry::hide()
 {
+    if (isVisible())
+        DrawingSurface::noteDisplayChange();
     setVisible(false);
 }
 

@@ -49,11 +49,14 @@ void LayerImage::abandonProgressive()
     m_gone.clear();
 }
 
-void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out)
+void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out, int& selfDrawing)
 {
     if (!item->isVisible())
         return;
-    if (const DrawingSurface* surface = SurfaceLookup::of(item)) {
+    const DrawingSurface* surface = SurfaceLookup::of(item);
+    if (!surface && !(item->flags() & QGraphicsItem::ItemHasNoContents))
+        ++selfDrawing;
+    if (surface) {
         // The image draws it; the node keeps its shape for pointer input and hit tests.
         if (!(item->flags() & QGraphicsItem::ItemHasNoContents))
             item->setFlag(QGraphicsItem::ItemHasNoContents, true);
@@ -62,19 +65,19 @@ void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QLi
     }
     const QList<QGraphicsItem*> children = item->childItems();
     for (QGraphicsItem* child : children)
-        collectFrom(child, plainChild(child) ? toLayer : child->itemTransform(item) * toLayer, out);
+        collectFrom(child, plainChild(child) ? toLayer : child->itemTransform(item) * toLayer, out, selfDrawing);
 }
 
-void LayerImage::collect(QGraphicsItem* root, QList<Entry>& out) const
+void LayerImage::collect(QGraphicsItem* root, QList<Entry>& out)
 {
     if (!root || root == m_layer) {
         const QList<QGraphicsItem*> children = m_layer->childItems();
         for (QGraphicsItem* child : children)
-            collectFrom(child, plainChild(child) ? QTransform() : child->itemTransform(m_layer), out);
+            collectFrom(child, plainChild(child) ? QTransform() : child->itemTransform(m_layer), out, m_selfDrawing);
         return;
     }
     collectFrom(root, root->parentItem() == m_layer && plainChild(root) ? QTransform() : root->itemTransform(m_layer),
-                out);
+                out, m_selfDrawing);
 }
 
 QImage LayerImage::blankImage(QImage reuse) const
@@ -145,6 +148,8 @@ void LayerImage::validate()
         m_fullReplay = true;
 
     ++m_pass;
+    ++m_walks;
+    m_selfDrawing = 0;
     QList<Entry> entries;
     entries.reserve(m_records.size() + 16);
     collect(nullptr, entries);
@@ -193,6 +198,8 @@ void LayerImage::validate()
         }
     }
 
+    m_changed = false;
+    m_seenVersion = DrawingSurface::latestVersion();
     if (tooMuch) {
         m_front = blankImage(std::move(m_front));
         m_frontRect = m_rect;
@@ -212,6 +219,22 @@ void LayerImage::validate()
     }
 }
 
+std::optional<bool> LayerImage::hasSelfDrawingNodes() const
+{
+    if (m_progressive || m_finishing || m_changed || m_seenVersion != DrawingSurface::latestVersion())
+        return std::nullopt;
+    return m_selfDrawing > 0;
+}
+
+void LayerImage::validateIfChanged(bool anySurface)
+{
+    if (m_progressive || m_finishing)
+        return;
+    if (m_changed || m_fullReplay || m_front.isNull() || m_frontRect != m_rect || !(m_frontFrame == m_frame) ||
+        (anySurface && m_seenVersion != DrawingSurface::latestVersion()))
+        validate();
+}
+
 void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
 {
     if (!m_frame.valid || m_rect.isEmpty())
@@ -221,21 +244,32 @@ void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
     m_painter.start(blankImage(std::move(m_spare)), [this] { poll(); });
     m_spare = QImage();
     ++m_generation;
+    m_selfDrawing = 0;
     m_backOrder = 0;
     m_cursor = 0;
     m_ready.clear();
     m_gone.clear();
-    // Replayed in stacking order, whatever the order they are painted in.
-    const QList<QGraphicsItem*> children = m_layer->childItems();
-    QHash<const QGraphicsItem*, qsizetype> position;
-    position.reserve(children.size());
-    for (qsizetype i = 0; i < children.size(); ++i)
-        position.insert(children[i], i);
-    m_plan = plan;
-    std::stable_sort(m_plan.begin(), m_plan.end(), [&position](QGraphicsItem* a, QGraphicsItem* b) {
-        return position.value(a, std::numeric_limits<qsizetype>::max()) <
-               position.value(b, std::numeric_limits<qsizetype>::max());
-    });
+    // Replayed in stacking order, whatever the order they are painted in: every
+    // child of the layer, those outside the plan ready at once, then the planned
+    // nodes that are not its children.
+    const QSet<QGraphicsItem*> planned(plan.begin(), plan.end());
+    m_plan = m_layer->childItems();
+    const QSet<QGraphicsItem*> children(m_plan.begin(), m_plan.end());
+    for (QGraphicsItem* child : std::as_const(m_plan))
+        if (!planned.contains(child))
+            m_ready.insert(child);
+    for (QGraphicsItem* item : plan)
+        if (!children.contains(item))
+            m_plan.append(item);
+    // Everything is handed over from here on: what was told before is in the new image.
+    m_changed = false;
+    m_handedVersion = DrawingSurface::latestVersion();
+}
+
+void LayerImage::sliceStarting()
+{
+    if (m_progressive && DrawingSurface::latestVersion() != m_handedVersion)
+        m_changed = true;
 }
 
 void LayerImage::forget(const QGraphicsItem* item)
@@ -259,6 +293,7 @@ void LayerImage::addReady(const QList<QGraphicsItem*>& items)
         ++m_cursor;
     }
     postToWorker(entries);
+    m_handedVersion = DrawingSurface::latestVersion();
 }
 
 void LayerImage::postToWorker(const QList<Entry>& entries)
@@ -296,6 +331,7 @@ void LayerImage::endProgressive()
         if (!m_gone.contains(m_plan[m_cursor]))
             collect(m_plan[m_cursor], entries);
     postToWorker(entries);
+    m_handedVersion = DrawingSurface::latestVersion();
     m_progressive = false;
     m_finishing = true;
     m_plan.clear();
@@ -325,8 +361,11 @@ void LayerImage::showFinished(QImage image)
     m_frontFrame = m_frame;
     m_fullReplay = false;
     ++m_fullReplays;
-    // Whatever changed meanwhile, and what the plan did not hold, is replayed now.
-    validate();
+    // Every node was handed over: only what changed since is looked for.
+    if (m_changed || DrawingSurface::latestVersion() != m_handedVersion)
+        validate();
+    else
+        m_seenVersion = m_handedVersion;
     if (m_shownListener)
         m_shownListener();
 }

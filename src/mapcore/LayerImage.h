@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <functional>
+#include <optional>
 
 class DrawingSurface;
 class QGraphicsItem;
@@ -52,13 +53,24 @@ public:
     const Frame& frame() const { return m_frame; }
 
     // Brings the image up to date with the surfaces (nothing while a progressive
-    // repaint is under way).
+    // repaint is under way), comparing every node with what the image holds.
     void validate();
     void invalidate() { m_fullReplay = true; }
+    // The owner tells of a change under the layer (a paint, a node added or removed).
+    void noteChange() { m_changed = true; }
+    // Validates only after a change was told or, with `anySurface`, after any
+    // drawing surface changed, was freed, or any node was shown or hidden since
+    // the image was last brought up to date: an unchanged layer is not walked.
+    void validateIfChanged(bool anySurface);
 
     // A progressive repaint of `plan` (nodes under the layer) for the target
     // last set: they are replayed in stacking order as they are reported ready.
+    // Every node under the layer goes into the new image, those outside the plan
+    // as they are when their turn comes.
     void beginProgressive(const QList<QGraphicsItem*>& plan);
+    // A slice is about to be painted: whatever changed since the last one was
+    // handed over is looked for when the image is shown.
+    void sliceStarting();
     void addReady(const QList<QGraphicsItem*>& items);
     void endProgressive();
     bool isProgressive() const { return m_progressive; }
@@ -83,6 +95,11 @@ public:
     // Counts of replays, for tests and benchmarks.
     int fullReplays() const { return m_fullReplays; }
     int partialReplays() const { return m_partialReplays; }
+    // How many times every node was compared with the image.
+    int walks() const { return m_walks; }
+    // Whether a visible node under the layer paints itself (a text, not a
+    // surface), known without a walk while the image is up to date.
+    std::optional<bool> hasSelfDrawingNodes() const;
 
 private:
     struct Record {
@@ -101,8 +118,9 @@ private:
     };
 
     // The visible surface owners under `root` (the layer when none), in stacking order.
-    void collect(QGraphicsItem* root, QList<Entry>& out) const;
-    static void collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out);
+    void collect(QGraphicsItem* root, QList<Entry>& out);
+    // Also counts in `selfDrawing` the visible nodes that paint themselves (not surfaces).
+    static void collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out, int& selfDrawing);
     void replay(QImage& target, const QRectF& targetRect, const QList<Entry>& entries, const QRegion* clip) const;
     void remember(const Entry& entry, qsizetype order);
     // The entries handed to the worker, remembered as drawn.
@@ -145,4 +163,14 @@ private:
 
     int m_fullReplays = 0;
     int m_partialReplays = 0;
+    int m_walks = 0;
+
+    // A change was told since the image was last brought up to date.
+    bool m_changed = true;
+    // The latest surface version when the image was last brought up to date,
+    // and when a progressive repaint last handed its nodes over.
+    quint64 m_seenVersion = 0;
+    quint64 m_handedVersion = 0;
+    // The nodes that paint themselves, seen by the last walk or hand-over.
+    int m_selfDrawing = 0;
 };

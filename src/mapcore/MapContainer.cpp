@@ -464,8 +464,8 @@ double MapContainer::getLayerAlphaById(int position) const
     const QList<IMapLayer*>& layers = m_layerManager->getLayers();
     if (position < 0 || position >= layers.size())
         return std::nan("");
-    QGraphicsItem* node = layers[position]->getMapSprite();
-    return node ? node->opacity() : std::nan("");
+    // The layer's own: a vector layer lends its node's to its image during a pan.
+    return layers[position]->getMapSprite() ? layers[position]->opacity() : std::nan("");
 }
 
 void MapContainer::addBackground()

@@ -26,3 +26,10 @@ void SurfaceItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
 {
     m_graphics.replay(painter);
 }
+
+QVariant SurfaceItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemVisibleHasChanged)
+        DrawingSurface::noteDisplayChange();
+    return QGraphicsObject::itemChange(change, value);
+}

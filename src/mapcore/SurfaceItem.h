@@ -21,6 +21,10 @@ public:
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+protected:
+    // Shown or hidden: images drawn from the surfaces look again.
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
 private:
     DrawingSurface m_graphics;
 };

@@ -3,23 +3,31 @@
 #include "mapcore/Feature.h"
 #include "mapcore/HitTest.h"
 #include "mapcore/IRenderer.h"
+#include "mapcore/LayerImageNode.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapEvent.h"
 #include "mapcore/MapTypeOptions.h"
 #include "mapcore/RendererConstants.h"
 #include "mapcore/RendererFactory.h"
+#include "mapcore/SurfaceLookup.h"
 #include "protocol/DebugLogger.h"
 
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 VectorLayer::VectorLayer(MapContainer* container, const MapTypeOptions& options)
     : MapLayer(container), m_image(this)
 {
     setRenderer(options.getValue(MapTypeOptions::RENDERER).toString());
-    m_image.setShownListener([this] { update(); });
+    m_image.setShownListener([this] { markShown(); });
+    // The pan is seen through the position changes.
+    setFlag(ItemSendsGeometryChanges, true);
+    m_imageNode = std::make_unique<LayerImageNode>(this);
     if (container) {
         container->addEventListener(MapEvent::PANNED, this, &VectorLayer::onMapPanned);
         container->addEventListener(MapEvent::STOP_PANNING, this, &VectorLayer::onMapStopPanning);
@@ -29,6 +37,9 @@ VectorLayer::VectorLayer(MapContainer* container, const MapTypeOptions& options)
 
 VectorLayer::~VectorLayer()
 {
+    setPanMode(false);
+    if (m_imageNode)
+        m_imageNode->detach();
     if (MapContainer* container = mapContainer())
         container->removeEventListenersOf(this);
     // The renderer's listeners and tick go before the features it refers to.
@@ -259,8 +270,10 @@ QRectF VectorLayer::imageRect() const
 void VectorLayer::updateImageTarget()
 {
     const QRectF rect = imageRect();
-    if (rect != m_image.rect())
+    if (rect != m_image.rect()) {
         prepareGeometryChange();
+        m_imageNode->boundsChanging();
+    }
     m_image.setTarget(rect, currentFrame());
 }
 
@@ -269,7 +282,6 @@ const LayerImage& VectorLayer::layerImage()
     updateImageTarget();
     m_image.settle();
     m_image.validate();
-    m_imageStale = false;
     return m_image;
 }
 
@@ -283,6 +295,11 @@ void VectorLayer::beginProgressiveImage(const QList<Feature*>& features)
     m_image.beginProgressive(plan);
 }
 
+void VectorLayer::progressiveSliceStarting()
+{
+    m_image.sliceStarting();
+}
+
 void VectorLayer::progressiveSliceReady(const QList<QGraphicsItem*>& items)
 {
     m_image.addReady(items);
@@ -291,19 +308,127 @@ void VectorLayer::progressiveSliceReady(const QList<QGraphicsItem*>& items)
 void VectorLayer::endProgressiveImage()
 {
     m_image.endProgressive();
-    markImageStale();
+    ++m_drawingChanges;
+    markShown();
 }
 
 void VectorLayer::markImageStale()
 {
-    m_imageStale = true;
+    m_image.noteChange();
+    ++m_drawingChanges;
+    markShown();
+}
+
+void VectorLayer::markShown()
+{
     update();
+    if (m_panMode)
+        m_imageNode->update();
+}
+
+double VectorLayer::opacity() const
+{
+    return m_panMode ? m_restOpacity : MapLayer::opacity();
+}
+
+bool VectorLayer::hasSelfDrawingNode() const
+{
+    // The image's last walk saw them, when nothing changed since.
+    if (const std::optional<bool> known = m_image.hasSelfDrawingNodes())
+        return *known;
+    // Texts and other nodes that paint themselves; surfaces are in the image.
+    std::function<bool(const QGraphicsItem*)> drawsItself = [&drawsItself](const QGraphicsItem* item) {
+        if (!item->isVisible())
+            return false;
+        if (!SurfaceLookup::of(item) && !(item->flags() & ItemHasNoContents))
+            return true;
+        const QList<QGraphicsItem*> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), drawsItself);
+    };
+    const QList<QGraphicsItem*> children = childItems();
+    return std::any_of(children.begin(), children.end(), drawsItself);
+}
+
+void VectorLayer::setPanMode(bool on)
+{
+    if (on == m_panMode || !m_imageNode)
+        return;
+    if (on) {
+        // The scene would no longer draw the nodes that paint themselves: those
+        // layers keep their nodes drawn during the pan.
+        if (!parentItem() || hasSelfDrawingNode())
+            return;
+        m_restOpacity = QGraphicsObject::opacity();
+        m_panMode = true;
+        LayerImageNode* node = m_imageNode.get();
+        node->setOpacity(m_restOpacity);
+        node->setVisible(QGraphicsObject::isVisible());
+        node->setZValue(zValue());
+        node->setTransform(transform());
+        node->setPos(pos());
+        node->setParentItem(parentItem());
+        node->stackBefore(this);
+        m_settingOwnOpacity = true;
+        QGraphicsObject::setOpacity(0);
+        m_settingOwnOpacity = false;
+        return;
+    }
+    m_panMode = false;
+    LayerImageNode* node = m_imageNode.get();
+    node->setParentItem(nullptr);
+    if (node->scene())
+        node->scene()->removeItem(node);
+    m_settingOwnOpacity = true;
+    QGraphicsObject::setOpacity(m_restOpacity);
+    m_settingOwnOpacity = false;
+}
+
+void VectorLayer::imageNodeGone()
+{
+    m_panMode = false;
+    (void)m_imageNode.release();
 }
 
 QVariant VectorLayer::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemChildAddedChange || change == ItemChildRemovedChange)
-        m_imageStale = true;
+    switch (change) {
+    case ItemChildAddedChange:
+    case ItemChildRemovedChange:
+        m_image.noteChange();
+        ++m_drawingChanges;
+        break;
+    case ItemPositionHasChanged:
+        if (m_panMode)
+            m_imageNode->setPos(value.toPointF());
+        setPanMode(!value.toPointF().isNull());
+        break;
+    case ItemParentChange:
+    case ItemSceneChange:
+        setPanMode(false);
+        break;
+    case ItemVisibleHasChanged:
+        if (m_panMode)
+            m_imageNode->setVisible(value.toBool());
+        break;
+    case ItemZValueHasChanged:
+        if (m_panMode)
+            m_imageNode->setZValue(value.toDouble());
+        break;
+    case ItemTransformHasChanged:
+        if (m_panMode)
+            m_imageNode->setTransform(transform());
+        break;
+    case ItemOpacityChange:
+        // Set from outside during a pan: kept for the image and for the rest.
+        if (m_panMode && !m_settingOwnOpacity) {
+            m_restOpacity = std::clamp(value.toDouble(), 0.0, 1.0);
+            m_imageNode->setOpacity(m_restOpacity);
+            return 0.0;
+        }
+        break;
+    default:
+        break;
+    }
     return MapLayer::itemChange(change, value);
 }
 
@@ -314,15 +439,17 @@ QRectF VectorLayer::boundingRect() const
 
 void VectorLayer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    paintImage(painter);
+}
+
+void VectorLayer::paintImage(QPainter* painter)
+{
     updateImageTarget();
     // A progressive image the worker finished is shown; one still painting is not waited for.
     m_image.poll();
     // Moved by a pan, the layer only shows what it holds: the features change
-    // through the renderer meanwhile, which marks the image stale. At rest every
-    // repaint compares the image with the surfaces.
-    if (m_imageStale || pos().isNull()) {
-        m_image.validate();
-        m_imageStale = false;
-    }
+    // through the renderer meanwhile, which tells the image. At rest any drawing
+    // changed anywhere since has the image compared with the surfaces.
+    m_image.validateIfChanged(pos().isNull());
     m_image.paint(painter, currentFrame());
 }

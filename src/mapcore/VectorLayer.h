@@ -16,6 +16,7 @@
 
 class Event;
 class Feature;
+class LayerImageNode;
 class IRenderer;
 class MapEvent;
 class MapTypeOptions;
@@ -89,12 +90,23 @@ public:
     void markImageStale();
     // Renderers: a progressive paint of these features begins, a slice is painted, it ends.
     void beginProgressiveImage(const QList<Feature*>& features);
+    void progressiveSliceStarting();
     void progressiveSliceReady(const QList<QGraphicsItem*>& items);
     void endProgressiveImage();
+
+    // The layer's own opacity, also while a pan lends the node's to its image.
+    double opacity() const override;
+    // Moved off its rest position, the layer shows its image through its image
+    // node and the scene passes over its features (see LayerImageNode).
+    bool isShowingImageNode() const { return m_panMode; }
 
     QRectF boundingRect() const override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Draws the image, brought up to date when stale, placed for the current view.
+    void paintImage(QPainter* painter);
+    // The image node was deleted by the map's display (the map goes mid-pan).
+    void imageNodeGone();
 
 protected:
     // The view the image is drawn for, and the area it covers, in layer coordinates.
@@ -109,11 +121,18 @@ protected:
     bool isListed(const Feature* feature) const { return m_listed.contains(feature); }
     // Empties the deleted references; their guids.
     QStringList takeDeletedFeatureReferences();
+    // Grows whenever the features or their drawing change (paints, children added or removed).
+    quint64 drawingChanges() const { return m_drawingChanges; }
 
     bool m_mouseEnabled = false;
 
 private:
     void listenToRenderer();
+    void setPanMode(bool on);
+    // A node under the layer that draws something of its own, outside the image.
+    bool hasSelfDrawingNode() const;
+    // The image changed where it is shown: the layer, or its node during a pan.
+    void markShown();
 
     QList<Feature*> m_features;
     // How many times each feature is in the list.
@@ -124,5 +143,11 @@ private:
     std::unique_ptr<IRenderer> m_renderer;
     QString m_name = DEFAULT_NAME;
     LayerImage m_image;
-    bool m_imageStale = true;
+    quint64 m_drawingChanges = 0;
+
+    std::unique_ptr<LayerImageNode> m_imageNode;
+    bool m_panMode = false;
+    // The opacity the layer keeps while the pan makes its node transparent.
+    double m_restOpacity = 1;
+    bool m_settingOwnOpacity = false;
 };

@@ -62,6 +62,9 @@ private slots:
     void panDuringProgressiveMovesLayerOnly();
     void shownImageKeptUntilProgressiveEnds();
     void repaintDuringPanReachesImage();
+    void panShowsTheImageWithoutTheFeatureNodes();
+    void panKeepsNodesThatPaintThemselves();
+    void featureSentToTheBackAtRestIsRedrawnUnderTheOthers();
     void newFullPaintReplacesRunningOne();
     void featuresFreedDuringAProgressivePaintAreLeftOut();
     void partialPaintOfNoFeature();
@@ -192,6 +195,104 @@ void TestBasicRenderer::repaintDuringPanReachesImage()
     fx.map->selectionManager()->addSelectable(f);
     const QRgb after = paintLayer().pixel(10, 285);
     QVERIFY(qRed(after) > qBlue(after));
+}
+
+namespace {
+QImage renderScene(QGraphicsScene& scene)
+{
+    QImage out(400, 300, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    scene.render(&p, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300));
+    return out;
+}
+
+bool under(QGraphicsScene& scene, const QPointF& p, QGraphicsItem* item)
+{
+    return scene.items(p).contains(item);
+}
+}
+
+// Moved by a pan, the layer is drawn by its image node, at the layer's opacity,
+// and the scene passes over its features; back at rest they take the pointer again.
+void TestBasicRenderer::panShowsTheImageWithoutTheFeatureNodes()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    Feature* f = VectorFixture::square(layer, 10, 10, 20);
+    Geometry* g = VectorFixture::first(f);
+    layer->paint();
+    layer->setOpacity(0.5);
+    const QImage still = renderScene(fx.scene);
+    QVERIFY(under(fx.scene, QPointF(20, 280), g));
+
+    fx.map->onPanned(QPointF(30, 0));
+    QVERIFY(layer->isShowingImageNode());
+    QCOMPARE(layer->opacity(), 0.5);
+    QCOMPARE(fx.map->getLayerAlphaById(0), 0.5);
+    QVERIFY(!under(fx.scene, QPointF(50, 280), g));
+    const QImage panned = renderScene(fx.scene);
+    QCOMPARE(panned.pixel(50, 280), still.pixel(20, 280));
+    QCOMPARE(panned.pixel(20, 280), still.pixel(5, 280));
+
+    // Set while panned: kept for the image and after the pan.
+    layer->setOpacity(0.25);
+    QCOMPARE(layer->opacity(), 0.25);
+    QVERIFY(renderScene(fx.scene).pixel(50, 280) != still.pixel(20, 280));
+    fx.map->onPanned(QPointF(-30, 0));
+    QVERIFY(!layer->isShowingImageNode());
+    QCOMPARE(layer->opacity(), 0.25);
+    layer->setOpacity(0.5);
+    QVERIFY(under(fx.scene, QPointF(20, 280), g));
+    QCOMPARE(renderScene(fx.scene), still);
+
+    fx.map->onPanned(QPointF(5, 5));
+    fx.map->onStopPanning();
+    QVERIFY(!layer->isShowingImageNode());
+    QCOMPARE(layer->pos(), QPointF(0, 0));
+    QCOMPARE(renderScene(fx.scene), still);
+    // The map goes while panned: the image node is freed once, with it.
+    fx.map->onPanned(QPointF(7, 0));
+    QVERIFY(layer->isShowingImageNode());
+}
+
+// A text draws itself, outside the image: its layer keeps its nodes drawn when panned.
+void TestBasicRenderer::panKeepsNodesThatPaintThemselves()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    auto* f = new Feature(layer);
+    new TextGeometry(f, VectorFixture::points({{50, 250}}));
+    layer->addFeature(f);
+    layer->paint();
+    fx.map->onPanned(QPointF(30, 0));
+    QCOMPARE(layer->pos(), QPointF(30, 0));
+    QVERIFY(!layer->isShowingImageNode());
+    QCOMPARE(layer->QGraphicsObject::opacity(), 1.0);
+    fx.map->onStopPanning();
+    // Known from the image's last look at the nodes.
+    layer->layerImage();
+    fx.map->onPanned(QPointF(30, 0));
+    QVERIFY(!layer->isShowingImageNode());
+}
+
+// At rest an unchanged layer is not compared node by node at each repaint: a
+// change of stacking order alone still reaches the image.
+void TestBasicRenderer::featureSentToTheBackAtRestIsRedrawnUnderTheOthers()
+{
+    VectorFixture fx;
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    Feature* red = VectorFixture::square(layer, 10, 10, 20);
+    Feature* blue = VectorFixture::square(layer, 20, 20, 20);
+    const GeometryStyle redStyle(0xFF0000, 1, 0xFF0000, 1, 1);
+    const GeometryStyle blueStyle(0x0000FF, 1, 0x0000FF, 1, 1);
+    VectorFixture::first(red)->setGeometryStyle(&redStyle);
+    VectorFixture::first(blue)->setGeometryStyle(&blueStyle);
+    layer->paint();
+    // Blue, added last, lies on top where they overlap.
+    QCOMPARE(renderScene(fx.scene).pixel(25, 275), qRgb(0, 0, 255));
+    blue->bringToBack();
+    QCOMPARE(renderScene(fx.scene).pixel(25, 275), qRgb(255, 0, 0));
 }
 
 void TestBasicRenderer::newFullPaintReplacesRunningOne()

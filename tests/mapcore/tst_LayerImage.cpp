@@ -54,6 +54,9 @@ private slots:
     void workerPaintedImageEqualsOnePassImage();
     void workerFinishShownOnNextEventLoopTurn();
     void shownImagePlacedForCurrentView();
+    void unchangedNodesAreNotWalked();
+    void progressiveHandsOverNodesOutsideThePlan();
+    void changeBetweenSlicesIsReplayedWhenShown();
 
 private:
     QGraphicsScene* m_scene = nullptr;
@@ -278,6 +281,73 @@ void TestLayerImage::workerFinishShownOnNextEventLoopTurn()
     QVERIFY(!image.isFinishing());
     QCOMPARE(image.fullReplays(), 1);
     QCOMPARE(px(image, 5, 5), kRed);
+}
+
+void TestLayerImage::unchangedNodesAreNotWalked()
+{
+    SurfaceItem* a = square(m_layer, 0, 0, 10, kRed);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.validateIfChanged(false);
+    QCOMPARE(image.walks(), 1);
+    image.validateIfChanged(true);
+    image.validateIfChanged(false);
+    QCOMPARE(image.walks(), 1);
+    // Another surface changed: compared only when asked to look at any surface.
+    recolor(a, 0, 0, 10, kBlue);
+    image.validateIfChanged(false);
+    QCOMPARE(image.walks(), 1);
+    image.validateIfChanged(true);
+    QCOMPARE(image.walks(), 2);
+    QCOMPARE(px(image, 5, 5), kBlue);
+    // Hidden: a display change the node tells of.
+    a->hide();
+    image.validateIfChanged(true);
+    QCOMPARE(qAlpha(px(image, 5, 5)), 0);
+    image.noteChange();
+    image.validateIfChanged(false);
+    QCOMPARE(image.walks(), 4);
+}
+
+// An overlay that no paint plans for still reaches the new image, in its place
+// in the stacking order, and the image is shown without comparing every node.
+void TestLayerImage::progressiveHandsOverNodesOutsideThePlan()
+{
+    SurfaceItem* bottom = square(m_layer, 0, 0, 20, kRed);
+    square(m_layer, 10, 10, 20, kGreen);
+    SurfaceItem* top = square(m_layer, 15, 15, 20, kBlue);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.beginProgressive({top, bottom});
+    image.sliceStarting();
+    image.addReady({top});
+    image.sliceStarting();
+    image.addReady({bottom});
+    image.endProgressive();
+    QCOMPARE(px(image, 5, 5), kRed);
+    QCOMPARE(px(image, 12, 12), kGreen);
+    QCOMPARE(px(image, 25, 25), kBlue);
+    QCOMPARE(image.walks(), 0);
+}
+
+void TestLayerImage::changeBetweenSlicesIsReplayedWhenShown()
+{
+    SurfaceItem* a = square(m_layer, 0, 0, 10, kRed);
+    SurfaceItem* overlay = square(m_layer, 50, 50, 10, kGreen);
+    SurfaceItem* b = square(m_layer, 80, 80, 10, kBlue);
+    LayerImage image(m_layer);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    image.beginProgressive({a, b});
+    image.sliceStarting();
+    image.addReady({a}); // the overlay is handed over with it
+    recolor(overlay, 50, 50, 10, kBlue);
+    image.sliceStarting();
+    image.addReady({b});
+    image.endProgressive();
+    QCOMPARE(px(image, 55, 55), kBlue);
+    QCOMPARE(px(image, 5, 5), kRed);
+    QCOMPARE(px(image, 85, 85), kBlue);
+    QCOMPARE(image.walks(), 1);
 }
 
 QTEST_MAIN(TestLayerImage)
