@@ -6,6 +6,11 @@ View::View(QWidget* parent) : QWidget(parent) {}
 
 View::~View() = default;
 
+ViewNavigator* View::navigator() const
+{
+    return m_navigator.data();
+}
+
 void View::keepContent(const QList<QWidget*>& content)
 {
     // Content not shown in an action bar waits, hidden, among the view's children.

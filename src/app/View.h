@@ -38,7 +38,7 @@ public:
     bool isContentVisible(QWidget* widget) const { return !m_hiddenContent.contains(widget); }
 
     // The navigator that shows the view, while it is in one.
-    ViewNavigator* navigator() const { return m_navigator; }
+    ViewNavigator* navigator() const;
     bool isActive() const { return m_active; }
 
     // The back key while the view is active; true when the view took it.
