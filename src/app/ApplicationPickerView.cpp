@@ -1,6 +1,5 @@
 #include "app/ApplicationPickerView.h"
 
-#include "app/AppIcons.h"
 #include "app/ApplicationEvent.h"
 #include "app/ApplicationPickerViewInnerClass0.h"
 #include "app/ApplicationUrl.h"
@@ -56,7 +55,6 @@ ApplicationPickerView::ApplicationPickerView(Services services, QWidget* parent)
     // Nothing is shown before the store answers.
     m_appListGroup->hide();
     m_addApp->hide();
-    m_addApplicationButton->setIcon(QIcon(AppIcons::pencil(AppIcons::currentSize(), Qt::white)));
     setActionContent({m_addApplicationButton});
     setContentVisible(m_addApplicationButton, false);
 
