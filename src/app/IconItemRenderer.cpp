@@ -22,6 +22,10 @@ IconItemRenderer::IconItemRenderer(QWidget* parent)
     m_decoratorView->hide();
     for (QLabel* label : {m_label, m_message, m_decoratorView})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A long name or URL is cut at the row's width rather than widening the
+    // row and pushing its decorator out of sight.
+    for (QLabel* label : {m_label, m_message})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
