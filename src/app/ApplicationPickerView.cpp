@@ -83,7 +83,9 @@ QString ApplicationPickerView::demoUrl()
 void ApplicationPickerView::tryReadStore()
 {
     ApplicationPersistor* store = applicationStore();
-    if (!store || !store->isInit())
+    // A store that cannot use its file answers with no list: the first-use
+    // panel then still lets the user type an address.
+    if (!store || !store->answersReads())
         return;
     m_poll.stop();
     readList();

@@ -124,6 +124,27 @@ private slots:
         QVERIFY(!f.picker->isPolling());
     }
 
+    // A list store that cannot open its file answers no list: the user can
+    // still type an address rather than face an empty screen.
+    void storeThatCannotOpenStillOffersTheUrlInput()
+    {
+        f.store.reset();
+        QFile blocker(f.storage.docs + "/blocked");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ConnectionPool::getInstance()->reset();
+        StorageEnvironment::setDocumentsRoot(blocker.fileName());
+        f.store = std::make_unique<ApplicationPersistor>();
+        QTRY_VERIFY(f.store->isUnavailable());
+        f.show();
+        QVERIFY(f.listed(0));
+        QVERIFY(!f.picker->isPolling());
+        QVERIFY(PickerFixture::shown(f.picker->addApp()));
+        f.picker->webInput()->setText("http://carto.fr/");
+        QTest::keyClick(f.picker->webInput(), Qt::Key_Return);
+        QCOMPARE(f.opened.size(), 1);
+    }
+
     void typedUrl_data()
     {
         QTest::addColumn<QString>("typed");
