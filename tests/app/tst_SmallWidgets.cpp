@@ -2,7 +2,9 @@
 #include "app/GeolocationButton.h"
 #include "app/MultiSplashScreen.h"
 #include "app/NoNewLineTextArea.h"
+#include "app/BackButton.h"
 #include "protocol/BasicButton.h"
+#include "protocol/OverlayPopUpHost.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,6 +81,30 @@ private slots:
         bar.show();
         QVERIFY(!geolocation->isVisible());
         QVERIFY(!geolocation->icon().isNull());
+    }
+
+    void iconsFollowTheScreenDensity_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("side");
+        QTest::newRow("160 dpi") << 160 << 24;
+        QTest::newRow("240 dpi") << 240 << 32;
+        QTest::newRow("320 dpi") << 320 << 48;
+    }
+    void iconsFollowTheScreenDensity()
+    {
+        QFETCH(int, dpi);
+        QFETCH(int, side);
+        QWidget window;
+        OverlayPopUpHost host(&window);
+        host.setScreenDensity(dpi);
+        IPopUpHost::setCurrent(&host);
+        BackButton back;
+        GeolocationButton geolocation;
+        IPopUpHost::setCurrent(nullptr);
+        QCOMPARE(back.iconSize(), QSize(side, side));
+        QCOMPARE(geolocation.iconSize(), QSize(side, side));
+        QVERIFY(back.minimumHeight() > side);
     }
 
     void splashImage_data()
