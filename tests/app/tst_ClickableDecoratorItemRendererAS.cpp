@@ -101,6 +101,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QTRY_VERIFY(list.row(0)->width() <= list.viewport()->width());
         QCOMPARE(list.row(0)->messageText(), url);
+        // Shown shortened in its middle: the end of the address stays readable.
+        QTRY_VERIFY(list.row(0)->shownMessageText().size() < url.size());
+        QVERIFY(list.row(0)->shownMessageText().endsWith(QStringLiteral("aaa/")));
+        QVERIFY(list.row(0)->shownMessageText().startsWith(QStringLiteral("http://carto")));
     }
 
     void copyKeepsDataAndIndex()
