@@ -72,13 +72,18 @@ struct PickerFixture {
     {
         return QTest::qWaitFor([&] { return picker->listData() && picker->listData()->size() == rows; }, 3000);
     }
-    void keep(const QString& name, const QString& url)
+    static ApplicationModel model(const QString& name, const QString& url)
     {
         ApplicationModel model;
         model.setName(name);
         model.setUrl(url);
+        return model;
+    }
+    void keep(const QString& name, const QString& url)
+    {
+        ApplicationModel entry = model(name, url);
         bool done = false;
-        store->putApplication(model, [&] { done = true; });
+        store->putApplication(entry, [&] { done = true; });
         QTRY_VERIFY(done);
     }
     // The text of the message pop-up shown last, or none.
@@ -334,10 +339,7 @@ private slots:
 
     void launchUriApplicationIsStoredThenOpened()
     {
-        ApplicationModel launched;
-        launched.setUrl("http://carto.fr/lancee/");
-        launched.setName("Lancée");
-        f.launched = launched;
+        f.launched = PickerFixture::model("Lancée", "http://carto.fr/lancee/");
         f.show();
         QTRY_COMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].url(), QStringLiteral("http://carto.fr/lancee/"));
@@ -354,10 +356,7 @@ private slots:
     void launchUriApplicationAlreadyListedIsNotStoredTwice()
     {
         f.keep("Voirie", "http://carto.fr/voirie/");
-        ApplicationModel launched;
-        launched.setUrl("http://carto.fr/voirie/");
-        launched.setName("http://carto.fr/voirie/");
-        f.launched = launched;
+        f.launched = PickerFixture::model("http://carto.fr/voirie/", "http://carto.fr/voirie/");
         f.show();
         QTRY_COMPARE(f.opened.size(), 1);
         QTest::qWait(50);
