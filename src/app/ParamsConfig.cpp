@@ -1,5 +1,7 @@
 #include "app/ParamsConfig.h"
 
+#include "layers/CustomTiledProviders.h"
+
 #include "protocol/FormatterFactory.h"
 #include "protocol/IFormatterFactory.h"
 #include "protocol/RequestManager.h"
@@ -45,19 +47,15 @@ void ParamsConfig::load(const pugi::xml_node& params)
     if (const QString force = attribute(params, "forceExtentTileCache"); !force.isEmpty())
         forceExtent = force == QLatin1String("true");
 
-    if (const QString ignore = attribute(params, "tmsLevelsToIgnore"); !ignore.isEmpty()) {
+    // The tile sources read the level settings; the numbers follow this file's rule.
+    const QString ignore = attribute(params, "tmsLevelsToIgnore");
+    const QString skip = attribute(params, "skipLowTMSLevels");
+    if (!ignore.isEmpty())
         tmsLevelsToIgnore = toLevelCount(ignore);
-        if (!RequestManager::IS_ONLINE)
-            tilesIgnoreBottomTMSLevels = true;
-        tilesTmsLevelsToIgnore = tmsLevelsToIgnore;
-    }
-    if (const QString skip = attribute(params, "skipLowTMSLevels"); !skip.isEmpty()) {
+    if (!skip.isEmpty())
         skipLowTMSLevels = toLevelCount(skip);
-        if (skipLowTMSLevels > 0) {
-            tilesIgnoreBottomTMSLevels = true;
-            tilesTmsLevelsToIgnore = skipLowTMSLevels;
-        }
-    }
+    CustomTiledProviders::applyLevelSettings(ignore.isEmpty() ? QString() : QString::number(tmsLevelsToIgnore),
+                                             skip.isEmpty() ? QString() : QString::number(skipLowTMSLevels));
 
     if (const QString combo = attribute(params, "allFiltersAreCombo"); !combo.isEmpty())
         allFiltersAreCombo = combo == QLatin1String("true");
@@ -79,6 +77,5 @@ void ParamsConfig::load(const pugi::xml_node& params)
 void ParamsConfig::resetShared()
 {
     scaleInitialArray.clear();
-    tilesIgnoreBottomTMSLevels = false;
-    tilesTmsLevelsToIgnore = 0;
+    CustomTiledProviders::resetLevelSettings();
 }

@@ -15,10 +15,6 @@ public:
 
     // The last non-empty scaleValues of the run.
     static inline QStringList scaleInitialArray;
-    // Tile level rule shared by the tiled providers: skip the lowest levels,
-    // and how many. Kept here until the tile providers hold them.
-    static inline bool tilesIgnoreBottomTMSLevels = false;
-    static inline int tilesTmsLevelsToIgnore = 0;
 
     bool forceExtent = false;
     int tmsLevelsToIgnore = 0;

@@ -2,6 +2,7 @@
 
 #include "app/MainConfig.h"
 #include "app/ParamsConfig.h"
+#include "layers/CustomTiledProviders.h"
 #include "FakeServer.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/IFormatterFactory.h"
@@ -287,9 +288,9 @@ private slots:
         QFETCH(QByteArray, xml);
         params.load(parse(document, xml.constData()));
         QFETCH(bool, ignore);
-        QCOMPARE(ParamsConfig::tilesIgnoreBottomTMSLevels, ignore);
+        QCOMPARE(CustomTiledProviders::ignoreBottomTMSLevels, ignore);
         QFETCH(int, levels);
-        QCOMPARE(ParamsConfig::tilesTmsLevelsToIgnore, levels);
+        QCOMPARE(CustomTiledProviders::tmsLevelsToIgnore, levels);
     }
 
     void useSearchFieldsSetsTheCommandBuilder_data()
