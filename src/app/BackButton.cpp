@@ -1,0 +1,17 @@
+#include "app/BackButton.h"
+
+#include "app/AppIcons.h"
+#include "protocol/MobileUtils.h"
+
+BackButton::BackButton(QWidget* parent) : QPushButton(parent)
+{
+    const int side = AppIcons::currentSize();
+    setMinimumSize(side + 16, side + 16);
+    const bool ios = MobileUtils::isIOS();
+    if (ios || !PERMANENT_LABEL.isNull())
+        setText(PERMANENT_LABEL.isNull() ? DEFAULT_LABEL : PERMANENT_LABEL);
+    if (!ios) {
+        setIcon(QIcon(AppIcons::undoArrow(side)));
+        setIconSize(QSize(side, side));
+    }
+}

@@ -1,0 +1,13 @@
+#include "app/GeolocationButton.h"
+
+#include "app/AppIcons.h"
+
+GeolocationButton::GeolocationButton(QWidget* parent) : QPushButton(parent)
+{
+    const int side = AppIcons::currentSize();
+    setIcon(QIcon(AppIcons::compass(side)));
+    setIconSize(QSize(side, side));
+    setMinimumSize(side + 16, side + 16);
+    // Hidden widgets take no place in a layout.
+    hide();
+}
