@@ -8,18 +8,26 @@
 #include <memory>
 #include <optional>
 
+class ApplicationThemeBase;
 class LogFileWriter;
+class MainConfig;
 class User;
 
 // Holds what belongs to the server application in use: the chosen model, its
-// base URL and database prefix, the session user; ends the start-up steps and
-// writes the log file.
+// base URL and database prefix, its configuration file and theme, the session
+// user; runs the configuration and theme steps and writes the log file.
 class ApplicationManagerBase : public IApplicationManager {
     Q_OBJECT
 public:
     static inline const QString LOADING_FINISHED = QStringLiteral("loadingFinished");
     static inline const QString BASE_URL_SET = QStringLiteral("baseUrlSet");
     static inline const QString DB_PREFIX_LOG = QStringLiteral("Utilisation des BDDs à l'adresse: ");
+    static inline const QString PORT_LOG = QStringLiteral("Utilisation du port: ");
+    static inline const QString GET_IT = QStringLiteral("GET_IT");
+    static inline const QString CONFIG_FAILED_TEXT =
+        QStringLiteral("Impossible de récupérer la configuration de l'application.");
+    static inline const QString CHECK_URL_HINT = QStringLiteral(" Veuillez vérifier l'URL de l'application");
+    static inline const QString GO_ONLINE_HINT = QStringLiteral(" Veuillez vous connecter à Internet");
 
     explicit ApplicationManagerBase(QObject* parent = nullptr);
     ~ApplicationManagerBase() override;
@@ -34,7 +42,15 @@ public:
     const std::optional<ApplicationModel>& applicationModel() const { return m_model; }
 
     QString baseUrl() const override { return m_baseUrl; }
-    void initializeMainConfig() override {}
+    void initializeMainConfig() override;
+
+    MainConfig* mainConfig() const { return m_mainConfig; }
+    ApplicationThemeBase* theme() const { return m_theme; }
+    // Its "themeLoaded" applies it, its "themeApplied" ends the theme step.
+    void setTheme(ApplicationThemeBase* theme);
+    // A plain theme when none is set; loads it from the configured path.
+    void initializeApplicationTheme();
+    void applyTheme(Event* event = nullptr);
 
     std::shared_ptr<User> user() const { return m_user; }
     void setUser(std::shared_ptr<User> user) { m_user = std::move(user); }
@@ -49,12 +65,18 @@ public:
 protected:
     // A step is done: "loadingFinished", then "continueLoad".
     void endStep();
-    // Called when "baseUrlSet" is about to be dispatched, after the base URL is set.
-    virtual void baseUrlChanged() {}
+    // Called just before "baseUrlSet" is dispatched.
+    virtual void armConfigurationStep() {}
 
 private:
+    void onMainConfigLoaded(Event& event);
+    void onThemeLoaded(Event& event) { applyTheme(&event); }
+    void onThemeApplied(Event& event);
+
     std::optional<ApplicationModel> m_model;
     QString m_baseUrl;
     std::shared_ptr<User> m_user;
     LogFileWriter* m_logWriter = nullptr;
+    MainConfig* m_mainConfig = nullptr;
+    ApplicationThemeBase* m_theme = nullptr;
 };

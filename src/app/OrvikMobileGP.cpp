@@ -1,9 +1,13 @@
 #include "app/OrvikMobileGP.h"
 
 #include "app/ActionEvent.h"
-#include "app/ApplicationManagerBase.h"
+#include "app/ApplicationManager.h"
+#include "app/ApplicationTheme.h"
 #include "app/MobileConstants.h"
+#include "app/ApplicationPickerView.h"
+#include "app/EditApplicationPopUp.h"
 #include "app/NavigationEvent.h"
+#include "app/ViewNavigator.h"
 #include "app/SyncManagerBase.h"
 #include "layers/ComponentLayer.h"
 #include "mapcore/AllInOneTool.h"
@@ -29,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <typeinfo>
@@ -49,7 +54,9 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     StorageEnvironment::setBusyHandlers([this] { setLoading(); }, [this] { setNotLoading(); });
 
     // Held objects, in the order of their class names.
-    applicationManager = new ApplicationManagerBase(this);
+    applicationManager = new ApplicationManager(this, this);
+    applicationTheme = new ApplicationTheme(this);
+    applicationManager->setTheme(applicationTheme);
     commandManager = new CommandManager(nullptr, this);
     infoSheetPersistorManager = new InfoSheetPersistorManager(this);
     poiPersistorMaster = new POIPersistorMaster(this);
@@ -62,8 +69,43 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     lineStringTool = new LineStringTool(nullptr, this);
     polygonTool = new PolygonTool(nullptr, this);
     panAndPinchMappingTool = new PanAndPinchMappingTool(nullptr, this);
+    applicationTheme->setLongPressInfoTool(longPressInfoTool);
     toolManager->setTools(
         {allInOneTool, longPressInfoTool, pointTool, lineStringTool, polygonTool, panAndPinchMappingTool});
+
+    if (window)
+        createScreens(window);
+}
+
+void OrvikMobileGP::createScreens(QWidget* window)
+{
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_viewNavigator = new ViewNavigator(window);
+    layout->addWidget(m_viewNavigator);
+    m_viewNavigator->listenToKeys(m_popUpHost.get());
+    m_navigator = m_viewNavigator;
+    setBusyDisplay([this](bool busy) {
+        if (!m_viewNavigator)
+            return;
+        if (busy && m_viewNavigator->isVisible())
+            m_viewNavigator->setFocus();
+        m_viewNavigator->setCurrentState(busy ? ViewNavigator::LOADING_STATE : ViewNavigator::BASE_STATE);
+    });
+    setViewRoute(MobileConstants::APPLICATION_PICKER_VIEW, [this](const NavigationEvent& e) {
+        ApplicationPickerView::Services services;
+        services.applicationPersistor = [this] { return applicationPersistor(); };
+        services.initialApplicationModel = [this] { return m_initialModel; };
+        services.connectToWeb = [this](const ApplicationModel& model) {
+            ActionEvent connect(ActionEvent::EXECUTE_ACTION, MobileConstants::CONNECT_TO_WEB,
+                                QVariant::fromValue(model));
+            m_navigator->dispatchEvent(connect);
+        };
+        m_viewNavigator->pushView(std::make_unique<ApplicationPickerView>(std::move(services)), e.data());
+    });
+    // The application list is the first screen.
+    NavigationEvent first(NavigationEvent::GO_TO_VIEW, MobileConstants::APPLICATION_PICKER_VIEW);
+    (*m_viewRoutes.constFind(MobileConstants::APPLICATION_PICKER_VIEW))(first);
 }
 
 OrvikMobileGP::~OrvikMobileGP()

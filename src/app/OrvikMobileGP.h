@@ -22,6 +22,7 @@ class FilePersistor;
 class InfoSheetPersistorManager;
 class NavigationEvent;
 class OverlayPopUpHost;
+#include "app/ViewNavigator.h"
 class POIPersistorMaster;
 class SyncManagerBase;
 class ToolManager;
@@ -33,7 +34,7 @@ class PointTool;
 class LineStringTool;
 class PolygonTool;
 class PanAndPinchMappingTool;
-class ApplicationManagerBase;
+class ApplicationManager;
 
 // Held objects of the subsystems that are not built yet; filled as they land.
 class AnalysisManagerBase;
@@ -94,6 +95,8 @@ public:
 
     // Every screen and manager dispatches its requests here.
     EventDispatcher* navigator() const { return m_navigator; }
+    // The screen stack inside the window; none without a window.
+    ViewNavigator* viewNavigator() const { return m_viewNavigator; }
     // Moves the routing listeners to another navigator (the screen stack).
     void setNavigator(EventDispatcher* navigator);
 
@@ -131,7 +134,8 @@ public:
     UserPersistor* userPersistor() const;
 
     // Held objects.
-    ApplicationManagerBase* applicationManager = nullptr;
+    ApplicationManager* applicationManager = nullptr;
+    ApplicationTheme* applicationTheme = nullptr;
     SyncManagerBase* syncManager = nullptr;
     CommandManager* commandManager = nullptr;
     ToolManager* toolManager = nullptr;
@@ -147,7 +151,6 @@ public:
 
     // Not built yet: null until their subsystems land.
     AnalysisManagerBase* analysisManager = nullptr;
-    ApplicationTheme* applicationTheme = nullptr;
     ClickMapToolHandler* clickMapToolHandler = nullptr;
     ExtrasManager* extrasManager = nullptr;
     FicheInfoDataParserBase* ficheInfoDataParser = nullptr;
@@ -185,10 +188,12 @@ private:
     void onLock(Event& event) { setLoading(&event); }
     void onRelease(Event& event) { setNotLoading(&event); }
     void missingManager(const QString& actionId);
+    void createScreens(QWidget* window);
 
     std::unique_ptr<EventDispatcher> m_ownNavigator;
     EventDispatcher* m_navigator = nullptr;
     std::unique_ptr<OverlayPopUpHost> m_popUpHost;
+    QPointer<ViewNavigator> m_viewNavigator;
     QHash<QString, ViewOpener> m_viewRoutes;
     BusyDisplay m_busyDisplay;
     std::function<void()> m_exit;

@@ -1,5 +1,5 @@
 #include "app/ActionEvent.h"
-#include "app/ApplicationManagerBase.h"
+#include "app/ApplicationManager.h"
 #include "app/LaunchUri.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
