@@ -4,6 +4,7 @@
 #include "storage/StorageEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QWidget>
 
 namespace {
@@ -24,8 +25,10 @@ int main(int argc, char** argv)
     window.setObjectName(QStringLiteral("orvikMobileWindow"));
     window.resize(PHONE_WIDTH, PHONE_HEIGHT);
 
-    // The desktop grants the storage permission at once.
+    // The desktop grants the storage permission at once; the databases and
+    // the log file live in the documents folder, which a new account may lack.
     StorageEnvironment::setStoragePermissionGranted(true);
+    QDir().mkpath(StorageEnvironment::documentsRoot());
 
     OrvikMobileGP application(&window);
     application.initialize();
