@@ -74,7 +74,8 @@ void ApplicationManagerBase::onMainConfigLoaded(Event&)
         // One message; the chain stops and the user can pick again.
         const QString detail = m_mainConfig->failureMessage();
         VyAlert::error(detail.isEmpty()
-                           ? CONFIG_FAILED_TEXT + (RequestManager::IS_ONLINE ? CHECK_URL_HINT : GO_ONLINE_HINT)
+                           ? CONFIG_FAILED_TEXT + (RequestManager::IS_ONLINE ? ApplicationThemeBase::CHECK_URL_HINT
+                                                                  : ApplicationThemeBase::GO_ONLINE_HINT)
                            : detail);
         RequestManager::getInstance()->releaseApplication();
         return;

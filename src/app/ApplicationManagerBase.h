@@ -26,8 +26,6 @@ public:
     static inline const QString GET_IT = QStringLiteral("GET_IT");
     static inline const QString CONFIG_FAILED_TEXT =
         QStringLiteral("Impossible de récupérer la configuration de l'application.");
-    static inline const QString CHECK_URL_HINT = QStringLiteral(" Veuillez vérifier l'URL de l'application");
-    static inline const QString GO_ONLINE_HINT = QStringLiteral(" Veuillez vous connecter à Internet");
 
     explicit ApplicationManagerBase(QObject* parent = nullptr);
     ~ApplicationManagerBase() override;

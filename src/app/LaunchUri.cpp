@@ -21,7 +21,7 @@ std::optional<LaunchUri> LaunchUri::parse(const QString& text)
     LaunchUri launch;
     launch.appUrl = value("appUrl");
     if (!isAcceptedApplicationUrl(launch.appUrl)) {
-        DebugLogger::error(QStringLiteral("URL d'application refusée: ") + launch.appUrl, "LaunchUri",
+        DebugLogger::error(REFUSED_URL_LOG + launch.appUrl, "LaunchUri",
                            QStringLiteral("parse"));
         return std::nullopt;
     }

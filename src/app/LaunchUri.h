@@ -8,6 +8,8 @@
 // single-sign-on user and a server port. Absent keys are null texts.
 class LaunchUri {
 public:
+    static inline const QString REFUSED_URL_LOG = QStringLiteral("URL d'application refusée: ");
+
     // None when the text cannot be split, has no "appUrl", or names an
     // application that is not http or https.
     static std::optional<LaunchUri> parse(const QString& text);

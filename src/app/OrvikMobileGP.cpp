@@ -250,7 +250,7 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
         const ApplicationModel model = event.data().value<ApplicationModel>();
         DebugLogger::info(CONNECT_LOG + model.url(), this, method);
         if (!LaunchUri::isAcceptedApplicationUrl(model.url())) {
-            DebugLogger::error(QStringLiteral("URL d'application refusée: ") + model.url(), this, method);
+            DebugLogger::error(LaunchUri::REFUSED_URL_LOG + model.url(), this, method);
             setNotLoading();
             return;
         }
