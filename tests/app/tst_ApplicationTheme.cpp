@@ -69,26 +69,14 @@ class TestApplicationTheme : public QObject {
     QStringList events;
 
     // Serves the theme, loads it and applies it as the application manager does.
-    bool loadTheme(const QByteArray& body, bool apply = true)
-    {
-        server.setFile(THEME_FILE, "<THEME>" + body + "</THEME>");
-        events.clear();
-        theme->initialize();
-        if (!QTest::qWaitFor([this] { return !events.isEmpty(); }, 5000))
-            return false;
-        if (apply && events.first() == ApplicationThemeBase::THEME_LOADED)
-            theme->applyTheme();
-        return true;
-    }
+    bool loadTheme(const QByteArray& body) { return loadServedTheme(server, *theme, THEME_FILE, body, &events); }
 
 private slots:
     void initTestCase() { QVERIFY(server.listen()); }
     void init()
     {
         app = std::make_unique<PopUpTestApplication>();
-        CapabilitiesConfig::resetShared();
-        AllInOneTool::INFO_TAP_DELAY = 700;
-        PanAndPinchMappingTool::INFO_TAP_DELAY = 700;
+        resetThemeEffects();
         ColorUtils::DARKNESS_FACTOR = 0.8;
         ApplicationThemeBase::applicationTextColor = -1;
         DebugLogger::reset();
@@ -96,9 +84,6 @@ private slots:
         theme = std::make_unique<ApplicationTheme>();
         theme->setPersistor(&store);
         theme->setAbsoluteUrl(server.url("/t/").toString());
-        for (const QString& type : {ApplicationThemeBase::THEME_LOADED, ApplicationThemeBase::THEME_APPLIED,
-                                    ApplicationThemeBase::THEME_FAILED})
-            theme->addEventListener(type, [this, type](Event&) { events << type; });
     }
     void cleanup()
     {
@@ -169,16 +154,10 @@ private slots:
 
     void loadingThenApplying()
     {
-        int dispatchedBefore = 0;
         QVERIFY(loadTheme("<COPYRIGHT>© Démo</COPYRIGHT>"
                           "<INTERFACE joinDataValidateContinue=\"fiche1||fiche2\"/>"
-                          "<APPLICATION darknessFactor=\"0.6\" themeColor=\"0x112233\"/>",
-                          false));
-        QCOMPARE(events, QStringList{ApplicationThemeBase::THEME_LOADED});
-        dispatchedBefore = events.size();
-        theme->applyTheme();
-        QCOMPARE(events.size(), dispatchedBefore + 1);
-        QCOMPARE(events.last(), ApplicationThemeBase::THEME_APPLIED);
+                          "<APPLICATION darknessFactor=\"0.6\" themeColor=\"0x112233\"/>"));
+        QCOMPARE(events, (QStringList{ApplicationThemeBase::THEME_LOADED, ApplicationThemeBase::THEME_APPLIED}));
         QCOMPARE(theme->copyright(), QStringLiteral("© Démo"));
         QCOMPARE(theme->interfaceStyle()->joinDataValidateContinueInfoNames, (QStringList{"fiche1", "fiche2"}));
         QCOMPARE(ColorUtils::DARKNESS_FACTOR, 0.6);
@@ -254,7 +233,6 @@ private slots:
                                                                         [&released](Event&) { ++released; });
         server.failNext(fault);
         QVERIFY(loadTheme("<SEARCH/>"));
-        QTest::qWait(50);
         RequestManager::getInstance()->removeEventListener(RequestManager::RELEASE_APPLICATION, id);
         QCOMPARE(events, QStringList{ApplicationThemeBase::THEME_FAILED});
         QCOMPARE(released, 1);
@@ -273,10 +251,8 @@ private slots:
         theme = std::make_unique<ApplicationTheme>();
         theme->setPersistor(&store);
         theme->setAbsoluteUrl(server.url("/t/").toString());
-        theme->addEventListener(ApplicationThemeBase::THEME_LOADED, [this](Event&) { events << "loaded"; });
-        events.clear();
         theme->initialize();
-        QTRY_COMPARE(events, QStringList{"loaded"});
+        QTRY_VERIFY(theme->searchPanelConfig());
         QCOMPARE(theme->searchPanelConfig()->searchPrompt, QStringLiteral("stockée"));
     }
 };

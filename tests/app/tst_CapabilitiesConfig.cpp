@@ -23,26 +23,14 @@ class TestCapabilitiesConfig : public QObject {
     std::unique_ptr<ApplicationTheme> theme;
     std::unique_ptr<LongPressInfoTool> longPress;
 
-    bool loadTheme(const QByteArray& body)
-    {
-        server.setFile(THEME_FILE, "<THEME>" + body + "</THEME>");
-        bool loaded = false;
-        const auto id =
-            theme->addEventListener(ApplicationThemeBase::THEME_LOADED, [&loaded](Event&) { loaded = true; });
-        theme->initialize();
-        const bool ok = QTest::qWaitFor([&loaded] { return loaded; }, 5000);
-        theme->removeEventListener(ApplicationThemeBase::THEME_LOADED, id);
-        return ok;
-    }
+    bool loadTheme(const QByteArray& body) { return loadServedTheme(server, *theme, THEME_FILE, body); }
 
 private slots:
     void initTestCase() { QVERIFY(server.listen()); }
     void init()
     {
         app = std::make_unique<PopUpTestApplication>();
-        CapabilitiesConfig::resetShared();
-        AllInOneTool::INFO_TAP_DELAY = 700;
-        PanAndPinchMappingTool::INFO_TAP_DELAY = 700;
+        resetThemeEffects();
         longPress = std::make_unique<LongPressInfoTool>();
         theme = std::make_unique<ApplicationTheme>();
         theme->setAbsoluteUrl(server.url("/c/").toString());
@@ -53,7 +41,7 @@ private slots:
         theme.reset();
         longPress.reset();
         app.reset();
-        CapabilitiesConfig::resetShared();
+        resetThemeEffects();
     }
 
     void noCapabilitiesChangesNothing()

@@ -62,6 +62,28 @@ private slots:
         server.removeFile("/demo/xml/config.xml");
     }
 
+    void fileAddress_data()
+    {
+        QTest::addColumn<QString>("launchPath");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("address");
+        const QString beside = QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/xml/config.xml").toString();
+        QTest::newRow("application url") << QString() << "http://h/app/" << "http://h/app/xml/config.xml";
+        QTest::newRow("no url") << QString() << QString() << "xml/config.xml";
+        QTest::newRow("launch path wins") << "/sdcard/app" << "http://h/app/" << beside;
+        QTest::newRow("empty launch path") << "" << "http://h/app/" << "http://h/app/xml/config.xml";
+    }
+    void fileAddress()
+    {
+        QFETCH(QString, launchPath);
+        QFETCH(QString, url);
+        QFETCH(QString, address);
+        ApplicationXmlFile::setLaunchPath(launchPath);
+        const QString chosen = ApplicationXmlFile::address(url, MainConfig::CONFIG_PATH);
+        ApplicationXmlFile::setLaunchPath(QString());
+        QCOMPARE(chosen, address);
+    }
+
     void applicationUrlParts_data()
     {
         QTest::addColumn<QString>("url");
