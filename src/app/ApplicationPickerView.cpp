@@ -1,6 +1,5 @@
 #include "app/ApplicationPickerView.h"
 
-#include "app/AppIcons.h"
 #include "app/ApplicationEvent.h"
 #include "app/ApplicationPickerViewInnerClass0.h"
 #include "app/ApplicationUrl.h"
@@ -56,7 +55,6 @@ ApplicationPickerView::ApplicationPickerView(Services services, QWidget* parent)
     // Nothing is shown before the store answers.
     m_appListGroup->hide();
     m_addApp->hide();
-    m_addApplicationButton->setIcon(QIcon(AppIcons::pencil(AppIcons::currentSize(), Qt::white)));
     setActionContent({m_addApplicationButton});
     setContentVisible(m_addApplicationButton, false);
 
@@ -85,7 +83,9 @@ QString ApplicationPickerView::demoUrl()
 void ApplicationPickerView::tryReadStore()
 {
     ApplicationPersistor* store = applicationStore();
-    if (!store || !store->isInit())
+    // A store that cannot use its file answers with no list: the first-use
+    // panel then still lets the user type an address.
+    if (!store || !store->answersReads())
         return;
     m_poll.stop();
     readList();

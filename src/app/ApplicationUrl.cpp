@@ -10,7 +10,7 @@ bool ApplicationUrl::isAcceptable(const QString& text)
         return false;
     // Only web addresses: any other scheme would hand the start-up a file or
     // a command it cannot load.
-    const QUrl url(trimmed, QUrl::StrictMode);
+    const QUrl url(trimmed);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
            && !url.host().isEmpty();

@@ -81,6 +81,9 @@ void EditApplicationPopUp::setApplication(const std::optional<ApplicationModel>&
 
 void EditApplicationPopUp::validate()
 {
+    // A closed pop-up has no result to give.
+    if (!isOpen())
+        return;
     const QString url = m_webInput->text().trimmed();
     if (!ApplicationUrl::isAcceptable(url)) {
         VyAlert::info(ApplicationUrl::INVALID_MESSAGE);
@@ -99,7 +102,7 @@ void EditApplicationPopUp::validate()
 
 void EditApplicationPopUp::deleteApplication()
 {
-    if (!m_application)
+    if (!isOpen() || !m_application)
         return;
     ApplicationEvent event(ApplicationEvent::APPLICATION_DELETED, *m_application);
     dispatchEvent(event);

@@ -38,7 +38,7 @@ public:
 
     QString currentState() const { return m_state; }
 
-    // The validate and delete buttons' work.
+    // The validate and delete buttons' work, while the pop-up is open.
     void validate();
     void deleteApplication();
     // Closes without a result.

@@ -22,6 +22,10 @@ IconItemRenderer::IconItemRenderer(QWidget* parent)
     m_decoratorView->hide();
     for (QLabel* label : {m_label, m_message, m_decoratorView})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A long name or URL is cut at the row's width rather than widening the
+    // row and pushing its decorator out of sight.
+    for (QLabel* label : {m_label, m_message})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -78,10 +82,20 @@ int IconItemRenderer::decoratorWidth() const
 
 QString IconItemRenderer::labelText() const
 {
-    return m_label->text();
+    return m_labelFull;
 }
 
 QString IconItemRenderer::messageText() const
+{
+    return m_messageFull;
+}
+
+QString IconItemRenderer::shownLabelText() const
+{
+    return m_label->text();
+}
+
+QString IconItemRenderer::shownMessageText() const
 {
     return m_message->text();
 }
@@ -97,10 +111,28 @@ QString IconItemRenderer::field(const QString& name) const
 
 void IconItemRenderer::refresh()
 {
-    m_label->setText(field(m_labelField));
-    const QString message = field(m_messageField);
-    m_message->setText(message);
-    m_message->setVisible(!message.isEmpty());
+    m_labelFull = field(m_labelField);
+    m_messageFull = field(m_messageField);
+    m_message->setVisible(!m_messageFull.isEmpty());
+    elideTexts();
+}
+
+void IconItemRenderer::elideTexts()
+{
+    // The end of an address tells most, so long texts lose their middle.
+    const auto fit = [](QLabel* label, const QString& text) {
+        const int room = label->width() > 0 ? label->width() : label->sizeHint().width();
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    };
+    fit(m_label, m_labelFull);
+    fit(m_message, m_messageFull);
+}
+
+void IconItemRenderer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Layouts have placed the labels by now.
+    QMetaObject::invokeMethod(this, &IconItemRenderer::elideTexts, Qt::QueuedConnection);
 }
 
 void IconItemRenderer::mouseReleaseEvent(QMouseEvent* event)

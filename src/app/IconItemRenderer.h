@@ -41,17 +41,22 @@ public:
     // Width of the decorator image, 0 without one.
     int decoratorWidth() const;
 
+    // The texts of the entry, whole (the row may show them shortened).
     QString labelText() const;
     QString messageText() const;
+    QString shownLabelText() const;
+    QString shownMessageText() const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // A tap on the row at x pixels from its left edge.
     virtual void clicked(qreal x);
 
 private:
     void refresh();
+    void elideTexts();
     QString field(const QString& name) const;
 
     ItemList* m_owner = nullptr;
@@ -59,6 +64,8 @@ private:
     QString m_labelField = QStringLiteral("label");
     QString m_messageField;
     FieldReader m_reader;
+    QString m_labelFull;
+    QString m_messageFull;
     QPixmap m_decorator;
     QLabel* m_label;
     QLabel* m_message;

@@ -2,6 +2,7 @@
 
 #include "app/IconItemRenderer.h"
 
+#include <QScroller>
 #include <QVBoxLayout>
 
 ItemList::ItemList(QWidget* parent) : QScrollArea(parent), m_content(new QWidget), m_layout(new QVBoxLayout(m_content))
@@ -13,6 +14,8 @@ ItemList::ItemList(QWidget* parent) : QScrollArea(parent), m_content(new QWidget
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A finger drags the list; a tap still reaches its row.
+    QScroller::grabGesture(viewport(), QScroller::TouchGesture);
     m_factory = [] { return new IconItemRenderer; };
 }
 

@@ -5,6 +5,7 @@
 #include "protocol/IPopUpHost.h"
 #include "protocol/KeyboardEvent.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -31,10 +32,14 @@ ViewNavigator::ViewNavigator(QWidget* parent)
     m_title->setFont(titleFont);
     m_title->setAlignment(Qt::AlignCenter);
 
+    // The title is centred on the whole bar, whatever each area holds: it lies
+    // under the two areas rather than between them.
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_actionBar->installEventFilter(this);
     auto* bar = new QHBoxLayout(m_actionBar);
     bar->setContentsMargins(6, 4, 6, 4);
     bar->addLayout(m_navigationArea);
-    bar->addWidget(m_title, 1);
+    bar->addStretch(1);
     bar->addLayout(m_actionArea);
 
     auto* layout = new QVBoxLayout(this);
@@ -151,6 +156,15 @@ void ViewNavigator::deactivate(View* view)
     view->keepContent(view->navigationContent());
     view->keepContent(view->actionContent());
     view->setActive(false);
+}
+
+bool ViewNavigator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_actionBar && event->type() == QEvent::Resize) {
+        m_title->setGeometry(m_actionBar->rect());
+        m_title->lower();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ViewNavigator::refreshActionBar()

@@ -66,6 +66,9 @@ public:
     // Shows the active view's title and action bar contents again.
     void refreshActionBar();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void activate(View* view);
     void deactivate(View* view);

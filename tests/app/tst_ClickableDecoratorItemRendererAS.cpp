@@ -82,6 +82,31 @@ private slots:
         QCOMPARE(list.rowCount(), 0);
     }
 
+    // A long URL must not push the pencil out of a phone-wide list.
+    void longTextKeepsTheDecoratorInView()
+    {
+        ItemList list;
+        list.setRowFactory([] {
+            auto* row = new ClickableDecoratorItemRendererAS;
+            row->setMessageField("url");
+            QPixmap image(32, 32);
+            image.fill(Qt::black);
+            row->setDecorator(image);
+            return row;
+        });
+        const QString url = QStringLiteral("http://carto.fr/") + QString(300, QLatin1Char('a')) + QLatin1Char('/');
+        list.setDataProvider({QVariantMap{{"label", url}, {"url", url}}});
+        list.resize(480, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(list.row(0)->width() <= list.viewport()->width());
+        QCOMPARE(list.row(0)->messageText(), url);
+        // Shown shortened in its middle: the end of the address stays readable.
+        QTRY_VERIFY(list.row(0)->shownMessageText().size() < url.size());
+        QVERIFY(list.row(0)->shownMessageText().endsWith(QStringLiteral("aaa/")));
+        QVERIFY(list.row(0)->shownMessageText().startsWith(QStringLiteral("http://carto")));
+    }
+
     void copyKeepsDataAndIndex()
     {
         ClickableDecoratorEvent event(ClickableDecoratorEvent::ON_CLICK, QStringLiteral("x"), 1);

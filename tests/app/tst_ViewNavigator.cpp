@@ -103,6 +103,9 @@ private slots:
         QVERIFY(!hidden->isVisible());
         a->setContentVisible(hidden, true);
         QVERIFY(hidden->isVisible());
+        // The title stays centred on the bar, and the buttons over it take the taps.
+        QTRY_COMPARE(navigator.titleLabel()->geometry().center().x(), navigator.actionBar()->rect().center().x());
+        QCOMPARE(navigator.actionBar()->childAt(add->geometry().center()), static_cast<QWidget*>(add));
     }
 
     void backKeyGoesToTheActiveViewThenPops()

@@ -1,0 +1,53 @@
+#include "app/ApplicationPickerViewInnerClass0.h"
+#include "app/ClickableDecoratorEvent.h"
+#include "app/ItemList.h"
+#include "protocol/ApplicationModel.h"
+
+#include <QPointingDevice>
+#include <QtTest>
+
+// Taps of a finger on list rows (kept apart from the mouse tests).
+class tst_TouchRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fingerTapsOpenOrEditAnEntry_data()
+    {
+        QTest::addColumn<bool>("onDecorator");
+        QTest::addColumn<int>("idx");
+        QTest::newRow("main zone") << false << 0;
+        QTest::newRow("pencil") << true << 1;
+    }
+    void fingerTapsOpenOrEditAnEntry()
+    {
+        QFETCH(bool, onDecorator);
+        QFETCH(int, idx);
+        static QPointingDevice* finger = QTest::createTouchDevice();
+        ItemList list;
+        list.setRowFactory([] { return new ApplicationPickerViewInnerClass0; });
+        ApplicationModel model;
+        model.setId(3);
+        model.setName("Voirie");
+        model.setUrl("http://carto.fr/voirie/");
+        list.setDataProvider({QVariant::fromValue(model)});
+        list.resize(480, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        IconItemRenderer* row = list.row(0);
+        QList<int> clicks;
+        int id = 0;
+        list.addEventListener(ClickableDecoratorEvent::ON_CLICK, [&](Event& e) {
+            auto& click = static_cast<ClickableDecoratorEvent&>(e);
+            clicks << click.idx();
+            id = click.data().value<ApplicationModel>().id();
+        });
+        const QPoint at = row->mapTo(&list, QPoint(onDecorator ? row->width() - 10 : 30, row->height() / 2));
+        QTest::touchEvent(&list, finger).press(0, at, &list);
+        QTest::touchEvent(&list, finger).release(0, at, &list);
+        QTRY_COMPARE(clicks, QList<int>{idx});
+        QCOMPARE(id, 3);
+    }
+};
+
+QTEST_MAIN(tst_TouchRows)
+#include "tst_TouchRows.moc"
