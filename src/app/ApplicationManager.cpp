@@ -1,0 +1,72 @@
+#include "app/ApplicationManager.h"
+
+#include "app/ActionEvent.h"
+#include "app/ApplicationThemeBase.h"
+#include "app/MainConfig.h"
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
+#include "app/OrvikMobileGP.h"
+#include "app/QueueLoadingEvent.h"
+#include "storage/ApplicationPersistor.h"
+#include "storage/FilePersistor.h"
+
+ApplicationManager::ApplicationManager(OrvikMobileGP* app, QObject* parent)
+    : ApplicationManagerBase(parent)
+    , m_app(app)
+{
+}
+
+void ApplicationManager::armConfigurationStep()
+{
+    // Offline, both files come from the file store.
+    if (FilePersistor* files = m_app->filePersistor()) {
+        mainConfig()->setPersistor(files);
+        if (theme())
+            theme()->setPersistor(files);
+    }
+    removeEventListener(QueueLoadingEvent::CONTINUE_LOAD, this, &ApplicationManager::onThemeDone);
+    addEventListener(QueueLoadingEvent::CONTINUE_LOAD, this, &ApplicationManager::onConfigurationDone);
+}
+
+void ApplicationManager::onConfigurationDone(QueueLoadingEvent&)
+{
+    if (ApplicationPersistor* list = m_app->applicationPersistor()) {
+        ApplicationModel model = *applicationModel();
+        list->putApplication(model);
+    }
+    removeEventListener(QueueLoadingEvent::CONTINUE_LOAD, this, &ApplicationManager::onConfigurationDone);
+    addEventListener(QueueLoadingEvent::CONTINUE_LOAD, this, &ApplicationManager::onThemeDone);
+    initializeApplicationTheme();
+    theme()->addEventListener(ApplicationThemeBase::THEME_FAILED, this, &ApplicationManager::onThemeFailed);
+}
+
+void ApplicationManager::onThemeFailed(Event&)
+{
+    // The theme has said so and released the screen; the chain stops here.
+    removeEventListener(QueueLoadingEvent::CONTINUE_LOAD, this, &ApplicationManager::onThemeDone);
+}
+
+void ApplicationManager::onThemeDone(QueueLoadingEvent&)
+{
+    removeEventListener(QueueLoadingEvent::CONTINUE_LOAD, this, &ApplicationManager::onThemeDone);
+    chooseLogin();
+}
+
+void ApplicationManager::chooseLogin()
+{
+    EventDispatcher* navigator = m_app->navigator();
+    if (m_app->launchUri() && m_app->launchUri()->hasSsoUser()) {
+        ActionEvent sso(ActionEvent::EXECUTE_ACTION, MobileConstants::CONNECT_SSO);
+        navigator->dispatchEvent(sso);
+        return;
+    }
+    const AnonymousAccountConfig* anonymous = theme() ? theme()->anonymousAccount() : nullptr;
+    if (anonymous && anonymous->showLoginWindow) {
+        m_app->setNotLoading();
+        NavigationEvent login(NavigationEvent::GO_TO_VIEW, MobileConstants::LOGIN_VIEW);
+        navigator->dispatchEvent(login);
+        return;
+    }
+    ActionEvent anonymousLogin(ActionEvent::EXECUTE_ACTION, MobileConstants::GET_ANONYMOUS_USER);
+    navigator->dispatchEvent(anonymousLogin);
+}

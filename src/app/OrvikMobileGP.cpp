@@ -1,0 +1,285 @@
+#include "app/OrvikMobileGP.h"
+
+#include "app/ActionEvent.h"
+#include "app/ApplicationManager.h"
+#include "app/ApplicationTheme.h"
+#include "app/MobileConstants.h"
+#include "app/ApplicationPickerView.h"
+#include "app/EditApplicationPopUp.h"
+#include "app/NavigationEvent.h"
+#include "app/ViewNavigator.h"
+#include "app/SyncManagerBase.h"
+#include "layers/ComponentLayer.h"
+#include "mapcore/AllInOneTool.h"
+#include "mapcore/CommandManager.h"
+#include "mapcore/LineStringTool.h"
+#include "mapcore/LongPressInfoTool.h"
+#include "mapcore/OrvikGeometryFormatter.h"
+#include "mapcore/PanAndPinchMappingTool.h"
+#include "mapcore/PointTool.h"
+#include "mapcore/PolygonTool.h"
+#include "mapcore/ToolManager.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/IPopUpHost.h"
+#include "protocol/OverlayPopUpHost.h"
+#include "protocol/RequestManager.h"
+#include "protocol/SearchResultModel.h"
+#include "protocol/VyAlert.h"
+#include "storage/ApplicationPersistorMaster.h"
+#include "storage/InfoSheetPersistorManager.h"
+#include "storage/POIPersistorMaster.h"
+#include "storage/StorageEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <typeinfo>
+
+OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
+    : ManagerBase(parent)
+    , m_ownNavigator(std::make_unique<EventDispatcher>())
+    , m_navigator(m_ownNavigator.get())
+    , m_exit([] { QCoreApplication::exit(0); })
+{
+    if (window) {
+        m_popUpHost = std::make_unique<OverlayPopUpHost>(window);
+        IPopUpHost::setCurrent(m_popUpHost.get());
+    }
+    // What the lower libraries wait for from the shell.
+    OrvikGeometryFormatter::installOnMapContainer();
+    ComponentLayer::registerKind();
+    StorageEnvironment::setBusyHandlers([this] { setLoading(); }, [this] { setNotLoading(); });
+
+    // Held objects, in the order of their class names.
+    applicationManager = new ApplicationManager(this, this);
+    applicationTheme = new ApplicationTheme(this);
+    applicationManager->setTheme(applicationTheme);
+    commandManager = new CommandManager(nullptr, this);
+    infoSheetPersistorManager = new InfoSheetPersistorManager(this);
+    poiPersistorMaster = new POIPersistorMaster(this);
+    syncManager = new SyncManagerBase(this);
+    syncManager->setApplicationManager(applicationManager);
+    toolManager = new ToolManager(nullptr, commandManager, this);
+    allInOneTool = new AllInOneTool(nullptr, this);
+    longPressInfoTool = new LongPressInfoTool(nullptr, this);
+    pointTool = new PointTool(nullptr, this);
+    lineStringTool = new LineStringTool(nullptr, this);
+    polygonTool = new PolygonTool(nullptr, this);
+    panAndPinchMappingTool = new PanAndPinchMappingTool(nullptr, this);
+    applicationTheme->setLongPressInfoTool(longPressInfoTool);
+    toolManager->setTools(
+        {allInOneTool, longPressInfoTool, pointTool, lineStringTool, polygonTool, panAndPinchMappingTool});
+
+    if (window)
+        createScreens(window);
+}
+
+void OrvikMobileGP::createScreens(QWidget* window)
+{
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_viewNavigator = new ViewNavigator(window);
+    layout->addWidget(m_viewNavigator);
+    m_viewNavigator->listenToKeys(m_popUpHost.get());
+    m_navigator = m_viewNavigator;
+    setBusyDisplay([this](bool busy) {
+        if (!m_viewNavigator)
+            return;
+        if (busy && m_viewNavigator->isVisible())
+            m_viewNavigator->setFocus();
+        m_viewNavigator->setCurrentState(busy ? ViewNavigator::LOADING_STATE : ViewNavigator::BASE_STATE);
+    });
+    setViewRoute(MobileConstants::APPLICATION_PICKER_VIEW, [this](const NavigationEvent& e) {
+        ApplicationPickerView::Services services;
+        services.applicationPersistor = [this] { return applicationPersistor(); };
+        services.initialApplicationModel = [this] { return m_initialModel; };
+        services.connectToWeb = [this](const ApplicationModel& model) {
+            ActionEvent connect(ActionEvent::EXECUTE_ACTION, MobileConstants::CONNECT_TO_WEB,
+                                QVariant::fromValue(model));
+            m_navigator->dispatchEvent(connect);
+        };
+        m_viewNavigator->pushView(std::make_unique<ApplicationPickerView>(std::move(services)), e.data());
+    });
+    // The application list is the first screen.
+    NavigationEvent first(NavigationEvent::GO_TO_VIEW, MobileConstants::APPLICATION_PICKER_VIEW);
+    (*m_viewRoutes.constFind(MobileConstants::APPLICATION_PICKER_VIEW))(first);
+}
+
+OrvikMobileGP::~OrvikMobileGP()
+{
+    RequestManager::setUncaughtErrorHandler({});
+    StorageEnvironment::setBusyHandlers({}, {});
+    if (RequestManager* queue = RequestManager::getInstance())
+        queue->removeEventListenersOf(this);
+    if (m_popUpHost && IPopUpHost::current() == m_popUpHost.get())
+        IPopUpHost::setCurrent(nullptr);
+}
+
+void OrvikMobileGP::initialize()
+{
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    RequestManager* queue = RequestManager::getInstance();
+    queue->addEventListener(RequestManager::LOCK_APPLICATION, this, &OrvikMobileGP::onLock);
+    queue->addEventListener(RequestManager::RELEASE_APPLICATION, this, &OrvikMobileGP::onRelease);
+    setNavigator(m_navigator);
+    // A launch URI given at start waited for the handler.
+    if (!m_pendingArguments.isEmpty())
+        invoke(std::exchange(m_pendingArguments, {}));
+}
+
+void OrvikMobileGP::applicationComplete()
+{
+    RequestManager::setUncaughtErrorHandler([this](std::exception_ptr error) { onUncaughtError(error); });
+    if (!applicationPersistorMaster)
+        applicationPersistorMaster = new ApplicationPersistorMaster({}, this);
+}
+
+void OrvikMobileGP::setNavigator(EventDispatcher* navigator)
+{
+    if (m_navigator) {
+        m_navigator->removeEventListener(ActionEvent::EXECUTE_ACTION, this, &OrvikMobileGP::onExecuteAction);
+        m_navigator->removeEventListener(NavigationEvent::GO_TO_VIEW, this, &OrvikMobileGP::onGoToView);
+    }
+    m_navigator = navigator ? navigator : m_ownNavigator.get();
+    if (m_initialized) {
+        m_navigator->addEventListener(ActionEvent::EXECUTE_ACTION, this, &OrvikMobileGP::onExecuteAction);
+        m_navigator->addEventListener(NavigationEvent::GO_TO_VIEW, this, &OrvikMobileGP::onGoToView);
+    }
+}
+
+void OrvikMobileGP::setViewRoute(const QString& viewId, ViewOpener opener)
+{
+    if (opener)
+        m_viewRoutes.insert(viewId, std::move(opener));
+    else
+        m_viewRoutes.remove(viewId);
+}
+
+void OrvikMobileGP::setLoading(Event*)
+{
+    m_loading = true;
+    if (m_busyDisplay)
+        m_busyDisplay(true);
+}
+
+void OrvikMobileGP::setNotLoading(Event*)
+{
+    m_loading = false;
+    if (m_busyDisplay)
+        m_busyDisplay(false);
+}
+
+void OrvikMobileGP::invoke(const QStringList& arguments)
+{
+    if (!m_initialized) {
+        m_pendingArguments = arguments;
+        return;
+    }
+    if (arguments.isEmpty())
+        return;
+    std::optional<LaunchUri> launch = LaunchUri::parse(arguments.first());
+    if (!launch)
+        return;
+    ApplicationModel model;
+    model.setUrl(launch->appUrl);
+    model.setName(launch->appName);
+    m_initialModel = model;
+    m_launchUri = std::move(launch);
+}
+
+QString OrvikMobileGP::uncaughtErrorText(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::system_error& e) {
+        return ERROR_TYPE_TEXT + LogOrigin::demangle(typeid(e).name()) + '(' + QString::number(e.code().value())
+            + ") : " + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        return ERROR_TYPE_TEXT + LogOrigin::demangle(typeid(e).name()) + "(0) : " + QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return ERROR_EVENT_TEXT + "0)";
+}
+
+void OrvikMobileGP::onUncaughtError(std::exception_ptr error)
+{
+    VyAlert::infoLight(uncaughtErrorText(error));
+}
+
+void OrvikMobileGP::startDocLauncher(const QString& file)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+ApplicationPersistor* OrvikMobileGP::applicationPersistor() const
+{
+    return applicationPersistorMaster ? applicationPersistorMaster->applicationPersistor() : nullptr;
+}
+
+FilePersistor* OrvikMobileGP::filePersistor() const
+{
+    return applicationPersistorMaster ? applicationPersistorMaster->filePersistor() : nullptr;
+}
+
+UserPersistor* OrvikMobileGP::userPersistor() const
+{
+    return applicationPersistorMaster ? applicationPersistorMaster->userPersistor() : nullptr;
+}
+
+void OrvikMobileGP::missingManager(const QString& actionId)
+{
+    DebugLogger::error(MISSING_MANAGER_LOG + actionId, this, QStringLiteral("onExecuteAction"));
+    setNotLoading();
+}
+
+void OrvikMobileGP::onExecuteAction(ActionEvent& event)
+{
+    setLoading();
+    const QString method = QStringLiteral("onExecuteAction");
+    const QString& id = event.actionId();
+    if (id == MobileConstants::RESET_APP) {
+        DebugLogger::info(QStringLiteral("Reset de l'application..."), this, method);
+        m_exit();
+    } else if (id == MobileConstants::CONNECT_TO_WEB) {
+        const ApplicationModel model = event.data().value<ApplicationModel>();
+        DebugLogger::info(CONNECT_LOG + model.url(), this, method);
+        if (!LaunchUri::isAcceptedApplicationUrl(model.url())) {
+            DebugLogger::error(LaunchUri::REFUSED_URL_LOG + model.url(), this, method);
+            setNotLoading();
+            return;
+        }
+        applicationManager->setApplicationModel(model);
+    } else if (id == MobileConstants::GET_INFO_SHEET) {
+        DebugLogger::info(QStringLiteral("Chargement de la fiche info"), this, method);
+        if (!event.data().canConvert<SearchResultModel*>() || !event.data().value<SearchResultModel*>()) {
+            DebugLogger::error(QStringLiteral("Impossible de réaliser la conversion de type en SearchResultModel pour ")
+                                   + event.data().toString(),
+                               this, method);
+            setNotLoading();
+            return;
+        }
+        missingManager(id);
+    } else if (MobileConstants::actionIds().contains(id)) {
+        // The managers behind these actions are built by later subsystems.
+        missingManager(id);
+    } else {
+        DebugLogger::error(UNKNOWN_ACTION_LOG + id, this, method);
+        setNotLoading();
+    }
+}
+
+void OrvikMobileGP::onGoToView(NavigationEvent& event)
+{
+    const auto route = m_viewRoutes.constFind(event.viewId());
+    if (route == m_viewRoutes.constEnd() || event.viewId() == MobileConstants::SERVICES_VIEW) {
+        DebugLogger::error(UNKNOWN_VIEW_LOG + event.viewId(), this, QStringLiteral("onGoToView"));
+        return;
+    }
+    (*route)(event);
+}

@@ -1,0 +1,95 @@
+#include "app/SyncManagerBase.h"
+
+#include "app/IApplicationManager.h"
+#include "app/UrlMonitor.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/EventBroker.h"
+#include "protocol/RequestManager.h"
+#include "protocol/SyncManagerEvent.h"
+#include "protocol/VyAlert.h"
+
+SyncManagerBase::SyncManagerBase(QObject* parent)
+    : ManagerBase(parent)
+{
+}
+
+SyncManagerBase::~SyncManagerBase() = default;
+
+void SyncManagerBase::setApplicationManager(IApplicationManager* manager)
+{
+    if (m_applicationManager == manager)
+        return;
+    if (m_applicationManager)
+        m_applicationManager->removeEventListener(BASE_URL_SET, this, &SyncManagerBase::onBaseUrlSet);
+    m_applicationManager = manager;
+    if (manager)
+        manager->addEventListener(BASE_URL_SET, this, &SyncManagerBase::onBaseUrlSet, BASE_URL_SET_PRIORITY);
+}
+
+void SyncManagerBase::onBaseUrlSet(Event& event)
+{
+    if (!m_applicationManager)
+        return;
+    const QString baseUrl = m_applicationManager->baseUrl();
+    if (!m_lastBaseUrl.isNull() && baseUrl != m_lastBaseUrl) {
+        dropMonitor();
+        m_initialized = false;
+    }
+    if (!m_initialized) {
+        event.stopImmediatePropagation();
+        m_lastBaseUrl = baseUrl;
+        prepareMonitor();
+        return;
+    }
+    m_applicationManager->initializeMainConfig();
+}
+
+void SyncManagerBase::prepareMonitor()
+{
+    if (m_monitor) {
+        handleValue(RequestManager::IS_ONLINE);
+        return;
+    }
+    QString base = m_lastBaseUrl;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    m_monitor = std::make_unique<UrlMonitor>(QUrl(base + CONFIG_FILE));
+    connect(m_monitor.get(), &UrlMonitor::status, this, &SyncManagerBase::onStatus);
+    m_monitor->start();
+}
+
+void SyncManagerBase::onStatus(bool available)
+{
+    RequestManager::IS_ONLINE = available;
+    DebugLogger::info(QStringLiteral("isNetworkAvailable ") + (available ? "true" : "false"), this,
+                      QStringLiteral("onStatusEvent"));
+    handleValue(available);
+}
+
+void SyncManagerBase::DEBUG_TOGGLE()
+{
+    RequestManager::IS_ONLINE = !RequestManager::IS_ONLINE;
+    handleValue(RequestManager::IS_ONLINE);
+}
+
+void SyncManagerBase::handleValue(bool available)
+{
+    if (!m_initialized) {
+        m_initialized = true;
+        if (m_applicationManager)
+            m_applicationManager->initializeMainConfig();
+        return;
+    }
+    SyncManagerEvent change(SyncManagerEvent::ON_NETWORK_CHANGE, available);
+    EventBroker::broadcast(change);
+    VyAlert::infoLight(available ? NETWORK_BACK_TEXT : NETWORK_LOST_TEXT);
+}
+
+void SyncManagerBase::dropMonitor()
+{
+    if (!m_monitor)
+        return;
+    m_monitor->stop();
+    m_monitor->disconnect(this);
+    m_monitor.reset();
+}

@@ -1,0 +1,40 @@
+// orvik-mobile: the field map client. The first argument is an optional launch
+// URI ("orvik://open?appUrl=...&appName=..."), as a device would hand it over.
+#include "app/OrvikMobileGP.h"
+#include "storage/StorageEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+namespace {
+// A phone held upright, in device-independent pixels.
+constexpr int PHONE_WIDTH = 400;
+constexpr int PHONE_HEIGHT = 760;
+}
+
+int main(int argc, char** argv)
+{
+    // The mouse acts as a finger.
+    QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvik-mobile"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvik Mobile"));
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("orvikMobileWindow"));
+    window.resize(PHONE_WIDTH, PHONE_HEIGHT);
+
+    // The desktop grants the storage permission at once; the databases and
+    // the log file live in the documents folder, which a new account may lack.
+    StorageEnvironment::setStoragePermissionGranted(true);
+    QDir().mkpath(StorageEnvironment::documentsRoot());
+
+    OrvikMobileGP application(&window);
+    application.initialize();
+    application.invoke(QApplication::arguments().mid(1));
+    application.applicationComplete();
+
+    window.show();
+    return QApplication::exec();
+}
