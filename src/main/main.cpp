@@ -1,10 +1,12 @@
 // orvik-mobile: the field map client. The first argument is an optional launch
 // URI ("orvik://open?appUrl=...&appName=..."), as a device would hand it over.
+#include "app/MultiSplashScreen.h"
 #include "app/OrvikMobileGP.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -21,6 +23,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("orvik-mobile"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvik Mobile"));
 
+    // Shown while the application object builds its managers and stores.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    MultiSplashScreen splash(QSize(PHONE_WIDTH, PHONE_HEIGHT),
+                             screen ? int(screen->logicalDotsPerInch()) : 160);
+    splash.show();
+    QApplication::processEvents();
+
     QWidget window;
     window.setObjectName(QStringLiteral("orvikMobileWindow"));
     window.resize(PHONE_WIDTH, PHONE_HEIGHT);
@@ -36,5 +45,6 @@ int main(int argc, char** argv)
     application.applicationComplete();
 
     window.show();
+    splash.finish(&window);
     return QApplication::exec();
 }
