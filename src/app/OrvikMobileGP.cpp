@@ -1,5 +1,7 @@
 #include "app/OrvikMobileGP.h"
 
+#include <QHash>
+
 #include "app/ActionEvent.h"
 #include "app/ApplicationManager.h"
 #include "app/ApplicationTheme.h"
@@ -266,6 +268,19 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
         }
         missingManager(id);
     } else if (MobileConstants::actionIds().contains(id)) {
+        static const QHash<QString, QString> announced = {
+            {MobileConstants::GET_ANONYMOUS_USER, QStringLiteral("Récupération d'un utilisateur anonymous (theme)")},
+            {MobileConstants::CONNECT_SSO, QStringLiteral("Récupération d'un utilisateur par SSO")},
+            {MobileConstants::GET_FIRST_EXTENT, QStringLiteral("Récupération de l'emprise initiale...")},
+            {MobileConstants::GET_FUNCTIONALITIES, QStringLiteral("Récupération des fonctionnalités Orvik...")},
+            {MobileConstants::LOAD_PLUGINS, QStringLiteral("Chargement des extensions...")},
+            {MobileConstants::LOAD_SERVICES, QStringLiteral("Chargement des services")},
+            {MobileConstants::LAUNCH_STARTUP_PROX_SEARCH,
+             QStringLiteral("Chargement des recherches à proximité au démarrage")},
+            {MobileConstants::VALID_CURRENT_GEOCODING, QStringLiteral("Validation du géocodage courant")},
+        };
+        if (const auto line = announced.constFind(id); line != announced.constEnd())
+            DebugLogger::info(*line, this, method);
         // The managers behind these actions are built by later subsystems.
         missingManager(id);
     } else {

@@ -30,6 +30,8 @@ private slots:
     void launchUriIsTakenOnlyWithAnAcceptedAppUrl();
     void launchUriGivenBeforeInitializeReachesTheHandler();
     void everyActionEntersTheBusyStateAndUnknownOnesLeaveIt();
+    void actionsAnnounceThemselvesBeforeTheirManager_data();
+    void actionsAnnounceThemselvesBeforeTheirManager();
     void unknownOrUnroutedViewLogsAndKeepsTheBusyState();
     void requestQueueLockAndReleaseDriveTheBusyState();
     void connectToWebWatchesTheApplicationBeforeItsConfiguration();
@@ -147,6 +149,37 @@ void tst_OrvikMobileGP::everyActionEntersTheBusyStateAndUnknownOnesLeaveIt()
     dispatchAction(MobileConstants::RESET_APP);
     QVERIFY(exited);
     QCOMPARE(lastLog(), QStringLiteral("Reset de l'application..."));
+}
+
+void tst_OrvikMobileGP::actionsAnnounceThemselvesBeforeTheirManager_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("anonymous") << MobileConstants::GET_ANONYMOUS_USER
+                               << "Récupération d'un utilisateur anonymous (theme)";
+    QTest::newRow("sso") << MobileConstants::CONNECT_SSO << "Récupération d'un utilisateur par SSO";
+    QTest::newRow("first extent") << MobileConstants::GET_FIRST_EXTENT << "Récupération de l'emprise initiale...";
+    QTest::newRow("functionalities") << MobileConstants::GET_FUNCTIONALITIES
+                                     << "Récupération des fonctionnalités Orvik...";
+    QTest::newRow("plugins") << MobileConstants::LOAD_PLUGINS << "Chargement des extensions...";
+    QTest::newRow("services") << MobileConstants::LOAD_SERVICES << "Chargement des services";
+    QTest::newRow("prox search") << MobileConstants::LAUNCH_STARTUP_PROX_SEARCH
+                                 << "Chargement des recherches à proximité au démarrage";
+    QTest::newRow("geocoding") << MobileConstants::VALID_CURRENT_GEOCODING << "Validation du géocodage courant";
+}
+
+void tst_OrvikMobileGP::actionsAnnounceThemselvesBeforeTheirManager()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, line);
+    dispatchAction(action);
+    const auto& log = DebugLogger::cacheLog();
+    QVERIFY(log.size() >= 2);
+    QCOMPARE(log[log.size() - 2].message(), line);
+    QCOMPARE(log[log.size() - 2].type(), DebugMessage::INFO);
+    QCOMPARE(log[log.size() - 2].methodName(), QStringLiteral("onExecuteAction"));
+    // No manager yet: the screen is not left busy.
+    QVERIFY(!m_app->isLoading());
 }
 
 void tst_OrvikMobileGP::unknownOrUnroutedViewLogsAndKeepsTheBusyState()
