@@ -31,7 +31,6 @@ public:
     static inline const QString NO_SERVICE_URL
         = QStringLiteral("Préchargement TileLayer, Aucune URL de service spécifiée");
     static inline const QString NO_TILE_URL = QStringLiteral("Création TileLayer, Aucune URL de service spécifiée");
-    static inline const QString UNKNOWN_TYPE = QStringLiteral("Création du layer, Type de layer inconnu: ");
     static inline const QString UNAVAILABLE_TYPE = QStringLiteral("Création du layer, Type de layer non disponible: ");
     static inline const QString CACHE_NOT_READY
         = QStringLiteral("Préchargement TileLayer, le cache local n'est pas prêt à temps");

@@ -10,7 +10,6 @@
 // "errorInitializing".
 class UntiledLayerFactory : public MapLayerFactory {
 public:
-    static inline const QString UNKNOWN_TYPE = QStringLiteral("Création du layer, Type de layer inconnu: ");
 
     static std::unique_ptr<UntiledLayerFactory> createFactory();
 

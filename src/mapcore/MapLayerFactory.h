@@ -16,6 +16,8 @@ class MapContainer;
 class MapLayerFactory {
 public:
     static inline const QString ABSTRACT_METHOD = QStringLiteral("Abstract method:must be overridden in a subclass");
+    // Logged, followed by the type, when a factory knows no such layer type.
+    static inline const QString UNKNOWN_TYPE = QStringLiteral("Création du layer, Type de layer inconnu: ");
 
     virtual ~MapLayerFactory() = default;
 

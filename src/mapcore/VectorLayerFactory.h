@@ -8,7 +8,6 @@
 // The factory of the vector layers, one per creation.
 class VectorLayerFactory : public MapLayerFactory {
 public:
-    static inline const QString UNKNOWN_TYPE = QStringLiteral("Création du layer, Type de layer inconnu: ");
 
     static std::unique_ptr<VectorLayerFactory> createFactory() { return std::make_unique<VectorLayerFactory>(); }
 
