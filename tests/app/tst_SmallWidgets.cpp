@@ -3,6 +3,7 @@
 #include "app/MultiSplashScreen.h"
 #include "app/NoNewLineTextArea.h"
 #include "app/BackButton.h"
+#include "Screenshots.h"
 #include "protocol/BasicButton.h"
 #include "protocol/OverlayPopUpHost.h"
 
@@ -129,6 +130,14 @@ private slots:
         QFETCH(int, dpi);
         QFETCH(QString, image);
         QCOMPARE(MultiSplashScreen::imageName(ios, screen, dpi), image);
+    }
+
+    void splashScreenShowsItsPicture()
+    {
+        MultiSplashScreen splash(QSize(400, 760), 160);
+        splash.show();
+        QVERIFY(!splash.pixmap().isNull());
+        QVERIFY(!writeScreenshot(&splash, QStringLiteral("MultiSplashScreen")).isEmpty());
     }
 };
 
