@@ -1,12 +1,19 @@
 #include "app/AbstractPlugin.h"
-#include "app/ApplicationXmlFile.h"
+#include "app/ActionEvent.h"
+#include "app/ApplicationManager.h"
+#include "app/MainConfig.h"
+#include "app/MobileConstants.h"
+#include "app/OrvikMobileGP.h"
 #include "app/Plugin.h"
 #include "app/PluginEvent.h"
 #include "app/PluginManager.h"
 #include "mapcore/ToolManager.h"
 #include "protocol/DebugLogger.h"
+#include "protocol/RequestManager.h"
+#include "storage/StorageEnvironment.h"
 
 #include "AppTestSupport.h"
+#include "FakeServer.h"
 
 #include <QTest>
 #include <QTimer>
@@ -87,6 +94,8 @@ private slots:
     void lateReportDoesNotEndThePreloadTwice();
     void lookupByNameTakesTheFirstAndLogsMissingOnes();
     void instanceBeforeLoadIsLogged();
+
+    void loadPluginsRunsTheChainThenAsksForTheServices();
 
 private:
     // Loads `xml`'s first PLUGINS into the host and waits for its end.
@@ -471,6 +480,55 @@ void tst_PluginManager::instanceBeforeLoadIsLogged()
     QCOMPARE(given, m_host->getPluginByName("Later"));
     QCOMPARE(params.size(), 1);
     QCOMPARE(params.first().toList().size(), 2);
+}
+
+void tst_PluginManager::loadPluginsRunsTheChainThenAsksForTheServices()
+{
+    FakeServer server;
+    QVERIFY(server.listen());
+    OrvikMobileGP app;
+    app.initialize();
+    MemoryFileStore store;
+    MainConfig* config = app.applicationManager->mainConfig();
+    config->setPersistor(&store);
+    config->setAbsoluteUrl(server.applicationUrl().toString());
+    bool loaded = false;
+    config->addEventListener(MainConfig::MAIN_CONFIG_LOADED, [&](Event&) { loaded = true; });
+    config->initialize();
+    QVERIFY(QTest::qWaitFor([&] { return loaded; }, 5000));
+    QVERIFY(config->loaded());
+
+    // The sample lists MultimediaBrowser (preload 0) and PresentedInfo.
+    QStringList journal;
+    QList<TestPlugin*> created;
+    for (const QString& name : {PluginManagerBase::MULTIMEDIA_BROWSER, PluginManagerBase::PRESENTED_INFO}) {
+        PluginKind kind;
+        kind.create = [&journal, &created] {
+            auto plugin = std::make_unique<TestPlugin>(&journal, Report::Later);
+            created << plugin.get();
+            return plugin;
+        };
+        kind.kept = true;
+        app.pluginManager->registerKind(name, std::move(kind));
+    }
+    app.pluginManager->setMustPreloadPluginNames(QStringList{"MultimediaBrowser", "PresentedInfo"});
+    QStringList actions;
+    app.navigator()->addEventListener(ActionEvent::EXECUTE_ACTION, [&](Event& e) {
+        actions << static_cast<ActionEvent&>(e).actionId();
+    });
+
+    ActionEvent load(ActionEvent::EXECUTE_ACTION, MobileConstants::LOAD_PLUGINS);
+    app.navigator()->dispatchEvent(load);
+    QVERIFY(QTest::qWaitFor([&] { return actions.size() == 2; }, 2000));
+    QCOMPARE(actions, (QStringList{MobileConstants::LOAD_PLUGINS, MobileConstants::LOAD_SERVICES}));
+    QCOMPARE(journal, (QStringList{"start PresentedInfo", "done PresentedInfo"}));
+    QCOMPARE(loggedCount("Chargement des extensions..."), 1);
+    QCOMPARE(created.size(), 1);
+    QCOMPARE(created.first()->getManager()->applicationManager(),
+             static_cast<IApplicationManager*>(app.applicationManager));
+    QCOMPARE(created.first()->getManager()->toolManager(), app.toolManager);
+    RequestManager::resetInstance();
+    StorageEnvironment::reset();
 }
 
 QTEST_MAIN(tst_PluginManager)
