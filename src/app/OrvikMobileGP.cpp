@@ -9,6 +9,8 @@
 #include "app/ApplicationPickerView.h"
 #include "app/EditApplicationPopUp.h"
 #include "app/NavigationEvent.h"
+#include "app/MainConfig.h"
+#include "app/PluginManager.h"
 #include "app/ViewNavigator.h"
 #include "app/SyncManagerBase.h"
 #include "layers/ComponentLayer.h"
@@ -74,6 +76,11 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     applicationTheme->setLongPressInfoTool(longPressInfoTool);
     toolManager->setTools(
         {allInOneTool, longPressInfoTool, pointTool, lineStringTool, polygonTool, panAndPinchMappingTool});
+    // The plugin host; the map, legend, sheet and edit managers join it as they land.
+    pluginManager = new PluginManager(this);
+    pluginManager->setApplicationManager(applicationManager);
+    pluginManager->setToolManager(toolManager);
+    pluginManager->addEventListener(PluginEvent::PRELOAD_FINISHED, this, &OrvikMobileGP::onPluginPreloadFinished);
 
     if (window)
         createScreens(window);
@@ -267,13 +274,15 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
             return;
         }
         missingManager(id);
+    } else if (id == MobileConstants::LOAD_PLUGINS) {
+        DebugLogger::info(QStringLiteral("Chargement des extensions..."), this, method);
+        loadPlugins();
     } else if (MobileConstants::actionIds().contains(id)) {
         static const QHash<QString, QString> announced = {
             {MobileConstants::GET_ANONYMOUS_USER, QStringLiteral("Récupération d'un utilisateur anonymous (theme)")},
             {MobileConstants::CONNECT_SSO, QStringLiteral("Récupération d'un utilisateur par SSO")},
             {MobileConstants::GET_FIRST_EXTENT, QStringLiteral("Récupération de l'emprise initiale...")},
             {MobileConstants::GET_FUNCTIONALITIES, QStringLiteral("Récupération des fonctionnalités Orvik...")},
-            {MobileConstants::LOAD_PLUGINS, QStringLiteral("Chargement des extensions...")},
             {MobileConstants::LOAD_SERVICES, QStringLiteral("Chargement des services")},
             {MobileConstants::LAUNCH_STARTUP_PROX_SEARCH,
              QStringLiteral("Chargement des recherches à proximité au démarrage")},
@@ -287,6 +296,25 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
         DebugLogger::error(UNKNOWN_ACTION_LOG + id, this, method);
         setNotLoading();
     }
+}
+
+void OrvikMobileGP::loadPlugins()
+{
+    // The first PLUGINS element of the configuration in use, or none.
+    const MainConfig* config = applicationManager->mainConfig();
+    pluginManager->loadPluginConfig(config ? config->properties().root().child("PLUGINS") : pugi::xml_node());
+}
+
+void OrvikMobileGP::onPluginPreloadFinished(PluginEvent&)
+{
+    if (m_loggedOnce) {
+        NavigationEvent map(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW, QStringLiteral("init"));
+        m_navigator->dispatchEvent(map);
+        setNotLoading();
+        return;
+    }
+    ActionEvent services(ActionEvent::EXECUTE_ACTION, MobileConstants::LOAD_SERVICES);
+    m_navigator->dispatchEvent(services);
 }
 
 void OrvikMobileGP::onGoToView(NavigationEvent& event)

@@ -24,6 +24,7 @@ class NavigationEvent;
 class OverlayPopUpHost;
 #include "app/ViewNavigator.h"
 class POIPersistorMaster;
+class PluginEvent;
 class SyncManagerBase;
 class ToolManager;
 class UserPersistor;
@@ -188,6 +189,8 @@ private:
     void onLock(Event& event) { setLoading(&event); }
     void onRelease(Event& event) { setNotLoading(&event); }
     void missingManager(const QString& actionId);
+    void loadPlugins();
+    void onPluginPreloadFinished(PluginEvent& event);
     void createScreens(QWidget* window);
 
     std::unique_ptr<EventDispatcher> m_ownNavigator;

@@ -1,0 +1,7 @@
+#include "app/PluginManager.h"
+
+PluginManager::PluginManager(QObject* parent)
+    : PluginManagerBase(parent)
+{
+    setMustPreloadPluginNames(QStringList());
+}
