@@ -9,6 +9,8 @@
 #include "app/ApplicationPickerView.h"
 #include "app/EditApplicationPopUp.h"
 #include "app/NavigationEvent.h"
+#include "app/PlanInteractifManagerBase.h"
+#include "app/QueueLoadingEvent.h"
 #include "app/ViewNavigator.h"
 #include "app/SyncManagerBase.h"
 #include "layers/ComponentLayer.h"
@@ -28,6 +30,7 @@
 #include "protocol/SearchResultModel.h"
 #include "protocol/VyAlert.h"
 #include "storage/ApplicationPersistorMaster.h"
+#include "storage/FilePersistor.h"
 #include "storage/InfoSheetPersistorManager.h"
 #include "storage/POIPersistorMaster.h"
 #include "storage/StorageEnvironment.h"
@@ -74,6 +77,7 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     applicationTheme->setLongPressInfoTool(longPressInfoTool);
     toolManager->setTools(
         {allInOneTool, longPressInfoTool, pointTool, lineStringTool, polygonTool, panAndPinchMappingTool});
+    createPlanInteractifManager();
 
     if (window)
         createScreens(window);
@@ -267,6 +271,8 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
             return;
         }
         missingManager(id);
+    } else if (id == MobileConstants::GET_FUNCTIONALITIES) {
+        getOrvikFunctionalities();
     } else if (MobileConstants::actionIds().contains(id)) {
         static const QHash<QString, QString> announced = {
             {MobileConstants::GET_ANONYMOUS_USER, QStringLiteral("Récupération d'un utilisateur anonymous (theme)")},
@@ -297,4 +303,37 @@ void OrvikMobileGP::onGoToView(NavigationEvent& event)
         return;
     }
     (*route)(event);
+}
+
+void OrvikMobileGP::createPlanInteractifManager()
+{
+    planInteractifManager = new PlanInteractifManagerBase([this] { return filePersistor(); }, this);
+    planInteractifManager->addEventListener(QueueLoadingEvent::CONTINUE_LOAD, this,
+                                            &OrvikMobileGP::onOrvikFunctionalities);
+    // The alert is up and the chain stops here: the user must not be left behind the busy display.
+    planInteractifManager->addEventListener(PlanInteractifManagerBase::FUNCTIONALITIES_FAILED, this,
+                                            &OrvikMobileGP::onRelease);
+}
+
+void OrvikMobileGP::getOrvikFunctionalities()
+{
+    // A later login pushes the layer and analysis state to the new session
+    // first; the extras manager does it once it is held here.
+    if (m_loggedOnce && RequestManager::IS_ONLINE)
+        pushCurrentLegendState();
+    DebugLogger::info(QStringLiteral("Récupération des fonctionnalités Orvik..."), this,
+                      QStringLiteral("onExecuteAction"));
+    planInteractifManager->getOrvikFunctionalities();
+}
+
+void OrvikMobileGP::pushCurrentLegendState()
+{
+    if (m_pushLegendState)
+        m_pushLegendState();
+}
+
+void OrvikMobileGP::onOrvikFunctionalities(Event&)
+{
+    ActionEvent next(ActionEvent::EXECUTE_ACTION, MobileConstants::LOAD_PLUGINS);
+    m_navigator->dispatchEvent(next);
 }

@@ -87,6 +87,26 @@ void PlanInteractifManagerBase::setMapManager(IMapManager* manager)
         manager->addEventListener(IMapManager::MAP_BUILT, this, &PlanInteractifManagerBase::onMapBuilt, 3);
 }
 
+IMapManager* PlanInteractifManagerBase::mapManager() const
+{
+    return m_mapManager;
+}
+
+void PlanInteractifManagerBase::setProxSearchManager(IProxSearchManager* manager)
+{
+    m_proxSearchManager = manager;
+}
+
+void PlanInteractifManagerBase::setTextSearchManager(ITextSearchManager* manager)
+{
+    m_textSearchManager = manager;
+}
+
+void PlanInteractifManagerBase::setLayerSwitchManager(ILayerSwitchManager* manager)
+{
+    m_layerSwitchManager = manager;
+}
+
 void PlanInteractifManagerBase::getOrvikFunctionalities()
 {
     IXmlLoaderPersistor* store = filePersistor();

@@ -74,10 +74,10 @@ public:
 
     // Also waits, once, for the map to be built, to hand the base maps on.
     void setMapManager(IMapManager* manager);
-    IMapManager* mapManager() const { return m_mapManager; }
-    void setProxSearchManager(IProxSearchManager* manager) { m_proxSearchManager = manager; }
-    void setTextSearchManager(ITextSearchManager* manager) { m_textSearchManager = manager; }
-    void setLayerSwitchManager(ILayerSwitchManager* manager) { m_layerSwitchManager = manager; }
+    IMapManager* mapManager() const;
+    void setProxSearchManager(IProxSearchManager* manager);
+    void setTextSearchManager(ITextSearchManager* manager);
+    void setLayerSwitchManager(ILayerSwitchManager* manager);
     void setExcludeGoogleMaps(bool exclude) { m_excludeGoogleMaps = exclude; }
 
     void setExtrasConsumer(ExtrasConsumer consumer) { m_extras = std::move(consumer); }
