@@ -65,6 +65,7 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     commandManager = new CommandManager(nullptr, this);
     infoSheetPersistorManager = new InfoSheetPersistorManager(this);
     poiPersistorMaster = new POIPersistorMaster(this);
+    createPlanInteractifManager();
     syncManager = new SyncManagerBase(this);
     syncManager->setApplicationManager(applicationManager);
     toolManager = new ToolManager(nullptr, commandManager, this);
@@ -77,7 +78,6 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     applicationTheme->setLongPressInfoTool(longPressInfoTool);
     toolManager->setTools(
         {allInOneTool, longPressInfoTool, pointTool, lineStringTool, polygonTool, panAndPinchMappingTool});
-    createPlanInteractifManager();
 
     if (window)
         createScreens(window);
@@ -278,7 +278,6 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
             {MobileConstants::GET_ANONYMOUS_USER, QStringLiteral("Récupération d'un utilisateur anonymous (theme)")},
             {MobileConstants::CONNECT_SSO, QStringLiteral("Récupération d'un utilisateur par SSO")},
             {MobileConstants::GET_FIRST_EXTENT, QStringLiteral("Récupération de l'emprise initiale...")},
-            {MobileConstants::GET_FUNCTIONALITIES, QStringLiteral("Récupération des fonctionnalités Orvik...")},
             {MobileConstants::LOAD_PLUGINS, QStringLiteral("Chargement des extensions...")},
             {MobileConstants::LOAD_SERVICES, QStringLiteral("Chargement des services")},
             {MobileConstants::LAUNCH_STARTUP_PROX_SEARCH,

@@ -13,15 +13,10 @@
 #include "protocol/RequestManager.h"
 #include "protocol/ServerConfig.h"
 #include "protocol/User.h"
-#include "storage/ConnectionPool.h"
+#include "TempStorage.h"
 #include "storage/FilePersistor.h"
 #include "storage/PersistorBase.h"
-#include "storage/PersistorManager.h"
-#include "storage/QueuedPersistor.h"
-#include "storage/StatementPool.h"
-#include "storage/StorageEnvironment.h"
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 // The functionality step of the start-up chain in the application object,
@@ -32,14 +27,11 @@ class tst_FunctionalitiesStep : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        StorageEnvironment::setDocumentsRoot(m_dir->path());
-        StorageEnvironment::setStoragePermissionGranted(true);
+        m_storage = std::make_unique<TempStorage>();
         DebugLogger::reset();
         RequestManager::resetInstance();
         ServerConfig::resetRunState();
         UrlMonitor::setPollInterval(50);
-        QueuedPersistor::setIntervals(20, 20, 20);
         m_server = std::make_unique<FakeServer>();
         QVERIFY(m_server->listen());
         FakeCommandAnswers::install(*m_server);
@@ -55,9 +47,7 @@ private slots:
         stopRun();
         m_server.reset();
         UrlMonitor::resetIntervals();
-        QueuedPersistor::resetIntervals();
-        m_dir.reset();
-        StorageEnvironment::reset();
+        m_storage.reset();
     }
 
     void theTreeLeadsToThePluginsAndServesTheNextOfflineRun()
@@ -142,10 +132,7 @@ private:
         m_app.reset();
         m_window.reset();
         RequestManager::resetInstance();
-        ConnectionPool::getInstance()->reset();
-        StatementPool::getInstance()->reset();
-        PersistorManager::reset();
-        PersistorBase::resetSharedValues();
+        TempStorage::closeDatabases();
         ServerConfig::resetRunState();
         FormatterFactory::reset();
     }
@@ -165,7 +152,7 @@ private:
         return texts;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempStorage> m_storage;
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<OrvikMobileGP> m_app;

@@ -12,12 +12,8 @@
 #include "storage/ConnectionPool.h"
 #include "storage/IIconLabelSource.h"
 #include "storage/ImageSyncManager.h"
-#include "storage/PersistorManager.h"
-#include "storage/QueuedPersistor.h"
-#include "storage/StatementPool.h"
-#include "storage/StorageEnvironment.h"
+#include "TempStorage.h"
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 namespace {
@@ -51,10 +47,7 @@ class tst_ItemRenderers : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        StorageEnvironment::setDocumentsRoot(m_dir->path());
-        StorageEnvironment::setStoragePermissionGranted(true);
-        QueuedPersistor::setIntervals(20, 20, 20);
+        m_storage = std::make_unique<TempStorage>();
         DebugLogger::reset();
         m_window = std::make_unique<QWidget>();
         m_window->resize(480, 800);
@@ -78,12 +71,7 @@ private slots:
         CheckItemRenderer::HIERARCHY_1_BG_COLOR = QString();
         CheckItemRenderer::HIERARCHY_2_BG_COLOR = QString();
         RequestManager::IS_ONLINE = false;
-        ConnectionPool::getInstance()->reset();
-        StatementPool::getInstance()->reset();
-        PersistorManager::reset();
-        QueuedPersistor::resetIntervals();
-        m_dir.reset();
-        StorageEnvironment::reset();
+        m_storage.reset();
     }
 
     void theDecoratorFollowsTheEntryAndTheDensity_data()
@@ -325,7 +313,7 @@ private slots:
 private:
     void setDensity(int dpi) { m_host->setScreenDensity(dpi); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempStorage> m_storage;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<OverlayPopUpHost> m_host;
     IconLabels m_labels;
