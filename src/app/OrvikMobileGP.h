@@ -127,6 +127,10 @@ public:
     bool canUseDocLauncher() const { return true; }
     void startDocLauncher(const QString& file);
 
+    // What pushes the layer and analysis state to a new session before the
+    // functionality tree of a later login (the extras manager's).
+    void setLegendStatePusher(std::function<void()> pusher) { m_pushLegendState = std::move(pusher); }
+
     // Ends the run ("RESET_APP"); tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
@@ -191,6 +195,10 @@ private:
     void missingManager(const QString& actionId);
     void loadPlugins();
     void onPluginPreloadFinished(PluginEvent& event);
+    void createPlanInteractifManager();
+    void getOrvikFunctionalities();
+    void pushCurrentLegendState();
+    void onOrvikFunctionalities(Event& event);
     void createScreens(QWidget* window);
 
     std::unique_ptr<EventDispatcher> m_ownNavigator;
@@ -200,6 +208,7 @@ private:
     QHash<QString, ViewOpener> m_viewRoutes;
     BusyDisplay m_busyDisplay;
     std::function<void()> m_exit;
+    std::function<void()> m_pushLegendState;
     std::optional<ApplicationModel> m_initialModel;
     std::optional<LaunchUri> m_launchUri;
     QStringList m_pendingArguments;
