@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "../storage/StorageTestSupport.h"
 
 #include "app/ActionEvent.h"
 #include "app/ApplicationManager.h"
@@ -19,18 +20,14 @@
 #include "protocol/ServerConfig.h"
 #include "protocol/SyncManagerEvent.h"
 #include "protocol/User.h"
-#include "storage/ConnectionPool.h"
 #include "storage/PersistorBase.h"
-#include "storage/PersistorManager.h"
 #include "storage/QueuedPersistor.h"
-#include "storage/StatementPool.h"
 #include "storage/StorageEnvironment.h"
 #include "storage/UserPersistor.h"
 
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -105,7 +102,7 @@ private:
     QStringList commandWords() const;
     void storeOnline(const QString& name, const QString& password);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    StorageFixture m_storage;
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<OverlayPopUpHost> m_host;
@@ -122,18 +119,10 @@ private:
 
 void tst_LoginManager::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    ConnectionPool::getInstance()->reset();
-    StatementPool::getInstance()->reset();
-    PersistorManager::reset();
-    PersistorBase::resetSharedValues();
-    StorageEnvironment::reset();
-    StorageEnvironment::setDocumentsRoot(m_dir->path());
+    m_storage.setUp();
     StorageEnvironment::setStoragePermissionGranted(true);
     QueuedPersistor::setIntervals(20, 20, 20);
     PersistorBase::PREFIX_APPNAME = APPLICATION;
-    DebugLogger::reset();
     EventBroker::clearAllSubscriptions();
     FormatterFactory::reset();
     RequestManager::resetInstance();
@@ -191,9 +180,6 @@ void tst_LoginManager::startApp()
 
 void tst_LoginManager::cleanup()
 {
-    if (QTest::currentTestFailed())
-        for (const auto& m : DebugLogger::cacheLog())
-            qInfo() << m.message();
     m_app.reset();
     m_login = nullptr;
     if (IPopUpHost::current() == m_host.get())
@@ -206,14 +192,8 @@ void tst_LoginManager::cleanup()
     EventBroker::clearAllSubscriptions();
     LoginManagerBase::APP_PORT = QString();
     BasicPopUp::setDefaultHideDelay(BasicPopUp::HIDE_DELAY);
-    ConnectionPool::getInstance()->reset();
-    StatementPool::getInstance()->reset();
-    PersistorManager::reset();
-    PersistorBase::resetSharedValues();
-    QueuedPersistor::resetIntervals();
-    StorageEnvironment::reset();
     resetThemeEffects();
-    m_dir.reset();
+    m_storage.tearDown();
 }
 
 void tst_LoginManager::setAuthMode(const QString& mode)
