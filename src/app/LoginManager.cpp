@@ -5,7 +5,6 @@
 #include "app/ApplicationThemeBase.h"
 #include "app/ILoginView.h"
 #include "app/LoginUserEvent.h"
-#include "app/MainConfig.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
@@ -102,13 +101,7 @@ void LoginManager::onOfflineUser(const QString& typedPassword, const QString& us
         return;
     }
     hasOrvikSession = false;
-    auto user = std::make_shared<User>(username, typedPassword);
-    if (applicationManager())
-        applicationManager()->setUser(user);
-    IFormatterFactory* builder = FormatterFactory::getInstance();
-    builder->setUser(user);
-    if (applicationManager() && applicationManager()->mainConfig() && applicationManager()->mainConfig()->serverConfig())
-        builder->setServerConfig(applicationManager()->mainConfig()->serverConfig());
+    openSessionUser(username, typedPassword);
     loadXMLIdentification(xml);
 }
 

@@ -128,6 +128,23 @@ void LoginManagerBase::stopAnswerTimer()
     serverTimer->stop();
 }
 
+std::shared_ptr<ServerConfig> LoginManagerBase::openSessionUser(const QString& login, const QString& password)
+{
+    auto user = std::make_shared<User>(login, password);
+    if (m_applicationManager)
+        m_applicationManager->setUser(user);
+    IFormatterFactory* builder = FormatterFactory::getInstance();
+    builder->setUser(user);
+    std::shared_ptr<ServerConfig> server;
+    if (m_applicationManager && m_applicationManager->mainConfig())
+        server = m_applicationManager->mainConfig()->serverConfig();
+    if (server && !APP_PORT.isEmpty())
+        server->setServerPort(APP_PORT);
+    if (server)
+        builder->setServerConfig(server);
+    return server;
+}
+
 bool LoginManagerBase::isSingleSignOnRequest(const LoginUserEvent& event) const
 {
     // A name and password typed by the user never go through the
@@ -143,20 +160,8 @@ void LoginManagerBase::onLoginUser(LoginUserEvent& event)
     _latestTimerStart = programTime();
     serverTimer->start();
 
-    auto user = std::make_shared<User>(event.login, event.password);
-    if (m_applicationManager)
-        m_applicationManager->setUser(user);
+    const std::shared_ptr<ServerConfig> server = openSessionUser(event.login, event.password);
     IFormatterFactory* builder = FormatterFactory::getInstance();
-    builder->setUser(user);
-
-    std::shared_ptr<ServerConfig> server;
-    if (m_applicationManager && m_applicationManager->mainConfig())
-        server = m_applicationManager->mainConfig()->serverConfig();
-    if (server && !APP_PORT.isEmpty())
-        server->setServerPort(APP_PORT);
-    if (server)
-        builder->setServerConfig(server);
-
     QString command;
     RequestCallback answer;
     if (isSingleSignOnRequest(event)) {

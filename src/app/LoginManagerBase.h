@@ -16,6 +16,7 @@ class LoginUserEvent;
 class QTimer;
 class QWidget;
 class Request;
+class ServerConfig;
 class XMLErrorEvent;
 class XmlAnswer;
 
@@ -100,6 +101,9 @@ protected:
     // Where the manager asks for other actions ("RESET_APP"); none in the base.
     virtual EventDispatcher* navigator() const { return nullptr; }
     const AnonymousAccountConfig* anonymousAccount() const;
+    // A new session user, shared by the application manager and the command
+    // builder, which also gets the server settings (with the launch port).
+    std::shared_ptr<ServerConfig> openSessionUser(const QString& login, const QString& password);
 
 private:
     void onLoginUser(LoginUserEvent& event);
