@@ -11,6 +11,7 @@
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
+#include "app/UrlMonitor.h"
 #include "protocol/BasicPopUp.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
@@ -94,6 +95,7 @@ private slots:
 
 private:
     void startApp();
+    void chooseSampleApplication();
     void setAuthMode(const QString& mode);
     // Dispatches a login request and waits until it ends one way or the other.
     void requestLogin(const QString& name, const QString& password);
@@ -104,6 +106,7 @@ private:
 
     StorageFixture m_storage;
     std::unique_ptr<FakeServer> m_server;
+    QString m_applicationUrl;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<OverlayPopUpHost> m_host;
     std::unique_ptr<OrvikMobileGP> m_app;
@@ -123,6 +126,8 @@ void tst_LoginManager::init()
     StorageEnvironment::setStoragePermissionGranted(true);
     QueuedPersistor::setIntervals(20, 20, 20);
     PersistorBase::PREFIX_APPNAME = APPLICATION;
+    ServerConfig::resetRunState();
+    UrlMonitor::setPollInterval(50);
     EventBroker::clearAllSubscriptions();
     FormatterFactory::reset();
     RequestManager::resetInstance();
@@ -132,6 +137,7 @@ void tst_LoginManager::init()
 
     m_server = std::make_unique<FakeServer>();
     QVERIFY(m_server->listen());
+    m_applicationUrl = m_server->applicationUrl().toString();
     FakeCommandAnswers::install(*m_server, true);
     m_window = std::make_unique<QWidget>();
     m_window->resize(400, 700);
@@ -193,6 +199,8 @@ void tst_LoginManager::cleanup()
     LoginManagerBase::APP_PORT = QString();
     BasicPopUp::setDefaultHideDelay(BasicPopUp::HIDE_DELAY);
     resetThemeEffects();
+    UrlMonitor::resetIntervals();
+    ServerConfig::resetRunState();
     m_storage.tearDown();
 }
 
@@ -642,18 +650,23 @@ void tst_LoginManager::expiredSessionLogsInAgain()
     QVERIFY(m_login->hasOrvikSession);
 }
 
-void tst_LoginManager::networkReturnOpensTheSessionOfAnOfflineLogin()
+void tst_LoginManager::chooseSampleApplication()
 {
-    // The application manager follows the network once the start-up chain
-    // has reached the login choice.
     m_app->applicationComplete();
     QTRY_VERIFY(m_app->userPersistor() && m_app->userPersistor()->keysLoaded());
     ApplicationModel model;
-    model.setUrl(m_server->applicationUrl().toString());
+    model.setUrl(m_applicationUrl);
     model.setName(QStringLiteral("Démo"));
     ActionEvent connect(ActionEvent::EXECUTE_ACTION, MobileConstants::CONNECT_TO_WEB, QVariant::fromValue(model));
     m_app->navigator()->dispatchEvent(connect);
     QTRY_VERIFY_WITH_TIMEOUT(m_views.contains(MobileConstants::LOGIN_VIEW), 5000);
+}
+
+void tst_LoginManager::networkReturnOpensTheSessionOfAnOfflineLogin()
+{
+    // The application manager follows the network once the start-up chain
+    // has reached the login choice.
+    chooseSampleApplication();
     storeOnline("demo", "demo");
 
     RequestManager::IS_ONLINE = false;
