@@ -67,6 +67,7 @@ private slots:
 
     void typedLoginOpensTheSession_data();
     void typedLoginOpensTheSession();
+    void twoLoginsBeforeAnyAnswerEachFinish();
     void refusedLoginUnlocksAndReleasesTheScreen_data();
     void refusedLoginUnlocksAndReleasesTheScreen();
     void unansweredLoginTimesOut_data();
@@ -292,6 +293,18 @@ void tst_LoginManager::typedLoginOpensTheSession()
         QVERIFY2(!m.message().contains(User::md5Hex("demo")), qPrintable(m.message()));
         QVERIFY2(!m.message().contains(user->id()), qPrintable(m.message()));
     }
+}
+
+void tst_LoginManager::twoLoginsBeforeAnyAnswerEachFinish()
+{
+    LoginUserEvent first(LoginUserEvent::LOGIN_USER, "anonyme", "anonyme");
+    m_login->dispatchEvent(first);
+    requestLogin("demo", "demo");
+    QCOMPARE(commandWords(), (QStringList{"ConnectXML", "ConnectXML"}));
+    QCOMPARE(m_finished, 2);
+    // Both answers wrote into the session user of the later request.
+    QCOMPARE(FormatterFactory::getInstance()->user()->name(), QStringLiteral("demo"));
+    QCOMPARE(m_app->applicationManager->user(), FormatterFactory::getInstance()->user());
 }
 
 void tst_LoginManager::refusedLoginUnlocksAndReleasesTheScreen_data()
