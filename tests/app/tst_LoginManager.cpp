@@ -21,7 +21,10 @@
 #include "protocol/ServerConfig.h"
 #include "protocol/SyncManagerEvent.h"
 #include "protocol/User.h"
+#include "storage/ConnectionPool.h"
 #include "storage/PersistorBase.h"
+#include "storage/PersistorManager.h"
+#include "storage/StatementPool.h"
 #include "storage/QueuedPersistor.h"
 #include "storage/StorageEnvironment.h"
 #include "storage/UserPersistor.h"
@@ -88,6 +91,7 @@ private slots:
     void keepAliveTicksOnlyWhileOnline();
     void expiredSessionLogsInAgain_data();
     void expiredSessionLogsInAgain();
+    void sampleAccountLogsInOnlineThenOffline();
     void networkReturnOpensTheSessionOfAnOfflineLogin();
     void forcedLoginOpensTheLoginScreen();
     void launchUriGivesTheSingleSignOnIdentityAndPort();
@@ -95,7 +99,8 @@ private slots:
     void floatingLoginWindowStaysCentredUntilRemoved();
 
 private:
-    void startApp();
+    // Without `served`, the theme and server settings come from the start-up chain.
+    void startApp(bool served = true);
     void chooseSampleApplication();
     void setAuthMode(const QString& mode);
     // Dispatches a login request and waits until it ends one way or the other.
@@ -153,7 +158,7 @@ void tst_LoginManager::init()
     startApp();
 }
 
-void tst_LoginManager::startApp()
+void tst_LoginManager::startApp(bool served)
 {
     m_app = std::make_unique<OrvikMobileGP>();
     m_app->setExitHandler([this] { m_exited = true; });
@@ -173,6 +178,8 @@ void tst_LoginManager::startApp()
         m_views << go.viewId() + (go.data().isValid() ? ":" + go.data().toString() : QString());
     }, 10);
 
+    if (!served)
+        return;
     ApplicationManager* manager = m_app->applicationManager;
     auto server = std::make_shared<ServerConfig>();
     server->setServerAddress(m_server->baseUrl().toString().chopped(1));
@@ -673,6 +680,38 @@ void tst_LoginManager::chooseSampleApplication()
     ActionEvent connect(ActionEvent::EXECUTE_ACTION, MobileConstants::CONNECT_TO_WEB, QVariant::fromValue(model));
     m_app->navigator()->dispatchEvent(connect);
     QTRY_VERIFY_WITH_TIMEOUT(m_views.contains(MobileConstants::LOGIN_VIEW), 5000);
+}
+
+void tst_LoginManager::sampleAccountLogsInOnlineThenOffline()
+{
+    chooseSampleApplication();
+    QVERIFY(RequestManager::IS_ONLINE);
+    storeOnline("demo", "demo");
+    QCOMPARE(m_views.last(), MobileConstants::MAP_VIEW + ":init");
+    // Time for the configuration and theme to reach the file store.
+    QTest::qWait(200);
+
+    // A new run without the server.
+    m_app.reset();
+    m_server.reset();
+    RequestManager::resetInstance();
+    ConnectionPool::getInstance()->reset();
+    StatementPool::getInstance()->reset();
+    PersistorManager::reset();
+    PersistorBase::resetSharedValues();
+    PersistorBase::PREFIX_APPNAME = APPLICATION;
+    ServerConfig::resetRunState();
+    m_finished = 0;
+    m_views.clear();
+    startApp(false);
+    chooseSampleApplication();
+    QVERIFY(!RequestManager::IS_ONLINE);
+    requestLogin("demo", "demo");
+    QTRY_COMPARE(m_finished, 1);
+    QVERIFY(!m_login->hasOrvikSession);
+    QCOMPARE(FormatterFactory::getInstance()->user()->name(), QStringLiteral("demo"));
+    QCOMPARE(m_views.last(), MobileConstants::MAP_VIEW + ":init");
+    QVERIFY(visibleMessages().isEmpty());
 }
 
 void tst_LoginManager::networkReturnOpensTheSessionOfAnOfflineLogin()
