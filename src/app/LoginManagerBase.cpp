@@ -164,22 +164,37 @@ void LoginManagerBase::onLoginUser(LoginUserEvent& event)
     IFormatterFactory* builder = FormatterFactory::getInstance();
     QString command;
     RequestCallback answer;
+    const RequestCallback identification = identificationHandler();
     if (isSingleSignOnRequest(event)) {
         command = !ssoUserGroups.isEmpty()
             ? builder->createSSOAuthCommandWithGroups(ssoUserName, ssoUserGroups, ssoUserId)
             : builder->createSSOAuthCommand(ssoUserName, ssoUserId);
-        answer = [this](const XmlAnswer& xml) { loadXMLIdentification(xml); };
+        answer = identification;
     } else if (server && server->authentificationMode() == RSA_AUTH) {
         command = builder->createRSACommand();
         const QString login = event.login;
         const QString password = event.password;
-        answer = [this, login, password](const XmlAnswer& xml) { onRSAKey(xml, login, password); };
+        const QPointer<LoginManagerBase> self(this);
+        answer = [self, login, password](const XmlAnswer& xml) {
+            if (self)
+                self->onRSAKey(xml, login, password);
+        };
     } else {
         command = builder->createAuthCommand(event.login, event.password);
-        answer = [this](const XmlAnswer& xml) { loadXMLIdentification(xml); };
+        answer = identification;
     }
     m_loginRequest = std::make_shared<Request>(command, std::move(answer));
     RequestManager::getInstance()->addRequestToStack(m_loginRequest);
+}
+
+RequestCallback LoginManagerBase::identificationHandler()
+{
+    // The queue may outlive the manager.
+    const QPointer<LoginManagerBase> self(this);
+    return [self](const XmlAnswer& xml) {
+        if (self)
+            self->loadXMLIdentification(xml);
+    };
 }
 
 void LoginManagerBase::onRSAKey(const XmlAnswer& xml, const QString& login, const QString& password)
@@ -198,9 +213,7 @@ void LoginManagerBase::onRSAKey(const XmlAnswer& xml, const QString& login, cons
         return;
     }
     const QString command = FormatterFactory::getInstance()->createAuthCommand(login, cipher, true, keyId);
-    m_loginRequest = std::make_shared<Request>(command, [this](const XmlAnswer& answer) {
-        loadXMLIdentification(answer);
-    });
+    m_loginRequest = std::make_shared<Request>(command, identificationHandler());
     RequestManager::getInstance()->addRequestToStack(m_loginRequest);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ILoginManager.h"
+#include "protocol/RequestCallback.h"
 
 #include <QString>
 
@@ -107,6 +108,7 @@ protected:
 
 private:
     void onLoginUser(LoginUserEvent& event);
+    RequestCallback identificationHandler();
     void onRSAKey(const XmlAnswer& xml, const QString& login, const QString& password);
     void onPermissionError(XMLErrorEvent& event);
     void onServiceStopped(Event& event);
