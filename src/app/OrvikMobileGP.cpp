@@ -8,6 +8,7 @@
 #include "app/MobileConstants.h"
 #include "app/ApplicationPickerView.h"
 #include "app/EditApplicationPopUp.h"
+#include "app/LoginManager.h"
 #include "app/NavigationEvent.h"
 #include "app/MainConfig.h"
 #include "app/PluginManager.h"
@@ -86,9 +87,50 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     pluginManager->setToolManager(toolManager);
     pluginManager->addEventListener(PluginEvent::PRELOAD_FINISHED, this, &OrvikMobileGP::onPluginPreloadFinished);
     planInteractifManager->setPluginManager(pluginManager);
+    createLoginManager();
 
     if (window)
         createScreens(window);
+}
+
+void OrvikMobileGP::createLoginManager()
+{
+    loginManager = new LoginManager(this, this);
+    loginManager->setApplicationManager(applicationManager);
+    loginManager->addEventListener(LoginManagerBase::LOGIN_FINISHED, this, &OrvikMobileGP::onLoginManagerFinished);
+}
+
+void OrvikMobileGP::giveLaunchToLogin(const LaunchUri& launch)
+{
+    if (launch.hasSsoUser()) {
+        loginManager->ssoUserName = launch.ssoUserName;
+        loginManager->ssoUserId = launch.ssoUserId;
+        loginManager->ssoUserGroups = launch.ssoUserGroups;
+    }
+    if (!launch.appPort.isNull())
+        LoginManagerBase::APP_PORT = launch.appPort;
+}
+
+bool OrvikMobileGP::executeLoginAction(const QString& actionId)
+{
+    if (actionId == MobileConstants::GET_ANONYMOUS_USER)
+        loginManager->logInAsAnonymous();
+    else if (actionId == MobileConstants::CONNECT_SSO)
+        loginManager->init();
+    else
+        return false;
+    return true;
+}
+
+void OrvikMobileGP::onLoginFinished(Event*)
+{
+    if (!m_loggedOnce) {
+        NavigationEvent map(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW, QStringLiteral("init"));
+        m_navigator->dispatchEvent(map);
+    } else {
+        ActionEvent functionalities(ActionEvent::EXECUTE_ACTION, MobileConstants::GET_FUNCTIONALITIES);
+        m_navigator->dispatchEvent(functionalities);
+    }
 }
 
 void OrvikMobileGP::createScreens(QWidget* window)
@@ -203,6 +245,7 @@ void OrvikMobileGP::invoke(const QStringList& arguments)
     model.setUrl(launch->appUrl);
     model.setName(launch->appName);
     m_initialModel = model;
+    giveLaunchToLogin(*launch);
     m_launchUri = std::move(launch);
 }
 
@@ -296,6 +339,8 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
         };
         if (const auto line = announced.constFind(id); line != announced.constEnd())
             DebugLogger::info(*line, this, method);
+        if (executeLoginAction(id))
+            return;
         // The managers behind these actions are built by later subsystems.
         missingManager(id);
     } else {
