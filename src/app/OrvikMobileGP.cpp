@@ -6,6 +6,9 @@
 #include "app/ApplicationManager.h"
 #include "app/ApplicationTheme.h"
 #include "app/MobileConstants.h"
+#include "app/IMapManager.h"
+#include "app/ILegendManager.h"
+#include "app/ILayerSwitchManager.h"
 #include "app/ApplicationPickerView.h"
 #include "app/EditApplicationPopUp.h"
 #include "app/LoginManager.h"
@@ -216,6 +219,33 @@ void OrvikMobileGP::setViewRoute(const QString& viewId, ViewOpener opener)
         m_viewRoutes.remove(viewId);
 }
 
+void OrvikMobileGP::setActionHandler(const QString& actionId, ActionHandler handler)
+{
+    if (handler)
+        m_actionHandlers.insert(actionId, std::move(handler));
+    else
+        m_actionHandlers.remove(actionId);
+}
+
+void OrvikMobileGP::setMapManager(IMapManager* manager)
+{
+    mapManager = manager;
+    planInteractifManager->setMapManager(manager);
+    pluginManager->setMapManager(manager);
+}
+
+void OrvikMobileGP::setLegendManager(ILegendManager* manager)
+{
+    legendManager = manager;
+    pluginManager->setLegendManager(manager);
+}
+
+void OrvikMobileGP::setLayerSwitchManager(ILayerSwitchManager* manager)
+{
+    layerSwitchManager = manager;
+    planInteractifManager->setLayerSwitchManager(manager);
+}
+
 void OrvikMobileGP::setLoading(Event*)
 {
     m_loading = true;
@@ -341,6 +371,10 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
             DebugLogger::info(*line, this, method);
         if (executeLoginAction(id))
             return;
+        if (const auto handler = m_actionHandlers.constFind(id); handler != m_actionHandlers.constEnd()) {
+            (*handler)(event);
+            return;
+        }
         // The managers behind these actions are built by later subsystems.
         missingManager(id);
     } else {

@@ -39,36 +39,36 @@ class ApplicationManager;
 
 // Held objects of the subsystems that are not built yet; filled as they land.
 class AnalysisManagerBase;
+class IFicheInfoManager;
+class ILayerSwitchManager;
+class ILegendManager;
+class IMapManager;
+class IModifGeomManager;
+class IProxSearchManager;
+class ITextSearchManager;
 class ApplicationTheme;
 class ClickMapToolHandler;
 class ExtrasManager;
 class FicheInfoDataParserBase;
 class FicheInfoFactory;
-class FicheInfoManager;
 class GeocodingManagerBase;
 class GeolocationManager;
 class InfoBubbleFactory;
 class InfoBubbleManager;
 class LayerPersistorManager;
-class LayerSwitchManagerBase;
-class LegendManager;
 class LoginManager;
 class MainResultsController;
-class MapManager;
 class MarkerFactory;
 class MarkerManagerFactory;
-class ModifGeomManager;
 class ModifGeomPersistorManager;
 class MultiMarkerManager;
 class MultiSuggestCacheManager;
-class MultiSuggestManager;
 class MultimediaPersistor;
 class OfflineDataManager;
 class OfflineDataMarkerManager;
 class OfflineSyncManager;
 class PlanInteractifManagerBase;
 class PluginManager;
-class ProxSearchManager;
 class SelectionLayerPersistorManager;
 
 // The application object: creates and holds every manager, routes the view
@@ -104,6 +104,16 @@ public:
     // Opens a screen for a view id; ids without an opener have no route.
     using ViewOpener = std::function<void(const NavigationEvent&)>;
     void setViewRoute(const QString& viewId, ViewOpener opener);
+
+    // Runs an action whose manager lives in a library above this one; the
+    // busy state is already on when it runs.
+    using ActionHandler = std::function<void(ActionEvent&)>;
+    void setActionHandler(const QString& actionId, ActionHandler handler);
+
+    // The managers of the libraries above, handed to the shell's own managers.
+    void setMapManager(IMapManager* manager);
+    void setLegendManager(ILegendManager* manager);
+    void setLayerSwitchManager(ILayerSwitchManager* manager);
 
     // The busy state: a flag, not a count.
     void setLoading(Event* event = nullptr);
@@ -162,30 +172,30 @@ public:
     ExtrasManager* extrasManager = nullptr;
     FicheInfoDataParserBase* ficheInfoDataParser = nullptr;
     FicheInfoFactory* ficheInfoFactory = nullptr;
-    FicheInfoManager* ficheInfoManager = nullptr;
+    IFicheInfoManager* ficheInfoManager = nullptr;
     GeocodingManagerBase* geocodingManager = nullptr;
     GeolocationManager* geolocationManager = nullptr;
     InfoBubbleFactory* infoBubbleFactory = nullptr;
     InfoBubbleManager* infoBubbleManager = nullptr;
     LayerPersistorManager* layerPersistorManager = nullptr;
-    LayerSwitchManagerBase* layerSwitchManager = nullptr;
-    LegendManager* legendManager = nullptr;
+    ILayerSwitchManager* layerSwitchManager = nullptr;
+    ILegendManager* legendManager = nullptr;
     LoginManager* loginManager = nullptr;
     MainResultsController* mainResultsController = nullptr;
-    MapManager* mapManager = nullptr;
+    IMapManager* mapManager = nullptr;
     MarkerFactory* markerFactory = nullptr;
     MarkerManagerFactory* markerManagerFactory = nullptr;
-    ModifGeomManager* modifGeomManager = nullptr;
+    IModifGeomManager* modifGeomManager = nullptr;
     ModifGeomPersistorManager* modifGeomPersistorManager = nullptr;
     MultiMarkerManager* multiMarkerManager = nullptr;
     MultiSuggestCacheManager* multiSuggestCacheManager = nullptr;
-    MultiSuggestManager* multiSuggestManager = nullptr;
+    ITextSearchManager* multiSuggestManager = nullptr;
     OfflineDataManager* offlineDataManager = nullptr;
     OfflineDataMarkerManager* offlineDataMarkerManager = nullptr;
     OfflineSyncManager* offlineSyncManager = nullptr;
     PlanInteractifManagerBase* planInteractifManager = nullptr;
     PluginManager* pluginManager = nullptr;
-    ProxSearchManager* proxSearchManager = nullptr;
+    IProxSearchManager* proxSearchManager = nullptr;
     SelectionLayerPersistorManager* selectionLayerPersistorManager = nullptr;
     MultimediaPersistor* multimediaPersistor = nullptr;
 
@@ -212,6 +222,7 @@ private:
     std::unique_ptr<OverlayPopUpHost> m_popUpHost;
     QPointer<ViewNavigator> m_viewNavigator;
     QHash<QString, ViewOpener> m_viewRoutes;
+    QHash<QString, ActionHandler> m_actionHandlers;
     BusyDisplay m_busyDisplay;
     std::function<void()> m_exit;
     std::function<void()> m_pushLegendState;

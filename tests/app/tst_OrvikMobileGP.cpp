@@ -38,6 +38,7 @@ private slots:
     void connectToWebWatchesTheApplicationBeforeItsConfiguration();
     void connectToWebRefusesNonHttpUrls();
     void uncaughtErrorsBecomeAToast();
+    void actionOfAHigherLibraryRunsItsHandlerInTheBusyState();
 
 private:
     QString lastLog() const { return DebugLogger::cacheLog().back().message(); }
@@ -261,4 +262,26 @@ void tst_OrvikMobileGP::uncaughtErrorsBecomeAToast()
 }
 
 QTEST_MAIN(tst_OrvikMobileGP)
+void tst_OrvikMobileGP::actionOfAHigherLibraryRunsItsHandlerInTheBusyState()
+{
+    int runs = 0;
+    bool busyWhileRunning = false;
+    m_app->setActionHandler(MobileConstants::GET_FIRST_EXTENT, [&](ActionEvent& event) {
+        ++runs;
+        busyWhileRunning = m_app->isLoading();
+        QCOMPARE(event.actionId(), MobileConstants::GET_FIRST_EXTENT);
+    });
+    dispatchAction(MobileConstants::GET_FIRST_EXTENT);
+    QCOMPARE(runs, 1);
+    QVERIFY(busyWhileRunning);
+    // The handler ends the busy state itself when its work is done.
+    QVERIFY(m_app->isLoading());
+    QVERIFY(!lastLog().startsWith(OrvikMobileGP::MISSING_MANAGER_LOG));
+
+    m_app->setActionHandler(MobileConstants::GET_FIRST_EXTENT, {});
+    dispatchAction(MobileConstants::GET_FIRST_EXTENT);
+    QCOMPARE(runs, 1);
+    QCOMPARE(lastLog(), OrvikMobileGP::MISSING_MANAGER_LOG + MobileConstants::GET_FIRST_EXTENT);
+}
+
 #include "tst_OrvikMobileGP.moc"
