@@ -3,6 +3,9 @@
 #include <QHash>
 
 #include "app/ActionEvent.h"
+#include "app/AnalysisManagerBase.h"
+#include "app/ExtrasManager.h"
+#include "app/ExtrasView.h"
 #include "app/ApplicationManager.h"
 #include "app/ApplicationTheme.h"
 #include "app/MobileConstants.h"
@@ -74,6 +77,7 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     applicationTheme->setLongPressInfoTool(longPressInfoTool);
     toolManager->setTools(
         {allInOneTool, longPressInfoTool, pointTool, lineStringTool, polygonTool, panAndPinchMappingTool});
+    createExtrasManagers();
 
     if (window)
         createScreens(window);
@@ -108,6 +112,24 @@ void OrvikMobileGP::createScreens(QWidget* window)
     // The application list is the first screen.
     NavigationEvent first(NavigationEvent::GO_TO_VIEW, MobileConstants::APPLICATION_PICKER_VIEW);
     (*m_viewRoutes.constFind(MobileConstants::APPLICATION_PICKER_VIEW))(first);
+}
+
+// The analyses and the extras list; the map, legend and base-map managers
+// reach them when the map library gives them.
+void OrvikMobileGP::createExtrasManagers()
+{
+    analysisManager = new AnalysisManagerBase(this);
+    extrasManager = new ExtrasManager(this);
+    extrasManager->setAnalysisManager(analysisManager);
+    setViewRoute(MobileConstants::EXTRAS_VIEW, [this](const NavigationEvent& e) {
+        if (!m_viewNavigator)
+            return;
+        ExtrasView::Services services;
+        services.extrasManager = extrasManager;
+        services.analysisManager = analysisManager;
+        const QVariant data = e.data().isValid() ? e.data() : QVariant::fromValue(extrasManager->getExtrasItems());
+        m_viewNavigator->pushView(std::make_unique<ExtrasView>(services), data);
+    });
 }
 
 OrvikMobileGP::~OrvikMobileGP()

@@ -189,6 +189,7 @@ private:
     void onRelease(Event& event) { setNotLoading(&event); }
     void missingManager(const QString& actionId);
     void createScreens(QWidget* window);
+    void createExtrasManagers();
 
     std::unique_ptr<EventDispatcher> m_ownNavigator;
     EventDispatcher* m_navigator = nullptr;
