@@ -144,10 +144,58 @@ void IconItemRenderer::mouseReleaseEvent(QMouseEvent* event)
 
 void IconItemRenderer::clicked(qreal) {}
 
+QRect IconItemRenderer::decoratorGeometry() const
+{
+    return hasDecorator() ? m_decoratorView->geometry() : QRect();
+}
+
+int IconItemRenderer::leftPadding() const
+{
+    return layout()->contentsMargins().left();
+}
+
+bool IconItemRenderer::labelUnderlined() const
+{
+    return m_label->font().underline();
+}
+
+void IconItemRenderer::setIconDisplay(QWidget* display)
+{
+    delete m_iconDisplay;
+    m_iconDisplay = display;
+    if (!display)
+        return;
+    display->setParent(this);
+    display->setAttribute(Qt::WA_TransparentForMouseEvents);
+    static_cast<QHBoxLayout*>(layout())->insertWidget(0, display, 0, Qt::AlignVCenter);
+}
+
+void IconItemRenderer::setLeftPadding(int padding)
+{
+    QMargins margins = layout()->contentsMargins();
+    margins.setLeft(padding);
+    layout()->setContentsMargins(margins);
+}
+
+void IconItemRenderer::setLabelUnderlined(bool underlined)
+{
+    QFont font = m_label->font();
+    font.setUnderline(underlined);
+    m_label->setFont(font);
+}
+
+void IconItemRenderer::setRowColor(const QColor& color)
+{
+    m_rowColor = color;
+    update();
+}
+
 void IconItemRenderer::paintEvent(QPaintEvent*)
 {
-    // A thin separator under every row.
     QPainter painter(this);
+    if (m_rowColor.isValid())
+        painter.fillRect(rect(), m_rowColor);
+    // A thin separator under every row.
     painter.setPen(QColor(0xC8CDCD));
     painter.drawLine(0, height() - 1, width(), height() - 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
@@ -28,7 +29,8 @@ public:
     void setOwner(ItemList* owner) { m_owner = owner; }
 
     const QVariant& data() const { return m_data; }
-    void setData(const QVariant& data);
+    // Row kinds that derive their look from the entry extend it.
+    virtual void setData(const QVariant& data);
 
     void setLabelField(const QString& field);
     void setMessageField(const QString& field);
@@ -40,6 +42,12 @@ public:
     bool hasDecorator() const { return !m_decorator.isNull(); }
     // Width of the decorator image, 0 without one.
     int decoratorWidth() const;
+
+    // Where the decorator sits in the row; empty without one.
+    QRect decoratorGeometry() const;
+    int leftPadding() const;
+    bool labelUnderlined() const;
+    QColor rowColor() const { return m_rowColor; }
 
     // The texts of the entry, whole (the row may show them shortened).
     QString labelText() const;
@@ -53,6 +61,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // A tap on the row at x pixels from its left edge.
     virtual void clicked(qreal x);
+    // The icon shown left of the texts; the row owns it.
+    void setIconDisplay(QWidget* display);
+    void setLeftPadding(int padding);
+    void setLabelUnderlined(bool underlined);
+    // An invalid colour leaves the row unfilled.
+    void setRowColor(const QColor& color);
 
 private:
     void refresh();
@@ -70,4 +84,6 @@ private:
     QLabel* m_label;
     QLabel* m_message;
     QLabel* m_decoratorView;
+    QWidget* m_iconDisplay = nullptr;
+    QColor m_rowColor;
 };

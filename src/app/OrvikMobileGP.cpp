@@ -12,6 +12,8 @@
 #include "app/ApplicationPickerView.h"
 #include "app/EditApplicationPopUp.h"
 #include "app/NavigationEvent.h"
+#include "app/PlanInteractifManagerBase.h"
+#include "app/QueueLoadingEvent.h"
 #include "app/ViewNavigator.h"
 #include "app/SyncManagerBase.h"
 #include "layers/ComponentLayer.h"
@@ -31,6 +33,7 @@
 #include "protocol/SearchResultModel.h"
 #include "protocol/VyAlert.h"
 #include "storage/ApplicationPersistorMaster.h"
+#include "storage/FilePersistor.h"
 #include "storage/InfoSheetPersistorManager.h"
 #include "storage/POIPersistorMaster.h"
 #include "storage/StorageEnvironment.h"
@@ -65,6 +68,7 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     commandManager = new CommandManager(nullptr, this);
     infoSheetPersistorManager = new InfoSheetPersistorManager(this);
     poiPersistorMaster = new POIPersistorMaster(this);
+    createPlanInteractifManager();
     syncManager = new SyncManagerBase(this);
     syncManager->setApplicationManager(applicationManager);
     toolManager = new ToolManager(nullptr, commandManager, this);
@@ -289,12 +293,13 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
             return;
         }
         missingManager(id);
+    } else if (id == MobileConstants::GET_FUNCTIONALITIES) {
+        getOrvikFunctionalities();
     } else if (MobileConstants::actionIds().contains(id)) {
         static const QHash<QString, QString> announced = {
             {MobileConstants::GET_ANONYMOUS_USER, QStringLiteral("Récupération d'un utilisateur anonymous (theme)")},
             {MobileConstants::CONNECT_SSO, QStringLiteral("Récupération d'un utilisateur par SSO")},
             {MobileConstants::GET_FIRST_EXTENT, QStringLiteral("Récupération de l'emprise initiale...")},
-            {MobileConstants::GET_FUNCTIONALITIES, QStringLiteral("Récupération des fonctionnalités Orvik...")},
             {MobileConstants::LOAD_PLUGINS, QStringLiteral("Chargement des extensions...")},
             {MobileConstants::LOAD_SERVICES, QStringLiteral("Chargement des services")},
             {MobileConstants::LAUNCH_STARTUP_PROX_SEARCH,
@@ -319,4 +324,37 @@ void OrvikMobileGP::onGoToView(NavigationEvent& event)
         return;
     }
     (*route)(event);
+}
+
+void OrvikMobileGP::createPlanInteractifManager()
+{
+    planInteractifManager = new PlanInteractifManagerBase([this] { return filePersistor(); }, this);
+    planInteractifManager->addEventListener(QueueLoadingEvent::CONTINUE_LOAD, this,
+                                            &OrvikMobileGP::onOrvikFunctionalities);
+    // The alert is up and the chain stops here: the user must not be left behind the busy display.
+    planInteractifManager->addEventListener(PlanInteractifManagerBase::FUNCTIONALITIES_FAILED, this,
+                                            &OrvikMobileGP::onRelease);
+}
+
+void OrvikMobileGP::getOrvikFunctionalities()
+{
+    // A later login pushes the layer and analysis state to the new session
+    // first; the extras manager does it once it is held here.
+    if (m_loggedOnce && RequestManager::IS_ONLINE)
+        pushCurrentLegendState();
+    DebugLogger::info(QStringLiteral("Récupération des fonctionnalités Orvik..."), this,
+                      QStringLiteral("onExecuteAction"));
+    planInteractifManager->getOrvikFunctionalities();
+}
+
+void OrvikMobileGP::pushCurrentLegendState()
+{
+    if (m_pushLegendState)
+        m_pushLegendState();
+}
+
+void OrvikMobileGP::onOrvikFunctionalities(Event&)
+{
+    ActionEvent next(ActionEvent::EXECUTE_ACTION, MobileConstants::LOAD_PLUGINS);
+    m_navigator->dispatchEvent(next);
 }

@@ -126,6 +126,10 @@ public:
     bool canUseDocLauncher() const { return true; }
     void startDocLauncher(const QString& file);
 
+    // What pushes the layer and analysis state to a new session before the
+    // functionality tree of a later login (the extras manager's).
+    void setLegendStatePusher(std::function<void()> pusher) { m_pushLegendState = std::move(pusher); }
+
     // Ends the run ("RESET_APP"); tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
@@ -188,6 +192,10 @@ private:
     void onLock(Event& event) { setLoading(&event); }
     void onRelease(Event& event) { setNotLoading(&event); }
     void missingManager(const QString& actionId);
+    void createPlanInteractifManager();
+    void getOrvikFunctionalities();
+    void pushCurrentLegendState();
+    void onOrvikFunctionalities(Event& event);
     void createScreens(QWidget* window);
     void createExtrasManagers();
 
@@ -198,6 +206,7 @@ private:
     QHash<QString, ViewOpener> m_viewRoutes;
     BusyDisplay m_busyDisplay;
     std::function<void()> m_exit;
+    std::function<void()> m_pushLegendState;
     std::optional<ApplicationModel> m_initialModel;
     std::optional<LaunchUri> m_launchUri;
     QStringList m_pendingArguments;

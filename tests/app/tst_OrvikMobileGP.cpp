@@ -159,8 +159,6 @@ void tst_OrvikMobileGP::actionsAnnounceThemselvesBeforeTheirManager_data()
                                << "Récupération d'un utilisateur anonymous (theme)";
     QTest::newRow("sso") << MobileConstants::CONNECT_SSO << "Récupération d'un utilisateur par SSO";
     QTest::newRow("first extent") << MobileConstants::GET_FIRST_EXTENT << "Récupération de l'emprise initiale...";
-    QTest::newRow("functionalities") << MobileConstants::GET_FUNCTIONALITIES
-                                     << "Récupération des fonctionnalités Orvik...";
     QTest::newRow("plugins") << MobileConstants::LOAD_PLUGINS << "Chargement des extensions...";
     QTest::newRow("services") << MobileConstants::LOAD_SERVICES << "Chargement des services";
     QTest::newRow("prox search") << MobileConstants::LAUNCH_STARTUP_PROX_SEARCH

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "storage/ConnectionPool.h"
+#include "storage/PersistorBase.h"
+#include "storage/PersistorManager.h"
+#include "storage/QueuedPersistor.h"
+#include "storage/StatementPool.h"
+#include "storage/StorageEnvironment.h"
+
+#include <QTemporaryDir>
+
+// The local databases of one test, in a folder of their own, written out
+// quickly; everything is closed and forgotten when it goes.
+struct TempStorage {
+    QTemporaryDir dir;
+
+    TempStorage()
+    {
+        StorageEnvironment::setDocumentsRoot(dir.path());
+        StorageEnvironment::setStoragePermissionGranted(true);
+        QueuedPersistor::setIntervals(20, 20, 20);
+    }
+    ~TempStorage()
+    {
+        closeDatabases();
+        QueuedPersistor::resetIntervals();
+        StorageEnvironment::reset();
+    }
+    TempStorage(const TempStorage&) = delete;
+    TempStorage& operator=(const TempStorage&) = delete;
+
+    // What a new process starts without: open databases and their statements.
+    static void closeDatabases()
+    {
+        ConnectionPool::getInstance()->reset();
+        StatementPool::getInstance()->reset();
+        PersistorManager::reset();
+        PersistorBase::resetSharedValues();
+    }
+};
