@@ -23,7 +23,6 @@
 #include "storage/StorageEnvironment.h"
 
 #include <QDir>
-#include <QSet>
 #include <QVBoxLayout>
 
 ExtrasView::ExtrasView(Services services, QWidget* parent)
@@ -154,16 +153,6 @@ void ExtrasView::showRows()
     for (const MenuItemPtr& entry : std::as_const(m_rows))
         rows.append(MenuItem::toVariant(entry));
     m_mainList->setDataProvider(rows);
-    QSet<MenuItem*> subEntries;
-    for (int i = 0; i < m_mainList->rowCount(); ++i) {
-        const MenuItemPtr& entry = m_rows.at(i);
-        if (auto* row = qobject_cast<ExtrasItemRenderer*>(m_mainList->row(i))) {
-            row->showToggled(entry->toggled());
-            row->setIndented(subEntries.contains(entry.get()));
-        }
-        for (const MenuItemPtr& child : entry->children())
-            subEntries.insert(child.get());
-    }
 }
 
 void ExtrasView::onListClick(ClickableDecoratorEvent& event)

@@ -125,6 +125,9 @@ void OrvikMobileGP::createExtrasManagers()
     analysisManager = new AnalysisManagerBase(this);
     extrasManager = new ExtrasManager(this);
     extrasManager->setAnalysisManager(analysisManager);
+    if (planInteractifManager)
+        planInteractifManager->setExtrasManager(extrasManager);
+    setLegendStatePusher([this] { extrasManager->setCurrentLegendState(); });
     setViewRoute(MobileConstants::EXTRAS_VIEW, [this](const NavigationEvent& e) {
         if (!m_viewNavigator)
             return;

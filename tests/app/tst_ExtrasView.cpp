@@ -182,8 +182,6 @@ void tst_ExtrasView::rowsFollowTheEntriesWithTheirSubEntries()
     QCOMPARE(roads->labelText(), QStringLiteral("Voirie"));
     QVERIFY(roads->hasDecorator());
     QVERIFY(!view->mainList()->row(3)->hasDecorator());
-    QVERIFY(qobject_cast<ExtrasItemRenderer*>(view->mainList()->row(1))->isIndented());
-    QVERIFY(!qobject_cast<ExtrasItemRenderer*>(view->mainList()->row(3))->isIndented());
 
     // Without a Google entry of the switcher the Google base maps give no row.
     m_switcher->googleTypes.clear();
