@@ -88,6 +88,9 @@ private slots:
     void pinchHoldsLocalReloadsUntilItEnds();
 
 private:
+    // The map widget with these entries, built in offline work.
+    void buildMapInOfflineWork(const MenuItemList& entries);
+
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<OverlayPopUpHost> m_host;
     std::unique_ptr<MapManagerDouble> m_map;
@@ -336,17 +339,22 @@ void tst_ExtrasManagerBase::newSessionGetsTheLayerAndAnalysisState()
     QVERIFY(m_legend->calls.isEmpty());
 }
 
-void tst_ExtrasManagerBase::localLayersFollowTheNetworkInOfflineWork()
+void tst_ExtrasManagerBase::buildMapInOfflineWork(const MenuItemList& entries)
 {
     m_container = std::make_unique<MapContainer>(800, 600);
     m_map->map = m_container.get();
-    m_manager->setExtrasItems({extrasEntry(QStringLiteral("Voirie principale"), OrvikFunctionType::LAYER, true),
-                               extrasEntry(QStringLiteral("Ecoles"), OrvikFunctionType::LAYER, false),
-                               extrasEntry(QStringLiteral("Plan"), OrvikFunctionType::TMS, true)});
+    m_manager->setExtrasItems(entries);
     ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
-    RequestManager::IS_ONLINE = false;
     Event built(IMapManager::MAP_BUILT);
     m_map->dispatchEvent(built);
+}
+
+void tst_ExtrasManagerBase::localLayersFollowTheNetworkInOfflineWork()
+{
+    RequestManager::IS_ONLINE = false;
+    buildMapInOfflineWork({extrasEntry(QStringLiteral("Voirie principale"), OrvikFunctionType::LAYER, true),
+                           extrasEntry(QStringLiteral("Ecoles"), OrvikFunctionType::LAYER, false),
+                           extrasEntry(QStringLiteral("Plan"), OrvikFunctionType::TMS, true)});
 
     LayerManager* layers = m_container->layerManager();
     QCOMPARE(m_manager->localLayerIds(), (QStringList{"Voirie_principale", "Ecoles"}));
@@ -356,6 +364,7 @@ void tst_ExtrasManagerBase::localLayersFollowTheNetworkInOfflineWork()
 
     // The map is built once: a second announcement loads nothing again.
     m_legend->calls.clear();
+    Event built(IMapManager::MAP_BUILT);
     m_map->dispatchEvent(built);
     QVERIFY(m_legend->calls.isEmpty());
 
@@ -377,14 +386,9 @@ void tst_ExtrasManagerBase::localLayersFollowTheNetworkInOfflineWork()
 
 void tst_ExtrasManagerBase::pinchHoldsLocalReloadsUntilItEnds()
 {
-    m_container = std::make_unique<MapContainer>(800, 600);
-    m_map->map = m_container.get();
-    m_manager->setExtrasItems({extrasEntry(QStringLiteral("Voirie"), OrvikFunctionType::LAYER, true),
-                               extrasEntry(QStringLiteral("Ecoles"), OrvikFunctionType::LAYER, false),
-                               extrasEntry(QStringLiteral("Cadastre"), OrvikFunctionType::LAYER, true)});
-    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
-    Event built(IMapManager::MAP_BUILT);
-    m_map->dispatchEvent(built);
+    buildMapInOfflineWork({extrasEntry(QStringLiteral("Voirie"), OrvikFunctionType::LAYER, true),
+                           extrasEntry(QStringLiteral("Ecoles"), OrvikFunctionType::LAYER, false),
+                           extrasEntry(QStringLiteral("Cadastre"), OrvikFunctionType::LAYER, true)});
     // The local layer database has no table for the cadastre.
     LayerPersistorManager::availableOfflineLayers() = QStringList{"Voirie", "Ecoles"};
     m_legend->selections = QStringList{"selection_zone", "selection_absente"};
