@@ -12,6 +12,7 @@
 #include "app/NavigationEvent.h"
 #include "app/OrvikFunctionType.h"
 #include "app/OrvikMobileGP.h"
+#include "app/PlanInteractifManagerBase.h"
 #include "app/ViewNavigator.h"
 #include "mapcore/IMapLayer.h"
 #include "mapcore/LayerManager.h"
@@ -70,6 +71,7 @@ private slots:
     void switchingAnAnalysisOffDropsItsClassRows();
     void classesReadLaterAreInsertedUnderTheirAnalysis();
     void routeShowsTheManagersListAndBackPops();
+    void treeGroupsReachTheApplicationsExtrasList();
 
 private:
     ExtrasView* show(const MenuItemList& entries);
@@ -356,6 +358,22 @@ void tst_ExtrasView::routeShowsTheManagersListAndBackPops()
     second->backButton()->click();
     QCOMPARE(stack->activeView(), view);
     CapabilitiesConfig::resetShared();
+}
+
+void tst_ExtrasView::treeGroupsReachTheApplicationsExtrasList()
+{
+    OrvikMobileGP app;
+    const XmlAnswer tree = XmlAnswer::parseText(QStringLiteral(
+        "<FUNCTIONS><status code=\"0\"/>"
+        "<ITEM id=\"extras\"><ITEM name=\"Voirie\"><TYPEFONCTION>10</TYPEFONCTION></ITEM></ITEM>"
+        "<ITEM id=\"services\"><ITEM name=\"Plan\"><TYPEFONCTION>11</TYPEFONCTION></ITEM></ITEM>"
+        "</FUNCTIONS>"));
+    QVERIFY(tree.isXml());
+    app.planInteractifManager->handleAnswer(tree, false);
+    QCOMPARE(labels(app.extrasManager->getExtrasItems()), (QStringList{"Voirie", "Plan"}));
+    // A second tree replaces the list.
+    app.planInteractifManager->handleAnswer(tree, false);
+    QCOMPARE(app.extrasManager->getExtrasItems().size(), 2);
 }
 
 QTEST_MAIN(tst_ExtrasView)
