@@ -74,7 +74,7 @@ void tst_AnalysisManagerBase::init()
     m_manager->setMapManager(m_map.get());
     m_launched.clear();
     m_added.clear();
-    EventBroker::subscribe(AnalysisEvent::ANALYSIS_LAUNCHED, m_manager.get(), [this](Event& e) {
+    EventBroker::subscribe(AnalysisEvent::ANALYSIS_LAUNCHED, this, [this](Event& e) {
         m_launched << static_cast<AnalysisEvent&>(e).analysisName();
     });
     m_manager->addEventListener(AnalysisManagerEvent::ON_ADD_CHILDREN, [this](Event& e) {
@@ -243,7 +243,10 @@ void tst_AnalysisManagerBase::withoutMapManagerNothingIsSent()
     alone.setMapManager(nullptr);
     request(extrasEntry(QStringLiteral("Densité"), 2, true));
     alone.removeAnalysis(QStringLiteral("Densité"));
-    QCOMPARE(loggedCount(AnalysisManagerBase::NO_MAP_MANAGER_LOG), 2);
+    // The push of a new session launches directly: no extent to send either.
+    alone.launchAnalysis(QStringLiteral("Densité"), 2, false);
+    QCOMPARE(loggedCount(AnalysisManagerBase::NO_MAP_MANAGER_LOG), 3);
+    QVERIFY(m_launched.isEmpty());
     QVERIFY(alone.pendingAnalysisName().isNull());
     QTest::qWait(50);
     QVERIFY(m_server->requests().isEmpty());
