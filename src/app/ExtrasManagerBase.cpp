@@ -116,9 +116,9 @@ bool ExtrasManagerBase::isVisibleAtStartup(const QString& label) const
         for (const QString& part : pairs.split(QLatin1Char('@'))) {
             if (!part.contains(QLatin1Char('=')))
                 continue;
-            const QStringList pieces = part.split(QLatin1Char('='));
-            if (pieces.size() == 2 && pieces.at(0) == label)
-                return pieces.at(1) == QLatin1String("1");
+            const QStringList sides = part.split(QLatin1Char('='));
+            if (sides.size() == 2 && sides.at(0) == label)
+                return sides.at(1) == QLatin1String("1");
         }
     }
     const pugi::xml_node layer = IAnalysisManager::findLegendLayer(m_mapManager->initialLegend(), label);
