@@ -3,6 +3,9 @@
 #include <QHash>
 
 #include "app/ActionEvent.h"
+#include "app/AnalysisManagerBase.h"
+#include "app/ExtrasManager.h"
+#include "app/ExtrasView.h"
 #include "app/ApplicationManager.h"
 #include "app/ApplicationTheme.h"
 #include "app/MobileConstants.h"
@@ -91,6 +94,7 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     pluginManager->addEventListener(PluginEvent::PRELOAD_FINISHED, this, &OrvikMobileGP::onPluginPreloadFinished);
     planInteractifManager->setPluginManager(pluginManager);
     createLoginManager();
+    createExtrasManagers();
 
     if (window)
         createScreens(window);
@@ -167,6 +171,28 @@ void OrvikMobileGP::createScreens(QWidget* window)
     (*m_viewRoutes.constFind(MobileConstants::APPLICATION_PICKER_VIEW))(first);
 }
 
+// The analyses and the extras list; the map, legend and base-map managers
+// reach them when the map library gives them.
+void OrvikMobileGP::createExtrasManagers()
+{
+    analysisManager = new AnalysisManagerBase(this);
+    extrasManager = new ExtrasManager(this);
+    extrasManager->setAnalysisManager(analysisManager);
+    if (planInteractifManager)
+        planInteractifManager->setExtrasManager(extrasManager);
+    setLegendStatePusher([this] { extrasManager->setCurrentLegendState(); });
+    setViewRoute(MobileConstants::EXTRAS_VIEW, [this](const NavigationEvent& e) {
+        if (!m_viewNavigator)
+            return;
+        ExtrasView::Services services;
+        services.extrasManager = extrasManager;
+        services.analysisManager = analysisManager;
+        services.layerSwitchManager = layerSwitchManager;
+        const QVariant data = e.data().isValid() ? e.data() : QVariant::fromValue(extrasManager->getExtrasItems());
+        m_viewNavigator->pushView(std::make_unique<ExtrasView>(services), data);
+    });
+}
+
 OrvikMobileGP::~OrvikMobileGP()
 {
     RequestManager::setUncaughtErrorHandler({});
@@ -232,12 +258,15 @@ void OrvikMobileGP::setMapManager(IMapManager* manager)
     mapManager = manager;
     planInteractifManager->setMapManager(manager);
     pluginManager->setMapManager(manager);
+    extrasManager->setMapManager(manager);
+    analysisManager->setMapManager(manager);
 }
 
 void OrvikMobileGP::setLegendManager(ILegendManager* manager)
 {
     legendManager = manager;
     pluginManager->setLegendManager(manager);
+    extrasManager->setLegendManager(manager);
 }
 
 void OrvikMobileGP::setLayerSwitchManager(ILayerSwitchManager* manager)

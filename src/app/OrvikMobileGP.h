@@ -216,6 +216,7 @@ private:
     bool executeLoginAction(const QString& actionId);
     void onLoginManagerFinished(Event& event) { onLoginFinished(&event); }
     void giveLaunchToLogin(const LaunchUri& launch);
+    void createExtrasManagers();
 
     std::unique_ptr<EventDispatcher> m_ownNavigator;
     EventDispatcher* m_navigator = nullptr;
