@@ -8,6 +8,8 @@
 #include "app/MobileConstants.h"
 #include "app/ApplicationPickerView.h"
 #include "app/EditApplicationPopUp.h"
+#include "app/KeychainCredentialStore.h"
+#include "app/LoginView.h"
 #include "app/NavigationEvent.h"
 #include "app/ViewNavigator.h"
 #include "app/SyncManagerBase.h"
@@ -59,6 +61,7 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     applicationManager = new ApplicationManager(this, this);
     applicationTheme = new ApplicationTheme(this);
     applicationManager->setTheme(applicationTheme);
+    credentialStore = new KeychainCredentialStore({}, this);
     commandManager = new CommandManager(nullptr, this);
     infoSheetPersistorManager = new InfoSheetPersistorManager(this);
     poiPersistorMaster = new POIPersistorMaster(this);
@@ -105,9 +108,22 @@ void OrvikMobileGP::createScreens(QWidget* window)
         };
         m_viewNavigator->pushView(std::make_unique<ApplicationPickerView>(std::move(services)), e.data());
     });
+    addLoginRoutes();
     // The application list is the first screen.
     NavigationEvent first(NavigationEvent::GO_TO_VIEW, MobileConstants::APPLICATION_PICKER_VIEW);
     (*m_viewRoutes.constFind(MobileConstants::APPLICATION_PICKER_VIEW))(first);
+}
+
+void OrvikMobileGP::addLoginRoutes()
+{
+    setViewRoute(MobileConstants::LOGIN_VIEW, [this](const NavigationEvent& e) {
+        LoginView::Services services;
+        services.loginManager = [this] { return loginManager; };
+        services.applicationTheme = [this] { return applicationTheme; };
+        services.credentialStore = credentialStore;
+        services.endBusyState = [this] { setNotLoading(); };
+        m_viewNavigator->pushView(std::make_unique<LoginView>(std::move(services)), e.data());
+    });
 }
 
 OrvikMobileGP::~OrvikMobileGP()

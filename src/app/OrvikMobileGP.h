@@ -19,6 +19,7 @@ class ApplicationPersistorMaster;
 class CommandManager;
 class Event;
 class FilePersistor;
+class ICredentialStore;
 class InfoSheetPersistorManager;
 class NavigationEvent;
 class OverlayPopUpHost;
@@ -148,6 +149,8 @@ public:
     PolygonTool* polygonTool = nullptr;
     PanAndPinchMappingTool* panAndPinchMappingTool = nullptr;
     ApplicationPersistorMaster* applicationPersistorMaster = nullptr;
+    // Where the login screen remembers the password; tests put their own.
+    ICredentialStore* credentialStore = nullptr;
 
     // Not built yet: null until their subsystems land.
     AnalysisManagerBase* analysisManager = nullptr;
@@ -189,6 +192,7 @@ private:
     void onRelease(Event& event) { setNotLoading(&event); }
     void missingManager(const QString& actionId);
     void createScreens(QWidget* window);
+    void addLoginRoutes();
 
     std::unique_ptr<EventDispatcher> m_ownNavigator;
     EventDispatcher* m_navigator = nullptr;
