@@ -10,6 +10,7 @@
 #include "app/EditApplicationPopUp.h"
 #include "app/KeychainCredentialStore.h"
 #include "app/LoginView.h"
+#include "app/ParametersView.h"
 #include "app/NavigationEvent.h"
 #include "app/ViewNavigator.h"
 #include "app/SyncManagerBase.h"
@@ -108,13 +109,13 @@ void OrvikMobileGP::createScreens(QWidget* window)
         };
         m_viewNavigator->pushView(std::make_unique<ApplicationPickerView>(std::move(services)), e.data());
     });
-    addLoginRoutes();
+    addLoginAndSettingsRoutes();
     // The application list is the first screen.
     NavigationEvent first(NavigationEvent::GO_TO_VIEW, MobileConstants::APPLICATION_PICKER_VIEW);
     (*m_viewRoutes.constFind(MobileConstants::APPLICATION_PICKER_VIEW))(first);
 }
 
-void OrvikMobileGP::addLoginRoutes()
+void OrvikMobileGP::addLoginAndSettingsRoutes()
 {
     setViewRoute(MobileConstants::LOGIN_VIEW, [this](const NavigationEvent& e) {
         LoginView::Services services;
@@ -123,6 +124,13 @@ void OrvikMobileGP::addLoginRoutes()
         services.credentialStore = credentialStore;
         services.endBusyState = [this] { setNotLoading(); };
         m_viewNavigator->pushView(std::make_unique<LoginView>(std::move(services)), e.data());
+    });
+    setViewRoute(MobileConstants::PARAMETERS_VIEW, [this](const NavigationEvent& e) {
+        ParametersView::Services services;
+        services.loginManager = [this] { return loginManager; };
+        services.applicationTheme = [this] { return applicationTheme; };
+        services.quit = [this] { m_exit(); };
+        m_viewNavigator->pushView(std::make_unique<ParametersView>(std::move(services)), e.data());
     });
 }
 

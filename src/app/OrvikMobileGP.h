@@ -192,7 +192,7 @@ private:
     void onRelease(Event& event) { setNotLoading(&event); }
     void missingManager(const QString& actionId);
     void createScreens(QWidget* window);
-    void addLoginRoutes();
+    void addLoginAndSettingsRoutes();
 
     std::unique_ptr<EventDispatcher> m_ownNavigator;
     EventDispatcher* m_navigator = nullptr;
