@@ -35,7 +35,7 @@ struct ShellFixture {
     std::unique_ptr<FakeServer> server;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<OrvikMobileGP> app;
-    MemoryCredentialStore credentials;
+    std::unique_ptr<MemoryCredentialStore> credentials;
     MemoryFileStore files;
 
     void setUp()
@@ -54,8 +54,9 @@ struct ShellFixture {
         QVERIFY(server->listen());
         window = std::make_unique<QWidget>();
         window->resize(400, 760);
+        credentials = std::make_unique<MemoryCredentialStore>();
         app = std::make_unique<OrvikMobileGP>(window.get());
-        app->credentialStore = &credentials;
+        app->credentialStore = credentials.get();
         app->initialize();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -66,6 +67,7 @@ struct ShellFixture {
     {
         app.reset();
         window.reset();
+        credentials.reset();
         server.reset();
         RequestManager::resetInstance();
         FormatterFactory::reset();

@@ -116,8 +116,10 @@ private slots:
         view->loginInput()->setText(QStringLiteral("jean"));
         view->passInput()->setText(QStringLiteral("s3cret"));
         view->okButton()->click();
-        QTRY_COMPARE(shell.credentials.secrets().value(LoginView::PASSWORD_PERSIST_KEY),
-                     allowed ? QStringLiteral("s3cret") : QString());
+        // The store answers on a later turn of the event loop.
+        QTest::qWait(20);
+        QCOMPARE(shell.credentials->secrets().value(LoginView::PASSWORD_PERSIST_KEY),
+                 allowed ? QStringLiteral("s3cret") : QString());
         QVERIFY(!settingsValues().contains(QStringLiteral("s3cret")));
 
         // The next screen puts back the user name always, the password only when allowed.
@@ -130,16 +132,16 @@ private slots:
 
     void storedPasswordIsDeletedOnceTheThemeNoLongerAllowsIt()
     {
-        shell.credentials.writeSecret(LoginView::PASSWORD_PERSIST_KEY, QStringLiteral("old"));
+        shell.credentials->writeSecret(LoginView::PASSWORD_PERSIST_KEY, QStringLiteral("old"));
         QVERIFY(shell.loadTheme(anonymousSection(true, false)));
         LoginView* view = openLogin();
-        QTRY_VERIFY(!shell.credentials.secrets().contains(LoginView::PASSWORD_PERSIST_KEY));
+        QTRY_VERIFY(!shell.credentials->secrets().contains(LoginView::PASSWORD_PERSIST_KEY));
         QVERIFY(view->passInput()->text().isEmpty());
     }
 
     void passwordTypedBeforeTheStoreAnswersIsKept()
     {
-        shell.credentials.writeSecret(LoginView::PASSWORD_PERSIST_KEY, QStringLiteral("remembered"));
+        shell.credentials->writeSecret(LoginView::PASSWORD_PERSIST_KEY, QStringLiteral("remembered"));
         QVERIFY(shell.loadTheme(anonymousSection(true, true)));
         NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::LOGIN_VIEW);
         shell.app->navigator()->dispatchEvent(go);
@@ -154,7 +156,7 @@ private slots:
     void anonymousChoiceSendsTheThemeAccountAndRemembersNothing()
     {
         QSettings().setValue(LoginView::LOGIN_PERSIST_KEY, QStringLiteral("marie"));
-        shell.credentials.writeSecret(LoginView::PASSWORD_PERSIST_KEY, QStringLiteral("hers"));
+        shell.credentials->writeSecret(LoginView::PASSWORD_PERSIST_KEY, QStringLiteral("hers"));
         QVERIFY(shell.loadTheme(anonymousSection(true, true)));
         LoginView* view = openLogin();
         view->loginInput()->setText(QStringLiteral("paul"));
@@ -164,7 +166,7 @@ private slots:
         QCOMPARE(requests, (QList<std::pair<QString, QString>>{{"anonyme", "anonyme"}}));
         QTest::qWait(20);
         QCOMPARE(storedLogin(), QStringLiteral("marie"));
-        QCOMPARE(shell.credentials.secrets().value(LoginView::PASSWORD_PERSIST_KEY), QStringLiteral("hers"));
+        QCOMPARE(shell.credentials->secrets().value(LoginView::PASSWORD_PERSIST_KEY), QStringLiteral("hers"));
     }
 
     void anonymousButtonFollowsTheAccountEnabledFlag_data()
