@@ -1,19 +1,28 @@
 #include "app/ApplicationManager.h"
 
 #include "app/ActionEvent.h"
+#include "app/ApplicationTheme.h"
 #include "app/ApplicationThemeBase.h"
+#include "app/LoginManager.h"
 #include "app/MainConfig.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
 #include "app/QueueLoadingEvent.h"
 #include "storage/ApplicationPersistor.h"
+#include "protocol/EventBroker.h"
+#include "protocol/SyncManagerEvent.h"
 #include "storage/FilePersistor.h"
 
 ApplicationManager::ApplicationManager(OrvikMobileGP* app, QObject* parent)
     : ApplicationManagerBase(parent)
     , m_app(app)
 {
+}
+
+ApplicationManager::~ApplicationManager()
+{
+    EventBroker::unsubscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &ApplicationManager::onNetworkChange);
 }
 
 void ApplicationManager::armConfigurationStep()
@@ -50,6 +59,19 @@ void ApplicationManager::onThemeDone(QueueLoadingEvent&)
 {
     removeEventListener(QueueLoadingEvent::CONTINUE_LOAD, this, &ApplicationManager::onThemeDone);
     chooseLogin();
+    EventBroker::unsubscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &ApplicationManager::onNetworkChange);
+    EventBroker::subscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &ApplicationManager::onNetworkChange);
+}
+
+void ApplicationManager::onNetworkChange(SyncManagerEvent& event)
+{
+    if (!event.available())
+        return;
+    const auto* appTheme = qobject_cast<const ApplicationTheme*>(theme());
+    if (appTheme && appTheme->capabilitiesConfig() && !appTheme->capabilitiesConfig()->connection)
+        return;
+    if (LoginManager* login = m_app->loginManager; login && !login->hasOrvikSession)
+        login->relogUser();
 }
 
 void ApplicationManager::chooseLogin()

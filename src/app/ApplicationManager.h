@@ -4,6 +4,7 @@
 
 class OrvikMobileGP;
 class QueueLoadingEvent;
+class SyncManagerEvent;
 
 // The application manager of the application object: saves the chosen
 // application in the list once its configuration is read, then loads the
@@ -12,6 +13,7 @@ class ApplicationManager : public ApplicationManagerBase {
     Q_OBJECT
 public:
     explicit ApplicationManager(OrvikMobileGP* app, QObject* parent = nullptr);
+    ~ApplicationManager() override;
 
     OrvikMobileGP* app() const { return m_app; }
 
@@ -23,6 +25,8 @@ private:
     void onThemeDone(QueueLoadingEvent& event);
     void onThemeFailed(Event& event);
     void chooseLogin();
+    // The network came back: a login made offline opens its server session.
+    void onNetworkChange(SyncManagerEvent& event);
 
     OrvikMobileGP* m_app;
 };

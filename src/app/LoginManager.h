@@ -58,6 +58,7 @@ protected:
     ILoginView* createLoginWindow() override { return m_boundView; }
     void onUserAuthentified(const XmlAnswer& xml) override;
     void releaseApplication() override;
+    EventDispatcher* navigator() const override;
 
 private:
     void onOfflineLogin(LoginUserEvent& event);

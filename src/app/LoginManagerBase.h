@@ -4,11 +4,19 @@
 
 #include <QString>
 
+#include <memory>
+
+class AnonymousAccountConfig;
 class ApplicationManagerBase;
 class Event;
+class EventDispatcher;
+class HostResizeEvent;
 class ILoginView;
 class LoginUserEvent;
 class QTimer;
+class QWidget;
+class Request;
+class ServerConfig;
 class XMLErrorEvent;
 class XmlAnswer;
 
@@ -30,6 +38,8 @@ public:
     static inline const QString CONNECTION_ERROR_TITLE = QStringLiteral("Erreur de connexion...");
     static inline const QString WRONG_CREDENTIALS_TEXT = QStringLiteral("Informations utilisateur incorrectes");
     static inline const QString NO_ANSWER_TEXT = QStringLiteral("Pas de réponse du serveur");
+    static inline const QString UNREADABLE_ANSWER_TEXT =
+        QStringLiteral("La réponse d'identification du serveur est illisible");
     static inline const QString RSA_FAILED_TEXT = QStringLiteral("L'encodage de la clé RSA a échoué");
     static inline const QString SERVICE_STOPPED_TEXT =
         QStringLiteral("Le service Orvik n'est pas démarré. Impossible de se connecter à l'application");
@@ -88,6 +98,12 @@ protected:
     virtual void onUserAuthentified(const XmlAnswer& xml);
     virtual void releaseApplication();
     void notAnswersServer();
+    // Where the manager asks for other actions ("RESET_APP"); none in the base.
+    virtual EventDispatcher* navigator() const { return nullptr; }
+    const AnonymousAccountConfig* anonymousAccount() const;
+    // A new session user, shared by the application manager and the command
+    // builder, which also gets the server settings (with the launch port).
+    std::shared_ptr<ServerConfig> openSessionUser(const QString& login, const QString& password);
 
 private:
     void onLoginUser(LoginUserEvent& event);
@@ -96,6 +112,9 @@ private:
     void onServiceStopped(Event& event);
     void stopAnswerTimer();
     void centreLoginWindow();
+    // The bound window when it floats on the pop-up layer rather than being a view.
+    QWidget* floatingLoginWidget();
+    void onHostResize(HostResizeEvent& event);
     // Whether a request goes through the single-sign-on command.
     bool isSingleSignOnRequest(const LoginUserEvent& event) const;
 
@@ -105,4 +124,6 @@ private:
     ApplicationManagerBase* m_applicationManager = nullptr;
     ILoginView* m_loginView = nullptr;
     bool m_keepCentred = false;
+    // The login command awaiting its answer, so that a time-out ends only that one.
+    std::shared_ptr<Request> m_loginRequest;
 };

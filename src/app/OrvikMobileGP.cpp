@@ -11,6 +11,7 @@
 #include "app/KeychainCredentialStore.h"
 #include "app/LoginView.h"
 #include "app/ParametersView.h"
+#include "app/LoginManager.h"
 #include "app/NavigationEvent.h"
 #include "app/ViewNavigator.h"
 #include "app/SyncManagerBase.h"
@@ -78,9 +79,50 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     applicationTheme->setLongPressInfoTool(longPressInfoTool);
     toolManager->setTools(
         {allInOneTool, longPressInfoTool, pointTool, lineStringTool, polygonTool, panAndPinchMappingTool});
+    createLoginManager();
 
     if (window)
         createScreens(window);
+}
+
+void OrvikMobileGP::createLoginManager()
+{
+    loginManager = new LoginManager(this, this);
+    loginManager->setApplicationManager(applicationManager);
+    loginManager->addEventListener(LoginManagerBase::LOGIN_FINISHED, this, &OrvikMobileGP::onLoginManagerFinished);
+}
+
+void OrvikMobileGP::giveLaunchToLogin(const LaunchUri& launch)
+{
+    if (launch.hasSsoUser()) {
+        loginManager->ssoUserName = launch.ssoUserName;
+        loginManager->ssoUserId = launch.ssoUserId;
+        loginManager->ssoUserGroups = launch.ssoUserGroups;
+    }
+    if (!launch.appPort.isNull())
+        LoginManagerBase::APP_PORT = launch.appPort;
+}
+
+bool OrvikMobileGP::executeLoginAction(const QString& actionId)
+{
+    if (actionId == MobileConstants::GET_ANONYMOUS_USER)
+        loginManager->logInAsAnonymous();
+    else if (actionId == MobileConstants::CONNECT_SSO)
+        loginManager->init();
+    else
+        return false;
+    return true;
+}
+
+void OrvikMobileGP::onLoginFinished(Event*)
+{
+    if (!m_loggedOnce) {
+        NavigationEvent map(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW, QStringLiteral("init"));
+        m_navigator->dispatchEvent(map);
+    } else {
+        ActionEvent functionalities(ActionEvent::EXECUTE_ACTION, MobileConstants::GET_FUNCTIONALITIES);
+        m_navigator->dispatchEvent(functionalities);
+    }
 }
 
 void OrvikMobileGP::createScreens(QWidget* window)
@@ -215,6 +257,7 @@ void OrvikMobileGP::invoke(const QStringList& arguments)
     model.setUrl(launch->appUrl);
     model.setName(launch->appName);
     m_initialModel = model;
+    giveLaunchToLogin(*launch);
     m_launchUri = std::move(launch);
 }
 
@@ -305,6 +348,8 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
         };
         if (const auto line = announced.constFind(id); line != announced.constEnd())
             DebugLogger::info(*line, this, method);
+        if (executeLoginAction(id))
+            return;
         // The managers behind these actions are built by later subsystems.
         missingManager(id);
     } else {

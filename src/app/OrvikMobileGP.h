@@ -124,6 +124,8 @@ public:
     void onUncaughtError(std::exception_ptr error);
 
     bool loggedOnce() const { return m_loggedOnce; }
+    // The next step after a login: the map the first time, else the functionalities.
+    void onLoginFinished(Event* event = nullptr);
     bool canUseDocLauncher() const { return true; }
     void startDocLauncher(const QString& file);
 
@@ -193,6 +195,10 @@ private:
     void missingManager(const QString& actionId);
     void createScreens(QWidget* window);
     void addLoginAndSettingsRoutes();
+    void createLoginManager();
+    bool executeLoginAction(const QString& actionId);
+    void onLoginManagerFinished(Event& event) { onLoginFinished(&event); }
+    void giveLaunchToLogin(const LaunchUri& launch);
 
     std::unique_ptr<EventDispatcher> m_ownNavigator;
     EventDispatcher* m_navigator = nullptr;

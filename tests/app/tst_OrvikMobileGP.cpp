@@ -14,6 +14,7 @@
 
 #include "FakeServer.h"
 
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -174,11 +175,13 @@ void tst_OrvikMobileGP::actionsAnnounceThemselvesBeforeTheirManager()
     QFETCH(QString, line);
     dispatchAction(action);
     const auto& log = DebugLogger::cacheLog();
-    QVERIFY(log.size() >= 2);
-    QCOMPARE(log[log.size() - 2].message(), line);
-    QCOMPARE(log[log.size() - 2].type(), DebugMessage::INFO);
-    QCOMPARE(log[log.size() - 2].methodName(), QStringLiteral("onExecuteAction"));
-    // No manager yet: the screen is not left busy.
+    const auto announced = std::find_if(log.begin(), log.end(), [&line](const DebugMessage& m) {
+        return m.message() == line;
+    });
+    QVERIFY(announced != log.end());
+    QCOMPARE(announced->type(), DebugMessage::INFO);
+    QCOMPARE(announced->methodName(), QStringLiteral("onExecuteAction"));
+    // Without a manager, or with nothing to log in with: the screen is not left busy.
     QVERIFY(!m_app->isLoading());
 }
 

@@ -8,6 +8,9 @@
 #include <QSet>
 
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
 
 #include <cmath>
 #include <memory>
@@ -18,16 +21,42 @@
 
 namespace {
 
-// A key made for this test server only; it protects nothing.
-const char* const RSA_N =
-    "c2aa6a795ed121bcc97e8121e5bb28a3721e18c662107952b7603f712f0b3db11049899ef70be8979794ef1b1dc75d70fd2606a9"
-    "1e59d38b77c448a9ebcb5b12751a6a0bb31aad47c08386ae9801191585eba6905ee1a75198fc5cc51a1b6427a988411820d464cf"
-    "4548076e1e18ea42ce5f722b6a69942c7e06b898dba236e7";
-const char* const RSA_D =
-    "49d4887d6fd0b1930078d25120e853096a86afaece12a17115cb9344422b69427682ed8734fb7743c761dd2dd3a5817311101306a1"
-    "54403f6d352cba058c2305bb14216a61d7d8f054795bfb3e86d391e33b506e30ece1ab8519429a96cdd1555d9a17cffd7e07c9d2c9"
-    "ecab761018358a16980276f5202e5ea137147aa03581";
-const char* const RSA_E = "10001";
+// The server's key pair, made anew by each run of the process (so no key
+// is kept in the sources) the first time a server needs it.
+struct RsaKey {
+    QByteArray n;
+    QByteArray d;
+    QByteArray e;
+};
+
+QByteArray hexOf(EVP_PKEY* key, const char* name)
+{
+    BIGNUM* value = nullptr;
+    if (!EVP_PKEY_get_bn_param(key, name, &value))
+        return QByteArray();
+    char* hex = BN_bn2hex(value);
+    const QByteArray result = QByteArray(hex).toLower();
+    OPENSSL_free(hex);
+    BN_free(value);
+    return result;
+}
+
+const RsaKey& serverKey()
+{
+    static const RsaKey key = [] {
+        RsaKey made;
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pair(EVP_RSA_gen(1024), EVP_PKEY_free);
+        if (pair) {
+            made.n = hexOf(pair.get(), OSSL_PKEY_PARAM_RSA_N);
+            made.d = hexOf(pair.get(), OSSL_PKEY_PARAM_RSA_D);
+            made.e = hexOf(pair.get(), OSSL_PKEY_PARAM_RSA_E);
+        }
+        if (made.n.isEmpty() || made.d.isEmpty() || made.e.isEmpty())
+            qFatal("The fake server could not make its RSA key pair");
+        return made;
+    }();
+    return key;
+}
 
 const QByteArray XML_HEAD = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
@@ -189,12 +218,12 @@ QStringList FakeCommandAnswers::commandWords()
 
 QString FakeCommandAnswers::rsaModulus()
 {
-    return QString::fromLatin1(RSA_N);
+    return QString::fromLatin1(serverKey().n);
 }
 
 QString FakeCommandAnswers::rsaExponent()
 {
-    return QString::fromLatin1(RSA_E);
+    return QString::fromLatin1(serverKey().e);
 }
 
 QString FakeCommandAnswers::answerFolder()
@@ -246,9 +275,9 @@ QString FakeCommandAnswers::rsaDecrypt(const QString& cipherHex)
     if (!BN_hex2bn(&raw, hex.constData()))
         return QString();
     BnPtr c(raw, BN_free);
-    BN_hex2bn(&n, RSA_N);
+    BN_hex2bn(&n, serverKey().n.constData());
     BnPtr modulus(n, BN_free);
-    BN_hex2bn(&d, RSA_D);
+    BN_hex2bn(&d, serverKey().d.constData());
     BnPtr exponent(d, BN_free);
     std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
     BnPtr m(BN_new(), BN_free);
@@ -266,9 +295,9 @@ QString FakeCommandAnswers::rsaEncrypt(const QString& password)
     using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
     BIGNUM* n = nullptr;
     BIGNUM* e = nullptr;
-    BN_hex2bn(&n, RSA_N);
+    BN_hex2bn(&n, serverKey().n.constData());
     BnPtr modulus(n, BN_free);
-    BN_hex2bn(&e, RSA_E);
+    BN_hex2bn(&e, serverKey().e.constData());
     BnPtr exponent(e, BN_free);
     BnPtr m(BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()), nullptr), BN_free);
     std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
@@ -284,6 +313,7 @@ QString FakeCommandAnswers::rsaEncrypt(const QString& password)
 
 void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
 {
+    serverKey();
     auto state = std::make_shared<State>();
     state->checkSessions = checkSessions;
 
@@ -321,7 +351,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return login(*account);
     });
     server.setHandler("GetConnectionPageRSA", [](const FakeRequest&) {
-        return xml("<RSAPAGE><MODULUS>" + QByteArray(RSA_N) + "</MODULUS><EXPONENT>" + QByteArray(RSA_E)
+        return xml("<RSAPAGE><MODULUS>" + serverKey().n + "</MODULUS><EXPONENT>" + serverKey().e
                    + "</EXPONENT><IDRSA>" + RSA_KEY_ID.toLatin1() + "</IDRSA></RSAPAGE>");
     });
     server.setHandler("ConnectRSAXML", [login, findAccount](const FakeRequest& request) {

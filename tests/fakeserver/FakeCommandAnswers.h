@@ -46,7 +46,7 @@ public:
     // opened by a login of this server gets ERROR code 66.
     static void install(FakeServer& server, bool checkSessions = false);
 
-    // Public RSA key of the server, hexadecimal.
+    // Public RSA key of the server, hexadecimal; the pair is made when the first server is installed.
     static QString rsaModulus();
     static QString rsaExponent();
 

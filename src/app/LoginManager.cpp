@@ -1,0 +1,200 @@
+#include "app/LoginManager.h"
+
+#include "app/AnonymousAccountConfig.h"
+#include "app/ApplicationManagerBase.h"
+#include "app/ApplicationThemeBase.h"
+#include "app/ILoginView.h"
+#include "app/LoginUserEvent.h"
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
+#include "app/OrvikMobileGP.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/FormatterFactory.h"
+#include "protocol/IFormatterFactory.h"
+#include "protocol/RequestManager.h"
+#include "protocol/User.h"
+#include "protocol/VyAlert.h"
+#include "storage/UserPersistor.h"
+
+#include <QPointer>
+#include <QTimer>
+
+LoginManager::LoginManager(OrvikMobileGP* app, QObject* parent)
+    : LoginManagerBase(parent)
+    , m_app(app)
+    , _keepAliveTimer(new QTimer(this))
+{
+    _keepAliveTimer->setInterval(KEEP_SESSION_ALIVE_DELAY);
+    connect(_keepAliveTimer, &QTimer::timeout, this, &LoginManager::onKeepAliveTick);
+    // Before the base's handler, which would send a command.
+    addEventListener(LoginUserEvent::LOGIN_USER, this, &LoginManager::onOfflineLogin, 3);
+    addEventListener(LOGIN_FINISHED, this, &LoginManager::onLoginFinished);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->addEventListener(RequestManager::SERVICE_STOPPED, this, &LoginManager::onServiceStopped);
+    queue->addEventListener(RequestManager::SESSION_EXPIRED, this, &LoginManager::onSessionExpired);
+}
+
+LoginManager::~LoginManager() = default;
+
+IUserPersistor* LoginManager::userPersistor() const
+{
+    if (m_userPersistor)
+        return m_userPersistor;
+    return m_app ? m_app->userPersistor() : nullptr;
+}
+
+EventDispatcher* LoginManager::navigator() const
+{
+    return m_app ? m_app->navigator() : nullptr;
+}
+
+void LoginManager::setLoginView(ILoginView* view)
+{
+    m_boundView = view;
+    if (!view)
+        return;
+    view->setLoginManager(this);
+    view->setApplicationManager(applicationManager());
+}
+
+void LoginManager::releaseApplication()
+{
+    LoginManagerBase::releaseApplication();
+}
+
+void LoginManager::onOfflineLogin(LoginUserEvent& event)
+{
+    if (RequestManager::IS_ONLINE)
+        return;
+    event.stopImmediatePropagation();
+    const QString method = QStringLiteral("onOfflineLogin");
+    if (event.login.isEmpty()) {
+        DebugLogger::error(NO_USER_NAME_LOG, this, method);
+        VyAlert::error(NO_USER_NAME_LOG);
+        releaseApplication();
+        return;
+    }
+    IUserPersistor* store = userPersistor();
+    if (!store) {
+        DebugLogger::error(NO_OFFLINE_STORE_TEXT, this, method);
+        VyAlert::error(NO_OFFLINE_STORE_TEXT);
+        releaseApplication();
+        return;
+    }
+    QPointer<LoginManager> self(this);
+    const QString typedPassword = event.password;
+    store->getUser(event.login, User::md5Hex(typedPassword),
+                   [self, typedPassword](const QString& username, const std::optional<IUserPersistor::StoredUser>& user) {
+                       if (self)
+                           self->onOfflineUser(typedPassword, username, user.has_value(),
+                                               user ? user->xml : XmlAnswer());
+                   });
+}
+
+void LoginManager::onOfflineUser(const QString& typedPassword, const QString& username, bool found,
+                                 const XmlAnswer& xml)
+{
+    if (username.isEmpty() || !found) {
+        DebugLogger::warn(QStringLiteral("Connexion hors ligne refusée"), this, QStringLiteral("onOfflineUser"));
+        VyAlert::error(OFFLINE_REFUSED_TEXT);
+        releaseApplication();
+        return;
+    }
+    hasOrvikSession = false;
+    openSessionUser(username, typedPassword);
+    loadXMLIdentification(xml);
+}
+
+void LoginManager::onUserAuthentified(const XmlAnswer& xml)
+{
+    LoginManagerBase::onUserAuthentified(xml);
+    if (!RequestManager::IS_ONLINE)
+        return;
+    hasOrvikSession = true;
+    std::shared_ptr<User> user = FormatterFactory::getInstance()->user();
+    if (IUserPersistor* store = userPersistor(); store && user)
+        store->setUser(user->name(), user->password(), xml);
+}
+
+bool LoginManager::isUserLoggedAsAnonymous() const
+{
+    if (!applicationManager())
+        return true;
+    const std::shared_ptr<User> user = FormatterFactory::getInstance()->user();
+    const AnonymousAccountConfig* anonymous = anonymousAccount();
+    return user && anonymous && user->name() == anonymous->defaultUsername;
+}
+
+void LoginManager::getActualLogin(bool allowAnonymous)
+{
+    if (!applicationManager() || !applicationManager()->theme())
+        return;
+    AnonymousAccountConfig* anonymous = applicationManager()->theme()->anonymousAccount();
+    if (!anonymous)
+        return;
+    anonymous->enabled = allowAnonymous;
+    anonymous->showLoginWindow = true;
+    if (EventDispatcher* target = navigator()) {
+        NavigationEvent login(NavigationEvent::GO_TO_VIEW, MobileConstants::LOGIN_VIEW);
+        target->dispatchEvent(login);
+    }
+}
+
+void LoginManager::startKeepAliveTimer()
+{
+    _keepAliveTimer->stop();
+    _keepAliveTimer->start();
+}
+
+void LoginManager::stoptKeepAliveTimer()
+{
+    _keepAliveTimer->stop();
+}
+
+bool LoginManager::isKeepAliveRunning() const
+{
+    return _keepAliveTimer->isActive();
+}
+
+void LoginManager::setKeepAliveInterval(int ms)
+{
+    _keepAliveTimer->setInterval(ms);
+}
+
+void LoginManager::onKeepAliveTick()
+{
+    if (!RequestManager::IS_ONLINE)
+        return;
+    const QString command = FormatterFactory::getInstance()->createPluginCommand(
+        KEEP_ALIVE_PLUGIN, {{QStringLiteral("PLUGIN_ACTION"), KEEP_ALIVE_ACTION}});
+    RequestManager::getInstance()->sendRequest(command, {}, std::nullopt, true, false);
+}
+
+void LoginManager::onLoginFinished(Event&)
+{
+    startKeepAliveTimer();
+}
+
+void LoginManager::onServiceStopped(Event&)
+{
+    stoptKeepAliveTimer();
+}
+
+void LoginManager::onSessionExpired(Event&)
+{
+    relogUser();
+}
+
+void LoginManager::relogUser()
+{
+    const std::shared_ptr<User> user = FormatterFactory::getInstance()->user();
+    if (!user)
+        return;
+    if (isUserLoggedAsAnonymous()) {
+        logInAsAnonymous();
+        return;
+    }
+    LoginUserEvent request(LoginUserEvent::LOGIN_USER, user->name(),
+                           reconnectionPassword.isNull() ? user->clearPassword() : reconnectionPassword);
+    dispatchEvent(request);
+}
