@@ -3,10 +3,12 @@
 #include "app/LoginManager.h"
 #include "app/LoginUserEvent.h"
 #include "app/LoginView.h"
+#include "app/MainConfig.h"
 #include "app/MobileConstants.h"
 #include "app/NoNewLineTextArea.h"
 #include "protocol/BasicButton.h"
 
+#include "FakeCommandAnswers.h"
 #include "Screenshots.h"
 #include "ShellTestSupport.h"
 
@@ -29,6 +31,8 @@ class tst_LoginView : public QObject {
 
     ShellFixture shell;
     QList<std::pair<QString, QString>> requests;
+    // The manager acts on the requests too.
+    bool letRequestsThrough = false;
 
     LoginManager* manager() const { return shell.app->loginManager; }
     LoginView* openLogin() { return shell.open<LoginView>(MobileConstants::LOGIN_VIEW); }
@@ -39,7 +43,8 @@ class tst_LoginView : public QObject {
             [this](Event& e) {
                 auto& request = static_cast<LoginUserEvent&>(e);
                 requests.append({request.login, request.password});
-                e.stopImmediatePropagation();
+                if (!letRequestsThrough)
+                    e.stopImmediatePropagation();
             },
             100);
     }
@@ -59,6 +64,7 @@ private slots:
     {
         shell.setUp();
         requests.clear();
+        letRequestsThrough = false;
         QVERIFY(manager());
         catchRequests();
     }
@@ -256,6 +262,29 @@ private slots:
         qobject_cast<LoginView*>(shell.navigator()->activeView())->backButton()->click();
         QCOMPARE(shell.navigator()->length(), 1);
         QCOMPARE(shell.navigator()->activeView()->title(), QStringLiteral("Mes cartes"));
+    }
+
+    void sampleAccountLogsInThroughTheScreen()
+    {
+        FakeCommandAnswers::install(*shell.server);
+        auto config = std::make_shared<ServerConfig>();
+        config->setServerAddress(shell.server->baseUrl().toString().chopped(1));
+        config->setFolder(QStringLiteral("/demo/"));
+        config->setServerPort(QStringLiteral("8100"));
+        shell.app->applicationManager->mainConfig()->setServerConfig(config);
+        QVERIFY(shell.loadTheme(anonymousSection(true, false)));
+        int finished = 0;
+        manager()->addEventListener(LoginManagerBase::LOGIN_FINISHED, [&finished](Event&) { ++finished; });
+        letRequestsThrough = true;
+        LoginView* view = openLogin();
+        view->loginInput()->setText(QStringLiteral("demo"));
+        view->passInput()->setText(QStringLiteral("demo"));
+        view->okButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 1, 5000);
+        QCOMPARE(FormatterFactory::getInstance()->user()->name(), QStringLiteral("demo"));
+        QVERIFY(!FormatterFactory::getInstance()->user()->id().isEmpty());
+        QCOMPARE(shell.navigator()->currentState(), ViewNavigator::BASE_STATE);
+        QVERIFY(view->okButton()->isEnabled());
     }
 
     void screenshot()
