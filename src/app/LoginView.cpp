@@ -93,9 +93,14 @@ LoginView::~LoginView()
     unbind();
 }
 
+const ApplicationThemeBase* LoginView::applicationTheme() const
+{
+    return m_services.applicationTheme ? m_services.applicationTheme() : nullptr;
+}
+
 bool LoginView::mayRememberPassword() const
 {
-    const ApplicationThemeBase* theme = m_services.applicationTheme ? m_services.applicationTheme() : nullptr;
+    const ApplicationThemeBase* theme = applicationTheme();
     return theme && theme->anonymousAccount() && theme->anonymousAccount()->useCookiesPassword;
 }
 
@@ -106,7 +111,7 @@ void LoginView::restoreRemembered()
         m_loginInput->setText(login);
 
     ICredentialStore* store = m_services.credentialStore;
-    const ApplicationThemeBase* theme = m_services.applicationTheme ? m_services.applicationTheme() : nullptr;
+    const ApplicationThemeBase* theme = applicationTheme();
     if (!store || !theme)
         return;
     if (!mayRememberPassword()) {
@@ -193,7 +198,7 @@ void LoginView::returnLogin(bool anonymous)
     QString login;
     QString password;
     if (anonymous) {
-        const ApplicationThemeBase* theme = m_services.applicationTheme ? m_services.applicationTheme() : nullptr;
+        const ApplicationThemeBase* theme = applicationTheme();
         if (theme && theme->anonymousAccount()) {
             login = theme->anonymousAccount()->defaultUsername;
             password = theme->anonymousAccount()->defaultPassword;
@@ -207,7 +212,7 @@ void LoginView::returnLogin(bool anonymous)
         if (ICredentialStore* store = m_services.credentialStore) {
             if (mayRememberPassword())
                 store->writeSecret(PASSWORD_PERSIST_KEY, password);
-            else if (m_services.applicationTheme && m_services.applicationTheme())
+            else if (applicationTheme())
                 store->deleteSecret(PASSWORD_PERSIST_KEY);
         }
     }

@@ -75,6 +75,7 @@ protected:
     void deactivated() override;
 
 private:
+    const ApplicationThemeBase* applicationTheme() const;
     void restoreRemembered();
     bool mayRememberPassword() const;
     void onLoginFinished(Event& event);

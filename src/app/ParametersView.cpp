@@ -59,18 +59,28 @@ ParametersView::ParametersView(Services services, QWidget* parent)
     chooseButtons();
 }
 
+const ApplicationTheme* ParametersView::applicationTheme() const
+{
+    return m_services.applicationTheme ? m_services.applicationTheme() : nullptr;
+}
+
+LoginManager* ParametersView::loginManager() const
+{
+    return m_services.loginManager ? m_services.loginManager() : nullptr;
+}
+
 void ParametersView::chooseButtons()
 {
     if (!MobileUtils::isIOS())
         m_quitButton->show();
 
-    const ApplicationTheme* theme = m_services.applicationTheme ? m_services.applicationTheme() : nullptr;
+    const ApplicationTheme* theme = applicationTheme();
     const CapabilitiesConfig* capabilities = theme ? theme->capabilitiesConfig() : nullptr;
     const bool connection = capabilities && capabilities->connection;
     const bool offline = capabilities && capabilities->offline;
 
     if (connection || !capabilities) {
-        LoginManager* login = m_services.loginManager ? m_services.loginManager() : nullptr;
+        LoginManager* login = loginManager();
         // Without a login manager nobody is logged in but the anonymous account.
         const bool anonymous = !login || login->isUserLoggedAsAnonymous();
         m_connectButton->setVisible(anonymous);
@@ -89,7 +99,7 @@ void ParametersView::chooseButtons()
 
 void ParametersView::connectUser()
 {
-    LoginManager* login = m_services.loginManager ? m_services.loginManager() : nullptr;
+    LoginManager* login = loginManager();
     if (!login) {
         DebugLogger::error(QStringLiteral("Aucun gestionnaire de connexion"), this, QStringLiteral("connectUser"));
         return;
@@ -127,7 +137,7 @@ void ParametersView::openOfflineSettings()
 
 void ParametersView::openHelp()
 {
-    const ApplicationTheme* theme = m_services.applicationTheme ? m_services.applicationTheme() : nullptr;
+    const ApplicationTheme* theme = applicationTheme();
     if (const CustomHelpConfig* help = theme ? theme->customHelpConfig() : nullptr)
         ToolTipLayer::openHyperLink(help->url);
 }

@@ -45,6 +45,8 @@ public:
     BasicButton* quitButton() const { return m_quitButton; }
 
 private:
+    const ApplicationTheme* applicationTheme() const;
+    LoginManager* loginManager() const;
     void chooseButtons();
     void request(const QString& viewId);
 
