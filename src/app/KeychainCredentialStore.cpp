@@ -7,8 +7,10 @@
 #include <qt6keychain/keychain.h>
 
 namespace {
-// Starts a job that deletes itself once it has answered; a failure other
-// than a missing entry is logged with the key, never with a secret.
+// Starts a job that deletes itself once it has answered, and only then: the
+// platform call it waits on cannot be cancelled and reports to the job, so
+// the job has no parent that could delete it first. A failure other than a
+// missing entry is logged with the key, never with a secret.
 template <class Job, class Finish>
 void run(Job* job, const QString& key, const char* method, Finish finish)
 {
@@ -36,7 +38,7 @@ KeychainCredentialStore::KeychainCredentialStore(const QString& service, QObject
 
 void KeychainCredentialStore::readSecret(const QString& key, ReadHandler handler)
 {
-    run(new QKeychain::ReadPasswordJob(m_service, this), key, "readSecret",
+    run(new QKeychain::ReadPasswordJob(m_service), key, "readSecret",
         [handler = std::move(handler)](QKeychain::ReadPasswordJob& job, QKeychain::Error error) {
             if (handler)
                 handler(error == QKeychain::NoError ? job.textData() : QString());
@@ -45,7 +47,7 @@ void KeychainCredentialStore::readSecret(const QString& key, ReadHandler handler
 
 void KeychainCredentialStore::writeSecret(const QString& key, const QString& secret, DoneHandler handler)
 {
-    auto* job = new QKeychain::WritePasswordJob(m_service, this);
+    auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setTextData(secret);
     run(job, key, "writeSecret", [handler = std::move(handler)](QKeychain::WritePasswordJob&, QKeychain::Error error) {
         if (handler)
@@ -55,7 +57,7 @@ void KeychainCredentialStore::writeSecret(const QString& key, const QString& sec
 
 void KeychainCredentialStore::deleteSecret(const QString& key, DoneHandler handler)
 {
-    run(new QKeychain::DeletePasswordJob(m_service, this), key, "deleteSecret",
+    run(new QKeychain::DeletePasswordJob(m_service), key, "deleteSecret",
         [handler = std::move(handler)](QKeychain::DeletePasswordJob&, QKeychain::Error error) {
             if (handler)
                 handler(error == QKeychain::NoError || error == QKeychain::EntryNotFound);

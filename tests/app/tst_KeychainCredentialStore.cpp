@@ -41,6 +41,19 @@ private slots:
         QVERIFY(loggedCount(QStringLiteral("PASSWORD_PERSIST_KEY")) >= 1);
         QCOMPARE(loggedCount(QStringLiteral("n0tInTheLog")), 0);
     }
+
+    // The platform call cannot be cancelled and answers to its job: a store
+    // gone first must leave the job alive until it has answered.
+    void requestOutlivesTheStoreThatSentIt()
+    {
+        std::optional<bool> written;
+        auto store = std::make_unique<KeychainCredentialStore>(QStringLiteral("orvik-mobile-tests"));
+        store->writeSecret(QStringLiteral("PASSWORD_PERSIST_KEY"), QStringLiteral("x"),
+                           [&](bool done) { written = done; });
+        store.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(written.has_value(), 10000);
+        QCOMPARE(*written, false);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_KeychainCredentialStore)
