@@ -14,4 +14,10 @@ BackButton::BackButton(QWidget* parent) : QPushButton(parent)
         setIcon(QIcon(AppIcons::undoArrow(side)));
         setIconSize(QSize(side, side));
     }
+    // It sits on the dark action bar: no light button face under the white
+    // arrow or label.
+    setFlat(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::ButtonText, Qt::white);
+    setPalette(colours);
 }

@@ -14,6 +14,9 @@
 #include "app/ILayerSwitchManager.h"
 #include "app/ApplicationPickerView.h"
 #include "app/EditApplicationPopUp.h"
+#include "app/KeychainCredentialStore.h"
+#include "app/LoginView.h"
+#include "app/ParametersView.h"
 #include "app/LoginManager.h"
 #include "app/NavigationEvent.h"
 #include "app/MainConfig.h"
@@ -71,6 +74,7 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     applicationManager = new ApplicationManager(this, this);
     applicationTheme = new ApplicationTheme(this);
     applicationManager->setTheme(applicationTheme);
+    credentialStore = new KeychainCredentialStore({}, this);
     commandManager = new CommandManager(nullptr, this);
     infoSheetPersistorManager = new InfoSheetPersistorManager(this);
     poiPersistorMaster = new POIPersistorMaster(this);
@@ -166,6 +170,7 @@ void OrvikMobileGP::createScreens(QWidget* window)
         };
         m_viewNavigator->pushView(std::make_unique<ApplicationPickerView>(std::move(services)), e.data());
     });
+    addLoginAndSettingsRoutes();
     // The application list is the first screen.
     NavigationEvent first(NavigationEvent::GO_TO_VIEW, MobileConstants::APPLICATION_PICKER_VIEW);
     (*m_viewRoutes.constFind(MobileConstants::APPLICATION_PICKER_VIEW))(first);
@@ -190,6 +195,25 @@ void OrvikMobileGP::createExtrasManagers()
         services.layerSwitchManager = layerSwitchManager;
         const QVariant data = e.data().isValid() ? e.data() : QVariant::fromValue(extrasManager->getExtrasItems());
         m_viewNavigator->pushView(std::make_unique<ExtrasView>(services), data);
+    });
+}
+
+void OrvikMobileGP::addLoginAndSettingsRoutes()
+{
+    setViewRoute(MobileConstants::LOGIN_VIEW, [this](const NavigationEvent& e) {
+        LoginView::Services services;
+        services.loginManager = [this] { return loginManager; };
+        services.applicationTheme = [this] { return applicationTheme; };
+        services.credentialStore = credentialStore;
+        services.endBusyState = [this] { setNotLoading(); };
+        m_viewNavigator->pushView(std::make_unique<LoginView>(std::move(services)), e.data());
+    });
+    setViewRoute(MobileConstants::PARAMETERS_VIEW, [this](const NavigationEvent& e) {
+        ParametersView::Services services;
+        services.loginManager = [this] { return loginManager; };
+        services.applicationTheme = [this] { return applicationTheme; };
+        services.quit = [this] { m_exit(); };
+        m_viewNavigator->pushView(std::make_unique<ParametersView>(std::move(services)), e.data());
     });
 }
 

@@ -19,6 +19,7 @@ class ApplicationPersistorMaster;
 class CommandManager;
 class Event;
 class FilePersistor;
+class ICredentialStore;
 class InfoSheetPersistorManager;
 class NavigationEvent;
 class OverlayPopUpHost;
@@ -165,6 +166,8 @@ public:
     PolygonTool* polygonTool = nullptr;
     PanAndPinchMappingTool* panAndPinchMappingTool = nullptr;
     ApplicationPersistorMaster* applicationPersistorMaster = nullptr;
+    // Where the login screen remembers the password; tests put their own.
+    ICredentialStore* credentialStore = nullptr;
 
     // Not built yet: null until their subsystems land.
     AnalysisManagerBase* analysisManager = nullptr;
@@ -212,6 +215,7 @@ private:
     void pushCurrentLegendState();
     void onOrvikFunctionalities(Event& event);
     void createScreens(QWidget* window);
+    void addLoginAndSettingsRoutes();
     void createLoginManager();
     bool executeLoginAction(const QString& actionId);
     void onLoginManagerFinished(Event& event) { onLoginFinished(&event); }

@@ -60,9 +60,13 @@ private slots:
         QCOMPARE(loggedCount("Récupération des fonctionnalités Orvik..."), 1);
         const QString key = m_app->planInteractifManager->persistorID();
         QVERIFY(key.startsWith("demo_"));
-        QString kept;
-        m_app->filePersistor()->getFile(key, [&kept](const QString&, const QString& data) { kept = data; });
-        QTRY_VERIFY(kept.contains("MultimediaBrowser"));
+        // The write lands asynchronously: read again until it is there.
+        const auto kept = std::make_shared<QString>();
+        const auto readKept = [this, &key, kept] {
+            m_app->filePersistor()->getFile(key, [kept](const QString&, const QString& data) { *kept = data; });
+            return kept->contains("MultimediaBrowser");
+        };
+        QTRY_VERIFY(readKept());
 
         // A new run without the server: the tree comes from the store.
         stopRun();
