@@ -1,5 +1,6 @@
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
+#include "MapTestSession.h"
 
 #include "app/IMapManager.h"
 #include "app/TextSearch.h"
@@ -12,8 +13,6 @@
 #include "protocol/EventBroker.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/User.h"
 #include "protocol/XmlAnswer.h"
 
 #include <QLocale>
@@ -142,16 +141,7 @@ void tst_ClickMapToolHandler::initTestCase()
 void tst_ClickMapToolHandler::init()
 {
     m_server->clearRequests();
-    auto config = std::make_shared<ServerConfig>();
-    config->setServerAddress(m_server->baseUrl().toString().chopped(1));
-    config->setFolder("/demo/");
-    config->setServerPort("8100");
-    FormatterFactory::getInstance()->setServerConfig(config);
-    auto user = std::make_shared<User>("demo", "demo");
-    user->setId("D3M0S3SS10N");
-    FormatterFactory::getInstance()->setUser(user);
-    RequestManager::resetInstance();
-    RequestManager::IS_ONLINE = true;
+    openTestSession(*m_server);
 
     m_map = std::make_unique<MapContainer>(400, 300);
     m_results = std::make_unique<ResultsDouble>();
