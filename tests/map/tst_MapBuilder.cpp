@@ -1,6 +1,8 @@
 #include "../storage/StorageTestSupport.h"
 
+#include "FakeCommandAnswers.h"
 #include "FakeMapImages.h"
+#include "FakeTileService.h"
 #include "FakeServer.h"
 #include "app/CapabilitiesConfig.h"
 #include "app/OrvikMobileGP.h"
@@ -9,6 +11,7 @@
 #include "map/MapBuilder.h"
 #include "map/MapBuilderEvent.h"
 #include "map/RequestHandler.h"
+#include "mapcore/LayerManager.h"
 #include "mapcore/MapContainer.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/RequestManager.h"
@@ -36,6 +39,7 @@ private slots:
     void cleanup();
 
     void serverLayerAsksForImagesOnlyOnceUnlocked();
+    void sampleServicesBuildThePlanAndTheServerLayer();
     void tileServicesGetACacheUnlessTheThemeDisablesIt_data();
     void tileServicesGetACacheUnlessTheThemeDisablesIt();
     void editLayerFeaturesAreStoredOnlyOnline_data();
@@ -75,6 +79,7 @@ void TestMapBuilder::cleanup()
     server.reset();
     RequestManager::resetInstance();
     CapabilitiesConfig::autoStorageEnabled = true;
+    MapContainer::EPSG_CODE = QString();
     f.tearDown();
 }
 
@@ -102,6 +107,30 @@ void TestMapBuilder::serverLayerAsksForImagesOnlyOnceUnlocked()
     carried->unlock();
     map->resetExtent();
     QTRY_COMPARE(server->commands("BuildMap").size(), 1);
+}
+
+void TestMapBuilder::sampleServicesBuildThePlanAndTheServerLayer()
+{
+    FakeCommandAnswers::install(*server);
+    images->install();
+    FakeTileService plan(*server, 4, QStringLiteral("plan"), QStringLiteral("/demo"));
+    XmlAnswer services;
+    RequestManager::getInstance()->sendRequest(FormatterFactory::getInstance()->createGetServices(),
+                                               [&](const XmlAnswer& answer) { services = answer; });
+    QTRY_VERIFY(services.isXml());
+
+    MapBuilder builder(map.get(), MapExtent(6860600, 6860000, 650800, 650000), services,
+                       {"Plan", "OrvikID", "GoogleLayer"});
+    int built = 0;
+    builder.addEventListener(MapBuilderEvent::MAP_BUILT, [&](Event&) { ++built; });
+    builder.instanciateLayers();
+    QTRY_COMPARE(built, 1);
+    QVERIFY(map->layerManager()->getLayerById("Plan"));
+    QVERIFY(map->layerManager()->getLayerById("OrvikID"));
+    // The sample's Google service has no key: it fails and the map is built without it.
+    QVERIFY(!map->layerManager()->getLayerById("GoogleLayer"));
+    QCOMPARE(MapContainer::EPSG_CODE, QStringLiteral("EPSG:2154"));
+    QCOMPARE(builder.getGMapsLayers(), std::optional<QStringList>(QStringList{"MAP", "SATELLITE"}));
 }
 
 void TestMapBuilder::tileServicesGetACacheUnlessTheThemeDisablesIt_data()
