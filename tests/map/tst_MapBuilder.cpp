@@ -1,3 +1,4 @@
+#include "../app/ExtrasTestSupport.h"
 #include "../storage/StorageTestSupport.h"
 
 #include "FakeCommandAnswers.h"
@@ -15,8 +16,6 @@
 #include "mapcore/MapContainer.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/User.h"
 #include "protocol/XmlAnswer.h"
 #include "storage/ModifGeomPersistorManager.h"
 
@@ -59,16 +58,7 @@ void TestMapBuilder::init()
     QVERIFY(server->listen());
     images = std::make_unique<FakeMapImages>(*server);
     images->install();
-    auto config = std::make_shared<ServerConfig>();
-    config->setServerAddress(server->baseUrl().toString().chopped(1));
-    config->setFolder("/demo/");
-    config->setServerPort("8100");
-    FormatterFactory::getInstance()->setServerConfig(config);
-    auto user = std::make_shared<User>("demo", "demo");
-    user->setId("D3M0S3SS10N");
-    FormatterFactory::getInstance()->setUser(user);
-    RequestManager::resetInstance();
-    RequestManager::IS_ONLINE = true;
+    useFakeServer(*server);
     map = std::make_unique<MapContainer>(400, 300);
 }
 
