@@ -4,6 +4,7 @@
 #include "app/CapabilitiesConfig.h"
 #include "app/OrvikMobileGP.h"
 #include "map/MapBuildSteps.h"
+#include "map/MapBuilder.h"
 #include "map/MapBuilderEvent.h"
 #include "map/RequestHandler.h"
 #include "mapcore/Constants.h"
@@ -147,6 +148,15 @@ void MapManager::storeAnswer(const QString& key, const XmlAnswer& answer)
     store->putFile(key, answer.toString());
     if (auto* queued = dynamic_cast<QueuedPersistor*>(store))
         queued->flush();
+}
+
+std::unique_ptr<IMapBuilder> MapManager::getMapBuilder(MapContainer* container,
+                                                       const std::optional<MapExtent>& extent,
+                                                       const XmlAnswer& services, const QStringList& legendOrder)
+{
+    auto builder = std::make_unique<MapBuilder>(container, extent, services, legendOrder);
+    builder->setApplication(m_application);
+    return builder;
 }
 
 QString MapManager::activeLayer() const

@@ -39,6 +39,9 @@ public:
     void getFirstExtent();
     void getServices();
 
+    std::unique_ptr<IMapBuilder> getMapBuilder(MapContainer* container, const std::optional<MapExtent>& extent,
+                                               const XmlAnswer& services, const QStringList& legendOrder) override;
+
     // Selects these objects on the server map of the current extent.
     void centerOnAlphaJs(const QString& searchName, const QString& alphaJs);
     // 0 shown at the remembered scale, 1 above its largest scale, 2 below its
