@@ -6,11 +6,15 @@
 #include "map/MapManagerEvent.h"
 #include "map/RequestHandlerEvent.h"
 #include "mapcore/BasicVectorLayer.h"
+#include "layers/ComponentLayer.h"
 #include "mapcore/CommandManager.h"
+#include "mapcore/DeleteFeatureCommand.h"
+#include "mapcore/DeleteFeatureMacroCommand.h"
 #include "mapcore/IRequestHandler.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapEvent.h"
+#include "mapcore/SelectionManager.h"
 #include "protocol/DebugLogger.h"
 
 #include <algorithm>
@@ -404,4 +408,33 @@ void MapManagerBase::modifyFillColorOnSelection(quint32 color)
 {
     if (m_mapContainer)
         m_mapContainer->modifyFillColorOnSelection(color);
+}
+
+void MapManagerBase::deleteSelectedFeatures()
+{
+    SelectionManager* selection = m_mapContainer ? m_mapContainer->selectionManager() : nullptr;
+    if (!selection || selection->getIDs().isEmpty())
+        return;
+    auto macro = std::make_shared<DeleteFeatureMacroCommand>(m_commandManager);
+    // The commands are built from the list before any of them runs.
+    const QStringList ids = selection->getIDs();
+    for (const QString& id : ids)
+        macro->addCommand(std::make_shared<DeleteFeatureCommand>(selection, m_commandManager, id));
+    macro->execute();
+    if (m_commandManager)
+        m_commandManager->addCommand(macro);
+    selection->onSelectionChanged();
+}
+
+void MapManagerBase::showHideToolTip(bool force, bool visible)
+{
+    auto* overlay = m_mapContainer ? dynamic_cast<ComponentLayer*>(m_mapContainer->componentLayer()) : nullptr;
+    if (overlay)
+        overlay->setToolTipLayerVisibility(force ? visible : !overlay->isToolTipLayerVisible(), true);
+}
+
+bool MapManagerBase::isToolTipLayerVisible() const
+{
+    auto* overlay = m_mapContainer ? dynamic_cast<ComponentLayer*>(m_mapContainer->componentLayer()) : nullptr;
+    return overlay && overlay->isToolTipLayerVisible();
 }

@@ -107,7 +107,12 @@ public:
     void instanciateMapBuilder();
 
     IMapLayer* mapLayer() const;
+    // Deletes the selected features in one undoable step.
+    void deleteSelectedFeatures();
     void modifyFillColorOnSelection(quint32 color);
+    // Without force the hover tooltips toggle; with it they take `visible`.
+    void showHideToolTip(bool force = false, bool visible = false);
+    bool isToolTipLayerVisible() const;
 
     void listenToMapReceived(QObject* owner, MapReceivedListener listener) override;
 
