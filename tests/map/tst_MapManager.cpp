@@ -141,6 +141,8 @@ private slots:
     void buildWithoutServerLayerIsStillReported();
     void scaleChangedOnlyForANewScale();
     void drawAndEditLayersAreAddedOnce();
+    void layerVisibilityComparesTheRememberedScaleWithTheLegend_data();
+    void layerVisibilityComparesTheRememberedScaleWithTheLegend();
     void singleTapQueriesTheActiveLayerOnlyWhenAlone_data();
     void singleTapQueriesTheActiveLayerOnlyWhenAlone();
 
@@ -194,9 +196,11 @@ void tst_MapManager::runStartup(TestMapManager& manager, QStringList* events)
     manager.setFileStoreProvider([this] { return &m_store; });
     manager.setMapContainer(m_map.get());
     QStringList seen;
+    // The listeners go with this call.
+    QObject guard;
     for (const QString& type : {MapManagerEvent::ON_FIRST_EXTENT, IMapManager::MAP_BUILT,
                                 MapManagerEvent::ON_MAP_BUILT, MapManager::START_FAILED})
-        manager.addEventListener(type, [&seen, type](Event&) { seen << type; });
+        manager.addEventListener(type, &guard, [&seen, type](Event&) { seen << type; });
     manager.getFirstExtent();
     QTRY_VERIFY(!seen.isEmpty());
     if (seen.first() == MapManagerEvent::ON_FIRST_EXTENT) {
@@ -426,6 +430,38 @@ void tst_MapManager::drawAndEditLayersAreAddedOnce()
     QCOMPARE(loggedCount(QStringLiteral("Impossible d'ajouter le layer de modification géométrique (déjà ajouté)")), 1);
     QCOMPARE(loggedCount(QStringLiteral("Impossible de supprimer le layer de modification géométrique")), 1);
     QVERIFY(!m_map->layerManager()->getLayerById(QStringLiteral("edition")));
+}
+
+void tst_MapManager::layerVisibilityComparesTheRememberedScaleWithTheLegend_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("inside") << "Ecoles" << 25000.0 << 0;
+    QTest::newRow("on the largest scale") << "Ecoles" << 50000.0 << 0;
+    QTest::newRow("above") << "Ecoles" << 60000.0 << 1;
+    QTest::newRow("below") << "Ecoles" << 500.0 << 2;
+    QTest::newRow("first of two layers of that label") << "Voirie" << 5000.0 << 0;
+    QTest::newRow("unknown label") << "Parcs" << 25000.0 << -1;
+    QTest::newRow("no label") << "" << 25000.0 << -1;
+}
+
+void tst_MapManager::layerVisibilityComparesTheRememberedScaleWithTheLegend()
+{
+    QFETCH(QString, label);
+    QFETCH(double, scale);
+    QFETCH(int, expected);
+    TestMapManager manager(nullptr);
+    QCOMPARE(manager.isLayerVisibleAtCurrentScale(QStringLiteral("Ecoles")), -1);
+    runStartup(manager);
+    manager.getFirstExtentHandler(
+        XmlAnswer::parseText(QStringLiteral(
+            "<MAP><LEGENDE><GROUPE><COUCHE libelle=\"Ecoles\"><STYLE dblZoomMin=\"1000\" dblZoomMax=\"50000\"/>"
+            "</COUCHE></GROUPE><COUCHE libelle=\"Voirie\"><STYLE dblZoomMax=\"10000\"/></COUCHE>"
+            "<COUCHE libelle=\"Voirie\"><STYLE dblZoomMin=\"20000\"/></COUCHE></LEGENDE></MAP>")),
+        false);
+    m_handler->receive(scale);
+    QCOMPARE(manager.isLayerVisibleAtCurrentScale(label), expected);
 }
 
 void tst_MapManager::singleTapQueriesTheActiveLayerOnlyWhenAlone_data()
