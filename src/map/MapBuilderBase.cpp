@@ -8,6 +8,7 @@
 #include "map/MapBuildSteps.h"
 #include "map/MapBuilderEvent.h"
 #include "mapcore/IRequestHandler.h"
+#include "mapcore/IVectorLayer.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapEvent.h"
 #include "mapcore/MapType.h"
@@ -225,9 +226,10 @@ void MapBuilderBase::finishBuild()
     dispatchEvent(built);
 }
 
-void MapBuilderBase::onMapInitialized(MapEvent&)
+void MapBuilderBase::onMapInitialized(MapEvent& event)
 {
-    if (m_ownVectorCreation)
+    // The build makes no vector layer: one announced now is some other part's.
+    if (m_ownVectorCreation || dynamic_cast<IVectorLayer*>(event.mapLayer))
         return;
     layerAnnounced();
 }

@@ -9,7 +9,9 @@
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapEvent.h"
+#include "mapcore/MapType.h"
 #include "mapcore/RendererConstants.h"
+#include "mapcore/VectorLayerFactory.h"
 #include "protocol/RequestManager.h"
 #include "protocol/XmlAnswer.h"
 
@@ -46,7 +48,7 @@ private slots:
     void unusableIdsAreSkippedWithAWarning();
     void aLayerThatNeverAnswersIsGivenUp();
     void aSecondAnnouncementMovesTheBuildOnOnce();
-    void ownDrawingLayersDoNotMoveTheBuildOn();
+    void vectorLayersAddedMeanwhileDoNotMoveTheBuildOn();
     void startupVisibility_data();
     void startupVisibility();
     void geometryLayers();
@@ -247,13 +249,18 @@ void TestMapBuilderBase::aSecondAnnouncementMovesTheBuildOnOnce()
     QCOMPARE(b->built, 1);
 }
 
-void TestMapBuilderBase::ownDrawingLayersDoNotMoveTheBuildOn()
+void TestMapBuilderBase::vectorLayersAddedMeanwhileDoNotMoveTheBuildOn()
 {
     server->failPath(tilesB->descriptorPath(), FakeFault::delay(400));
     auto b = builder({"B", "A"}, services());
     b->instanciateLayers();
     b->addDrawLayerOnTop("mesure");
     QVERIFY(map->layerManager()->getLayerById("mesure"));
+    // Nor does a vector layer another part adds meanwhile.
+    MapTypeOptions selection;
+    selection.put(MapTypeOptions::MAPID, QStringLiteral("selection_x"));
+    VectorLayerFactory::createFactory()->createNewMapLayer(map.get(), MapType::DRAW_VECTOR, selection);
+    QVERIFY(map->layerManager()->getLayerById("selection_x"));
     QCOMPARE(b->legendOrder(), QStringList{"A"});
     QVERIFY(QTest::qWaitFor([&] { return b->built > 0; }, 5000));
     // B was waited for, not given up for the drawing layer.
