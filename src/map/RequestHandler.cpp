@@ -32,24 +32,17 @@ void RequestHandler::getMapFromExtent(const MapExtent& extent)
         extent.toVYServString() + "!TOOLTIPS=0", outputSize, IFormatterFactory::NULL_XSL, false, false,
         select ? searchName() : QString(), select ? alphaJs() : QString(), QString(), false, false);
 
+    // A selection only frames its objects and is never dropped by later map requests.
+    using Reader = void (RequestHandler::*)(const pugi::xml_node&);
+    const Reader read = select ? &RequestHandler::readSelectAnswer : &RequestHandler::readMapAnswer;
     QPointer<RequestHandler> self(this);
-    if (select) {
-        RequestManager::getInstance()->sendRequest(
-            command,
-            [self](const XmlAnswer& xml) {
-                if (self)
-                    self->readSelectAnswer(xml.root());
-            },
-            std::nullopt, true, false);
-        return;
-    }
     RequestManager::getInstance()->sendRequest(
         command,
-        [self](const XmlAnswer& xml) {
+        [self, read](const XmlAnswer& xml) {
             if (self)
-                self->readMapAnswer(xml.root());
+                (self.data()->*read)(xml.root());
         },
-        std::nullopt, true, true);
+        std::nullopt, true, !select);
 }
 
 void RequestHandler::readSelectAnswer(const pugi::xml_node& answer)

@@ -76,7 +76,8 @@ std::optional<MapExtent> RequestHandlerBase::readAnswerExtent(const pugi::xml_no
     const double right = side("RIGHT");
     const double top = side("TOP");
     const double bottom = side("BOTTOM");
-    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom))
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)
+        || left == right || top == bottom)
         return std::nullopt;
     return MapExtent(top, bottom, right, left);
 }

@@ -47,7 +47,8 @@ public:
     std::shared_ptr<ToolTipConfiguration> toolTipConfiguration() const { return m_toolTipConfiguration; }
     void onErrorLoading(const LoaderEvent& event) override;
 
-    // LEFT, RIGHT, TOP and BOTTOM of an answer; none unless all four are numbers.
+    // LEFT, RIGHT, TOP and BOTTOM of an answer; none unless all four are numbers
+    // enclosing some ground.
     static std::optional<MapExtent> readAnswerExtent(const pugi::xml_node& answer);
 
 private:

@@ -8,6 +8,7 @@
 #include "FakeCommandAnswers.h"
 #include "FakeMapImages.h"
 #include "FakeServer.h"
+#include "MapTestSession.h"
 
 #include "layers/ComponentLayer.h"
 #include "layers/NotStaticImage.h"
@@ -20,10 +21,6 @@
 #include "mapcore/MapType.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/User.h"
 
 #include <QtTest>
 
@@ -38,16 +35,7 @@ public:
         server.clearFaults();
         FakeCommandAnswers::install(server);
         images.install();
-        auto config = std::make_shared<ServerConfig>();
-        config->setServerAddress(server.baseUrl().toString().chopped(1));
-        config->setFolder("/demo/");
-        config->setServerPort("8100");
-        FormatterFactory::getInstance()->setServerConfig(config);
-        auto user = std::make_shared<User>("demo", "demo");
-        user->setId("D3M0S3SS10N");
-        FormatterFactory::getInstance()->setUser(user);
-        RequestManager::resetInstance();
-        RequestManager::IS_ONLINE = online;
+        openTestSession(server, online);
 
         ComponentLayer::registerKind();
         map = new MapContainer();

@@ -223,8 +223,12 @@ void tst_RequestHandler::answerWithoutExtentLeavesTheMapWhereItIs()
     QCOMPARE(f->events, QStringList{RequestHandlerEvent::ON_MAP_RECEIVED});
     QCOMPARE(loggedCount(RequestHandlerBase::NO_EXTENT_IN_ANSWER), 1);
 
-    auto* select = f->handler.get();
-    select->readSelectAnswer(XmlAnswer::parse("<MAP><SRC>a.png</SRC></MAP>").root());
+    f->handler->readSelectAnswer(XmlAnswer::parse("<MAP><SRC>a.png</SRC></MAP>").root());
+    QCOMPARE(f->map->getExtent(), before);
+    // A flat extent encloses no ground either.
+    f->handler->readSelectAnswer(XmlAnswer::parse("<MAP><LEFT>651000</LEFT><RIGHT>651000</RIGHT><TOP>6861000</TOP>"
+                                                  "<BOTTOM>6860000</BOTTOM></MAP>")
+                                     .root());
     QCOMPARE(f->map->getExtent(), before);
 }
 
