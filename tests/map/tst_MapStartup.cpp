@@ -7,6 +7,7 @@
 #include "protocol/FormatterFactory.h"
 #include "protocol/RequestManager.h"
 #include "protocol/ServerConfig.h"
+#include "storage/FilePersistor.h"
 #include "app/UrlMonitor.h"
 
 #include "FakeCommandAnswers.h"
@@ -28,11 +29,14 @@ private slots:
     void sampleLoginEndsOnItsMapAndFollowsPanAndZoom();
     void laterLoginShowsTheSameMapWithoutAskingTheStartAgain();
     void offlineRunReplaysTheStartupRecordedOnline();
+    void offlineRunWithADamagedCopyAlertsAndLeavesTheBusyState();
 
 private:
     void startServer();
     // Logs the sample account in and waits for the first server picture.
     void runToMap();
+    // Ends the run and the server, then opens the application again offline.
+    void restartWithoutServer();
     QStringList alerts() const;
     QList<QHash<QString, QString>> buildMaps() const;
 
@@ -91,6 +95,22 @@ void tst_MapStartup::runToMap()
     QVERIFY(m_run->openApplication(m_url));
     m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
     QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
+}
+
+void tst_MapStartup::restartWithoutServer()
+{
+    // Time for the answers to reach the file store.
+    QTest::qWait(200);
+    m_run.reset();
+    m_tiles.clear();
+    m_images.reset();
+    m_server.reset();
+    RequestManager::resetInstance();
+    TempStorage::closeDatabases();
+    ServerConfig::resetRunState();
+    m_run = std::make_unique<MapClientRun>();
+    QVERIFY(m_run->openApplication(m_url));
+    QVERIFY(!RequestManager::IS_ONLINE);
 }
 
 QStringList tst_MapStartup::alerts() const
@@ -180,20 +200,7 @@ void tst_MapStartup::offlineRunReplaysTheStartupRecordedOnline()
             ids << layer->id();
         return ids;
     }();
-    // Time for the answers to reach the file store.
-    QTest::qWait(200);
-
-    // A new run without the server.
-    m_run.reset();
-    m_tiles.clear();
-    m_images.reset();
-    m_server.reset();
-    RequestManager::resetInstance();
-    TempStorage::closeDatabases();
-    ServerConfig::resetRunState();
-    m_run = std::make_unique<MapClientRun>();
-    QVERIFY(m_run->openApplication(m_url));
-    QVERIFY(!RequestManager::IS_ONLINE);
+    restartWithoutServer();
     QStringList events;
     m_run->mapManager()->addEventListener(MapManagerEvent::ON_FIRST_EXTENT, [&events](Event&) { events << "first"; });
     m_run->mapManager()->addEventListener(MapManagerEvent::ON_MAP_BUILT, [&events](Event&) { events << "built"; });
@@ -206,6 +213,21 @@ void tst_MapStartup::offlineRunReplaysTheStartupRecordedOnline()
     for (IMapLayer* layer : m_run->mapManager()->mapContainer()->layerManager()->getLayers())
         offlineLayers << layer->id();
     QCOMPARE(offlineLayers, onlineLayers);
+}
+
+void tst_MapStartup::offlineRunWithADamagedCopyAlertsAndLeavesTheBusyState()
+{
+    runToMap();
+    const QString key = m_run->mapManager()->persistorFirstExtentId();
+    m_run->app->filePersistor()->putFile(key, QStringLiteral("<MAP><LEFT>65"));
+    restartWithoutServer();
+    int firstExtents = 0;
+    m_run->mapManager()->addEventListener(MapManagerEvent::ON_FIRST_EXTENT, [&firstExtents](Event&) { ++firstExtents; });
+    m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+    QTRY_COMPARE(alerts(), QStringList{MapManager::NOTHING_STORED_ALERT + key});
+    QTRY_VERIFY(!m_run->app->isLoading());
+    QCOMPARE(firstExtents, 0);
+    QVERIFY(!m_run->app->loggedOnce());
 }
 
 QTEST_MAIN(tst_MapStartup)
