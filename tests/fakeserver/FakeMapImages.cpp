@@ -108,6 +108,9 @@ QByteArray FakeMapImages::reply(const FakeRequest& request)
             out += "<SCALEPOSITION>" + answer.scalePosition.toHtmlEscaped().toUtf8() + "</SCALEPOSITION>";
         out += "</ECHELLE>";
     }
+    // The first extent asks for the legend with the picture.
+    if (items.value(QStringLiteral("SHOWLEGENDE")) == QLatin1String("1"))
+        out += FakeCommandAnswers::sampleAnswer(QStringLiteral("Legend.xml")).trimmed();
     if (answer.copyrights) {
         out += "<METADATA>";
         for (const QString& line : std::as_const(answer.copyrightLines))

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -330,6 +331,8 @@ FakeRequest FakeServer::record(const QHttpServerRequest &request) const
 
 void FakeServer::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
+    QElapsedTimer clock;
+    clock.start();
     QTcpSocket *socket = responder.socket();
     const FakeRequest recorded = record(request);
     m_requests.append(recorded);
@@ -411,6 +414,7 @@ void FakeServer::handle(const QHttpServerRequest &request, QHttpServerResponder 
     auto *streamer = new FakeStreamer(socket, head, std::move(body), toSend, drop, m_chunkSize,
                                       m_chunkIntervalMs);
     streamer->start(fault.delayMs);
+    m_handlingNs += clock.nsecsElapsed();
 }
 
 FakeServer::Reply FakeServer::route(const FakeRequest &request)

@@ -100,6 +100,11 @@ public:
     bool waitForRequests(int count, int timeoutMs = 5000);
     void clearRequests() { m_requests.clear(); }
 
+    // Time spent building and starting answers since the last reset, in
+    // nanoseconds: the server's own share of a run beside the client.
+    qint64 handlingNanoseconds() const { return m_handlingNs; }
+    void resetHandlingTime() { m_handlingNs = 0; }
+
 signals:
     void requestReceived(const FakeRequest &request);
 
@@ -137,6 +142,7 @@ private:
     QByteArray m_defaultAnswer = DEFAULT_ANSWER;
     QHash<QString, MemoryFile> m_files;
     qint64 m_chunkSize = DEFAULT_CHUNK_SIZE;
+    qint64 m_handlingNs = 0;
     int m_chunkIntervalMs = 0;
     QList<PendingFault> m_nextFaults;
     QHash<QString, PendingFault> m_commandFaults;

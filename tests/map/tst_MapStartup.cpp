@@ -1,0 +1,234 @@
+#include "../app/TempStorage.h"
+#include "MapClientRun.h"
+
+#include "map/MapManagerEvent.h"
+#include "protocol/BasicPopUp.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/FormatterFactory.h"
+#include "protocol/RequestManager.h"
+#include "protocol/ServerConfig.h"
+#include "storage/FilePersistor.h"
+#include "app/UrlMonitor.h"
+
+#include "FakeCommandAnswers.h"
+#include "FakeMapImages.h"
+#include "FakeServer.h"
+#include "FakeTileService.h"
+
+#include <QtTest>
+
+#include <list>
+
+// The sample application from its login to its map, through the whole
+// start-up chain against the fake server, online and then offline.
+class tst_MapStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sampleLoginEndsOnItsMapAndFollowsPanAndZoom();
+    void laterLoginShowsTheSameMapWithoutAskingTheStartAgain();
+    void offlineRunReplaysTheStartupRecordedOnline();
+    void offlineRunWithADamagedCopyAlertsAndLeavesTheBusyState();
+
+private:
+    void startServer();
+    // Logs the sample account in and waits for the first server picture.
+    void runToMap();
+    // Ends the run and the server, then opens the application again offline.
+    void restartWithoutServer();
+    QStringList alerts() const;
+    QList<QHash<QString, QString>> buildMaps() const;
+
+    std::unique_ptr<TempStorage> m_storage;
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<FakeMapImages> m_images;
+    std::list<FakeTileService> m_tiles;
+    std::unique_ptr<MapClientRun> m_run;
+    QString m_url;
+};
+
+void tst_MapStartup::init()
+{
+    m_storage = std::make_unique<TempStorage>();
+    DebugLogger::reset();
+    ServerConfig::resetRunState();
+    UrlMonitor::setPollInterval(50);
+    RequestManager::resetInstance();
+    FormatterFactory::reset();
+    BasicPopUp::setDefaultHideDelay(60000);
+    startServer();
+}
+
+void tst_MapStartup::startServer()
+{
+    m_server = std::make_unique<FakeServer>(FakeServer::sampleRoot());
+    FakeCommandAnswers::install(*m_server);
+    m_images = std::make_unique<FakeMapImages>(*m_server);
+    m_images->install();
+    QVERIFY(m_server->listen());
+    for (const QString& name : {QStringLiteral("plan"), QStringLiteral("ortho")})
+        m_tiles.emplace_back(*m_server, 4, name, u'/' + FakeServer::SAMPLE_APPLICATION);
+    m_url = m_server->applicationUrl().toString();
+}
+
+void tst_MapStartup::cleanup()
+{
+    if (QTest::currentTestFailed())
+        for (const DebugMessage& m : DebugLogger::cacheLog())
+            qInfo() << m.message();
+    m_run.reset();
+    m_tiles.clear();
+    m_images.reset();
+    m_server.reset();
+    RequestManager::resetInstance();
+    FormatterFactory::reset();
+    UrlMonitor::resetIntervals();
+    ServerConfig::resetRunState();
+    BasicPopUp::setDefaultHideDelay(BasicPopUp::HIDE_DELAY);
+    m_storage.reset();
+}
+
+void tst_MapStartup::runToMap()
+{
+    m_run = std::make_unique<MapClientRun>();
+    QVERIFY(m_run->openApplication(m_url));
+    m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+    QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
+}
+
+void tst_MapStartup::restartWithoutServer()
+{
+    // Time for the answers to reach the file store.
+    QTest::qWait(200);
+    m_run.reset();
+    m_tiles.clear();
+    m_images.reset();
+    m_server.reset();
+    RequestManager::resetInstance();
+    TempStorage::closeDatabases();
+    ServerConfig::resetRunState();
+    m_run = std::make_unique<MapClientRun>();
+    QVERIFY(m_run->openApplication(m_url));
+    QVERIFY(!RequestManager::IS_ONLINE);
+}
+
+QStringList tst_MapStartup::alerts() const
+{
+    QStringList texts;
+    for (BasicPopUp* popUp : m_run->window.findChildren<BasicPopUp*>())
+        if (popUp->isVisible() && !popUp->isClosed())
+            texts << popUp->alertText();
+    return texts;
+}
+
+QList<QHash<QString, QString>> tst_MapStartup::buildMaps() const
+{
+    QList<QHash<QString, QString>> found;
+    for (const FakeRequest& request : m_server->commands(QStringLiteral("BuildMap")))
+        found << FakeCommandAnswers::actionItems(request);
+    return found;
+}
+
+void tst_MapStartup::sampleLoginEndsOnItsMapAndFollowsPanAndZoom()
+{
+    runToMap();
+    QVERIFY(m_run->mapView());
+    const QStringList startup = m_run->actions.filter(QRegularExpression("^(GET_FIRST_EXTENT|GET_FUNCTIONALITIES|"
+                                                                         "LOAD_PLUGINS|LOAD_SERVICES)$"));
+    QCOMPARE(startup, (QStringList{"GET_FIRST_EXTENT", "GET_FUNCTIONALITIES", "LOAD_PLUGINS", "LOAD_SERVICES"}));
+    QVERIFY(m_run->views.contains(MobileConstants::MAP_VIEW + ":init"));
+    QTRY_VERIFY(!m_run->app->isLoading());
+    QVERIFY(alerts().isEmpty());
+
+    MapManager* manager = m_run->mapManager();
+    MapContainer* map = manager->mapContainer();
+    QVERIFY(manager->isInitialized());
+    // The configuration does not force extents.
+    QVERIFY(!map->forceExtent());
+    QVERIFY(map->layerManager()->getLayerById(QStringLiteral("Plan")));
+    QVERIFY(manager->requestHandler());
+
+    // The first extent asked for the whole map at the map's size, then the
+    // first picture showed the extent the map has.
+    const QList<QHash<QString, QString>> sent = buildMaps();
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(sent.first().value("EMPRISE"), QStringLiteral("ALL"));
+    QCOMPARE(sent.first().value("OUTPUTSIZE"), manager->outputSize());
+    QCOMPARE(sent.last().value("EMPRISE"), manager->currentExtentFormattedOrvik());
+
+    // A pan and a zoom each bring a picture of the new extent.
+    const MapExtent start = map->getExtent();
+    manager->setCenter(start.center().lon + start.width() / 4, start.center().lat);
+    QTRY_COMPARE(buildMaps().last().value("EMPRISE"), manager->currentExtentFormattedOrvik());
+    const QString panned = manager->currentExtentFormattedOrvik();
+    QVERIFY(panned != start.toVYServString());
+    MapExtent closer = map->getExtent().clone();
+    closer.inflateByCoeff(-0.25);
+    manager->setExtent(closer);
+    QTRY_VERIFY(buildMaps().last().value("EMPRISE") != panned);
+    QTRY_COMPARE(buildMaps().last().value("EMPRISE"), manager->currentExtentFormattedOrvik());
+    QVERIFY(MapClientRun::waitFor([this] { return m_run->imageShown(); }));
+}
+
+void tst_MapStartup::laterLoginShowsTheSameMapWithoutAskingTheStartAgain()
+{
+    runToMap();
+    MapView* view = m_run->mapView();
+    const int firstExtents = int(buildMaps().size());
+    const int services = int(m_server->commands(QStringLiteral("GetServices")).size());
+    m_run->actions.clear();
+    m_run->views.clear();
+
+    m_run->app->onLoginFinished();
+    QTRY_VERIFY(m_run->views.contains(MobileConstants::MAP_VIEW + ":init"));
+    QTRY_VERIFY(!m_run->app->isLoading());
+    QCOMPARE(m_run->mapView(), view);
+    QVERIFY(!m_run->actions.contains(MobileConstants::GET_FIRST_EXTENT));
+    QVERIFY(!m_run->actions.contains(MobileConstants::LOAD_SERVICES));
+    QCOMPARE(m_server->commands(QStringLiteral("GetServices")).size(), services);
+    for (const auto& command : buildMaps().mid(firstExtents))
+        QVERIFY(command.value("EMPRISE") != QLatin1String("ALL"));
+}
+
+void tst_MapStartup::offlineRunReplaysTheStartupRecordedOnline()
+{
+    runToMap();
+    const QStringList onlineLayers = [this] {
+        QStringList ids;
+        for (IMapLayer* layer : m_run->mapManager()->mapContainer()->layerManager()->getLayers())
+            ids << layer->id();
+        return ids;
+    }();
+    restartWithoutServer();
+    QStringList events;
+    m_run->mapManager()->addEventListener(MapManagerEvent::ON_FIRST_EXTENT, [&events](Event&) { events << "first"; });
+    m_run->mapManager()->addEventListener(MapManagerEvent::ON_MAP_BUILT, [&events](Event&) { events << "built"; });
+    m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+    QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce(); }));
+    QCOMPARE(events, (QStringList{"first", "built"}));
+    QTRY_VERIFY(!m_run->app->isLoading());
+    QVERIFY(alerts().isEmpty());
+    QStringList offlineLayers;
+    for (IMapLayer* layer : m_run->mapManager()->mapContainer()->layerManager()->getLayers())
+        offlineLayers << layer->id();
+    QCOMPARE(offlineLayers, onlineLayers);
+}
+
+void tst_MapStartup::offlineRunWithADamagedCopyAlertsAndLeavesTheBusyState()
+{
+    runToMap();
+    const QString key = m_run->mapManager()->persistorFirstExtentId();
+    m_run->app->filePersistor()->putFile(key, QStringLiteral("<MAP><LEFT>65"));
+    restartWithoutServer();
+    int firstExtents = 0;
+    m_run->mapManager()->addEventListener(MapManagerEvent::ON_FIRST_EXTENT, [&firstExtents](Event&) { ++firstExtents; });
+    m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+    QTRY_COMPARE(alerts(), QStringList{MapManager::NOTHING_STORED_ALERT + key});
+    QTRY_VERIFY(!m_run->app->isLoading());
+    QCOMPARE(firstExtents, 0);
+    QVERIFY(!m_run->app->loggedOnce());
+}
+
+QTEST_MAIN(tst_MapStartup)
+#include "tst_MapStartup.moc"
