@@ -134,6 +134,8 @@ public:
     void onUncaughtError(std::exception_ptr error);
 
     bool loggedOnce() const { return m_loggedOnce; }
+    // The map was built after the first login; true for the rest of the run.
+    void setLoggedOnce() { m_loggedOnce = true; }
     // The next step after a login: the map the first time, else the functionalities.
     void onLoginFinished(Event* event = nullptr);
     bool canUseDocLauncher() const { return true; }

@@ -2,6 +2,7 @@
 // URI ("orvik://open?appUrl=...&appName=..."), as a device would hand it over.
 #include "app/MultiSplashScreen.h"
 #include "app/OrvikMobileGP.h"
+#include "map/MapInstaller.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     QDir().mkpath(StorageEnvironment::documentsRoot());
 
     OrvikMobileGP application(&window);
+    MapInstaller::install(application);
     application.initialize();
     application.invoke(QApplication::arguments().mid(1));
     application.applicationComplete();

@@ -1,0 +1,138 @@
+#include "map/MapBuildSteps.h"
+
+#include "app/CapabilitiesConfig.h"
+#include "map/IMapBuilder.h"
+#include "mapcore/IMapLayer.h"
+#include "mapcore/LayerManager.h"
+#include "mapcore/MapContainer.h"
+#include "protocol/DebugLogger.h"
+
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace {
+const char* const ORIGIN = "MapBuildSteps";
+
+QString attributeText(const pugi::xml_node& node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
+}
+
+// The theme's word on a label: its value "1" shows it, any other hides it;
+// none when no item names the label.
+std::optional<bool> themeVisibility(const QString& themeLegend, const QString& label)
+{
+    if (themeLegend.isEmpty())
+        return std::nullopt;
+    for (const QString& item : themeLegend.split(u'@')) {
+        if (!item.contains(u'='))
+            continue;
+        const QStringList parts = item.split(u'=');
+        if (parts.size() == 2 && parts.at(0) == label)
+            return parts.at(1) == QLatin1String("1");
+    }
+    return std::nullopt;
+}
+
+void collectWebServices(const pugi::xml_node& node, QList<pugi::xml_node>& found)
+{
+    for (const pugi::xml_node& child : node.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (std::string_view(child.name()) == "WEB_SERVICE")
+            found.append(child);
+        collectWebServices(child, found);
+    }
+}
+}
+
+pugi::xml_node MapBuildSteps::rootOf(const pugi::xml_node& answer)
+{
+    if (answer.type() != pugi::node_document)
+        return answer;
+    for (const pugi::xml_node& child : answer.children()) {
+        if (child.type() == pugi::node_element)
+            return child;
+    }
+    return pugi::xml_node();
+}
+
+QStringList MapBuildSteps::legendOrder(const pugi::xml_node& legend, bool* orvikPlaced)
+{
+    QStringList order;
+    bool placed = false;
+    if (legend)
+        walkLegend(legend, order, placed);
+    if (orvikPlaced)
+        *orvikPlaced = placed;
+    if (order.isEmpty())
+        order.append(IMapBuilder::ORVIK_ID);
+    return order;
+}
+
+void MapBuildSteps::walkLegend(const pugi::xml_node& node, QStringList& order, bool& placed)
+{
+    for (const pugi::xml_node& child : node.children()) {
+        if (child.type() == pugi::node_element) {
+            const std::string_view name(child.name());
+            if (name == "WEB_SERVICE") {
+                order.append(attributeText(child, "libelle"));
+            } else if (name == "COUCHE" && !placed) {
+                order.append(IMapBuilder::ORVIK_ID);
+                placed = true;
+            }
+        }
+        walkLegend(child, order, placed);
+    }
+}
+
+void MapBuildSteps::appendGoogleEntry(QStringList& order, const pugi::xml_node& services, bool excludeGoogleMaps)
+{
+    if (excludeGoogleMaps)
+        return;
+    const pugi::xml_node google = rootOf(services).child("GMapsServices");
+    if (google && google.child("layers").child("layer"))
+        order.append(IMapBuilder::GOOGLE_LAYER_ID);
+}
+
+void MapBuildSteps::applyStartupVisibility(MapContainer* map, const pugi::xml_node& legend)
+{
+    applyStartupVisibility(map, legend, CapabilitiesConfig::initialLegendStatic);
+}
+
+void MapBuildSteps::applyStartupVisibility(MapContainer* map, const pugi::xml_node& legend,
+                                           const QString& themeLegend)
+{
+    if (!map || !legend)
+        return;
+    QList<pugi::xml_node> services;
+    collectWebServices(legend, services);
+    for (const pugi::xml_node& service : services) {
+        const QString label = attributeText(service, "libelle");
+        const pugi::xml_node style = service.child("STYLE");
+        bool shown = attributeText(style, "iVisible") == QLatin1String("1");
+        if (const std::optional<bool> theme = themeVisibility(themeLegend, label))
+            shown = *theme;
+
+        IMapLayer* layer = map->layerManager()->getLayerById(label);
+        if (!layer)
+            continue;
+        const QString opacity = attributeText(style, "opacity");
+        if (!opacity.isEmpty()) {
+            bool ok = false;
+            const double value = opacity.toDouble(&ok);
+            // A value that is not a number counts as 0, as a negative one does.
+            layer->setOpacity(ok && std::isfinite(value) && value > 0 ? value / 100 : 0);
+        }
+        if (shown) {
+            layer->show();
+            DebugLogger::info(QStringLiteral("Couche TMS: ") + label + TMS_VISIBLE, ORIGIN,
+                              QStringLiteral("applyStartupVisibility"));
+        } else {
+            layer->hide();
+            DebugLogger::info(QStringLiteral("Couche TMS: ") + label + TMS_HIDDEN, ORIGIN,
+                              QStringLiteral("applyStartupVisibility"));
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#include "map/MapInstaller.h"
+
+#include "app/ActionEvent.h"
+#include "app/ApplicationManager.h"
+#include "app/MainConfig.h"
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
+#include "app/OrvikMobileGP.h"
+#include "app/ViewNavigator.h"
+#include "map/MapManager.h"
+#include "map/MapManagerEvent.h"
+#include "map/MapView.h"
+#include "mapcore/MapContainer.h"
+#include "protocol/DebugLogger.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// Runs `step` on the next `type` of the manager only.
+void once(MapManager* manager, const QString& type, std::function<void()> step)
+{
+    auto id = std::make_shared<ListenerId>();
+    *id = manager->addEventListener(type, manager, [manager, type, id, step](Event&) {
+        manager->removeEventListener(type, *id);
+        step();
+    });
+}
+
+void dispatchAction(OrvikMobileGP& application, const QString& actionId)
+{
+    ActionEvent action(ActionEvent::EXECUTE_ACTION, actionId);
+    application.navigator()->dispatchEvent(action);
+}
+
+void installMapManager(OrvikMobileGP& application)
+{
+    auto* manager = new MapManager(&application, &application);
+    manager->setCommandManager(application.commandManager);
+    application.setMapManager(manager);
+    // A start-up answer that cannot be replayed ends the chain behind its alert.
+    manager->addEventListener(MapManager::START_FAILED, &application,
+                              [&application](Event&) { application.setNotLoading(); });
+
+    application.setActionHandler(MobileConstants::GET_FIRST_EXTENT, [&application, manager](ActionEvent&) {
+        once(manager, MapManagerEvent::ON_FIRST_EXTENT,
+             [&application] { dispatchAction(application, MobileConstants::GET_FUNCTIONALITIES); });
+        manager->getFirstExtent();
+    });
+    application.setActionHandler(MobileConstants::LOAD_SERVICES, [&application, manager](ActionEvent&) {
+        once(manager, MapManagerEvent::ON_MAP_BUILT, [&application, manager] {
+            const MainConfig* config = application.applicationManager->mainConfig();
+            const std::shared_ptr<ParamsConfig> params = config ? config->paramsConfig() : nullptr;
+            if (MapContainer* container = manager->mapContainer())
+                container->setForceExtent(params && params->forceExtent);
+            application.setLoggedOnce();
+            // The start-up proximity searches come with their manager.
+            if (application.proxSearchManager)
+                dispatchAction(application, MobileConstants::LAUNCH_STARTUP_PROX_SEARCH);
+            else
+                application.setNotLoading();
+        });
+        manager->getServices();
+    });
+}
+
+void installMapView(OrvikMobileGP& application)
+{
+    // One map screen per run; it is brought back rather than made again.
+    auto view = std::make_shared<QPointer<MapView>>();
+    auto asked = std::make_shared<bool>(false);
+    application.setViewRoute(MobileConstants::MAP_VIEW, [&application, view, asked](const NavigationEvent& e) {
+        ViewNavigator* navigator = application.viewNavigator();
+        if (!navigator) {
+            DebugLogger::error(QStringLiteral("Aucun écran pour afficher la carte"), &application,
+                               QStringLiteral("onGoToView"));
+            return;
+        }
+        if (*view && navigator->views().contains(view->data())) {
+            while (navigator->activeView() != view->data() && navigator->popView()) {
+            }
+            (*view)->setData(e.data());
+            return;
+        }
+        *view = static_cast<MapView*>(navigator->pushView(std::make_unique<MapView>(application, asked), e.data()));
+    });
+}
+
+}
+
+void MapInstaller::install(OrvikMobileGP& application)
+{
+    installMapManager(application);
+    installMapView(application);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+// A shown 400 by 300 map with its component layer and a server image layer
+// whose request handler is the application's, talking to the fake server's
+// picture service through the command queue. The handler starts locked, as
+// the map build leaves it.
+
+#include "FakeCommandAnswers.h"
+#include "FakeMapImages.h"
+#include "FakeServer.h"
+
+#include "layers/ComponentLayer.h"
+#include "layers/NotStaticImage.h"
+#include "layers/UntiledLayerFactory.h"
+#include "layers/VYServerImageLayer.h"
+#include "map/RequestHandler.h"
+#include "map/RequestHandlerEvent.h"
+#include "mapcore/FxMapContainer.h"
+#include "mapcore/LayerManager.h"
+#include "mapcore/MapType.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/EventBroker.h"
+#include "protocol/FormatterFactory.h"
+#include "protocol/RequestManager.h"
+#include "protocol/ServerConfig.h"
+#include "protocol/User.h"
+
+#include <QtTest>
+
+class RequestHandlerFixture {
+public:
+    // 2 map units per pixel over the sample town.
+    static inline const MapExtent START{6860600, 6860000, 650800, 650000};
+
+    explicit RequestHandlerFixture(FakeServer& server, bool online = true) : images(server)
+    {
+        server.clearRequests();
+        server.clearFaults();
+        FakeCommandAnswers::install(server);
+        images.install();
+        auto config = std::make_shared<ServerConfig>();
+        config->setServerAddress(server.baseUrl().toString().chopped(1));
+        config->setFolder("/demo/");
+        config->setServerPort("8100");
+        FormatterFactory::getInstance()->setServerConfig(config);
+        auto user = std::make_shared<User>("demo", "demo");
+        user->setId("D3M0S3SS10N");
+        FormatterFactory::getInstance()->setUser(user);
+        RequestManager::resetInstance();
+        RequestManager::IS_ONLINE = online;
+
+        ComponentLayer::registerKind();
+        map = new MapContainer();
+        view.setMapContainer(map);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(400, 300);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            qWarning("map view not exposed");
+        map->setExtent(START);
+
+        handler = std::make_unique<RequestHandler>(map);
+        handler->lock();
+        MapTypeOptions options(QVariantMap{{"ScaleType", "Vector Gmaps Style"},
+                                           {"ScalePositionCorner", "bottomleft"},
+                                           {"ScalePositionPadding", "15 15 15 10"},
+                                           {"CopyrightsPositionPadding", "0 20 0 0"},
+                                           {"mapId", "OrvikID"}});
+        factory = UntiledLayerFactory::createFactory();
+        factory->createNewMapLayer(map, MapType::VY_SERVER_IMAGE, options, handler.get());
+        layer = dynamic_cast<VYServerImageLayer*>(map->layerManager()->getLayerById("OrvikID"));
+        component = qobject_cast<ComponentLayer*>(map->componentLayer());
+
+        for (const QString& type : {RequestHandlerEvent::ON_MAP_RECEIVED, RequestHandlerEvent::ON_NO_MAP_OBJECTS})
+            handler->addEventListener(type, [this](Event& e) {
+                auto& event = static_cast<RequestHandlerEvent&>(e);
+                events << event.type();
+                scales << event.currentScale();
+                legends << (event.legend() ? QString::fromUtf8(event.legend().name()) : QString());
+            });
+    }
+    // Unlocks the handler and asks for the map of the current extent, as the
+    // map manager does once the map is built.
+    void start()
+    {
+        handler->unlock();
+        map->resetExtent();
+    }
+    bool waitForPicture(int timeoutMs = 5000)
+    {
+        bool loaded = false;
+        const ListenerId id = layer->vyServerImage()->addEventListener(NotStaticImage::IMAGE_LOADED,
+                                                                      [&loaded](Event&) { loaded = true; });
+        const bool ok = QTest::qWaitFor([&loaded] { return loaded; }, timeoutMs);
+        layer->vyServerImage()->removeEventListener(NotStaticImage::IMAGE_LOADED, id);
+        return ok;
+    }
+    bool waitForEvents(int count, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([this, count] { return events.size() >= count; }, timeoutMs);
+    }
+
+    FakeMapImages images;
+    // Outlives the map, whose layer holds it.
+    std::unique_ptr<RequestHandler> handler;
+    FxMapContainer view;
+    MapContainer* map = nullptr;
+    std::unique_ptr<UntiledLayerFactory> factory;
+    VYServerImageLayer* layer = nullptr;
+    ComponentLayer* component = nullptr;
+    QStringList events;
+    QList<double> scales;
+    QStringList legends;
+};
