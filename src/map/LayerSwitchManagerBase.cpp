@@ -3,6 +3,7 @@
 #include "app/IMapManager.h"
 #include "app/MapTypesSwitcherEvent.h"
 #include "app/OrvikFunctionType.h"
+#include "map/MapManagerBase.h"
 #include "mapcore/MapContainer.h"
 #include "protocol/DebugLogger.h"
 
@@ -23,21 +24,26 @@ void LayerSwitchManagerBase::setMapManager(IMapManager* mapManager)
     if (mapManager == m_mapManager)
         return;
     if (m_mapManager) {
-        m_mapManager->removeEventListener(MAP_CONTAINER_SET, this, &LayerSwitchManagerBase::onMapContainerSet);
+        m_mapManager->removeEventListener(MapManagerBase::MAP_CONTAINER_SET, this, &LayerSwitchManagerBase::onMapContainerSet);
         m_mapManager->removeEventListener(IMapManager::MAP_BUILT, this, &LayerSwitchManagerBase::onMapBuilt);
     }
     m_mapManager = mapManager;
     if (!mapManager)
         return;
-    mapManager->addEventListener(MAP_CONTAINER_SET, this, &LayerSwitchManagerBase::onMapContainerSet);
     mapManager->addEventListener(IMapManager::MAP_BUILT, this, &LayerSwitchManagerBase::onMapBuilt);
+    // A widget given before this manager was set would otherwise never arrive.
+    if (mapManager->mapContainer()) {
+        setMapContainer(mapManager->mapContainer());
+        return;
+    }
+    mapManager->addEventListener(MapManagerBase::MAP_CONTAINER_SET, this, &LayerSwitchManagerBase::onMapContainerSet);
 }
 
 void LayerSwitchManagerBase::onMapContainerSet(Event&)
 {
     if (!m_mapManager)
         return;
-    m_mapManager->removeEventListener(MAP_CONTAINER_SET, this, &LayerSwitchManagerBase::onMapContainerSet);
+    m_mapManager->removeEventListener(MapManagerBase::MAP_CONTAINER_SET, this, &LayerSwitchManagerBase::onMapContainerSet);
     setMapContainer(m_mapManager->mapContainer());
 }
 

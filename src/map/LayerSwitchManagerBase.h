@@ -25,8 +25,6 @@ public:
     static inline const QString UNKNOWN_GOOGLE_TYPE_LOG =
         QStringLiteral("Impossible de modifier le label du TMS Google de type ");
     static inline const QString NO_MAP_CONTAINER_LOG = QStringLiteral("Impossible de déterminer le mapContainer");
-    // The map manager's announcement of a new map widget.
-    static inline const QString MAP_CONTAINER_SET = QStringLiteral("mapContainerSet");
 
     explicit LayerSwitchManagerBase(QObject* parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "app/MapTypesSwitcherEvent.h"
 #include "app/OrvikFunctionType.h"
 #include "map/LayerSwitchManagerBase.h"
+#include "map/MapManagerBase.h"
 #include "protocol/DebugLogger.h"
 
 #include <QtTest>
@@ -46,9 +47,10 @@ private slots:
         DebugLogger::reset();
         m_container = std::make_unique<MapContainer>();
         m_map = std::make_unique<MapManagerDouble>();
-        m_map->map = m_container.get();
         m_switcher = std::make_unique<LayerSwitchManagerBase>();
         m_switcher->setMapManager(m_map.get());
+        // The map screen gives the widget later.
+        m_map->map = m_container.get();
         m_types = QStringList{"MAP", "SATELLITE"};
         m_switcher->setGoogleMapTypes([this] { return m_types; });
     }
@@ -68,6 +70,11 @@ private slots:
         // None leaves the one held.
         m_switcher->setMapContainer(nullptr);
         QCOMPARE(m_switcher->mapContainer(), m_container.get());
+
+        // A manager that holds its widget already hands it over at once.
+        LayerSwitchManagerBase late;
+        late.setMapManager(m_map.get());
+        QCOMPARE(late.mapContainer(), m_container.get());
     }
 
     void googleEntriesFollowTheServicesTypes()
@@ -182,7 +189,7 @@ private slots:
 private:
     void announceWidget()
     {
-        Event set(LayerSwitchManagerBase::MAP_CONTAINER_SET);
+        Event set(MapManagerBase::MAP_CONTAINER_SET);
         m_map->dispatchEvent(set);
     }
 
