@@ -26,6 +26,20 @@ QList<Feature*> takeFeatures(MapTypeOptions& answer)
     return features.canConvert<QList<Feature*>>() ? features.value<QList<Feature*>>() : QList<Feature*>();
 }
 
+// False, with the answer's features freed, when nobody is left to take them
+// or the store could not read them (the layer then keeps what it shows).
+bool usable(const QPointer<LegendManager>& self, MapTypeOptions& answer, const QString& id, const QString& method)
+{
+    if (self && !answer.containsKey(GeometryRow::LOAD_ERROR))
+        return true;
+    if (self)
+        DebugLogger::error(LegendManager::LOAD_FAILED_LOG + id + QStringLiteral(" : ")
+                               + answer.getValue(GeometryRow::LOAD_ERROR).toString(),
+                           self.data(), method);
+    qDeleteAll(takeFeatures(answer));
+    return false;
+}
+
 } // namespace
 
 LegendManager::LegendManager(QObject* parent)
@@ -124,18 +138,8 @@ void LegendManager::loadFromLocal(const QString& localLayerId)
     }
     QPointer<LegendManager> self(this);
     m_layerStore->loadFeatures(localLayerId, [self, localLayerId](MapTypeOptions& answer) {
-        if (!self) {
-            qDeleteAll(takeFeatures(answer));
+        if (!usable(self, answer, localLayerId, QStringLiteral("loadFromLocal")))
             return;
-        }
-        if (answer.containsKey(GeometryRow::LOAD_ERROR)) {
-            // A failed read leaves what the layer shows.
-            DebugLogger::error(LOAD_FAILED_LOG + localLayerId + QStringLiteral(" : ")
-                                   + answer.getValue(GeometryRow::LOAD_ERROR).toString(),
-                               self.data(), QStringLiteral("loadFromLocal"));
-            qDeleteAll(takeFeatures(answer));
-            return;
-        }
         // The extras manager makes the offline layers; without one the answer is dropped.
         if (!self->refill(localLayerId, answer))
             qDeleteAll(takeFeatures(answer));
@@ -151,17 +155,8 @@ void LegendManager::loadSelectionFromLocal(const QString& selectionLayerId)
     m_selectionStore->loadSelectionPois(selectionLayerId);
     QPointer<LegendManager> self(this);
     m_selectionStore->loadFeatures(selectionLayerId, [self, selectionLayerId](MapTypeOptions& answer) {
-        if (!self) {
-            qDeleteAll(takeFeatures(answer));
+        if (!usable(self, answer, selectionLayerId, QStringLiteral("loadSelectionFromLocal")))
             return;
-        }
-        if (answer.containsKey(GeometryRow::LOAD_ERROR)) {
-            DebugLogger::error(LOAD_FAILED_LOG + selectionLayerId + QStringLiteral(" : ")
-                                   + answer.getValue(GeometryRow::LOAD_ERROR).toString(),
-                               self.data(), QStringLiteral("loadSelectionFromLocal"));
-            qDeleteAll(takeFeatures(answer));
-            return;
-        }
         if (self->refill(selectionLayerId, answer))
             return;
         MapContainer* map = self->mapContainer();
