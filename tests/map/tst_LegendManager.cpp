@@ -1,7 +1,12 @@
 #include "../app/ExtrasTestSupport.h"
 #include "../storage/GeometryTestSupport.h"
 
+#include "app/ExtrasManager.h"
+#include "app/OrvikFunctionType.h"
+#include "app/OrvikMobileGP.h"
+#include "map/LayerSwitchManagerBase.h"
 #include "map/LegendManager.h"
+#include "map/MapInstaller.h"
 #include "mapcore/BasicVectorLayer.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapContainer.h"
@@ -224,6 +229,24 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(layerFeatures("selection_a"), 2);
         QVERIFY(!layer->isVisible());
+    }
+
+    void extrasToggleReachesTheServerThroughTheInstalledManager()
+    {
+        OrvikMobileGP application;
+        MapInstaller::install(application);
+        auto* legend = dynamic_cast<LegendManager*>(application.legendManager);
+        QVERIFY(legend);
+        QCOMPARE(legend->mapManager(), application.mapManager);
+        QCOMPARE(application.extrasManager->legendManager(), application.legendManager);
+        auto* switcher = dynamic_cast<LayerSwitchManagerBase*>(application.layerSwitchManager);
+        QVERIFY(switcher);
+        QCOMPARE(switcher->mapManager(), application.mapManager);
+
+        application.extrasManager->onLayerToggled(extrasEntry(QStringLiteral("Routes"), OrvikFunctionType::LAYER, true),
+                                                  ILegendManager::LAYER_TYPE_LAYER);
+        QVERIFY(QTest::qWaitFor([this] { return !receivedCommands(*m_server, "UpdateLegende").isEmpty(); }, 5000));
+        QCOMPARE(receivedCommands(*m_server, "UpdateLegende").first().value("LEGEND"), QStringLiteral("Routes=1"));
     }
 
     void analysisDeletionNeedsTheAnalysisManager()
