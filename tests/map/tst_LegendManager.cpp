@@ -231,6 +231,29 @@ private slots:
         QVERIFY(!layer->isVisible());
     }
 
+    void unreadableSelectionStoreIsLogged()
+    {
+        useSelectionStore();
+        const QString folder = m_storage.docs + QStringLiteral("/app1/offline");
+        QDir().mkpath(folder);
+        QFile broken(folder + QStringLiteral("/selection_bad.sqlite"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+        broken.close();
+        addVectorLayer(QStringLiteral("selection_bad"));
+        m_manager->loadSelectionFromLocal(QStringLiteral("selection_bad"));
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                const auto& log = DebugLogger::cacheLog();
+                return std::any_of(log.begin(), log.end(), [](const DebugMessage& m) {
+                    return m.message().startsWith(LegendManager::LOAD_FAILED_LOG + "selection_bad");
+                });
+            },
+            5000));
+        QCOMPARE(layerFeatures("selection_bad"), 0);
+        QVERIFY(m_manager->loadedSelectionLayers().isEmpty());
+    }
+
     void extrasToggleReachesTheServerThroughTheInstalledManager()
     {
         OrvikMobileGP application;
