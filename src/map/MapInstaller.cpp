@@ -1,12 +1,16 @@
 #include "map/MapInstaller.h"
 
 #include "app/ActionEvent.h"
+#include "app/AnalysisManagerBase.h"
 #include "app/ApplicationManager.h"
 #include "app/MainConfig.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
 #include "app/ViewNavigator.h"
+#include "map/IMapBuilder.h"
+#include "map/LayerSwitchManagerBase.h"
+#include "map/LegendManager.h"
 #include "map/MapManager.h"
 #include "map/MapManagerEvent.h"
 #include "map/MapView.h"
@@ -35,7 +39,7 @@ void dispatchAction(OrvikMobileGP& application, const QString& actionId)
     application.navigator()->dispatchEvent(action);
 }
 
-void installMapManager(OrvikMobileGP& application)
+MapManager* installMapManager(OrvikMobileGP& application)
 {
     auto* manager = new MapManager(&application, &application);
     manager->setCommandManager(application.commandManager);
@@ -64,6 +68,25 @@ void installMapManager(OrvikMobileGP& application)
         });
         manager->getServices();
     });
+    return manager;
+}
+
+void installLegendManagers(OrvikMobileGP& application, MapManager* mapManager)
+{
+    auto* legend = new LegendManager(&application);
+    legend->setMapManager(mapManager);
+    legend->setAnalysisManager(application.analysisManager);
+    legend->setLayerPersistorManager(application.layerPersistorManager);
+    legend->setSelectionLayerPersistorManager(application.selectionLayerPersistorManager);
+    application.setLegendManager(legend);
+
+    auto* switcher = new LayerSwitchManagerBase(&application);
+    switcher->setMapManager(mapManager);
+    switcher->setGoogleMapTypes([manager = QPointer<MapManager>(mapManager)]() -> std::optional<QStringList> {
+        IMapBuilder* builder = manager ? manager->mapBuilder() : nullptr;
+        return builder ? builder->getGMapsLayers() : std::nullopt;
+    });
+    application.setLayerSwitchManager(switcher);
 }
 
 void installMapView(OrvikMobileGP& application)
@@ -92,6 +115,7 @@ void installMapView(OrvikMobileGP& application)
 
 void MapInstaller::install(OrvikMobileGP& application)
 {
-    installMapManager(application);
+    MapManager* mapManager = installMapManager(application);
+    installLegendManagers(application, mapManager);
     installMapView(application);
 }
