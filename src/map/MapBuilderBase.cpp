@@ -141,6 +141,13 @@ bool MapBuilderBase::startLayer(const QString& id)
     return startTileService(id);
 }
 
+IRequestHandler* MapBuilderBase::requestHandler() const
+{
+    if (m_ownedHandler)
+        return m_ownedHandler.get();
+    return m_handlerGuard ? m_requestHandler : nullptr;
+}
+
 bool MapBuilderBase::startOrvikLayer()
 {
     if (m_requestHandler) {
@@ -158,12 +165,20 @@ bool MapBuilderBase::startOrvikLayer()
     if (m_firstExtent)
         options.put(MapTypeOptions::INITIALEXTENT, QVariant::fromValue(*m_firstExtent));
 
-    m_requestHandler = getRequestHandler(m_container.data());
+    std::unique_ptr<IRequestHandler> handler = getRequestHandler(m_container.data());
+    if (auto* object = dynamic_cast<QObject*>(handler.get())) {
+        object->setParent(m_container.data());
+        m_handlerGuard = object;
+        m_requestHandler = handler.release();
+    } else {
+        m_ownedHandler = std::move(handler);
+        m_requestHandler = m_ownedHandler.get();
+    }
     // No image is asked for before the map manager has ended the build.
     if (m_requestHandler)
         m_requestHandler->lock();
     m_factory = UntiledLayerFactory::createFactory();
-    m_factory->createNewMapLayer(m_container.data(), MapType::VY_SERVER_IMAGE, options, m_requestHandler.get());
+    m_factory->createNewMapLayer(m_container.data(), MapType::VY_SERVER_IMAGE, options, m_requestHandler);
     return true;
 }
 
@@ -222,7 +237,7 @@ void MapBuilderBase::finishBuild()
     m_building = false;
     m_silenceTimer->stop();
     stopListening();
-    MapBuilderEvent built(MapBuilderEvent::MAP_BUILT, m_requestHandler.get());
+    MapBuilderEvent built(MapBuilderEvent::MAP_BUILT, requestHandler());
     dispatchEvent(built);
 }
 

@@ -62,7 +62,7 @@ public:
     // The ids not yet built.
     const QStringList& legendOrder() const { return m_legendOrder; }
     // The handler made for the server layer; none until then.
-    IRequestHandler* requestHandler() const { return m_requestHandler.get(); }
+    IRequestHandler* requestHandler() const;
     bool isBuilding() const { return m_building; }
 
 protected:
@@ -91,7 +91,11 @@ private:
     std::optional<MapExtent> m_firstExtent;
     XmlAnswer m_services;
     QStringList m_legendOrder;
-    std::unique_ptr<IRequestHandler> m_requestHandler;
+    // The server layer keeps using its handler: a handler that is a QObject
+    // lives as long as the widget (its parent), any other as long as the builder.
+    IRequestHandler* m_requestHandler = nullptr;
+    QPointer<QObject> m_handlerGuard;
+    std::unique_ptr<IRequestHandler> m_ownedHandler;
     // The factory of the layer waited for; the build moves on only once the
     // factory's own call has returned, so it can go then.
     std::unique_ptr<MapLayerFactory> m_factory;

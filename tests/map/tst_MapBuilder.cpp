@@ -37,7 +37,7 @@ private slots:
     void init();
     void cleanup();
 
-    void serverLayerAsksForImagesOnlyOnceUnlocked();
+    void serverLayerAsksForImagesOnlyOnceUnlockedEvenAfterTheBuilderIsGone();
     void sampleServicesBuildThePlanAndTheServerLayer();
     void tileServicesGetACacheUnlessTheThemeDisablesIt_data();
     void tileServicesGetACacheUnlessTheThemeDisablesIt();
@@ -73,18 +73,18 @@ void TestMapBuilder::cleanup()
     f.tearDown();
 }
 
-void TestMapBuilder::serverLayerAsksForImagesOnlyOnceUnlocked()
+void TestMapBuilder::serverLayerAsksForImagesOnlyOnceUnlockedEvenAfterTheBuilderIsGone()
 {
-    OpenBuilder builder(map.get(), MapExtent(6860600, 6860000, 650800, 650000), XmlAnswer::parseText("<S/>"),
-                        {"OrvikID"});
+    auto builder = std::make_unique<OpenBuilder>(map.get(), MapExtent(6860600, 6860000, 650800, 650000),
+                                                 XmlAnswer::parseText("<S/>"), QStringList{"OrvikID"});
     IRequestHandler* carried = nullptr;
-    builder.addEventListener(MapBuilderEvent::MAP_BUILT,
-                             [&](Event& e) { carried = static_cast<MapBuilderEvent&>(e).requestHandler(); });
-    builder.instanciateLayers();
+    builder->addEventListener(MapBuilderEvent::MAP_BUILT,
+                              [&](Event& e) { carried = static_cast<MapBuilderEvent&>(e).requestHandler(); });
+    builder->instanciateLayers();
     QVERIFY(dynamic_cast<RequestHandler*>(carried));
     QVERIFY(carried->mapLayer());
     // Scale bar at the bottom left, in the map style.
-    const MapTypeOptions options = builder.getMapTypeOptionsForOrvik();
+    const MapTypeOptions options = builder->getMapTypeOptionsForOrvik();
     QCOMPARE(options.getValue(MapTypeOptions::SCALE_TYPE).toString(), QStringLiteral("Vector Gmaps Style"));
     QCOMPARE(options.getValue(MapTypeOptions::SCALE_POSITION_CORNER).toString(), QStringLiteral("bottomleft"));
     QCOMPARE(options.getValue(MapTypeOptions::SCALE_POSITION_PADDING).toString(), QStringLiteral("15 15 15 10"));
@@ -94,6 +94,8 @@ void TestMapBuilder::serverLayerAsksForImagesOnlyOnceUnlocked()
     map->resetExtent();
     QTest::qWait(200);
     QVERIFY(server->commands("BuildMap").isEmpty());
+    // The server layer keeps its handler after the builder is gone.
+    builder.reset();
     carried->unlock();
     map->resetExtent();
     QTRY_COMPARE(server->commands("BuildMap").size(), 1);
