@@ -1,5 +1,6 @@
 #include "map/ClickMapToolHandler.h"
 
+#include "app/CapabilitiesConfig.h"
 #include "app/IMapManager.h"
 #include "app/TextSearch.h"
 #include "map/IMainResultsController.h"
@@ -58,12 +59,18 @@ void ClickMapToolHandler::setMapContainer(MapContainer* container)
         container->addEventListener(MapEvent::ON_CLICK_MAP_INFO, this, &ClickMapToolHandler::onClickMapInfo);
 }
 
+QString ClickMapToolHandler::activeLayer() const
+{
+    return m_activeLayer.isEmpty() ? CapabilitiesConfig::clickActiveLayer : m_activeLayer;
+}
+
 void ClickMapToolHandler::onClickMapInfo(MapEvent& event)
 {
     if (event.isDefaultPrevented() || !RequestManager::IS_ONLINE || !event.clickCoord)
         return;
+    const QString layer = activeLayer();
     const QString command =
-        FormatterFactory::getInstance()->createObjectClickCommand(*event.clickCoord, event.tolerance, m_activeLayer);
+        FormatterFactory::getInstance()->createObjectClickCommand(*event.clickCoord, event.tolerance, layer);
     QPointer<ClickMapToolHandler> self(this);
     // With an active layer the user keeps tapping while the query runs.
     RequestManager::getInstance()->sendRequest(
@@ -72,7 +79,7 @@ void ClickMapToolHandler::onClickMapInfo(MapEvent& event)
             if (self)
                 self->readClickAnswer(xml.root());
         },
-        std::nullopt, !m_activeLayer.isEmpty(), false);
+        std::nullopt, !layer.isEmpty(), false);
 }
 
 void ClickMapToolHandler::readClickAnswer(const pugi::xml_node& answer)

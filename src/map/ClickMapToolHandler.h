@@ -28,8 +28,10 @@ public:
     explicit ClickMapToolHandler(QObject* parent = nullptr);
     ~ClickMapToolHandler() override;
 
-    // Layer queried by a single tap; empty when the theme names none.
-    const QString& activeLayer() const { return m_activeLayer; }
+    // Layer queried by a single tap: the one set here, else the one the
+    // loaded theme names (the theme loader cannot reach this library); empty
+    // when neither does.
+    QString activeLayer() const;
     void setActiveLayer(const QString& layer) { m_activeLayer = layer; }
 
     IMainResultsController* mainResultController() const { return m_mainResultController; }

@@ -1,5 +1,7 @@
 #include "map/MapInstaller.h"
 
+#include "map/ClickMapToolHandler.h"
+
 #include "app/ActionEvent.h"
 #include "app/AnalysisManagerBase.h"
 #include "app/ApplicationManager.h"
@@ -89,6 +91,13 @@ void installLegendManagers(OrvikMobileGP& application, MapManager* mapManager)
     application.setLayerSwitchManager(switcher);
 }
 
+void installClickHandler(OrvikMobileGP& application, MapManager* mapManager)
+{
+    auto* handler = new ClickMapToolHandler(&application);
+    handler->setMapManager(mapManager);
+    application.clickMapToolHandler = handler;
+}
+
 void installMapView(OrvikMobileGP& application)
 {
     // One map screen per run; it is brought back rather than made again.
@@ -117,5 +126,6 @@ void MapInstaller::install(OrvikMobileGP& application)
 {
     MapManager* mapManager = installMapManager(application);
     installLegendManagers(application, mapManager);
+    installClickHandler(application, mapManager);
     installMapView(application);
 }

@@ -4,6 +4,7 @@
 
 #include "app/IMapManager.h"
 #include "app/TextSearch.h"
+#include "app/CapabilitiesConfig.h"
 #include "map/ClickMapToolHandler.h"
 #include "map/IMainResultsController.h"
 #include "map/IResultController.h"
@@ -159,6 +160,7 @@ void tst_ClickMapToolHandler::cleanup()
     m_map.reset();
     m_results.reset();
     QLocale::setDefault(QLocale::c());
+    CapabilitiesConfig::clickActiveLayer = QString();
     RequestManager::resetInstance();
     EventBroker::clearAllSubscriptions();
     DebugLogger::reset();
@@ -173,20 +175,26 @@ void tst_ClickMapToolHandler::hold(const QPointF& point, double tolerance)
 void tst_ClickMapToolHandler::holdAsksTheServer_data()
 {
     QTest::addColumn<QString>("activeLayer");
+    QTest::addColumn<QString>("themeActiveLayer");
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("locks");
-    QTest::newRow("no active layer") << QString() << "ClickMap!POSITION=650.5@320@12.5" << true;
-    QTest::newRow("active layer") << "Ecoles" << "ClickMap!POSITION=650.5@320@12.5!OBJETCLICK=-1@Ecoles" << false;
+    QTest::newRow("no active layer") << QString() << QString() << "ClickMap!POSITION=650.5@320@12.5" << true;
+    QTest::newRow("active layer") << "Ecoles" << QString()
+                                  << "ClickMap!POSITION=650.5@320@12.5!OBJETCLICK=-1@Ecoles" << false;
+    QTest::newRow("active layer of the loaded theme")
+        << QString() << "Parcelles" << "ClickMap!POSITION=650.5@320@12.5!OBJETCLICK=-1@Parcelles" << false;
 }
 
 void tst_ClickMapToolHandler::holdAsksTheServer()
 {
     QFETCH(QString, activeLayer);
+    QFETCH(QString, themeActiveLayer);
     QFETCH(QString, action);
     QFETCH(bool, locks);
     // Numbers are written the server's way whatever the user's language.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     m_handler->setActiveLayer(activeLayer);
+    CapabilitiesConfig::clickActiveLayer = themeActiveLayer;
     int locked = 0;
     RequestManager::getInstance()->addEventListener(RequestManager::LOCK_APPLICATION, [&locked](Event&) { ++locked; });
 
