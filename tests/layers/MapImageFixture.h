@@ -7,6 +7,7 @@
 #include "FakeMapImages.h"
 #include "FakeServer.h"
 #include "TestRequestHandler.h"
+#include "TestSession.h"
 
 #include "layers/ComponentLayer.h"
 #include "layers/NotStaticImage.h"
@@ -36,16 +37,7 @@ public:
         server.clearRequests();
         server.clearFaults();
         images.install();
-        auto config = std::make_shared<ServerConfig>();
-        config->setServerAddress(server.baseUrl().toString().chopped(1));
-        config->setFolder("/demo/");
-        config->setServerPort("8100");
-        FormatterFactory::getInstance()->setServerConfig(config);
-        auto user = std::make_shared<User>("demo", "demo");
-        user->setId("D3M0S3SS10N");
-        FormatterFactory::getInstance()->setUser(user);
-        RequestManager::resetInstance();
-        RequestManager::IS_ONLINE = true;
+        openTestSession(server);
 
         ComponentLayer::registerKind();
         map = new MapContainer();
@@ -71,15 +63,7 @@ public:
     }
 
     // Waits for the next picture on display.
-    bool waitForPicture(int timeoutMs = 5000)
-    {
-        bool loaded = false;
-        const ListenerId id = layer->vyServerImage()->addEventListener(NotStaticImage::IMAGE_LOADED,
-                                                                      [&loaded](Event&) { loaded = true; });
-        const bool ok = QTest::qWaitFor([&loaded] { return loaded; }, timeoutMs);
-        layer->vyServerImage()->removeEventListener(NotStaticImage::IMAGE_LOADED, id);
-        return ok;
-    }
+    bool waitForPicture(int timeoutMs = 5000) { return waitForServerPicture(layer, timeoutMs); }
     // Waits until the queue has handled that many answers.
     bool waitForAnswers(int count, int timeoutMs = 5000)
     {

@@ -74,15 +74,7 @@ public:
         handler->unlock();
         map->resetExtent();
     }
-    bool waitForPicture(int timeoutMs = 5000)
-    {
-        bool loaded = false;
-        const ListenerId id = layer->vyServerImage()->addEventListener(NotStaticImage::IMAGE_LOADED,
-                                                                      [&loaded](Event&) { loaded = true; });
-        const bool ok = QTest::qWaitFor([&loaded] { return loaded; }, timeoutMs);
-        layer->vyServerImage()->removeEventListener(NotStaticImage::IMAGE_LOADED, id);
-        return ok;
-    }
+    bool waitForPicture(int timeoutMs = 5000) { return waitForServerPicture(layer, timeoutMs); }
     bool waitForEvents(int count, int timeoutMs = 5000)
     {
         return QTest::qWaitFor([this, count] { return events.size() >= count; }, timeoutMs);
