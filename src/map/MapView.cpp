@@ -7,10 +7,14 @@
 #include "map/MapManagerBase.h"
 #include "mapcore/CommandManager.h"
 #include "mapcore/FxMapContainer.h"
+#include "mapcore/AllInOneTool.h"
 #include "mapcore/LongPressInfoTool.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/PanAndPinchMappingTool.h"
 #include "mapcore/ToolManager.h"
+
+#include <QInputDevice>
+#include <QPointingDevice>
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,6 +42,16 @@ MapView::~MapView()
         delete m_mapContainer.data();
 }
 
+bool MapView::hasMultiTouchScreen()
+{
+    for (const QInputDevice* device : QInputDevice::devices()) {
+        const auto* pointing = qobject_cast<const QPointingDevice*>(device);
+        if (pointing && device->type() == QInputDevice::DeviceType::TouchScreen && pointing->maximumPoints() > 1)
+            return true;
+    }
+    return false;
+}
+
 void MapView::creationComplete()
 {
     m_created = true;
@@ -48,7 +62,12 @@ void MapView::creationComplete()
         if (m_application.longPressInfoTool)
             tools->setPersistentTools({m_application.longPressInfoTool});
         tools->setMapContainer(m_mapContainer);
-        tools->setTool<PanAndPinchMappingTool>();
+        // Pinching needs more than one finger; elsewhere the mouse tool pans,
+        // zooms on a double tap and queries on a hold.
+        if (hasMultiTouchScreen())
+            tools->setTool<PanAndPinchMappingTool>();
+        else
+            tools->setTool<AllInOneTool>();
     }
     if (auto* manager = dynamic_cast<MapManagerBase*>(m_application.mapManager)) {
         manager->setCommandManager(m_application.commandManager);

@@ -25,6 +25,8 @@ public:
 
     MapContainer* mapContainer() const { return m_mapContainer; }
     FxMapContainer* host() const { return m_host; }
+    // A touch screen that reports more than one touch point.
+    static bool hasMultiTouchScreen();
 
 protected:
     void dataChanged() override;

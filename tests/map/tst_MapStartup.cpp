@@ -2,6 +2,9 @@
 #include "MapClientRun.h"
 
 #include "map/MapManagerEvent.h"
+#include "map/MapView.h"
+#include "mapcore/AllInOneTool.h"
+#include "mapcore/ToolManager.h"
 #include "protocol/BasicPopUp.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/FormatterFactory.h"
@@ -175,6 +178,9 @@ void tst_MapStartup::laterLoginShowsTheSameMapWithoutAskingTheStartAgain()
 {
     runToMap();
     MapView* view = m_run->mapView();
+    // Without a multi-touch screen (the offscreen platform has none) the mouse tool drives the map.
+    QVERIFY(!MapView::hasMultiTouchScreen());
+    QVERIFY(dynamic_cast<AllInOneTool*>(m_run->app->toolManager->currentTool()));
     const int firstExtents = int(buildMaps().size());
     const int services = int(m_server->commands(QStringLiteral("GetServices")).size());
     m_run->actions.clear();
