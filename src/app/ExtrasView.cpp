@@ -44,12 +44,9 @@ ExtrasView::ExtrasView(Services services, QWidget* parent)
                                                                     &ExtrasView::onAddChildren);
 }
 
-ExtrasView::~ExtrasView()
-{
-    if (m_services.analysisManager)
-        m_services.analysisManager->eventSource()->removeEventListener(AnalysisManagerEvent::ON_ADD_CHILDREN, this,
-                                                                       &ExtrasView::onAddChildren);
-}
+// The registration on the analysis manager ends with this screen (its owner);
+// the manager may already be gone when the screen is destroyed.
+ExtrasView::~ExtrasView() = default;
 
 QString ExtrasView::offlineFolder()
 {

@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(sent.first().value("OUTPUTSIZE"), MapManagerDouble::SIZE);
         QCOMPARE(sent.first().value("SHOWLEGENDE"), QStringLiteral("0"));
         // Two "!" in a row after the extent part.
-        const FakeRequest& request = m_server->requests().last();
+        const FakeRequest request = m_server->requests().last();
         QVERIFY(request.value("ACTION").contains(QStringLiteral("!TOOLTIPS=0!!OUTPUTSIZE=")));
     }
 
