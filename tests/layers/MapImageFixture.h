@@ -39,22 +39,10 @@ public:
         images.install();
         openTestSession(server);
 
-        ComponentLayer::registerKind();
-        map = new MapContainer();
-        view.setMapContainer(map);
-        view.setFrameShape(QFrame::NoFrame);
-        view.resize(400, 300);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            qWarning("map view not exposed");
-        map->setExtent(START);
+        map = showTestMap(view, START);
         handler.setMapContainer(map);
 
-        MapTypeOptions layerOptions(QVariantMap{{"ScaleType", "Vector Gmaps Style"},
-                                                {"ScalePositionCorner", "bottomleft"},
-                                                {"ScalePositionPadding", "15 15 15 10"},
-                                                {"CopyrightsPositionPadding", "0 20 0 0"},
-                                                {"mapId", "OrvikID"}});
+        MapTypeOptions layerOptions(serverImageLayerOptions());
         layerOptions.merge(options);
         factory = UntiledLayerFactory::createFactory();
         factory->createNewMapLayer(map, MapType::VY_SERVER_IMAGE, layerOptions, &handler);

@@ -2,8 +2,12 @@
 
 #include "FakeServer.h"
 
+#include "layers/ComponentLayer.h"
 #include "layers/NotStaticImage.h"
 #include "layers/VYServerImageLayer.h"
+#include "mapcore/FxMapContainer.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/MapType.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/RequestManager.h"
 #include "protocol/ServerConfig.h"
@@ -36,4 +40,29 @@ inline bool waitForServerPicture(VYServerImageLayer* layer, int timeoutMs = 5000
     const bool ok = QTest::qWaitFor([&loaded] { return loaded; }, timeoutMs);
     layer->vyServerImage()->removeEventListener(NotStaticImage::IMAGE_LOADED, id);
     return ok;
+}
+
+// A new map with the component layer, shown in `view` at 400 by 300 pixels on `start`.
+inline MapContainer* showTestMap(FxMapContainer& view, const MapExtent& start)
+{
+    ComponentLayer::registerKind();
+    auto* map = new MapContainer();
+    view.setMapContainer(map);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(400, 300);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        qWarning("map view not exposed");
+    map->setExtent(start);
+    return map;
+}
+
+// The options the sample application gives its server image layer.
+inline QVariantMap serverImageLayerOptions()
+{
+    return QVariantMap{{"ScaleType", "Vector Gmaps Style"},
+                       {"ScalePositionCorner", "bottomleft"},
+                       {"ScalePositionPadding", "15 15 15 10"},
+                       {"CopyrightsPositionPadding", "0 20 0 0"},
+                       {"mapId", "OrvikID"}};
 }

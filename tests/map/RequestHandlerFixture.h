@@ -37,23 +37,11 @@ public:
         images.install();
         openTestSession(server, online);
 
-        ComponentLayer::registerKind();
-        map = new MapContainer();
-        view.setMapContainer(map);
-        view.setFrameShape(QFrame::NoFrame);
-        view.resize(400, 300);
-        view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            qWarning("map view not exposed");
-        map->setExtent(START);
+        map = showTestMap(view, START);
 
         handler = std::make_unique<RequestHandler>(map);
         handler->lock();
-        MapTypeOptions options(QVariantMap{{"ScaleType", "Vector Gmaps Style"},
-                                           {"ScalePositionCorner", "bottomleft"},
-                                           {"ScalePositionPadding", "15 15 15 10"},
-                                           {"CopyrightsPositionPadding", "0 20 0 0"},
-                                           {"mapId", "OrvikID"}});
+        MapTypeOptions options(serverImageLayerOptions());
         factory = UntiledLayerFactory::createFactory();
         factory->createNewMapLayer(map, MapType::VY_SERVER_IMAGE, options, handler.get());
         layer = dynamic_cast<VYServerImageLayer*>(map->layerManager()->getLayerById("OrvikID"));
