@@ -105,7 +105,11 @@ void tst_MarkerFactory::proxPinZoomExtentIsThreePointSixTimesTheMembers()
     const auto search = proxSearch("P");
     search->setIconPath(QString());
     BasicMarker pin;
+    // The plus sign over the top-right corner is part of what the pin covers.
+    const QPointF corner(pin.width() + 2, -2);
+    QVERIFY(!pin.boundingRect().contains(corner));
     pin.setClustered(true);
+    QVERIFY(pin.boundingRect().contains(corner));
     pin.setClusteredData({MarkerModel(proxResult(search, "3", 100, 50)), MarkerModel(proxResult(search, "1", 200, 100))});
     QCOMPARE(pin.uniqueId(), QStringLiteral("P@1@3"));
     std::optional<MapExtent> zoomed;
