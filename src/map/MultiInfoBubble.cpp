@@ -16,18 +16,23 @@ MultiInfoBubble::~MultiInfoBubble()
         m_pickList->close();
 }
 
+const IMarkerClusterizable* MultiInfoBubble::cluster() const
+{
+    return dynamic_cast<const IMarkerClusterizable*>(marker().get());
+}
+
 int MultiInfoBubble::memberCount() const
 {
-    const auto* cluster = dynamic_cast<const IMarkerClusterizable*>(marker().get());
-    return cluster ? int(cluster->clusteredData().size()) : 0;
+    const IMarkerClusterizable* group = cluster();
+    return group ? int(group->clusteredData().size()) : 0;
 }
 
 SearchResultModelPtr MultiInfoBubble::memberResult(int index) const
 {
-    const auto* cluster = dynamic_cast<const IMarkerClusterizable*>(marker().get());
-    if (!cluster)
+    const IMarkerClusterizable* group = cluster();
+    if (!group)
         return nullptr;
-    const QList<MarkerModel> members = cluster->clusteredData();
+    const QList<MarkerModel> members = group->clusteredData();
     if (members.isEmpty())
         return nullptr;
     const int n = int(members.size());
@@ -50,19 +55,19 @@ MarkerModel MultiInfoBubble::markerModel() const
 void MultiInfoBubble::setSrm(const SearchResultModelPtr& srm)
 {
     MobileInfoBubble::setSrm(srm);
-    if (dynamic_cast<const IMarkerClusterizable*>(marker().get()))
+    if (cluster())
         setLines(QString::number(memberCount()) + RESULTS_SUFFIX, QString(""));
 }
 
 void MultiInfoBubble::click()
 {
-    const auto* cluster = dynamic_cast<const IMarkerClusterizable*>(marker().get());
-    if (!cluster)
+    const IMarkerClusterizable* group = cluster();
+    if (!group)
         return;
     if (m_pickList)
         m_pickList->close();
     QVariantList rows;
-    for (const MarkerModel& member : cluster->clusteredData()) {
+    for (const MarkerModel& member : group->clusteredData()) {
         const SearchResultModelPtr result = member.shownResult();
         rows.append(result ? result->name() : QString(""));
     }

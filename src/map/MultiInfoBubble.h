@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class IMarkerClusterizable;
 class ListChangeEvent;
 class PickAnchorPopUp;
 
@@ -33,6 +34,8 @@ protected:
 
 private:
     void onPick(ListChangeEvent& event);
+    // The marker as a cluster, or none.
+    const IMarkerClusterizable* cluster() const;
     int memberCount() const;
 
     int m_index = 0;

@@ -1,3 +1,4 @@
+#include "../app/AppTestSupport.h"
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
 #include "MapTestSession.h"
@@ -103,14 +104,6 @@ public:
     int resets = 0;
 };
 
-int panLogCount()
-{
-    int count = 0;
-    for (const DebugMessage& m : DebugLogger::cacheLog())
-        count += m.message().startsWith(QStringLiteral("panBy: "));
-    return count;
-}
-
 QString lastPanLog()
 {
     QString last;
@@ -119,15 +112,6 @@ QString lastPanLog()
             last = m.message();
     }
     return last;
-}
-
-bool logged(const QString& text)
-{
-    for (const DebugMessage& m : DebugLogger::cacheLog()) {
-        if (m.message() == text)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -293,7 +277,7 @@ void tst_InfoBubbleManagerBase::bubbleIsHeldInViewNearEveryEdge()
     const QPointF centre((extent.west + extent.east) / 2, (extent.south + extent.north) / 2);
     QCOMPARE(QLineF(centre, QPointF(marker->centerX(), marker->centerY())).length() < 1e-6, recentred);
     QCOMPARE(lastPanLog(), pan);
-    QCOMPARE(panLogCount(), pan.isEmpty() ? 0 : 1);
+    QCOMPARE(loggedCount(QStringLiteral("panBy: ")), pan.isEmpty() ? 0 : 1);
 }
 
 void tst_InfoBubbleManagerBase::arrowTipStandsOverTheMarker()
@@ -334,7 +318,7 @@ void tst_InfoBubbleManagerBase::withoutFactoryNothingIsShown()
     QTest::qWait(10);
     QVERIFY(!m_manager->getInfoBubble(marker));
     QVERIFY(!m_manager->shownInfoBubble());
-    QVERIFY(logged(InfoBubbleManagerBase::NO_FACTORY_LOG));
+    QVERIFY(loggedCount(InfoBubbleManagerBase::NO_FACTORY_LOG));
 }
 
 void tst_InfoBubbleManagerBase::proximityResultIsHighlightedEachTimeItIsShown()
@@ -495,7 +479,7 @@ void tst_InfoBubbleManagerBase::sheetRequestFillsOrHidesTheSheet()
     QVERIFY(!sheet.visible);
     QVERIFY(!sheet.inLayout);
     QCOMPARE(openedEvents, 1);
-    QVERIFY(logged(InfoBubbleManagerBase::NO_SHEET_LOG));
+    QVERIFY(loggedCount(InfoBubbleManagerBase::NO_SHEET_LOG));
 }
 
 void tst_InfoBubbleManagerBase::linksOpenOnlyWebAddresses_data()

@@ -1,3 +1,4 @@
+#include "../app/AppTestSupport.h"
 #include "MarkerTestSupport.h"
 
 #include "app/MobileConstants.h"
@@ -37,15 +38,6 @@ std::shared_ptr<NonGraphicMarker> markerOf(const MarkerModel& model)
     auto marker = std::make_shared<NonGraphicMarker>();
     marker->setModel(model);
     return marker;
-}
-
-bool logged(const QString& text)
-{
-    for (const DebugMessage& m : DebugLogger::cacheLog()) {
-        if (m.message() == text)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -154,11 +146,11 @@ void tst_MobileInfoBubble::modelFollowsTheMarkersKind()
     bubble.setMarker(markerOf(MarkerModel(plain)));
     QVERIFY(!bubble.model());
     QCOMPARE(bubble.srm(), plain);
-    QVERIFY(!logged(MobileInfoBubble::BAD_MODEL_LOG));
+    QVERIFY(!loggedCount(MobileInfoBubble::BAD_MODEL_LOG));
 
     bubble.setMarker(markerOf(MarkerModel()));
     QVERIFY(!bubble.model());
-    QVERIFY(logged(MobileInfoBubble::BAD_MODEL_LOG));
+    QVERIFY(loggedCount(MobileInfoBubble::BAD_MODEL_LOG));
 }
 
 void tst_MobileInfoBubble::clusterShowsHowManyResultsItHolds()
@@ -233,7 +225,7 @@ void tst_MobileInfoBubble::tapOpensTheSheetOnlyWithAnInfoName()
     bubble.click();
     if (infoName.isEmpty()) {
         QVERIFY(m_goTo.isEmpty());
-        QVERIFY(logged(MobileInfoBubble::NO_INFO_SHEET_LOG));
+        QVERIFY(loggedCount(MobileInfoBubble::NO_INFO_SHEET_LOG));
         return;
     }
     QCOMPARE(m_goTo.size(), 1);
