@@ -502,6 +502,7 @@ void tst_InfoBubbleManagerBase::linksOpenOnlyWebAddresses()
     InfoBubbleEvent click(InfoBubbleEvent::ON_LINK_CLICKED, bubble, nullptr, link);
     bubble->dispatchEvent(click);
     QCOMPARE(opened.size(), opens ? 1 : 0);
+    QCOMPARE(loggedCount(QStringLiteral("Lien refusé")), opens ? 0 : 1);
     if (opens)
         QCOMPARE(opened.first(), QUrl(link));
 }

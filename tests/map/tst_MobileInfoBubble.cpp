@@ -18,6 +18,8 @@
 #include "protocol/ListChangeEvent.h"
 #include "protocol/PickAnchorPopUp.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -56,6 +58,7 @@ private slots:
     void factoryChoosesTheBubbleByClustering();
     void tapOpensTheSheetOnlyWithAnInfoName_data();
     void tapOpensTheSheetOnlyWithAnInfoName();
+    void pointerClickOnTheBubbleOpensTheSheet();
     void pickedMemberOpensItsSheet_data();
     void pickedMemberOpensItsSheet();
     void labelsKeepClearOfTheApplicationsEdges();
@@ -230,6 +233,30 @@ void tst_MobileInfoBubble::tapOpensTheSheetOnlyWithAnInfoName()
     }
     QCOMPARE(m_goTo.size(), 1);
     QCOMPARE(m_goTo.first().viewId, MobileConstants::INFOSHEET_VIEW);
+    QCOMPARE(m_goTo.first().data.value<SearchResultModelPtr>(), result);
+}
+
+void tst_MobileInfoBubble::pointerClickOnTheBubbleOpensTheSheet()
+{
+    const SearchResultModelPtr result = namedResult(QStringLiteral("Jaurès"), QStringLiteral("FicheEcole"));
+    QGraphicsScene scene(0, 0, 360, 400);
+    QGraphicsView view(&scene);
+    view.resize(360, 400);
+    auto* bubble = new MobileInfoBubble(m_application.get());
+    scene.addItem(bubble);
+    bubble->setMarker(markerOf(MarkerModel(result)));
+    bubble->validateNow();
+    bubble->setPos(40, 60);
+    bubble->setVisible(true);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QPoint outside = view.mapFromScene(QPointF(20, 40));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, outside);
+    QVERIFY(m_goTo.isEmpty());
+    const QPoint inside = view.mapFromScene(bubble->mapToScene(QPointF(bubble->width() / 2, bubble->height() / 2)));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, inside);
+    QCOMPARE(m_goTo.size(), 1);
     QCOMPARE(m_goTo.first().data.value<SearchResultModelPtr>(), result);
 }
 
