@@ -14,6 +14,7 @@
 #include "protocol/OverlayPopUpHost.h"
 #include "protocol/RequestManager.h"
 
+#include <QGraphicsScene>
 #include <QtTest>
 
 namespace {
@@ -46,6 +47,7 @@ private slots:
     void resultTooltipShowsTheValueOnlyWhenThere();
     void positionMarkerTurnsToTheHeadingAndSitsOnItsCentre_data();
     void positionMarkerTurnsToTheHeadingAndSitsOnItsCentre();
+    void markersGroupGoingFirstLeavesTheMarkersToTheirSet();
 };
 
 void tst_MarkerFactory::factoryChoosesTheMarkerByManager()
@@ -211,6 +213,34 @@ void tst_MarkerFactory::positionMarkerTurnsToTheHeadingAndSitsOnItsCentre()
     position->setRotation(0);
     manager.refreshMarkersPosition();
     QCOMPARE(position->rotation(), rotation);
+}
+
+void tst_MarkerFactory::markersGroupGoingFirstLeavesTheMarkersToTheirSet()
+{
+    MapContainer map(400, 400);
+    map.setExtent(MapExtent(400, 0, 400, 0), false);
+    MapManagerBase mapManager;
+    mapManager.setMapContainer(&map);
+    QGraphicsScene scene;
+    auto* canvas = new OverlayCanvas();
+    scene.addItem(canvas);
+    canvas->setSize(400, 400);
+    FactoryRegistry registry;
+    GeolocationMarkerManager manager;
+    manager.setMarkersContainer(canvas);
+    manager.setMapManager(&mapManager);
+    manager.setMultiMarkerManager(&registry);
+    const IMarkerPtr marker = manager.addMarker(searchResult("GEO", "FAKE_SRM", 100, 300), "GEO||FAKE_SRM");
+    auto* item = dynamic_cast<QGraphicsItem*>(marker.get());
+    QCOMPARE(item->scene(), &scene);
+
+    delete canvas;
+    QVERIFY(!item->parentItem());
+    QVERIFY(!item->scene());
+    QVERIFY(!manager.markersContainer());
+    // The set still refreshes its marker without a group to place it in.
+    manager.refreshMarkersPosition();
+    QCOMPARE(manager.getMarkers().size(), 1);
 }
 
 QTEST_MAIN(tst_MarkerFactory)
