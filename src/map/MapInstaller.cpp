@@ -17,7 +17,9 @@
 #include "map/MapManager.h"
 #include "map/MapManagerEvent.h"
 #include "map/MapView.h"
+#include "map/GeolocationMarkerManager.h"
 #include "map/IMapProxSearchManager.h"
+#include "map/MarkerFactory.h"
 #include "map/MarkerManagerFactory.h"
 #include "map/MobileMarkerManager.h"
 #include "map/MultiMarkerManager.h"
@@ -116,20 +118,30 @@ void installMarkerRegistry(OrvikMobileGP& application, MapManager* mapManager)
     factory->setMapManager(mapManager);
     // Proximity-search sets take their search's icon and answer taps.
     factory->setBasicMarkerManager([] { return new MobileMarkerManager(); });
-    for (const QString& id : {MultiMarkerManager::SEARCH_MARKER_MANAGER_ID, MultiMarkerManager::ITINERAIRE_MARKER_MANAGER_ID,
+    for (const QString& id : {MultiMarkerManager::SEARCH_MARKER_MANAGER_ID,
+                              MultiMarkerManager::ITINERAIRE_MARKER_MANAGER_ID,
                               MultiMarkerManager::GEOCODING_MARKER_MANAGER_ID})
         factory->setMarkerManagerClass(id, [] { return new ResultsMarkerManager(); });
     factory->setMarkerManagerClass(MultiMarkerManager::OFFLINE_MARKER_MANAGER_ID,
                                    [] { return new OfflineMarkerManager(); });
+    factory->setMarkerManagerClass(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID,
+                                   [] { return new GeolocationMarkerManager(); });
     application.markerManagerFactory = factory;
+    // Only the device position is a display marker of its own.
+    auto* markers = new MarkerFactory();
+    application.markerFactory = markers;
 
     auto* registry = new MultiMarkerManager(&application);
+    registry->setMarkerFactory(markers);
     registry->setMarkerManagerFactory(factory);
     registry->setProxSearchManager(searches);
     registry->setMapManager(mapManager);
     application.multiMarkerManager = registry;
-    // The factory is no QObject: it goes with the registry.
-    QObject::connect(registry, &QObject::destroyed, [factory] { delete factory; });
+    // The factories are no QObjects: they go with the registry.
+    QObject::connect(registry, &QObject::destroyed, [factory, markers] {
+        delete factory;
+        delete markers;
+    });
 }
 
 void installMapView(OrvikMobileGP& application)

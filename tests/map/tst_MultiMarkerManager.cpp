@@ -5,7 +5,9 @@
 #include "map/MapInstaller.h"
 #include "map/MapManager.h"
 #include "map/OfflineMarkerManager.h"
+#include "map/GeolocationMarkerManager.h"
 #include "map/IMapProxSearchManager.h"
+#include "map/MarkerFactory.h"
 #include "map/MapManagerBase.h"
 #include "map/MarkerManager.h"
 #include "map/MarkerManagerCountEvent.h"
@@ -364,6 +366,10 @@ void tst_MultiMarkerManager::theApplicationGetsOneRegistryWhoseSetsFollowTheirId
     }
     registry->addMarker(MultiMarkerManager::OFFLINE_MARKER_MANAGER_ID);
     QVERIFY(qobject_cast<OfflineMarkerManager*>(registry->markerManager(MultiMarkerManager::OFFLINE_MARKER_MANAGER_ID)));
+    registry->addMarker(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID);
+    QVERIFY(qobject_cast<GeolocationMarkerManager*>(
+        registry->markerManager(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID)));
+    QCOMPARE(registry->markerFactory(), application.markerFactory);
     registry->addMarker("Écoles");
     auto* search = registry->markerManager("Écoles");
     QVERIFY(qobject_cast<MobileMarkerManager*>(search));
