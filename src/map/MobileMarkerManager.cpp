@@ -281,7 +281,7 @@ void MobileMarkerManager::lookUpIcon()
     const QString path = search->iconPath();
     const QImage cached = ImageSyncManager::getFileLocalCache(path);
     if (!cached.isNull()) {
-        takeIconAnswer(path, {}, cached);
+        takeStoredIcon(cached);
         return;
     }
     if (!ImageSyncManager::useMe()) {
@@ -302,10 +302,7 @@ void MobileMarkerManager::takeIconAnswer(const QString& key, const QByteArray& b
         return;
     if (!image.isNull()) {
         ImageSyncManager::putFileLocal(key, image);
-        // The icon store keeps icons already scaled for the screen: drawn at their own size.
-        m_pinImage = image;
-        m_pinRectangle = QRect(0, 0, clampedPinSide(image.width()), clampedPinSide(image.height()));
-        refreshMarkersPosition();
+        takeStoredIcon(image);
         return;
     }
     const QImage decoded = QImage::fromData(bytes);
@@ -314,6 +311,14 @@ void MobileMarkerManager::takeIconAnswer(const QString& key, const QByteArray& b
         return;
     }
     takeLoadedIcon(decoded);
+}
+
+void MobileMarkerManager::takeStoredIcon(const QImage& image)
+{
+    // The icon store keeps icons already scaled for the screen: drawn at their own size.
+    m_pinImage = image;
+    m_pinRectangle = QRect(0, 0, clampedPinSide(image.width()), clampedPinSide(image.height()));
+    refreshMarkersPosition();
 }
 
 void MobileMarkerManager::loadIconUrl(const QString& url)

@@ -113,7 +113,9 @@ private:
     void createOverlay();
     void onContainerResized();
     void loadIconUrl(const QString& url);
+    // The icon store's answer: a key and an image, or a key and bytes.
     void takeIconAnswer(const QString& key, const QByteArray& bytes, const QImage& image);
+    void takeStoredIcon(const QImage& image);
     // Paints the highlight frame of a pin whose top-left corner is (x, y).
     void paintHighlight(double x, double y, const QRect& rectangle);
     void updateElement();

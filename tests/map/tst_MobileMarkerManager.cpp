@@ -12,6 +12,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/OverlayPopUpHost.h"
 #include "protocol/RequestManager.h"
+#include "storage/IIconLabelSource.h"
 #include "storage/ImageSyncManager.h"
 
 #include <QBuffer>
@@ -44,6 +45,13 @@ public:
         return search;
     }
     QList<std::shared_ptr<ProxSearch>> searches;
+};
+
+// The icon store keeps an icon under the label of the search that shows it.
+class IconLabelsDouble : public IIconLabelSource {
+public:
+    QString labelForIconPath(const QString& iconPath) const override { return labels.value(iconPath); }
+    QHash<QString, QString> labels;
 };
 
 bool logged(const QString& text)
@@ -110,6 +118,7 @@ private slots:
     void resizedGroupGetsABitmapOfItsSizeWithThePinsRepainted();
     void refreshBeforeTheFirstExtentPaintsNothing();
     void proximityIconComesFromItsUrl();
+    void iconKeptInMemoryIsDrawnAtItsOwnSize();
     void unloadableOrUnknownIconKeepsTheBlankPin();
     void resultsSetWithoutBlankPinRectangleKeepsTheModelForLater();
     void offlineSetPicksEditOrAddedPins();
@@ -325,6 +334,25 @@ void tst_MobileMarkerManager::proximityIconComesFromItsUrl()
     QTRY_VERIFY(manager.pinRectangle() && manager.pinRectangle()->size() == QSize(30, 45));
     QCOMPARE(manager.overlayBitmap().pixel(200, 280), QColor(Qt::red).rgba());
     QVERIFY(BitmapMarkerFixture::transparentAt(manager.overlayBitmap(), 184, 280));
+}
+
+void tst_MobileMarkerManager::iconKeptInMemoryIsDrawnAtItsOwnSize()
+{
+    // Kept icons were scaled for the screen when they were stored.
+    m_host->setScreenDensity(320);
+    IconLabelsDouble labels;
+    labels.labels.insert("http://icons/poi.png", "Écoles");
+    ImageSyncManager::setProxSearchSource(&labels);
+    ImageSyncManager::putFileLocal("Écoles", BitmapMarkerFixture::icon(30, 45, Qt::red));
+    m_searches.add(QStringLiteral("Écoles"), "http://icons/poi.png");
+
+    BitmapMarkerFixture f;
+    MobileMarkerManager manager;
+    manager.setMarkersContainer(f.canvas);
+    manager.setMapContainer(f.map);
+    manager.setId(QStringLiteral("Écoles"));
+    QCOMPARE(manager.pinRectangle(), std::optional<QRect>(QRect(0, 0, 30, 45)));
+    ImageSyncManager::reset();
 }
 
 void tst_MobileMarkerManager::unloadableOrUnknownIconKeepsTheBlankPin()
