@@ -341,16 +341,9 @@ void MobileMarkerManager::takeLoadedIcon(const QImage& content)
     if (content.isNull())
         return;
     const double factor = getScaleFactor();
-    const QSize size(clampedPinSide(content.width() * factor), clampedPinSide(content.height() * factor));
-    QImage pin(size, QImage::Format_ARGB32_Premultiplied);
-    pin.fill(Qt::transparent);
-    {
-        QPainter painter(&pin);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), size), content);
-    }
-    m_pinImage = pin;
-    m_pinRectangle = pin.rect();
+    m_pinImage = SyncBitmapImage::drawnAt(
+        content, QSize(clampedPinSide(content.width() * factor), clampedPinSide(content.height() * factor)));
+    m_pinRectangle = m_pinImage.rect();
     processInErrorMarkers();
     refreshMarkersPosition();
 }
