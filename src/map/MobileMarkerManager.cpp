@@ -107,6 +107,7 @@ void MobileMarkerManager::createOverlay()
     if (!container)
         return;
     // An image needs at least one pixel each way, also while the group has no size yet.
+    m_painter.reset();
     const int width = std::max(1, int(std::ceil(container->width())));
     const int height = std::max(1, int(std::ceil(container->height())));
     m_overlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -127,17 +128,12 @@ void MobileMarkerManager::onContainerResized()
 
 void MobileMarkerManager::refreshMarkersPosition(Event* event)
 {
+    // A refresh started by a listener of an outer one's events paints afresh.
+    m_painter.reset();
     if (!m_overlay.isNull())
         m_overlay.fill(QColor::fromRgba(FILL_BACKGROUND));
-    {
-        // One painter for every pin of the refresh.
-        std::optional<QPainter> painter;
-        if (!m_overlay.isNull())
-            painter.emplace(&m_overlay);
-        m_painter = painter ? &*painter : nullptr;
-        MarkerManager::refreshMarkersPosition(event);
-        m_painter = nullptr;
-    }
+    MarkerManager::refreshMarkersPosition(event);
+    m_painter.reset();
     updateElement();
 }
 
@@ -214,10 +210,10 @@ void MobileMarkerManager::placeMarker(const IMarkerPtr& marker)
     if (m_overlay.isNull())
         return;
 
-    std::optional<QPainter> ownPainter;
-    QPainter* painter = m_painter;
-    if (!painter)
-        painter = &ownPainter.emplace(&m_overlay);
+    // One painter serves every pin of a refresh.
+    if (!m_painter)
+        m_painter = std::make_unique<QPainter>(&m_overlay);
+    QPainter* painter = m_painter.get();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(QPointF(x, y), infos->image, rectangle);
 

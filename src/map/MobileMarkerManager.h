@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -126,7 +127,7 @@ private:
     std::optional<QRect> m_pinRectangle;
     std::optional<QPointF> m_clusterOffset;
     // Open while a refresh paints its pins.
-    QPainter* m_painter = nullptr;
+    std::unique_ptr<QPainter> m_painter;
     ImageLoader* m_iconLoader = nullptr;
     // Answers for an earlier id are dropped.
     quint64 m_iconGeneration = 0;
