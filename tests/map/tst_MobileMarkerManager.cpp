@@ -4,6 +4,7 @@
 #include "app/ProxSearch.h"
 #include "map/IMapProxSearchManager.h"
 #include "map/MarkerBitmapElement.h"
+#include "map/MarkerManagerEvent.h"
 #include "map/MobileMarkerManager.h"
 #include "map/NonGraphicMarker.h"
 #include "map/OfflineMarkerManager.h"
@@ -114,6 +115,7 @@ private slots:
     void tapsAreMeasuredToTheMiddleOfThePin_data();
     void tapsAreMeasuredToTheMiddleOfThePin();
     void iconArrivingLateRepaintsAndEarlyMarkersKeepTheBlankSize();
+    void refreshFromAListenerOfARefreshStillPaintsThePins();
     void hidingClearsTheBitmapAndShowingRepaints();
     void resizedGroupGetsABitmapOfItsSizeWithThePinsRepainted();
     void refreshBeforeTheFirstExtentPaintsNothing();
@@ -267,6 +269,21 @@ void tst_MobileMarkerManager::iconArrivingLateRepaintsAndEarlyMarkersKeepTheBlan
     const IMarkerPtr late =
         manager.addMarker(BitmapMarkerFixture::result("2", 300, 300), BitmapMarkerFixture::markerId("2"));
     QCOMPARE(QSizeF(late->width(), late->height()), QSizeF(40, 60));
+}
+
+void tst_MobileMarkerManager::refreshFromAListenerOfARefreshStillPaintsThePins()
+{
+    BitmapMarkerFixture f;
+    auto manager = iconSet(f, BitmapMarkerFixture::icon(20, 30));
+    manager->addMarker(BitmapMarkerFixture::result("1", 200, 300), BitmapMarkerFixture::markerId("1"), true);
+    int nested = 0;
+    manager->addEventListener(MarkerManagerEvent::ON_MARKERS_VISIBLE, [&](Event&) {
+        if (nested++ == 0)
+            manager->refreshMarkersPosition();
+    });
+    manager->refreshMarkersPosition();
+    QCOMPARE(nested, 2);
+    QVERIFY(!BitmapMarkerFixture::transparentAt(manager->overlayBitmap(), 200, 285));
 }
 
 void tst_MobileMarkerManager::hidingClearsTheBitmapAndShowingRepaints()
