@@ -106,8 +106,8 @@ void MobileMarkerManager::createOverlay()
     OverlayCanvas* container = markersContainer();
     if (!container)
         return;
-    // An image needs at least one pixel each way, also while the group has no size yet.
     m_painter.reset();
+    // An image needs at least one pixel each way, also while the group has no size yet.
     const int width = std::max(1, int(std::ceil(container->width())));
     const int height = std::max(1, int(std::ceil(container->height())));
     m_overlay = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
