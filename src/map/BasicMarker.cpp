@@ -14,26 +14,13 @@ constexpr double PLUS_SIZE = 24;
 } // namespace
 
 BasicMarker::BasicMarker(QGraphicsItem* parent)
-    : DisplayMarker(MIN_WIDTH, MIN_HEIGHT, parent)
+    : MarkerClusterFields(MIN_WIDTH, MIN_HEIGHT, parent)
     , m_loader(new ImageLoader(this))
 {
     setAcceptHoverEvents(true);
 }
 
 BasicMarker::~BasicMarker() = default;
-
-QString BasicMarker::uniqueId() const
-{
-    if (!m_uniqueId) {
-        if (m_clustered)
-            m_uniqueId = MarkerModel::clusterUniqueId(m_clusteredData);
-        else if (m_model.proxSearchSRM())
-            m_uniqueId = m_model.markerId();
-        else
-            return QString();
-    }
-    return *m_uniqueId;
-}
 
 void BasicMarker::setModel(const MarkerModel& model)
 {
@@ -49,29 +36,29 @@ void BasicMarker::setModel(const MarkerModel& model)
 
 double BasicMarker::centerX() const
 {
-    if (m_clustered)
-        return m_clusterCenterX;
+    if (clustered())
+        return clusterCenterX();
     const auto result = m_model.shownResult();
     return result ? result->centerX() : 0;
 }
 
 double BasicMarker::centerY() const
 {
-    if (m_clustered)
-        return m_clusterCenterY;
+    if (clustered())
+        return clusterCenterY();
     const auto result = m_model.shownResult();
     return result ? result->centerY() : 0;
 }
 
 void BasicMarker::setClustered(bool clustered)
 {
-    m_clustered = clustered;
+    MarkerClusterFields::setClustered(clustered);
     update();
 }
 
 void BasicMarker::setClusteredData(const QList<MarkerModel>& data)
 {
-    m_clusteredData = data;
+    MarkerClusterFields::setClusteredData(data);
     if (data.isEmpty())
         return;
     if (const auto prox = data.first().proxSearchSRM(); prox && prox->proxSearch())
@@ -96,7 +83,7 @@ void BasicMarker::showIcon(const QString& url)
 std::optional<MapExtent> BasicMarker::clusterExtent() const
 {
     QList<QPointF> points;
-    for (const MarkerModel& member : m_clusteredData)
+    for (const MarkerModel& member : clusteredData())
         if (auto p = member.position(MarkerModel::Kind::ProxSearchResult))
             points.append(*p);
     if (points.isEmpty())
@@ -115,7 +102,7 @@ void BasicMarker::zoomOnCluster()
 void BasicMarker::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     DisplayMarker::paint(painter, option, widget);
-    if (!m_clustered)
+    if (!clustered())
         return;
     // The plus sign centred on the pin's top-right corner.
     const QRectF badge(width() - PLUS_SIZE / 2, -PLUS_SIZE / 2, PLUS_SIZE, PLUS_SIZE);
