@@ -208,12 +208,13 @@ void InfoBubbleManagerBase::refreshInfoBubblePosition(bool updateMap)
     if (!bubble)
         return;
     const IMarkerPtr marker = bubble->marker();
-    if (!marker) {
+    // A marker without a position never gets its bubble placed.
+    if (!marker || !marker->hasPosition()) {
         bubble->setVisible(false);
         return;
     }
     if (!marker->isVisible()) {
-        if (!marker->hasPosition() || !updateMap) {
+        if (!updateMap) {
             bubble->setVisible(false);
             return;
         }
