@@ -4,13 +4,20 @@
 #include "map/ClusterMarkerEvent.h"
 #include "map/MarkerManager.h"
 #include "protocol/DebugLogger.h"
+#include "protocol/DensityIcons.h"
 #include "protocol/ImageLoader.h"
+#include "protocol/ScreenDensity.h"
 
 #include <QPainter>
 
 namespace {
-// The plus sign's side: 32 pixels on dense screens, 24 otherwise.
-constexpr double PLUS_SIZE = 24;
+// The plus sign's side: 32 pixels on the densest screens, 24 otherwise.
+double plusSize()
+{
+    static const double side = ScreenDensity::current() == ScreenDensity::DPI_320 ? DensityIcons::ICON_32
+                                                                                   : DensityIcons::ICON_24;
+    return side;
+}
 } // namespace
 
 BasicMarker::BasicMarker(QGraphicsItem* parent)
@@ -52,8 +59,9 @@ double BasicMarker::centerY() const
 
 void BasicMarker::setClustered(bool clustered)
 {
+    if (clustered != this->clustered())
+        prepareGeometryChange();
     MarkerClusterFields::setClustered(clustered);
-    update();
 }
 
 void BasicMarker::setClusteredData(const QList<MarkerModel>& data)
@@ -104,16 +112,29 @@ void BasicMarker::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     DisplayMarker::paint(painter, option, widget);
     if (!clustered())
         return;
-    // The plus sign centred on the pin's top-right corner.
-    const QRectF badge(width() - PLUS_SIZE / 2, -PLUS_SIZE / 2, PLUS_SIZE, PLUS_SIZE);
+    const QRectF badge = badgeRect();
+    const double side = badge.width();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(Qt::white, 2));
     painter->setBrush(QColor(0x2E7D32));
     painter->drawEllipse(badge.adjusted(2, 2, -2, -2));
     const QPointF c = badge.center();
-    const double arm = PLUS_SIZE / 4;
+    const double arm = side / 4;
     painter->drawLine(QPointF(c.x() - arm, c.y()), QPointF(c.x() + arm, c.y()));
     painter->drawLine(QPointF(c.x(), c.y() - arm), QPointF(c.x(), c.y() + arm));
+}
+
+QRectF BasicMarker::badgeRect() const
+{
+    // Centred on the pin's top-right corner.
+    const double side = plusSize();
+    return QRectF(width() - side / 2, -side / 2, side, side);
+}
+
+QRectF BasicMarker::boundingRect() const
+{
+    const QRectF pin = MarkerClusterFields::boundingRect();
+    return clustered() ? pin.united(badgeRect()) : pin;
 }
 
 void BasicMarker::hoverEnterEvent(QGraphicsSceneHoverEvent*)

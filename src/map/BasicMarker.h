@@ -38,6 +38,8 @@ public:
     // Dispatches "onZoomCluster" with clusterExtent().
     void zoomOnCluster();
 
+    // Takes in the plus sign while clustered.
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
@@ -46,6 +48,7 @@ protected:
 
 private:
     void showIcon(const QString& url);
+    QRectF badgeRect() const;
 
     MarkerModel m_model;
     QString m_iconUrl;
