@@ -8,6 +8,7 @@
 #include "app/MainConfig.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
+#include "app/IProxSearchManager.h"
 #include "app/OrvikMobileGP.h"
 #include "app/ViewNavigator.h"
 #include "map/IMapBuilder.h"
@@ -18,6 +19,14 @@
 #include "map/MapManager.h"
 #include "map/MapManagerEvent.h"
 #include "map/MapView.h"
+#include "map/GeolocationMarkerManager.h"
+#include "map/IMapProxSearchManager.h"
+#include "map/MarkerFactory.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/MobileMarkerManager.h"
+#include "map/MultiMarkerManager.h"
+#include "map/OfflineMarkerManager.h"
+#include "map/ResultsMarkerManager.h"
 #include "mapcore/MapContainer.h"
 #include "protocol/DebugLogger.h"
 
@@ -100,6 +109,45 @@ void installClickHandler(OrvikMobileGP& application, MapManager* mapManager)
     application.clickMapToolHandler = handler;
 }
 
+// The marker registry and the factory of its sets, after the bubble manager;
+// the map screen hands both the markers group.
+void installMarkerRegistry(OrvikMobileGP& application, MapManager* mapManager)
+{
+    auto* searches = dynamic_cast<IMapProxSearchManager*>(application.proxSearchManager);
+    MobileMarkerManager::setProxSearchManager(searches);
+
+    auto* factory = new MarkerManagerFactory();
+    factory->setMapManager(mapManager);
+    factory->setInfoBubbleManager(application.infoBubbleManager);
+    // Proximity-search sets take their search's icon and answer taps.
+    factory->setBasicMarkerManager([] { return new MobileMarkerManager(); });
+    for (const QString& id : {MultiMarkerManager::SEARCH_MARKER_MANAGER_ID,
+                              MultiMarkerManager::ITINERAIRE_MARKER_MANAGER_ID,
+                              MultiMarkerManager::GEOCODING_MARKER_MANAGER_ID})
+        factory->setMarkerManagerClass(id, [] { return new ResultsMarkerManager(); });
+    factory->setMarkerManagerClass(MultiMarkerManager::OFFLINE_MARKER_MANAGER_ID,
+                                   [] { return new OfflineMarkerManager(); });
+    factory->setMarkerManagerClass(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID,
+                                   [] { return new GeolocationMarkerManager(); });
+    application.markerManagerFactory = factory;
+    // Only the device position is a display marker of its own.
+    auto* markers = new MarkerFactory();
+    application.markerFactory = markers;
+
+    auto* registry = new MultiMarkerManager(&application);
+    registry->setMarkerFactory(markers);
+    registry->setMarkerManagerFactory(factory);
+    registry->setProxSearchManager(searches);
+    registry->setInfoBubbleManager(application.infoBubbleManager);
+    registry->setMapManager(mapManager);
+    application.multiMarkerManager = registry;
+    // The factories are no QObjects: they go with the registry.
+    QObject::connect(registry, &QObject::destroyed, [factory, markers] {
+        delete factory;
+        delete markers;
+    });
+}
+
 // The bubble manager and its factory; the map screen hands it the bubble group.
 void installInfoBubbles(OrvikMobileGP& application, MapManager* mapManager)
 {
@@ -145,5 +193,6 @@ void MapInstaller::install(OrvikMobileGP& application)
     installInfoBubbles(application, mapManager);
     installLegendManagers(application, mapManager);
     installClickHandler(application, mapManager);
+    installMarkerRegistry(application, mapManager);
     installMapView(application);
 }
