@@ -329,6 +329,19 @@ void TestModifGeomMarkerManager::holdOnAClusterIsLeftToTheInformationQuery()
     });
     QVERIFY(cluster != shown.cend());
     QCOMPARE((*cluster)->uniqueId(), QStringLiteral("EDIT@7_0_0@7_0_1"));
+    // The plus badge is centred 8 px right of the pin's axis and 8 px below its top.
+    const QImage overlay = f.pins->overlayBitmap().convertToFormat(QImage::Format_ARGB32);
+    const QImage badge = MobileMarkerManager::PLUS_CLUSTER_BITMAP_DATA.convertToFormat(QImage::Format_ARGB32);
+    const QPoint badgeCorner(int((*cluster)->x() + (*cluster)->width() / 2 + 8 - badge.width() / 2),
+                             int((*cluster)->y() + 8 - badge.height() / 2));
+    int compared = 0;
+    for (int y = 0; y < badge.height(); ++y)
+        for (int x = 0; x < badge.width(); ++x)
+            if (qAlpha(badge.pixel(x, y)) == 255) {
+                QCOMPARE(overlay.pixel(badgeCorner + QPoint(x, y)), badge.pixel(x, y));
+                ++compared;
+            }
+    QVERIFY(compared > 0);
     int queries = 0;
     f.map->addEventListener(MapEvent::ON_CLICK_MAP_INFO, [&queries](Event& e) {
         queries += e.isDefaultPrevented() ? 0 : 1;
