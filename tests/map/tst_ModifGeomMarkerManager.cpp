@@ -329,6 +329,11 @@ void TestModifGeomMarkerManager::holdOnAClusterIsLeftToTheInformationQuery()
     });
     QVERIFY(cluster != shown.cend());
     QCOMPARE((*cluster)->uniqueId(), QStringLiteral("EDIT@7_0_0@7_0_1"));
+    // The set names its clusters as they name themselves, so a refresh finds the same one again.
+    const IMarkerPtr same = *cluster;
+    f.pins->refreshMarkersPosition();
+    QCOMPARE(f.pins->displayedMarkers().size(), shown.size());
+    QVERIFY(f.pins->displayedMarkers().contains(same));
     // The plus badge is centred 8 px right of the pin's axis and 8 px below its top.
     const QImage overlay = f.pins->overlayBitmap().convertToFormat(QImage::Format_ARGB32);
     const QImage badge = MobileMarkerManager::PLUS_CLUSTER_BITMAP_DATA.convertToFormat(QImage::Format_ARGB32);
