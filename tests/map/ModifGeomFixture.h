@@ -31,6 +31,7 @@
 #include "FakeEditableLayer.h"
 #include "FakeServer.h"
 
+#include <QGraphicsScene>
 #include <QWidget>
 
 #include <memory>
@@ -45,9 +46,11 @@ struct ModifGeomFixture {
         popUps = std::make_unique<OverlayPopUpHost>(&window);
         IPopUpHost::setCurrent(popUps.get());
         OrvikGeometryFormatter::installOnMapContainer();
-        map.setExtent(MapExtent(6864000, 6860000, 653000, 650000), false);
-        mapManager.setMapContainer(&map);
-        mapManager.setMapBuilder(std::make_unique<MapBuilderBase>(&map, std::nullopt, XmlAnswer(), QStringList()));
+        scene.addItem(map);
+        map->setExtent(MapExtent(6864000, 6860000, 653000, 650000), false);
+        commands.setMapContainer(map);
+        mapManager.setMapContainer(map);
+        mapManager.setMapBuilder(std::make_unique<MapBuilderBase>(map, std::nullopt, XmlAnswer(), QStringList()));
         manager = std::make_unique<ModifGeomManager>();
         manager->setMapManager(&mapManager);
         manager->setNavigator(&navigator);
@@ -100,7 +103,7 @@ struct ModifGeomFixture {
 
     DrawVectorLayer* editLayer(const QString& layerName = FakeEditableLayer::LAYER_NAME) const
     {
-        return dynamic_cast<DrawVectorLayer*>(map.layerManager()->getLayerById(layerName));
+        return dynamic_cast<DrawVectorLayer*>(map->layerManager()->getLayerById(layerName));
     }
     Feature* feature(int id) const
     {
@@ -133,8 +136,9 @@ struct ModifGeomFixture {
 
     QWidget window;
     std::unique_ptr<OverlayPopUpHost> popUps;
-    MapContainer map{400, 600};
-    CommandManager commands{&map};
+    QGraphicsScene scene;
+    MapContainer* map = new MapContainer(400, 600);
+    CommandManager commands;
     MapManagerBase mapManager;
     ManagerBase navigator;
     std::unique_ptr<ModifGeomManager> manager;

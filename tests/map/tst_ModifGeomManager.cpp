@@ -3,7 +3,12 @@
 #include "../mapcore/LogCapture.h"
 
 #include "app/LoginManager.h"
+#include "map/MarkerBitmapElement.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/ModifGeomMarkerManager.h"
 #include "map/ModifGeomReportPopUp.h"
+#include "map/MultiMarkerManager.h"
+#include "map/OverlayCanvas.h"
 #include "map/ModifGeomReportPopUpPart.h"
 #include "protocol/BasicButton.h"
 #include "protocol/BasicPopUp.h"
@@ -261,6 +266,43 @@ private slots:
         QCOMPARE(m_fx->events, (QStringList{ModifGeomManagerEvent::EDITION_STARTED,
                                             ModifGeomManagerEvent::EDITION_ENDED,
                                             ModifGeomEvent::ON_MODIF_GEOM_CANCELLATION}));
+    }
+
+    void anEditPinsEveryVertexWhileTheOtherPinsHide()
+    {
+        MultiMarkerManager registry;
+        registry.setMapManager(&m_fx->mapManager);
+        auto* markers = new OverlayCanvas();
+        m_fx->scene.addItem(markers);
+        markers->setSize(400, 600);
+        MarkerManagerFactory factory;
+        factory.setMarkersContainer(markers);
+        m_fx->manager->setMarkerManagerFactory(&factory);
+        m_fx->manager->setMultiMarkerManager(&registry);
+
+        loadEdit();
+        ModifGeomMarkerManager* pins = m_fx->manager->modifGeomMarkerManager();
+        QVERIFY(pins);
+        QCOMPARE(registry.markerManager(ModifGeomManager::MODIF_GEOM_MARKER_MANAGER_ID), pins);
+        QCOMPARE(pins->id(), LAYER);
+        QCOMPARE(pins->geometryType(), GeometryType::POLYGON);
+        QCOMPARE(pins->markersContainer(), markers);
+        QCOMPARE(pins->getMarkers().size(), 8);
+
+        QStringList relayed;
+        m_fx->manager->addEventListener(ModifGeomManagerEvent::ON_START_DRAGGING,
+                                        [&relayed](Event& e) { relayed << e.type(); });
+        ModifGeomManagerEvent grab(ModifGeomManagerEvent::ON_START_DRAGGING);
+        pins->dispatchEvent(grab);
+        QCOMPARE(relayed, QStringList{ModifGeomManagerEvent::ON_START_DRAGGING});
+
+        ModifGeomFixture::pressCancel(LAYER);
+        QVERIFY(pins->getMarkers().isEmpty());
+        // The next edit reuses the same pins.
+        loadEdit();
+        QCOMPARE(m_fx->manager->modifGeomMarkerManager(), pins);
+        QCOMPARE(pins->getMarkers().size(), 8);
+        m_fx->manager->setMultiMarkerManager(nullptr);
     }
 
     void geometryCodesChooseTheShapeThatHoldsCreate_data()
