@@ -19,6 +19,9 @@
 #include "map/IProxSearchModel.h"
 #include "map/MapManagerBase.h"
 #include "map/MapViewIcons.h"
+#include "map/MarkerManagerBase.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/MultiMarkerManager.h"
 #include "map/OverlayCanvas.h"
 #include "map/RequestHandlerBase.h"
 #include "map/SuggestEvent.h"
@@ -28,6 +31,7 @@
 #include "mapcore/LongPressInfoTool.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapExtent.h"
+#include "mapcore/MapInputEvent.h"
 #include "mapcore/PanAndPinchMappingTool.h"
 #include "mapcore/ToolManager.h"
 #include "protocol/BasicAnchorPopUp.h"
@@ -440,6 +444,12 @@ void MapView::creationComplete()
 
 void MapView::giveContainers()
 {
+    if (MultiMarkerManager* registry = m_application.multiMarkerManager) {
+        registry->setMarkersContainer(m_markersCanvas);
+        registry->setInfoBubbleContainer(m_infoBubbleCanvas);
+    }
+    if (MarkerManagerFactory* factory = m_application.markerManagerFactory)
+        factory->setMarkersContainer(m_markersCanvas);
     if (m_application.commandManager)
         m_application.commandManager->setMapContainer(m_mapContainer);
     if (ToolManager* tools = m_application.toolManager) {
@@ -753,7 +763,14 @@ void MapView::onZoomPosition()
 
 std::optional<QPointF> MapView::searchResultPoint() const
 {
-    return std::nullopt;
+    MultiMarkerManager* registry = m_application.multiMarkerManager;
+    auto* results = registry
+        ? dynamic_cast<MarkerManagerBase*>(registry->markerManager(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID))
+        : nullptr;
+    if (!results || results->getMarkers().isEmpty())
+        return std::nullopt;
+    const IMarkerPtr& first = results->getMarkers().first();
+    return QPointF(first->centerX(), first->centerY());
 }
 
 void MapView::onZoomSearchResult()
@@ -771,9 +788,9 @@ void MapView::onZoomSearchResultAndPosition()
     if (!m_zoomSearchResultAndPositionInit) {
         m_zoomSearchResultAndPositionInit = true;
         if (m_mapContainer) {
-            m_mapContainer->addEventListener(QStringLiteral("mouseDown"), this,
+            m_mapContainer->addEventListener(MapInputEvent::MOUSE_DOWN, this,
                                              [this](Event&) { onMapContainerInteraction(); });
-            m_mapContainer->addEventListener(QStringLiteral("mouseWheel"), this,
+            m_mapContainer->addEventListener(MapInputEvent::MOUSE_WHEEL, this,
                                              [this](Event&) { onMapContainerInteraction(); });
         }
         if (m_geolocationManager)

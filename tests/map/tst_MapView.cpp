@@ -9,6 +9,15 @@
 #include "app/MobileConstants.h"
 #include "app/TextSearch.h"
 #include "map/MapInstaller.h"
+#include "map/MapManagerBase.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/MarkerModel.h"
+#include "map/MobileMarkerManager.h"
+#include "map/MultiMarkerManager.h"
+#include "map/OverlayCanvas.h"
+#include "map/ResultsMarkerManager.h"
+#include "mapcore/MapInputEvent.h"
+#include "protocol/SearchResultModel.h"
 #include "map/MapView.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/IPopUpHost.h"
@@ -402,7 +411,85 @@ private slots:
         QCOMPARE(view->isContentVisible(view->parametersButton()), parametersShown);
     }
 
+    void zoomToBothFramesTheResultAndThePositionUntilTheMapIsTouched()
+    {
+        MarkerRegistry registry(*shell.app);
+        MapView* view = openMap();
+        QCOMPARE(registry.registry.markersContainer(), view->markersCanvas());
+        QCOMPARE(registry.factory.markersContainer(), view->markersCanvas());
+        QCOMPARE(registry.registry.infoBubbleContainer(), view->infoBubbleCanvas());
+        MapContainer* map = view->mapContainer();
+        map->setExtent(MapExtent(7000, 5000, 3000, 1000));
+        const MapExtent start = map->getExtent();
+
+        // No search yet: both buttons leave the map alone.
+        geolocation->position = QPointF(1000, 1500);
+        view->onZoomSearchResult();
+        view->onZoomSearchResultAndPosition();
+        view->onZoomSearchResultAndPosition();
+        QCOMPARE(map->getExtent().toString(), start.toString());
+
+        registry.addResult(1000, 1000);
+        view->onZoomSearchResultAndPosition();
+        // 0 wide and 500 high, widened once to 800, then 1.6 times both ways.
+        MapExtent framed = map->getExtent();
+        QCOMPARE(framed.center().lon, 1000.0);
+        QCOMPARE(framed.center().lat, 1250.0);
+        QVERIFY2(framed.width() >= 1280 - 1e-6 && framed.height() >= 800 - 1e-6, qPrintable(framed.toString()));
+        QVERIFY(framed.width() < 1280 * 1.01 || framed.height() < 800 * 1.01);
+
+        geolocation->move(QPointF(1000, 3000));
+        QCOMPARE(map->getExtent().center().lat, 2000.0);
+        // Registered once although the button was pressed three times.
+        QCOMPARE(geolocation->hasEventListener(IGeolocationManager::ON_GEOLOCATION), true);
+        MapInputEvent press(MapInputEvent::MOUSE_DOWN, QPointF(10, 10));
+        map->dispatchEvent(press);
+        const QString afterTouch = map->getExtent().toString();
+        geolocation->move(QPointF(1000, 9000));
+        QCOMPARE(map->getExtent().toString(), afterTouch);
+
+        view->onZoomSearchResult();
+        QCOMPARE(map->getExtent().center().lon, 1000.0);
+        QCOMPARE(map->getExtent().center().lat, 1000.0);
+        view->onZoomPosition();
+        QCOMPARE(geolocation->requests, 1);
+    }
+
 private:
+    // The registry with a search-results set, as the installer will hold it.
+    struct MarkerRegistry {
+        explicit MarkerRegistry(OrvikMobileGP& app) : app(app)
+        {
+            auto* maps = dynamic_cast<MapManagerBase*>(app.mapManager);
+            factory.setMapManager(maps);
+            factory.setBasicMarkerManager([] { return new MobileMarkerManager(); });
+            factory.setMarkerManagerClass(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID,
+                                          [] { return new ResultsMarkerManager(); });
+            registry.setMarkerManagerFactory(&factory);
+            registry.setMapManager(maps);
+            app.multiMarkerManager = &registry;
+            app.markerManagerFactory = &factory;
+        }
+        ~MarkerRegistry()
+        {
+            app.multiMarkerManager = nullptr;
+            app.markerManagerFactory = nullptr;
+        }
+        void addResult(double x, double y)
+        {
+            auto result = std::make_shared<SearchResultModel>();
+            result->setNameRech(QStringLiteral("RECH"));
+            result->setChampGeo(QStringLiteral("1"));
+            result->setCenterX(x);
+            result->setCenterY(y);
+            QVERIFY(registry.addMarker(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID, MarkerModel(result),
+                                       QStringLiteral("RECH||1")));
+        }
+        OrvikMobileGP& app;
+        MarkerManagerFactory factory;
+        MultiMarkerManager registry;
+    };
+
     void proxSearches_add() { proxSearches->items << std::make_shared<MenuItem>(); }
 };
 
