@@ -21,6 +21,7 @@
 #include "map/MapView.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/IPopUpHost.h"
+#include "protocol/BasicAnchorPopUp.h"
 #include "protocol/BasicButton.h"
 #include "protocol/BasicLabel.h"
 #include "protocol/SimpleConfirmPopUp.h"
@@ -242,6 +243,20 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(exits, exitsAfter);
         QCOMPARE(view->currentState(), state);
+    }
+
+    void backKeyWithTheAnchoredListOpenClosesOnlyTheList()
+    {
+        MapView* view = openMap();
+        view->setCurrentState(MapView::MEASURE_STATE);
+        QVERIFY(view->anchor()->open());
+        view->anchor()->setAnchorDP({QStringLiteral("Distance"), QStringLiteral("Surface")});
+        QTest::keyClick(shell.window->windowHandle(), Qt::Key_Back);
+        QVERIFY(!view->anchor()->isOpen());
+        QVERIFY(!openConfirmation());
+        QCOMPARE(view->currentState(), MapView::MEASURE_STATE);
+        QTest::keyClick(shell.window->windowHandle(), Qt::Key_Back);
+        QVERIFY(openConfirmation());
     }
 
     void typingAsksSuggestionsOnceWithTheLastText()
