@@ -61,6 +61,8 @@
 
 namespace {
 
+constexpr int SCALE_BAR_ROOM = 48;
+
 QPushButton* iconButton(const QString& icon, const QString& name, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
@@ -630,7 +632,8 @@ void MapView::layoutOverlays()
     m_singleTouchNavigation->move(size.width() - m_singleTouchNavigation->width() - margin,
                                   size.height() - m_singleTouchNavigation->height() - margin);
     m_searchZoomButtons->adjustSize();
-    m_searchZoomButtons->move(margin, size.height() - m_searchZoomButtons->height() - margin);
+    // Above the scale bar of the server picture.
+    m_searchZoomButtons->move(margin, size.height() - m_searchZoomButtons->height() - SCALE_BAR_ROOM);
     m_startMeasuringButton->adjustSize();
     m_startMeasuringButton->move(size.width() - m_startMeasuringButton->width() - margin, margin);
     m_deleteModifGeomImage->move((size.width() - m_deleteModifGeomImage->width()) / 2, margin);
