@@ -8,6 +8,7 @@
 #include "app/MainConfig.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
+#include "app/IProxSearchManager.h"
 #include "app/OrvikMobileGP.h"
 #include "app/ViewNavigator.h"
 #include "map/IMapBuilder.h"
@@ -16,6 +17,14 @@
 #include "map/MapManager.h"
 #include "map/MapManagerEvent.h"
 #include "map/MapView.h"
+#include "map/GeolocationMarkerManager.h"
+#include "map/IMapProxSearchManager.h"
+#include "map/MarkerFactory.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/MobileMarkerManager.h"
+#include "map/MultiMarkerManager.h"
+#include "map/OfflineMarkerManager.h"
+#include "map/ResultsMarkerManager.h"
 #include "mapcore/MapContainer.h"
 #include "protocol/DebugLogger.h"
 
@@ -98,6 +107,43 @@ void installClickHandler(OrvikMobileGP& application, MapManager* mapManager)
     application.clickMapToolHandler = handler;
 }
 
+// The marker registry and the factory of its sets; the map screen hands both
+// the markers group.
+void installMarkerRegistry(OrvikMobileGP& application, MapManager* mapManager)
+{
+    auto* searches = dynamic_cast<IMapProxSearchManager*>(application.proxSearchManager);
+    MobileMarkerManager::setProxSearchManager(searches);
+
+    auto* factory = new MarkerManagerFactory();
+    factory->setMapManager(mapManager);
+    // Proximity-search sets take their search's icon and answer taps.
+    factory->setBasicMarkerManager([] { return new MobileMarkerManager(); });
+    for (const QString& id : {MultiMarkerManager::SEARCH_MARKER_MANAGER_ID,
+                              MultiMarkerManager::ITINERAIRE_MARKER_MANAGER_ID,
+                              MultiMarkerManager::GEOCODING_MARKER_MANAGER_ID})
+        factory->setMarkerManagerClass(id, [] { return new ResultsMarkerManager(); });
+    factory->setMarkerManagerClass(MultiMarkerManager::OFFLINE_MARKER_MANAGER_ID,
+                                   [] { return new OfflineMarkerManager(); });
+    factory->setMarkerManagerClass(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID,
+                                   [] { return new GeolocationMarkerManager(); });
+    application.markerManagerFactory = factory;
+    // Only the device position is a display marker of its own.
+    auto* markers = new MarkerFactory();
+    application.markerFactory = markers;
+
+    auto* registry = new MultiMarkerManager(&application);
+    registry->setMarkerFactory(markers);
+    registry->setMarkerManagerFactory(factory);
+    registry->setProxSearchManager(searches);
+    registry->setMapManager(mapManager);
+    application.multiMarkerManager = registry;
+    // The factories are no QObjects: they go with the registry.
+    QObject::connect(registry, &QObject::destroyed, [factory, markers] {
+        delete factory;
+        delete markers;
+    });
+}
+
 void installMapView(OrvikMobileGP& application)
 {
     // One map screen per run; it is brought back rather than made again.
@@ -127,5 +173,6 @@ void MapInstaller::install(OrvikMobileGP& application)
     MapManager* mapManager = installMapManager(application);
     installLegendManagers(application, mapManager);
     installClickHandler(application, mapManager);
+    installMarkerRegistry(application, mapManager);
     installMapView(application);
 }
