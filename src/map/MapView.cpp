@@ -18,7 +18,12 @@
 #include "map/IMultiSuggestManager.h"
 #include "map/IProxSearchModel.h"
 #include "map/MapManagerBase.h"
+#include "map/InfoBubbleManager.h"
 #include "map/MapViewIcons.h"
+#include "map/ModifGeomEvent.h"
+#include "map/ModifGeomManagerEvent.h"
+#include "map/UserValidationEvent.h"
+#include "app/IModifGeomManager.h"
 #include "map/MarkerManagerBase.h"
 #include "map/MarkerManagerFactory.h"
 #include "map/MultiMarkerManager.h"
@@ -452,6 +457,8 @@ void MapView::giveContainers()
     }
     if (MarkerManagerFactory* factory = m_application.markerManagerFactory)
         factory->setMarkersContainer(m_markersCanvas);
+    if (InfoBubbleManager* bubbles = m_application.infoBubbleManager)
+        bubbles->setInfoBubbleContainer(m_infoBubbleCanvas);
     if (m_application.commandManager)
         m_application.commandManager->setMapContainer(m_mapContainer);
     if (ToolManager* tools = m_application.toolManager) {
@@ -467,7 +474,20 @@ void MapView::giveContainers()
     }
 }
 
-void MapView::listenToModifGeomManager() {}
+void MapView::listenToModifGeomManager()
+{
+    IModifGeomManager* edits = m_application.modifGeomManager;
+    EventDispatcher* source = edits ? edits->eventSource() : nullptr;
+    if (!source)
+        return;
+    source->addEventListener(ModifGeomManagerEvent::ON_START_DRAGGING, this, &MapView::onStartDragging);
+    source->addEventListener(ModifGeomManagerEvent::ON_STOP_DRAGGING, this, &MapView::onStopDragging);
+    source->addEventListener(ModifGeomManagerEvent::ON_DRAGGING_IN_DELETE_ZONE, this, &MapView::onDraggingInDeleteZone);
+    source->addEventListener(ModifGeomManagerEvent::ON_DRAGGING_OUT_DELETE_ZONE, this,
+                             &MapView::onDraggingOutDeleteZone);
+    source->addEventListener(ModifGeomEvent::ON_MODIF_GEOM_CANCELLATION, this, &MapView::onModifGeomEnded);
+    source->addEventListener(ModifGeomEvent::ON_MODIF_GEOM_VALIDATION, this, &MapView::onModifGeomEnded);
+}
 
 void MapView::activated()
 {
@@ -831,11 +851,23 @@ void MapView::onMapContainerInteraction()
 
 // ---- Geometry edit ----
 
-void MapView::onValidModifGeomClick() {}
+void MapView::onValidModifGeomClick()
+{
+    broadcastModifGeomChoice(UserValidationEvent::ON_VALIDATION_MOD_GEOM);
+}
 
-void MapView::onCancelModifGeomClick() {}
+void MapView::onCancelModifGeomClick()
+{
+    broadcastModifGeomChoice(UserValidationEvent::ON_CANCEL_MOD_GEOM);
+}
 
-void MapView::broadcastModifGeomChoice(const QString&) {}
+void MapView::broadcastModifGeomChoice(const QString& type)
+{
+    // The screen stays in the edit state until the edit manager has answered.
+    IModifGeomManager* edits = m_application.modifGeomManager;
+    UserValidationEvent choice(type, {edits ? edits->currentEditedLayer() : QString()});
+    EventBroker::broadcast(choice);
+}
 
 void MapView::onStartDragging(Event&)
 {

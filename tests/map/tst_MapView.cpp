@@ -9,6 +9,10 @@
 #include "app/MobileConstants.h"
 #include "app/TextSearch.h"
 #include "map/MapInstaller.h"
+#include "map/ModifGeomEvent.h"
+#include "map/ModifGeomManagerEvent.h"
+#include "map/UserValidationEvent.h"
+#include "protocol/EventBroker.h"
 #include "map/MapManagerBase.h"
 #include "map/MarkerManagerFactory.h"
 #include "map/MarkerModel.h"
@@ -468,6 +472,70 @@ private slots:
         QCOMPARE(map->getExtent().center().lat, 1000.0);
         view->onZoomPosition();
         QCOMPARE(geolocation->requests, 1);
+    }
+
+    void validateAndCancelAskTheEditManagerAndWaitForItsAnswer_data()
+    {
+        QTest::addColumn<bool>("validate");
+        QTest::newRow("validate") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void validateAndCancelAskTheEditManagerAndWaitForItsAnswer()
+    {
+        QFETCH(bool, validate);
+        ModifGeomManagerDouble edits;
+        edits.layer = QStringLiteral("Parcelles");
+        shell.app->modifGeomManager = &edits;
+        MapView* view = openMap();
+        view->setData(MapView::MODIFGEOM);
+        QCOMPARE(view->currentState(), MapView::MODIFGEOM_STATE);
+        QStringList heard;
+        const QString type = validate ? UserValidationEvent::ON_VALIDATION_MOD_GEOM : UserValidationEvent::ON_CANCEL_MOD_GEOM;
+        const ListenerId id = EventBroker::subscribe(type, [&heard](Event& e) {
+            heard << static_cast<UserValidationEvent&>(e).modGeomName();
+        });
+        (validate ? view->validModifGeomButton() : view->cancelModifGeomButton())->click();
+        EventBroker::unsubscribe(type, id);
+        QCOMPARE(heard, QStringList{"Parcelles"});
+        // An answer still to come (a report to confirm, a server exchange) keeps the edit.
+        QCOMPARE(view->currentState(), MapView::MODIFGEOM_STATE);
+        ModifGeomEvent answer(validate ? ModifGeomEvent::ON_MODIF_GEOM_VALIDATION : ModifGeomEvent::ON_MODIF_GEOM_CANCELLATION,
+                              {QStringLiteral("Parcelles")});
+        edits.dispatchEvent(answer);
+        QCOMPARE(view->currentState(), MapView::NORMAL_STATE);
+        QVERIFY(view->data().isNull());
+        shell.app->modifGeomManager = nullptr;
+    }
+
+    void draggingIntoTheDeleteZoneTurnsTheBarRedAndRestoresTheFirstColour()
+    {
+        ModifGeomManagerDouble edits;
+        shell.app->modifGeomManager = &edits;
+        MapView* view = openMap();
+        view->setData(MapView::MODIFGEOM);
+        const int original = view->actionBarChromeColor();
+        QVERIFY(original != int(MapView::DELETE_ZONE_COLOR));
+        auto send = [&edits](const QString& type) {
+            ModifGeomManagerEvent event(type);
+            edits.dispatchEvent(event);
+        };
+        for (int drag = 0; drag < 2; ++drag) {
+            send(ModifGeomManagerEvent::ON_START_DRAGGING);
+            QVERIFY(view->deleteModifGeomImage()->isVisible());
+            send(ModifGeomManagerEvent::ON_DRAGGING_IN_DELETE_ZONE);
+            QCOMPARE(view->actionBarChromeColor(), int(MapView::DELETE_ZONE_COLOR));
+            if (drag == 0) {
+                QVERIFY(!writeScreenshot(view, QStringLiteral("mapView_modifGeomState_deleteZone")).isEmpty());
+                send(ModifGeomManagerEvent::ON_DRAGGING_OUT_DELETE_ZONE);
+                QCOMPARE(view->actionBarChromeColor(), original);
+                send(ModifGeomManagerEvent::ON_DRAGGING_IN_DELETE_ZONE);
+            }
+            // Dropped in the zone: the stop restores the bar.
+            send(ModifGeomManagerEvent::ON_STOP_DRAGGING);
+            QVERIFY(!view->deleteModifGeomImage()->isVisible());
+            QCOMPARE(view->actionBarChromeColor(), original);
+        }
+        shell.app->modifGeomManager = nullptr;
     }
 
 private:
