@@ -1,0 +1,21 @@
+#include "map/EdtionFeatureModel.h"
+
+#include "mapcore/Feature.h"
+#include "mapcore/Geometry.h"
+#include "mapcore/IMapLayer.h"
+#include "mapcore/IVectorLayer.h"
+
+EdtionFeatureModel::EdtionFeatureModel(Geometry* g, PointPtr p, int pointIdx, QString uniqueId)
+    : m_g(g)
+    , m_p(std::move(p))
+    , m_pointIdx(pointIdx)
+    , m_uniqueId(std::move(uniqueId))
+{
+}
+
+QString EdtionFeatureModel::layerId() const
+{
+    Feature* feature = m_g ? m_g->parentFeature() : nullptr;
+    auto* layer = feature ? dynamic_cast<IMapLayer*>(feature->getParentLayer()) : nullptr;
+    return layer ? layer->id() : QString();
+}
