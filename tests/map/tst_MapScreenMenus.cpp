@@ -1,7 +1,8 @@
+#include "ReplayedGeolocation.h"
+
 #include "app/ExtrasManager.h"
 #include "app/MenuOrvikEvent.h"
 #include "app/OrvikFunctionType.h"
-#include "map/IGeolocationManager.h"
 #include "map/MapMeasure.h"
 #include "map/MapScreenMenus.h"
 #include "protocol/BasicAnchorPopUp.h"
@@ -17,22 +18,6 @@
 #include <QTest>
 
 namespace {
-// Positions replayed by the test.
-class ReplayedGeolocation : public IGeolocationManager {
-public:
-    bool isSupported() const override { return true; }
-    void getGeolocation() override { ++requests; }
-    std::optional<QPointF> latestPosition() const override { return position; }
-    void show(const QPointF& p)
-    {
-        position = p;
-        Event shown(ON_GEOLOCATION);
-        dispatchEvent(shown);
-    }
-    int requests = 0;
-    std::optional<QPointF> position;
-};
-
 MenuItemPtr item(int type, const QString& label = QStringLiteral("x"))
 {
     auto entry = std::make_shared<MenuItem>();
