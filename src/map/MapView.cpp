@@ -19,6 +19,7 @@
 #include "map/IProxSearchModel.h"
 #include "map/MapManagerBase.h"
 #include "map/MapViewIcons.h"
+#include "map/OverlayCanvas.h"
 #include "map/RequestHandlerBase.h"
 #include "map/SuggestEvent.h"
 #include "mapcore/AllInOneTool.h"
@@ -42,7 +43,6 @@
 #include "protocol/VyAlert.h"
 
 #include <QGraphicsScene>
-#include <QGraphicsWidget>
 #include <QHBoxLayout>
 #include <QInputDevice>
 #include <QLabel>
@@ -100,11 +100,10 @@ QWidget* buttonColumn(const QString& name, const QList<QPushButton*>& buttons, Q
     return group;
 }
 
-QGraphicsWidget* overlayGroup(const QString& name, qreal z)
+OverlayCanvas* overlayGroup(const QString& name, qreal z)
 {
-    auto* group = new QGraphicsWidget();
+    auto* group = new OverlayCanvas();
     group->setObjectName(name);
-    group->setFlag(QGraphicsItem::ItemHasNoContents);
     // Taps go to the map; the registry hit-tests markers and bubbles itself.
     group->setAcceptedMouseButtons(Qt::NoButton);
     group->setZValue(z);
@@ -173,7 +172,7 @@ void MapView::buildControls()
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(SEARCH_PROMPT);
-    m_searchField->setMinimumWidth(160);
+    m_searchField->setMinimumWidth(220);
     m_searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
@@ -195,6 +194,11 @@ void MapView::buildControls()
     m_measureTypeButton = iconButton(QStringLiteral("arrow_two_head"), QStringLiteral("measureTypeButton"), this);
     m_geolocButtonMeasure = new GeolocationButton(this);
     m_geolocButtonMeasure->setObjectName(QStringLiteral("geolocButtonMeasure"));
+    // Each waits, hidden, until its state puts it in the action bar.
+    for (QWidget* content : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (content != m_host)
+            content->hide();
+    }
     // Hidden until the searches, extras and capabilities say otherwise.
     for (QWidget* hidden : {static_cast<QWidget*>(m_searchButton), static_cast<QWidget*>(m_modifGeomButton),
                             static_cast<QWidget*>(m_poiButton), static_cast<QWidget*>(m_geolocButton),
@@ -297,6 +301,23 @@ IGeolocationManager* MapView::geolocationManager() const
 void MapView::setProxSearchModel(IProxSearchModel* model)
 {
     m_proxSearchModel = model;
+    if (m_isInit)
+        listenToProxSearches();
+}
+
+void MapView::listenToProxSearches()
+{
+    if (!m_proxSearchModel || m_proxSearchesHeard)
+        return;
+    m_proxSearchesHeard = true;
+    // Only the first list decides the points-of-interest button.
+    auto once = std::make_shared<ListenerId>();
+    QPointer<IProxSearchModel> model = m_proxSearchModel;
+    *once = model->addEventListener(IProxSearchModel::ON_PROX_SEARCHES_CHANGE, this, [this, model, once](Event& event) {
+        if (model)
+            model->removeEventListener(IProxSearchModel::ON_PROX_SEARCHES_CHANGE, *once);
+        onProxSearchesChange(event);
+    });
 }
 
 IProxSearchModel* MapView::proxSearchModel() const
@@ -388,17 +409,7 @@ void MapView::creationComplete()
             tools->setTool<AllInOneTool>();
         }
     }
-    if (m_proxSearchModel) {
-        // Only the first list decides the points-of-interest button.
-        auto once = std::make_shared<ListenerId>();
-        *once = m_proxSearchModel->addEventListener(IProxSearchModel::ON_PROX_SEARCHES_CHANGE, this,
-                                                    [this, once](Event& event) {
-                                                        if (m_proxSearchModel)
-                                                            m_proxSearchModel->removeEventListener(
-                                                                IProxSearchModel::ON_PROX_SEARCHES_CHANGE, *once);
-                                                        onProxSearchesChange(event);
-                                                    });
-    }
+    listenToProxSearches();
     if (IMultiSuggestManager* suggest = multiSuggestManager()) {
         suggest->addEventListener(IMultiSuggestManager::ON_TEXT_SEARCHES_CHANGE, this, &MapView::onTextSearchesChange);
         suggest->setSearchView(this);
@@ -421,6 +432,10 @@ void MapView::creationComplete()
     m_startMeasuringButton->setVisible(CapabilitiesConfig::showMeasureButtonStatic);
     listenToModifGeomManager();
     layoutOverlays();
+    if (m_activationPending && isActive()) {
+        m_activationPending = false;
+        activated();
+    }
 }
 
 void MapView::giveContainers()
@@ -444,6 +459,11 @@ void MapView::listenToModifGeomManager() {}
 
 void MapView::activated()
 {
+    // The platform completes a screen before it first activates it.
+    if (!m_isInit) {
+        m_activationPending = true;
+        return;
+    }
     if (ExtrasManager* extras = m_application.extrasManager) {
         if (!extras->getExtrasItems().isEmpty()) {
             onExtraItems(extras->getExtrasItems());
@@ -591,8 +611,8 @@ void MapView::resizeEvent(QResizeEvent* event)
 void MapView::layoutOverlays()
 {
     const QSize size = this->size();
-    m_markersCanvas->resize(size);
-    m_infoBubbleCanvas->resize(size);
+    m_markersCanvas->setSize(size.width(), size.height());
+    m_infoBubbleCanvas->setSize(size.width(), size.height());
     m_suggestList->setGeometry(0, 0, size.width(), size.height());
     m_emptySuggestionsGroup->setGeometry(0, 0, size.width(), size.height());
     const int margin = 12;

@@ -28,7 +28,7 @@ class MapContainer;
 class MapManagerBase;
 class MenuItem;
 class OrvikMobileGP;
-class QGraphicsWidget;
+class OverlayCanvas;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -148,8 +148,8 @@ public:
     MapContainer* mapContainer() const { return m_mapContainer; }
     FxMapContainer* host() const { return m_host; }
     FxMapContainer* fxMapContainer() const { return m_host; }
-    QGraphicsWidget* markersCanvas() const { return m_markersCanvas; }
-    QGraphicsWidget* infoBubbleCanvas() const { return m_infoBubbleCanvas; }
+    OverlayCanvas* markersCanvas() const { return m_markersCanvas; }
+    OverlayCanvas* infoBubbleCanvas() const { return m_infoBubbleCanvas; }
     QListWidget* suggestList() const { return m_suggestList; }
     QWidget* emptySuggestionsGroup() const { return m_emptySuggestionsGroup; }
     QWidget* singleTouchNavigation() const { return m_singleTouchNavigation; }
@@ -199,6 +199,7 @@ private:
     void buildControls();
     void creationComplete();
     void giveContainers();
+    void listenToProxSearches();
     void listenToModifGeomManager();
     void onNetworkChange(SyncManagerEvent& event);
     void onTextSearchesChange(Event& event);
@@ -236,9 +237,11 @@ private:
     bool m_zoomSearchResultAndPosition = false;
     bool m_zoomSearchResultAndPositionInit = false;
     bool m_extrasHeard = false;
+    bool m_proxSearchesHeard = false;
+    bool m_activationPending = false;
 
-    QGraphicsWidget* m_markersCanvas;
-    QGraphicsWidget* m_infoBubbleCanvas;
+    OverlayCanvas* m_markersCanvas;
+    OverlayCanvas* m_infoBubbleCanvas;
     QListWidget* m_suggestList = nullptr;
     QWidget* m_emptySuggestionsGroup = nullptr;
     QWidget* m_singleTouchNavigation = nullptr;
