@@ -871,6 +871,7 @@ void MapView::setActionBarChromeColor(int color)
 #include "app/NavigationEvent.h"
 #include "map/MapMeasure.h"
 #include "map/MapScreenMenus.h"
+#include "map/MultiMarkerManager.h"
 
 MapMeasure* MapView::measure()
 {
@@ -968,12 +969,17 @@ void MapView::onMeasureStart()
         return;
     setCurrentState(MEASURE_STATE);
     VyAlert::infoLight(MapMeasure::START_TOAST);
+    // The pins would hide the shape being drawn.
+    if (m_application.multiMarkerManager)
+        m_application.multiMarkerManager->temporaryHideMarkerManagers();
 }
 
 void MapView::onMeasureStopClick()
 {
     measure()->stop();
     setCurrentState(NORMAL_STATE);
+    if (m_application.multiMarkerManager)
+        m_application.multiMarkerManager->temporaryShowMarkerManagers();
 }
 
 void MapView::onMeasureTypeClick()

@@ -1,4 +1,4 @@
-#include "ReplayedGeolocation.h"
+#include "MapViewDoubles.h"
 
 #include "app/ExtrasManager.h"
 #include "app/MenuOrvikEvent.h"
@@ -52,7 +52,7 @@ private:
     BasicAnchorPopUp* anchor = nullptr;
     QPushButton* button = nullptr;
     std::unique_ptr<MapScreenMenus> menus;
-    std::unique_ptr<ReplayedGeolocation> geolocation;
+    std::unique_ptr<GeolocationDouble> geolocation;
 };
 
 void TestMapScreenMenus::init()
@@ -67,7 +67,7 @@ void TestMapScreenMenus::init()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     menus = std::make_unique<MapScreenMenus>(anchor);
-    geolocation = std::make_unique<ReplayedGeolocation>();
+    geolocation = std::make_unique<GeolocationDouble>();
     menus->setGeolocationManager(geolocation.get());
 }
 
@@ -132,11 +132,11 @@ void TestMapScreenMenus::twoGpsPointPicksBeforeAnyPositionListenOnceAndAddOnePoi
     QVERIFY(menus->geolocationListenerFlag());
     QCOMPARE(added.size(), 0);
 
-    geolocation->show(QPointF(700000, 6600000));
+    geolocation->move(QPointF(700000, 6600000));
     QCOMPARE(added, (QList<QPointF>{QPointF(700000, 6600000)}));
     QVERIFY(!menus->geolocationListenerFlag());
     // The next positions are the map's, not new points.
-    geolocation->show(QPointF(1, 2));
+    geolocation->move(QPointF(1, 2));
     QCOMPARE(added.size(), 1);
 
     // With a position, the point goes at once.

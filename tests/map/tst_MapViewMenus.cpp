@@ -1,5 +1,5 @@
 #include "../app/ShellTestSupport.h"
-#include "ReplayedGeolocation.h"
+#include "MapViewDoubles.h"
 
 #include "app/BackButton.h"
 #include "app/ExtrasManager.h"
@@ -13,6 +13,9 @@
 #include "map/MapMeasure.h"
 #include "map/MapScreenMenus.h"
 #include "map/MapView.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/MobileMarkerManager.h"
+#include "map/MultiMarkerManager.h"
 #include "mapcore/AddFeatureMacroCommand.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapContainer.h"
@@ -27,18 +30,6 @@
 #include <QtTest>
 
 namespace {
-class ProxSearchList : public IProxSearchModel {
-public:
-    QList<std::shared_ptr<MenuItem>> proxMenuItems() const override { return items; }
-    void replace(const QList<std::shared_ptr<MenuItem>>& entries)
-    {
-        items = entries;
-        Event changed(ON_PROX_SEARCHES_CHANGE);
-        dispatchEvent(changed);
-    }
-    QList<std::shared_ptr<MenuItem>> items;
-};
-
 MenuItemPtr entry(int type)
 {
     auto item = std::make_shared<MenuItem>();
@@ -70,8 +61,8 @@ private:
     void pick(MapView* view, int row);
 
     ShellFixture shell;
-    std::unique_ptr<ReplayedGeolocation> geolocation;
-    std::unique_ptr<ProxSearchList> proxSearches;
+    std::unique_ptr<GeolocationDouble> geolocation;
+    std::unique_ptr<ProxSearchModelDouble> proxSearches;
     QStringList views;
 };
 
@@ -81,8 +72,8 @@ void TestMapViewMenus::init()
     MapInstaller::install(*shell.app);
     MapView::multiTouchOverride = false;
     MapMeasure::startDelay = 1;
-    geolocation = std::make_unique<ReplayedGeolocation>();
-    proxSearches = std::make_unique<ProxSearchList>();
+    geolocation = std::make_unique<GeolocationDouble>();
+    proxSearches = std::make_unique<ProxSearchModelDouble>();
     views.clear();
     shell.app->navigator()->addEventListener(
         NavigationEvent::GO_TO_VIEW,
@@ -198,6 +189,15 @@ void TestMapViewMenus::measuringWithGpsPointsFromStartToBack()
     giveTheMapABuilder(view);
     MapContainer* map = view->mapContainer();
 
+    // A shown set of pins steps aside while measuring.
+    MarkerManagerFactory factory;
+    factory.setBasicMarkerManager([] { return new MobileMarkerManager(); });
+    MultiMarkerManager registry;
+    registry.setMarkerManagerFactory(&factory);
+    shell.app->multiMarkerManager = &registry;
+    const auto unset = qScopeGuard([this] { shell.app->multiMarkerManager = nullptr; });
+    registry.setVisibility(QStringLiteral("poi"), true);
+
     auto* start = view->startMeasuringButton()->findChild<QPushButton*>(QStringLiteral("startMeasuring"));
     QVERIFY(start);
     start->click();
@@ -206,6 +206,8 @@ void TestMapViewMenus::measuringWithGpsPointsFromStartToBack()
     QCOMPARE(VyAlert::lightPopUp()->alertText(), MapMeasure::START_TOAST);
     QVERIFY(map->layerManager()->getLayerById(MapMeasure::MEASURE_LAYER_NAME));
     QTRY_VERIFY(view->measure()->macroCommand());
+    QCOMPARE(registry.temporarilyHiddenIds(), QStringList{QStringLiteral("poi")});
+    QVERIFY(registry.shownIds().isEmpty());
 
     // Two positions of the device, 1.5 km apart.
     for (const QPointF& at : {QPointF(700000, 6595000), QPointF(701500, 6595000)}) {
@@ -225,6 +227,7 @@ void TestMapViewMenus::measuringWithGpsPointsFromStartToBack()
     view->measureBackButton()->click();
     QCOMPARE(view->currentState(), MapView::NORMAL_STATE);
     QVERIFY(!map->layerManager()->getLayerById(MapMeasure::MEASURE_LAYER_NAME));
+    QCOMPARE(registry.shownIds(), QStringList{QStringLiteral("poi")});
 }
 
 void TestMapViewMenus::aGpsPointThatWaitedThroughTheEndOfMeasuringIsDropped()
@@ -239,7 +242,7 @@ void TestMapViewMenus::aGpsPointThatWaitedThroughTheEndOfMeasuringIsDropped()
     QCOMPARE(geolocation->requests, 1);
     view->onMeasureStopClick();
 
-    geolocation->show(QPointF(700000, 6595000));
+    geolocation->move(QPointF(700000, 6595000));
     QCOMPARE(view->currentState(), MapView::NORMAL_STATE);
     QVERIFY(!view->screenMenus()->geolocationListenerFlag());
     QVERIFY(!view->mapContainer()->layerManager()->getLayerById(MapMeasure::MEASURE_LAYER_NAME));
