@@ -8,14 +8,25 @@
 #include "app/MainConfig.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
+#include "app/IProxSearchManager.h"
 #include "app/OrvikMobileGP.h"
 #include "app/ViewNavigator.h"
 #include "map/IMapBuilder.h"
+#include "map/InfoBubbleFactory.h"
+#include "map/InfoBubbleManager.h"
 #include "map/LayerSwitchManagerBase.h"
 #include "map/LegendManager.h"
 #include "map/MapManager.h"
 #include "map/MapManagerEvent.h"
 #include "map/MapView.h"
+#include "map/GeolocationMarkerManager.h"
+#include "map/IMapProxSearchManager.h"
+#include "map/MarkerFactory.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/MobileMarkerManager.h"
+#include "map/MultiMarkerManager.h"
+#include "map/OfflineMarkerManager.h"
+#include "map/ResultsMarkerManager.h"
 #include "mapcore/MapContainer.h"
 #include "protocol/DebugLogger.h"
 
@@ -98,6 +109,58 @@ void installClickHandler(OrvikMobileGP& application, MapManager* mapManager)
     application.clickMapToolHandler = handler;
 }
 
+// The marker registry and the factory of its sets; the map screen hands both
+// the markers group.
+void installMarkerRegistry(OrvikMobileGP& application, MapManager* mapManager)
+{
+    auto* searches = dynamic_cast<IMapProxSearchManager*>(application.proxSearchManager);
+    MobileMarkerManager::setProxSearchManager(searches);
+
+    auto* factory = new MarkerManagerFactory();
+    factory->setMapManager(mapManager);
+    // Proximity-search sets take their search's icon and answer taps.
+    factory->setBasicMarkerManager([] { return new MobileMarkerManager(); });
+    for (const QString& id : {MultiMarkerManager::SEARCH_MARKER_MANAGER_ID,
+                              MultiMarkerManager::ITINERAIRE_MARKER_MANAGER_ID,
+                              MultiMarkerManager::GEOCODING_MARKER_MANAGER_ID})
+        factory->setMarkerManagerClass(id, [] { return new ResultsMarkerManager(); });
+    factory->setMarkerManagerClass(MultiMarkerManager::OFFLINE_MARKER_MANAGER_ID,
+                                   [] { return new OfflineMarkerManager(); });
+    factory->setMarkerManagerClass(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID,
+                                   [] { return new GeolocationMarkerManager(); });
+    application.markerManagerFactory = factory;
+    // Only the device position is a display marker of its own.
+    auto* markers = new MarkerFactory();
+    application.markerFactory = markers;
+
+    auto* registry = new MultiMarkerManager(&application);
+    registry->setMarkerFactory(markers);
+    registry->setMarkerManagerFactory(factory);
+    registry->setProxSearchManager(searches);
+    registry->setMapManager(mapManager);
+    application.multiMarkerManager = registry;
+    // The factories are no QObjects: they go with the registry.
+    QObject::connect(registry, &QObject::destroyed, [factory, markers] {
+        delete factory;
+        delete markers;
+    });
+}
+
+// The bubble manager and its factory; the map screen hands it the bubble group.
+void installInfoBubbles(OrvikMobileGP& application, MapManager* mapManager)
+{
+    auto* factory = new InfoBubbleFactory(&application);
+    auto* bubbles = new InfoBubbleManager(&application);
+    bubbles->setInfoBubbleFactory(factory);
+    bubbles->setMapManager(mapManager);
+    bubbles->setCommandManager(application.commandManager);
+    bubbles->setFicheInfoManager(application.ficheInfoManager);
+    application.infoBubbleFactory = factory;
+    application.infoBubbleManager = bubbles;
+    // The factory is no QObject: it goes with the manager.
+    QObject::connect(bubbles, &QObject::destroyed, [factory] { delete factory; });
+}
+
 void installMapView(OrvikMobileGP& application)
 {
     // One map screen per run; it is brought back rather than made again.
@@ -125,7 +188,9 @@ void installMapView(OrvikMobileGP& application)
 void MapInstaller::install(OrvikMobileGP& application)
 {
     MapManager* mapManager = installMapManager(application);
+    installInfoBubbles(application, mapManager);
     installLegendManagers(application, mapManager);
     installClickHandler(application, mapManager);
+    installMarkerRegistry(application, mapManager);
     installMapView(application);
 }

@@ -18,7 +18,15 @@
 #include "map/IMultiSuggestManager.h"
 #include "map/IProxSearchModel.h"
 #include "map/MapManagerBase.h"
+#include "map/InfoBubbleManager.h"
 #include "map/MapViewIcons.h"
+#include "map/ModifGeomEvent.h"
+#include "map/ModifGeomManagerEvent.h"
+#include "map/UserValidationEvent.h"
+#include "app/IModifGeomManager.h"
+#include "map/MarkerManagerBase.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/MultiMarkerManager.h"
 #include "map/OverlayCanvas.h"
 #include "map/RequestHandlerBase.h"
 #include "map/SuggestEvent.h"
@@ -28,6 +36,7 @@
 #include "mapcore/LongPressInfoTool.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapExtent.h"
+#include "mapcore/MapInputEvent.h"
 #include "mapcore/PanAndPinchMappingTool.h"
 #include "mapcore/ToolManager.h"
 #include "protocol/BasicAnchorPopUp.h"
@@ -56,6 +65,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int SCALE_BAR_ROOM = 48;
 
 QPushButton* iconButton(const QString& icon, const QString& name, QWidget* parent)
 {
@@ -440,6 +451,14 @@ void MapView::creationComplete()
 
 void MapView::giveContainers()
 {
+    if (MultiMarkerManager* registry = m_application.multiMarkerManager) {
+        registry->setMarkersContainer(m_markersCanvas);
+        registry->setInfoBubbleContainer(m_infoBubbleCanvas);
+    }
+    if (MarkerManagerFactory* factory = m_application.markerManagerFactory)
+        factory->setMarkersContainer(m_markersCanvas);
+    if (InfoBubbleManager* bubbles = m_application.infoBubbleManager)
+        bubbles->setInfoBubbleContainer(m_infoBubbleCanvas);
     if (m_application.commandManager)
         m_application.commandManager->setMapContainer(m_mapContainer);
     if (ToolManager* tools = m_application.toolManager) {
@@ -455,7 +474,20 @@ void MapView::giveContainers()
     }
 }
 
-void MapView::listenToModifGeomManager() {}
+void MapView::listenToModifGeomManager()
+{
+    IModifGeomManager* edits = m_application.modifGeomManager;
+    EventDispatcher* source = edits ? edits->eventSource() : nullptr;
+    if (!source)
+        return;
+    source->addEventListener(ModifGeomManagerEvent::ON_START_DRAGGING, this, &MapView::onStartDragging);
+    source->addEventListener(ModifGeomManagerEvent::ON_STOP_DRAGGING, this, &MapView::onStopDragging);
+    source->addEventListener(ModifGeomManagerEvent::ON_DRAGGING_IN_DELETE_ZONE, this, &MapView::onDraggingInDeleteZone);
+    source->addEventListener(ModifGeomManagerEvent::ON_DRAGGING_OUT_DELETE_ZONE, this,
+                             &MapView::onDraggingOutDeleteZone);
+    source->addEventListener(ModifGeomEvent::ON_MODIF_GEOM_CANCELLATION, this, &MapView::onModifGeomEnded);
+    source->addEventListener(ModifGeomEvent::ON_MODIF_GEOM_VALIDATION, this, &MapView::onModifGeomEnded);
+}
 
 void MapView::activated()
 {
@@ -620,7 +652,8 @@ void MapView::layoutOverlays()
     m_singleTouchNavigation->move(size.width() - m_singleTouchNavigation->width() - margin,
                                   size.height() - m_singleTouchNavigation->height() - margin);
     m_searchZoomButtons->adjustSize();
-    m_searchZoomButtons->move(margin, size.height() - m_searchZoomButtons->height() - margin);
+    // Above the scale bar of the server picture.
+    m_searchZoomButtons->move(margin, size.height() - m_searchZoomButtons->height() - SCALE_BAR_ROOM);
     m_startMeasuringButton->adjustSize();
     m_startMeasuringButton->move(size.width() - m_startMeasuringButton->width() - margin, margin);
     m_deleteModifGeomImage->move((size.width() - m_deleteModifGeomImage->width()) / 2, margin);
@@ -753,7 +786,14 @@ void MapView::onZoomPosition()
 
 std::optional<QPointF> MapView::searchResultPoint() const
 {
-    return std::nullopt;
+    MultiMarkerManager* registry = m_application.multiMarkerManager;
+    auto* results = registry
+        ? dynamic_cast<MarkerManagerBase*>(registry->markerManager(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID))
+        : nullptr;
+    if (!results || results->getMarkers().isEmpty())
+        return std::nullopt;
+    const IMarkerPtr& first = results->getMarkers().first();
+    return QPointF(first->centerX(), first->centerY());
 }
 
 void MapView::onZoomSearchResult()
@@ -771,9 +811,9 @@ void MapView::onZoomSearchResultAndPosition()
     if (!m_zoomSearchResultAndPositionInit) {
         m_zoomSearchResultAndPositionInit = true;
         if (m_mapContainer) {
-            m_mapContainer->addEventListener(QStringLiteral("mouseDown"), this,
+            m_mapContainer->addEventListener(MapInputEvent::MOUSE_DOWN, this,
                                              [this](Event&) { onMapContainerInteraction(); });
-            m_mapContainer->addEventListener(QStringLiteral("mouseWheel"), this,
+            m_mapContainer->addEventListener(MapInputEvent::MOUSE_WHEEL, this,
                                              [this](Event&) { onMapContainerInteraction(); });
         }
         if (m_geolocationManager)
@@ -811,11 +851,23 @@ void MapView::onMapContainerInteraction()
 
 // ---- Geometry edit ----
 
-void MapView::onValidModifGeomClick() {}
+void MapView::onValidModifGeomClick()
+{
+    broadcastModifGeomChoice(UserValidationEvent::ON_VALIDATION_MOD_GEOM);
+}
 
-void MapView::onCancelModifGeomClick() {}
+void MapView::onCancelModifGeomClick()
+{
+    broadcastModifGeomChoice(UserValidationEvent::ON_CANCEL_MOD_GEOM);
+}
 
-void MapView::broadcastModifGeomChoice(const QString&) {}
+void MapView::broadcastModifGeomChoice(const QString& type)
+{
+    // The screen stays in the edit state until the edit manager has answered.
+    IModifGeomManager* edits = m_application.modifGeomManager;
+    UserValidationEvent choice(type, {edits ? edits->currentEditedLayer() : QString()});
+    EventBroker::broadcast(choice);
+}
 
 void MapView::onStartDragging(Event&)
 {

@@ -4,6 +4,7 @@
 #include "map/IMarkerFactory.h"
 #include "map/IMarkerManager.h"
 #include "map/IMulipleMarkerManaged.h"
+#include "map/InfoBubbleManagerBase.h"
 #include "map/MapManagerBase.h"
 #include "map/MarkerEvent.h"
 #include "map/MarkerManager.h"
@@ -185,6 +186,8 @@ void MultiMarkerManager::refresh(const QString& managerId)
 {
     if (IMarkerManager* manager = markerManager(managerId))
         manager->refreshMarkersPosition();
+    if (m_infoBubbleManager)
+        m_infoBubbleManager->bringBubbleOnTop();
 }
 
 void MultiMarkerManager::refreshAll(Event*)
@@ -202,6 +205,8 @@ void MultiMarkerManager::emptyMarkerManager(const QString& managerId)
     DebugLogger::info(EMPTYING_LOG + managerId, this, QStringLiteral("emptyMarkerManager"));
     if (IMarkerManager* manager = markerManager(managerId))
         manager->removeAllMarkers();
+    if (m_infoBubbleManager)
+        m_infoBubbleManager->onCloseBubble();
 }
 
 void MultiMarkerManager::reset()
@@ -216,6 +221,8 @@ void MultiMarkerManager::setVisibility(const QString& managerId, bool visible)
     DebugLogger::info(VISIBILITY_LOG + managerId, this, method);
     if (IMarkerManager* manager = getOrCreateMarkerManager(managerId, method)) {
         manager->setVisibility(visible);
+        if (m_infoBubbleManager)
+            m_infoBubbleManager->refreshInfoBubblePosition();
     }
     if (NB_SIMULT_SEARCH == -1)
         return;
@@ -270,6 +277,10 @@ void MultiMarkerManager::onClickedNoPan(MapEvent& event)
     if (!event.clickCoord)
         return;
     const QPointF point = *event.clickCoord;
+    if (m_infoBubbleManager && m_infoBubbleManager->hitTest(point, event.tolerance)) {
+        event.preventDefault();
+        return;
+    }
     const Hit hit = nearestMarker(point);
     if (hit.marker) {
         MarkerEvent click(MarkerEvent::MARKER_CLICK, hit.marker);
@@ -278,6 +289,8 @@ void MultiMarkerManager::onClickedNoPan(MapEvent& event)
         event.preventDefault();
         return;
     }
+    if (m_infoBubbleManager)
+        m_infoBubbleManager->reset();
 }
 
 void MultiMarkerManager::moveContainersBy(const QPointF& delta)
@@ -308,8 +321,10 @@ void MultiMarkerManager::onStopPanning(MapEvent&)
     putContainersBack();
 }
 
-void MultiMarkerManager::onMarkerRemoved(MarkerManagerEvent&)
+void MultiMarkerManager::onMarkerRemoved(MarkerManagerEvent& event)
 {
+    if (m_infoBubbleManager)
+        m_infoBubbleManager->onMarkerRemoved(event);
 }
 
 void MultiMarkerManager::onMarkersTooMany(MarkerManagerEvent& event)

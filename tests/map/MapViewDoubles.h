@@ -67,3 +67,27 @@ public:
     }
     QList<std::shared_ptr<MenuItem>> items;
 };
+
+#include "app/IModifGeomManager.h"
+#include "protocol/ManagerBase.h"
+
+// The edit manager as the map screen hears it: its events and the edited layer.
+class ModifGeomManagerDouble : public ManagerBase, public IModifGeomManager {
+public:
+    void validateModGeom(const QString&) override {}
+    void loadModifGeom(const QString&, const std::optional<QList<int>>&, const std::optional<SpecificCommands>&) override
+    {
+    }
+    void loadModifGeomHandler(const XmlAnswer&, const QVariantList&) override {}
+    void validateModGeomHandler(const XmlAnswer&, const QVariantList&) override {}
+    void onModifGeomCancellationHandler(ModifGeomEvent&) override {}
+    void unloadCurrentModGeom() override {}
+    void unloadModGeom(const QString&) override {}
+    QString currentEditedLayer() const override { return layer; }
+    void setCurrentEditedLayer(const QString& name) override { layer = name; }
+    void setOnValidationCallback(ValidationCallback) override {}
+    bool isEditing() const override { return !layer.isNull(); }
+    EventDispatcher* eventSource() override { return this; }
+
+    QString layer;
+};

@@ -9,9 +9,23 @@
 #include "app/MobileConstants.h"
 #include "app/TextSearch.h"
 #include "map/MapInstaller.h"
+#include "map/ModifGeomEvent.h"
+#include "map/ModifGeomManagerEvent.h"
+#include "map/UserValidationEvent.h"
+#include "protocol/EventBroker.h"
+#include "map/MapManagerBase.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/MarkerModel.h"
+#include "map/MobileMarkerManager.h"
+#include "map/MultiMarkerManager.h"
+#include "map/OverlayCanvas.h"
+#include "map/ResultsMarkerManager.h"
+#include "mapcore/MapInputEvent.h"
+#include "protocol/SearchResultModel.h"
 #include "map/MapView.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/IPopUpHost.h"
+#include "protocol/BasicAnchorPopUp.h"
 #include "protocol/BasicButton.h"
 #include "protocol/BasicLabel.h"
 #include "protocol/SimpleConfirmPopUp.h"
@@ -235,6 +249,20 @@ private slots:
         QCOMPARE(view->currentState(), state);
     }
 
+    void backKeyWithTheAnchoredListOpenClosesOnlyTheList()
+    {
+        MapView* view = openMap();
+        view->setCurrentState(MapView::MEASURE_STATE);
+        QVERIFY(view->anchor()->open());
+        view->anchor()->setAnchorDP({QStringLiteral("Distance"), QStringLiteral("Surface")});
+        QTest::keyClick(shell.window->windowHandle(), Qt::Key_Back);
+        QVERIFY(!view->anchor()->isOpen());
+        QVERIFY(!openConfirmation());
+        QCOMPARE(view->currentState(), MapView::MEASURE_STATE);
+        QTest::keyClick(shell.window->windowHandle(), Qt::Key_Back);
+        QVERIFY(openConfirmation());
+    }
+
     void typingAsksSuggestionsOnceWithTheLastText()
     {
         MapView* view = openMap();
@@ -402,7 +430,149 @@ private slots:
         QCOMPARE(view->isContentVisible(view->parametersButton()), parametersShown);
     }
 
+    void zoomToBothFramesTheResultAndThePositionUntilTheMapIsTouched()
+    {
+        MarkerRegistry registry(*shell.app);
+        MapView* view = openMap();
+        QCOMPARE(registry.registry.markersContainer(), view->markersCanvas());
+        QCOMPARE(registry.factory.markersContainer(), view->markersCanvas());
+        QCOMPARE(registry.registry.infoBubbleContainer(), view->infoBubbleCanvas());
+        MapContainer* map = view->mapContainer();
+        map->setExtent(MapExtent(7000, 5000, 3000, 1000));
+        const MapExtent start = map->getExtent();
+
+        // No search yet: both buttons leave the map alone.
+        geolocation->position = QPointF(1000, 1500);
+        view->onZoomSearchResult();
+        view->onZoomSearchResultAndPosition();
+        view->onZoomSearchResultAndPosition();
+        QCOMPARE(map->getExtent().toString(), start.toString());
+
+        registry.addResult(1000, 1000);
+        view->onZoomSearchResultAndPosition();
+        // 0 wide and 500 high, widened once to 800, then 1.6 times both ways.
+        MapExtent framed = map->getExtent();
+        QCOMPARE(framed.center().lon, 1000.0);
+        QCOMPARE(framed.center().lat, 1250.0);
+        QVERIFY2(framed.width() >= 1280 - 1e-6 && framed.height() >= 800 - 1e-6, qPrintable(framed.toString()));
+        QVERIFY(framed.width() < 1280 * 1.01 || framed.height() < 800 * 1.01);
+
+        geolocation->move(QPointF(1000, 3000));
+        QCOMPARE(map->getExtent().center().lat, 2000.0);
+        // Registered once although the button was pressed three times.
+        QCOMPARE(geolocation->hasEventListener(IGeolocationManager::ON_GEOLOCATION), true);
+        MapInputEvent press(MapInputEvent::MOUSE_DOWN, QPointF(10, 10));
+        map->dispatchEvent(press);
+        const QString afterTouch = map->getExtent().toString();
+        geolocation->move(QPointF(1000, 9000));
+        QCOMPARE(map->getExtent().toString(), afterTouch);
+
+        view->onZoomSearchResult();
+        QCOMPARE(map->getExtent().center().lon, 1000.0);
+        QCOMPARE(map->getExtent().center().lat, 1000.0);
+        view->onZoomPosition();
+        QCOMPARE(geolocation->requests, 1);
+    }
+
+    void validateAndCancelAskTheEditManagerAndWaitForItsAnswer_data()
+    {
+        QTest::addColumn<bool>("validate");
+        QTest::newRow("validate") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void validateAndCancelAskTheEditManagerAndWaitForItsAnswer()
+    {
+        QFETCH(bool, validate);
+        ModifGeomManagerDouble edits;
+        edits.layer = QStringLiteral("Parcelles");
+        shell.app->modifGeomManager = &edits;
+        MapView* view = openMap();
+        view->setData(MapView::MODIFGEOM);
+        QCOMPARE(view->currentState(), MapView::MODIFGEOM_STATE);
+        QStringList heard;
+        const QString type = validate ? UserValidationEvent::ON_VALIDATION_MOD_GEOM : UserValidationEvent::ON_CANCEL_MOD_GEOM;
+        const ListenerId id = EventBroker::subscribe(type, [&heard](Event& e) {
+            heard << static_cast<UserValidationEvent&>(e).modGeomName();
+        });
+        (validate ? view->validModifGeomButton() : view->cancelModifGeomButton())->click();
+        EventBroker::unsubscribe(type, id);
+        QCOMPARE(heard, QStringList{"Parcelles"});
+        // An answer still to come (a report to confirm, a server exchange) keeps the edit.
+        QCOMPARE(view->currentState(), MapView::MODIFGEOM_STATE);
+        ModifGeomEvent answer(validate ? ModifGeomEvent::ON_MODIF_GEOM_VALIDATION : ModifGeomEvent::ON_MODIF_GEOM_CANCELLATION,
+                              {QStringLiteral("Parcelles")});
+        edits.dispatchEvent(answer);
+        QCOMPARE(view->currentState(), MapView::NORMAL_STATE);
+        QVERIFY(view->data().isNull());
+        shell.app->modifGeomManager = nullptr;
+    }
+
+    void draggingIntoTheDeleteZoneTurnsTheBarRedAndRestoresTheFirstColour()
+    {
+        ModifGeomManagerDouble edits;
+        shell.app->modifGeomManager = &edits;
+        MapView* view = openMap();
+        view->setData(MapView::MODIFGEOM);
+        const int original = view->actionBarChromeColor();
+        QVERIFY(original != int(MapView::DELETE_ZONE_COLOR));
+        auto send = [&edits](const QString& type) {
+            ModifGeomManagerEvent event(type);
+            edits.dispatchEvent(event);
+        };
+        for (int drag = 0; drag < 2; ++drag) {
+            send(ModifGeomManagerEvent::ON_START_DRAGGING);
+            QVERIFY(view->deleteModifGeomImage()->isVisible());
+            send(ModifGeomManagerEvent::ON_DRAGGING_IN_DELETE_ZONE);
+            QCOMPARE(view->actionBarChromeColor(), int(MapView::DELETE_ZONE_COLOR));
+            if (drag == 0) {
+                QVERIFY(!writeScreenshot(view, QStringLiteral("mapView_modifGeomState_deleteZone")).isEmpty());
+                send(ModifGeomManagerEvent::ON_DRAGGING_OUT_DELETE_ZONE);
+                QCOMPARE(view->actionBarChromeColor(), original);
+                send(ModifGeomManagerEvent::ON_DRAGGING_IN_DELETE_ZONE);
+            }
+            // Dropped in the zone: the stop restores the bar.
+            send(ModifGeomManagerEvent::ON_STOP_DRAGGING);
+            QVERIFY(!view->deleteModifGeomImage()->isVisible());
+            QCOMPARE(view->actionBarChromeColor(), original);
+        }
+        shell.app->modifGeomManager = nullptr;
+    }
+
 private:
+    // The registry with a search-results set, as the installer will hold it.
+    struct MarkerRegistry {
+        explicit MarkerRegistry(OrvikMobileGP& app) : app(app)
+        {
+            auto* maps = dynamic_cast<MapManagerBase*>(app.mapManager);
+            factory.setMapManager(maps);
+            factory.setBasicMarkerManager([] { return new MobileMarkerManager(); });
+            factory.setMarkerManagerClass(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID,
+                                          [] { return new ResultsMarkerManager(); });
+            registry.setMarkerManagerFactory(&factory);
+            registry.setMapManager(maps);
+            app.multiMarkerManager = &registry;
+            app.markerManagerFactory = &factory;
+        }
+        ~MarkerRegistry()
+        {
+            app.multiMarkerManager = nullptr;
+            app.markerManagerFactory = nullptr;
+        }
+        void addResult(double x, double y)
+        {
+            auto result = std::make_shared<SearchResultModel>();
+            result->setNameRech(QStringLiteral("RECH"));
+            result->setChampGeo(QStringLiteral("1"));
+            result->setCenterX(x);
+            result->setCenterY(y);
+            QVERIFY(registry.addMarker(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID, MarkerModel(result),
+                                       QStringLiteral("RECH||1")));
+        }
+        OrvikMobileGP& app;
+        MarkerManagerFactory factory;
+        MultiMarkerManager registry;
+    };
+
     void proxSearches_add() { proxSearches->items << std::make_shared<MenuItem>(); }
 };
 

@@ -1,7 +1,13 @@
 #include "BitmapMarkerFixture.h"
 
+#include "app/OrvikMobileGP.h"
 #include "app/ProxSearch.h"
+#include "map/MapInstaller.h"
+#include "map/MapManager.h"
+#include "map/OfflineMarkerManager.h"
+#include "map/GeolocationMarkerManager.h"
 #include "map/IMapProxSearchManager.h"
+#include "map/MarkerFactory.h"
 #include "map/MapManagerBase.h"
 #include "map/MarkerManager.h"
 #include "map/MarkerManagerCountEvent.h"
@@ -88,6 +94,7 @@ private slots:
     void dragMovesBothGroupsAndItsEndPutsThemBack();
     void everyAnswerOfTheQueueReplacesThePins();
     void countsOfListedSearchesAreRecorded();
+    void theApplicationGetsOneRegistryWhoseSetsFollowTheirIds();
 
 private:
     std::unique_ptr<BitmapMarkerFixture> m_fixture;
@@ -340,6 +347,38 @@ void tst_MultiMarkerManager::countsOfListedSearchesAreRecorded()
     m_registry->setProxSearchManager(nullptr);
     m_registry->refresh("A");
     QVERIFY(logged(MultiMarkerManager::NO_PROX_SEARCH_MANAGER));
+}
+
+void tst_MultiMarkerManager::theApplicationGetsOneRegistryWhoseSetsFollowTheirIds()
+{
+    OrvikMobileGP application;
+    MapInstaller::install(application);
+    QVERIFY(application.multiMarkerManager);
+    QVERIFY(application.markerManagerFactory);
+    QCOMPARE(application.multiMarkerManager->markerManagerFactory(), application.markerManagerFactory);
+    // The map screen hands over its markers group.
+    application.markerManagerFactory->setMarkersContainer(m_fixture->canvas);
+    MultiMarkerManager* registry = application.multiMarkerManager;
+    for (const QString& id : {MultiMarkerManager::SEARCH_MARKER_MANAGER_ID, MultiMarkerManager::ITINERAIRE_MARKER_MANAGER_ID,
+                              MultiMarkerManager::GEOCODING_MARKER_MANAGER_ID}) {
+        registry->addMarker(id);
+        QVERIFY(qobject_cast<ResultsMarkerManager*>(registry->markerManager(id)));
+    }
+    registry->addMarker(MultiMarkerManager::OFFLINE_MARKER_MANAGER_ID);
+    QVERIFY(qobject_cast<OfflineMarkerManager*>(registry->markerManager(MultiMarkerManager::OFFLINE_MARKER_MANAGER_ID)));
+    registry->addMarker(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID);
+    QVERIFY(qobject_cast<GeolocationMarkerManager*>(
+        registry->markerManager(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID)));
+    QCOMPARE(registry->markerFactory(), application.markerFactory);
+    registry->addMarker("Écoles");
+    auto* search = registry->markerManager("Écoles");
+    QVERIFY(qobject_cast<MobileMarkerManager*>(search));
+    QVERIFY(!qobject_cast<ResultsMarkerManager*>(search));
+    // The registry follows the map manager's widget.
+    auto* mapManager = dynamic_cast<MapManager*>(application.mapManager);
+    QVERIFY(mapManager);
+    mapManager->setMapContainer(m_fixture->map);
+    QCOMPARE(registry->mapContainer(), m_fixture->map);
 }
 
 QTEST_MAIN(tst_MultiMarkerManager)

@@ -17,13 +17,14 @@
 #include "FakeServer.h"
 #include "FakeTileService.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 #include <list>
 
-// The map screen of the sample application when the network goes and comes
-// back: the server picture hides, then shows again with a new one.
-class tst_MapViewNetwork : public QObject {
+// The map screen over the sample application's map: its zoom buttons, and
+// the server picture when the network goes and comes back.
+class tst_MapViewSampleMap : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempStorage> m_storage;
@@ -50,6 +51,8 @@ private slots:
         FormatterFactory::reset();
         BasicPopUp::setDefaultHideDelay(60000);
         MapView::redisplayRetryDelay = 40;
+        MapView::multiTouchOverride = false;
+        MapView::operatingSystemOverride = QStringLiteral("Debian GNU/Linux");
         m_server = std::make_unique<FakeServer>(FakeServer::sampleRoot());
         FakeCommandAnswers::install(*m_server);
         m_images = std::make_unique<FakeMapImages>(*m_server);
@@ -73,6 +76,21 @@ private slots:
         RequestManager::resetInstance();
         FormatterFactory::reset();
         MapView::redisplayRetryDelay = MapView::REDISPLAY_RETRY;
+        MapView::multiTouchOverride.reset();
+        MapView::operatingSystemOverride = QString();
+    }
+
+    void zoomButtonsHalveAndDoubleTheExtent()
+    {
+        MapView* view = m_run->mapView();
+        MapContainer* map = view->mapContainer();
+        QVERIFY(view->singleTouchNavigation()->isVisible());
+        const double width = map->getExtent().width();
+        view->zoomInButton()->click();
+        view->zoomInButton()->click();
+        QCOMPARE(map->getExtent().width(), width / 4);
+        view->zoomOutButton()->click();
+        QCOMPARE(map->getExtent().width(), width / 2);
     }
 
     void lossHidesTheServerPictureAndLeavesTheSearchAndReturnReloadsIt()
@@ -116,5 +134,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_MapViewNetwork)
-#include "tst_MapViewNetwork.moc"
+QTEST_MAIN(tst_MapViewSampleMap)
+#include "tst_MapViewSampleMap.moc"
