@@ -923,6 +923,9 @@ void MapView::setActionBarChromeColor(int color)
 #include "app/NavigationEvent.h"
 #include "map/MapMeasure.h"
 #include "map/MapScreenMenus.h"
+#include "map/MarkerBitmapElement.h"
+#include "map/ModifGeomManager.h"
+#include "map/ModifGeomMarkerManager.h"
 #include "map/MultiMarkerManager.h"
 
 MapMeasure* MapView::measure()
@@ -1011,8 +1014,13 @@ void MapView::addGPSPointAt(const QPointF& sysPoint)
 {
     // The state when the position is there decides; a point that waited
     // through a change of state goes nowhere else.
-    if (m_state == MEASURE_STATE)
+    if (m_state == MEASURE_STATE) {
         measure()->addMeasureSysPoint(sysPoint);
+    } else if (m_state == MODIFGEOM_STATE) {
+        auto* edit = dynamic_cast<ModifGeomManager*>(m_application.modifGeomManager);
+        if (ModifGeomMarkerManager* vertices = edit ? edit->modifGeomMarkerManager() : nullptr)
+            vertices->addMarkerAtPositionSys(sysPoint);
+    }
 }
 
 void MapView::onMeasureStart()
