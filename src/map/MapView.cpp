@@ -921,22 +921,129 @@ void MapView::setActionBarChromeColor(int color)
 
 // ---- Menus, anchored lists and measurement ----
 
-void MapView::onExtraItems(const QList<std::shared_ptr<MenuItem>>&) {}
+#include "app/NavigationEvent.h"
+#include "map/MapMeasure.h"
+#include "map/MapScreenMenus.h"
+#include "map/MarkerBitmapElement.h"
+#include "map/ModifGeomManager.h"
+#include "map/ModifGeomMarkerManager.h"
+#include "map/MultiMarkerManager.h"
 
-void MapView::onProxSearchesChange(Event&) {}
+MapMeasure* MapView::measure()
+{
+    if (!m_measure) {
+        m_measure = new MapMeasure(this);
+        m_measure->setResultLabel(m_measureResultLabel);
+    }
+    // The managers are read from the application each time.
+    m_measure->setMapManager(mapManagerBase());
+    return m_measure;
+}
 
-void MapView::onLayerClick() {}
+MapScreenMenus* MapView::screenMenus()
+{
+    if (!m_screenMenus) {
+        m_screenMenus = new MapScreenMenus(m_anchor, this);
+        m_screenMenus->setGpsPointSink([this](const QPointF& point) { addGPSPointAt(point); });
+    }
+    m_screenMenus->setGeolocationManager(m_geolocationManager);
+    m_screenMenus->setMapManager(mapManagerBase());
+    m_screenMenus->setExtrasManager(m_application.extrasManager);
+    m_screenMenus->setMeasure(measure());
+    return m_screenMenus;
+}
 
-void MapView::onPOIClick() {}
+int MapView::actionBarHeight() const
+{
+    ViewNavigator* nav = navigator();
+    return nav && nav->actionBar() ? nav->actionBar()->height() : 0;
+}
 
-void MapView::onParametersClick() {}
+void MapView::onExtraItems(const QList<std::shared_ptr<MenuItem>>& items)
+{
+    if (const std::optional<bool> shown = MapScreenMenus::extrasButtonVisibility(items))
+        showControl(m_extrasButton, *shown);
+    displayModifGeomButton(items);
+}
 
-void MapView::onModifGeomClick() {}
+void MapView::displayModifGeomButton(const QList<std::shared_ptr<MenuItem>>& items)
+{
+    showControl(m_modifGeomButton, screenMenus()->displayModifGeomButton(items));
+}
 
-void MapView::onGeolocClick(QWidget*) {}
+void MapView::onProxSearchesChange(Event&)
+{
+    showControl(m_poiButton, m_proxSearchModel && !m_proxSearchModel->proxMenuItems().isEmpty());
+    refreshSearchButton();
+}
 
-void MapView::onMeasureStart() {}
+void MapView::onLayerClick()
+{
+    NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::EXTRAS_VIEW);
+    m_application.navigator()->dispatchEvent(go);
+}
 
-void MapView::onMeasureStopClick() {}
+void MapView::onPOIClick()
+{
+    NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::POI_VIEW);
+    m_application.navigator()->dispatchEvent(go);
+}
 
-void MapView::onMeasureTypeClick() {}
+void MapView::onParametersClick()
+{
+    NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::PARAMETERS_VIEW);
+    m_application.navigator()->dispatchEvent(go);
+}
+
+void MapView::onModifGeomClick()
+{
+    screenMenus()->openModifGeomList(m_modifGeomButton, actionBarHeight());
+}
+
+void MapView::onGeolocClick(QWidget* button)
+{
+    const bool drawing = m_state == MODIFGEOM_STATE || m_state == MEASURE_STATE;
+    screenMenus()->openGeolocList(button ? button : m_geolocButton, actionBarHeight(), drawing);
+}
+
+void MapView::addGPSPoint()
+{
+    screenMenus()->addGPSPoint();
+}
+
+void MapView::addGPSPointAt(const QPointF& sysPoint)
+{
+    // The state when the position is there decides; a point that waited
+    // through a change of state goes nowhere else.
+    if (m_state == MEASURE_STATE) {
+        measure()->addMeasureSysPoint(sysPoint);
+    } else if (m_state == MODIFGEOM_STATE) {
+        auto* edit = dynamic_cast<ModifGeomManager*>(m_application.modifGeomManager);
+        if (ModifGeomMarkerManager* vertices = edit ? edit->modifGeomMarkerManager() : nullptr)
+            vertices->addMarkerAtPositionSys(sysPoint);
+    }
+}
+
+void MapView::onMeasureStart()
+{
+    if (!measure()->start())
+        return;
+    setCurrentState(MEASURE_STATE);
+    VyAlert::infoLight(MapMeasure::START_TOAST);
+    // The pins would hide the shape being drawn.
+    if (m_application.multiMarkerManager)
+        m_application.multiMarkerManager->temporaryHideMarkerManagers();
+}
+
+void MapView::onMeasureStopClick()
+{
+    measure()->stop();
+    setCurrentState(NORMAL_STATE);
+    if (m_application.multiMarkerManager)
+        m_application.multiMarkerManager->temporaryShowMarkerManagers();
+}
+
+void MapView::onMeasureTypeClick()
+{
+    screenMenus()->openMeasureTypeList(m_measureTypeButton, actionBarHeight());
+}

@@ -288,4 +288,18 @@ public:
     void onMeasureStart();
     void onMeasureStopClick();
     void onMeasureTypeClick();
+    // The edits button follows the edit entries of the extras.
+    void displayModifGeomButton(const QList<std::shared_ptr<MenuItem>>& items);
+    // The device position into the edited shape or the measured one.
+    void addGPSPoint();
+    // Made with the first use (declared here, so this block keeps to itself).
+    class MapMeasure* measure();
+    class MapScreenMenus* screenMenus();
+
+private:
+    int actionBarHeight() const;
+    void addGPSPointAt(const QPointF& sysPoint);
+
+    MapMeasure* m_measure = nullptr;
+    MapScreenMenus* m_screenMenus = nullptr;
 };

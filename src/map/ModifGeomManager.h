@@ -7,6 +7,8 @@
 #include <QString>
 
 class Event;
+class Geometry;
+class MapTypeOptions;
 class MarkerManagerFactory;
 class MenuOrvikEvent;
 class ModifGeomEditionPersistor;
@@ -68,6 +70,8 @@ public:
     ModifGeomReportPopUp* reportPopUp() const { return m_reportPopUp; }
     // An "EditionTool" sent and not answered yet.
     bool isValidationInFlight() const { return m_validationInFlight; }
+    // "EditionTool" ended without an answer (ERROR answer, exchanges given up).
+    void onValidationFailed();
 
 protected:
     void sendValidationModGeomToast() override;
@@ -80,12 +84,20 @@ private:
     void onCancelModGeom(UserValidationEvent& event);
     void onReportClosed(PopUpCloseEvent& event);
     void relayDragEvent(Event& event);
+    void loadOfflineModifGeom(const QString& layerName, const std::optional<QList<int>>& geometryTypes);
+    void loadOfflineFeaturesHandler(MapTypeOptions& options);
+    // "onModifGeomValidation", then the edit unloaded unless it is being sent.
+    void confirmValidation();
+    void validateOffline(const QString& layerName, const QString& added, const QString& edited,
+                         const QString& deleted, const QString& extent);
+    void movePointsOfInterest(const QList<Geometry*>& editedGeometries, const QStringList& deletedIds);
 
     ModifGeomMarkerManager* m_modifGeomMarkerManager = nullptr;
     ModifGeomPersistorManager* m_modifGeomPersistorManager = nullptr;
     POIPersistorMaster* m_poiPersistorMaster = nullptr;
     MarkerManagerFactory* m_markerManagerFactory = nullptr;
     QPointer<ModifGeomReportPopUp> m_reportPopUp;
+    std::optional<QList<int>> m_offlineGeometryTypes;
     bool m_validationInFlight = false;
     bool m_listensToLogin = false;
 };

@@ -67,6 +67,9 @@ public:
     // The edit waiting for the forced login; null when none.
     const QString& latestModGeomToLoad() const { return m_latestModGeomToLoad; }
 
+    // Geometry codes as the callback parameters carry them: a list, or nothing.
+    static QVariant codesParameter(const std::optional<QList<int>>& geometryTypes);
+
 protected:
     // Every assignment dispatches "editionStarted" or "editionEnded".
     void setDuringModifGeom(bool during);
@@ -77,6 +80,8 @@ protected:
     virtual void prepareModifGeomMarkers(const QString& layerName, const std::optional<QList<int>>& geometryTypes);
     // The map screen, with "modifgeom" for its edit state or nothing.
     void showMapView(const QString& data = QString());
+    // The edit layer is on the map: tooltips off, "editionStarted", markers, edit state.
+    void startEditing(const QString& layerName, const std::optional<QList<int>>& geometryTypes);
     void listenToFeatureComplete(bool listen);
     void hideServerToolTips(bool hide);
 

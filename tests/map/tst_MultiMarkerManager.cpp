@@ -82,6 +82,7 @@ private slots:
 
     void addingToAnUnknownSetCreatesAndAnnouncesIt();
     void addingWithoutModelOnlyOpensTheSet();
+    void emptyingSparesTheDevicePosition();
     void registrationRefusals_data();
     void registrationRefusals();
     void setsCreatedHiddenStayHidden();
@@ -174,6 +175,30 @@ void tst_MultiMarkerManager::addingWithoutModelOnlyOpensTheSet()
     m_registry->setMarkerManagerFactory(nullptr);
     QVERIFY(!m_registry->addMarker("other", proxResult("other", "1", 10, 10), "other||1"));
     QVERIFY(logged(MultiMarkerManager::CREATION_ERROR));
+}
+
+void tst_MultiMarkerManager::emptyingSparesTheDevicePosition()
+{
+    m_factory->setMarkerManagerClass(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID,
+                                     [] { return new GeolocationMarkerManager(); });
+    MarkerFactory markers;
+    m_registry->setMarkerFactory(&markers);
+    QVERIFY(m_registry->addMarker(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID,
+                                  BitmapMarkerFixture::result("FAKE_SRM", 200, 200), BitmapMarkerFixture::markerId("FAKE_SRM")));
+    QVERIFY(m_registry->addMarker("A", proxResult("A", "1", 100, 200), "A||1"));
+    QVERIFY(m_registry->addMarker(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID, BitmapMarkerFixture::result("2", 50, 50),
+                                  BitmapMarkerFixture::markerId("2")));
+
+    m_registry->emptyMarkerManager(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID);
+    QVERIFY(m_registry->getMarker(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID, BitmapMarkerFixture::markerId("FAKE_SRM")));
+    m_registry->emptyMarkerManager("A");
+    QVERIFY(!m_registry->getMarker("A", "A||1"));
+    QVERIFY(logged(MultiMarkerManager::EMPTYING_LOG + "A"));
+    m_registry->reset();
+    QVERIFY(!m_registry->getMarker(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID, BitmapMarkerFixture::markerId("2")));
+    QVERIFY(m_registry->getMarker(MultiMarkerManager::GEOLOCATION_MARKER_MANAGER_ID, BitmapMarkerFixture::markerId("FAKE_SRM")));
+    // Emptied sets stay registered.
+    QCOMPARE(m_registry->markerManagerIds().size(), 3);
 }
 
 void tst_MultiMarkerManager::registrationRefusals_data()
