@@ -188,7 +188,7 @@ void MapView::buildControls()
     m_searchBackButton = named<BackButton>(QStringLiteral("searchBackButton"), this);
     m_searchField = named<QLineEdit>(QStringLiteral("searchField"), this);
     m_searchField->setPlaceholderText(SEARCH_PROMPT);
-    m_searchField->setMinimumWidth(220);
+    m_searchField->setMinimumWidth(120);
     m_searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
