@@ -12,6 +12,8 @@
 #include "app/OrvikMobileGP.h"
 #include "app/ViewNavigator.h"
 #include "map/IMapBuilder.h"
+#include "map/InfoBubbleFactory.h"
+#include "map/InfoBubbleManager.h"
 #include "map/LayerSwitchManagerBase.h"
 #include "map/LegendManager.h"
 #include "map/MapManager.h"
@@ -175,6 +177,21 @@ void installModifGeomManager(OrvikMobileGP& application, MapManager* mapManager)
     });
 }
 
+// The bubble manager and its factory; the map screen hands it the bubble group.
+void installInfoBubbles(OrvikMobileGP& application, MapManager* mapManager)
+{
+    auto* factory = new InfoBubbleFactory(&application);
+    auto* bubbles = new InfoBubbleManager(&application);
+    bubbles->setInfoBubbleFactory(factory);
+    bubbles->setMapManager(mapManager);
+    bubbles->setCommandManager(application.commandManager);
+    bubbles->setFicheInfoManager(application.ficheInfoManager);
+    application.infoBubbleFactory = factory;
+    application.infoBubbleManager = bubbles;
+    // The factory is no QObject: it goes with the manager.
+    QObject::connect(bubbles, &QObject::destroyed, [factory] { delete factory; });
+}
+
 void installMapView(OrvikMobileGP& application)
 {
     // One map screen per run; it is brought back rather than made again.
@@ -202,6 +219,7 @@ void installMapView(OrvikMobileGP& application)
 void MapInstaller::install(OrvikMobileGP& application)
 {
     MapManager* mapManager = installMapManager(application);
+    installInfoBubbles(application, mapManager);
     installLegendManagers(application, mapManager);
     installClickHandler(application, mapManager);
     installMarkerRegistry(application, mapManager);
