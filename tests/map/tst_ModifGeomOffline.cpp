@@ -7,6 +7,7 @@
 #include "mapcore/DeleteFeatureCommand.h"
 #include "mapcore/PolygonGeometry.h"
 #include "protocol/BasicButton.h"
+#include "protocol/BasicPopUp.h"
 #include "protocol/SearchResultModel.h"
 #include "protocol/SearchResults.h"
 #include "storage/ModifGeomEdition.h"
@@ -184,6 +185,23 @@ private slots:
         ModifGeomEditionPersistor* pending = m_stores->getModifGeomEditionPersistor();
         QVERIFY(StorageFixture::waitReady(*pending));
         QVERIFY(pending->keysInDB().isEmpty());
+    }
+
+    void withoutAPendingStoreTheEditStaysOnTheMap()
+    {
+        loadEdit();
+        m_fx->drawPolygon({{651000, 6863000}, {651200, 6863000}, {651200, 6863200}});
+        m_fx->manager->setModifGeomPersistorManager(nullptr);
+        ModifGeomFixture::pressValidate(LAYER);
+        m_fx->manager->reportPopUp()->leftButton()->click();
+        QVERIFY(m_fx->manager->isEditing());
+        QCOMPARE(m_fx->editLayer()->getFeatures().size(), 3);
+        QVERIFY(!m_fx->events.contains(ModifGeomEvent::ON_MODIF_GEOM_VALIDATED));
+        QCOMPARE(m_fx->views.last(), QString("MAP_VIEW:modifgeom"));
+        QStringList alerts;
+        for (BasicPopUp* popUp : m_fx->window.findChildren<BasicPopUp*>())
+            alerts << popUp->alertText();
+        QCOMPARE(alerts, QStringList{ModifGeomManager::PENDING_STORE_MISSING_MESSAGE});
     }
 
 private:
