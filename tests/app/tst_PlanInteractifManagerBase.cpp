@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(address->filterName(), QString("ADRESSE"));
         QVERIFY(address->isInteractive());
         // The list is emptied first; the hidden layer never arrives.
-        QCOMPARE(m_extras->calls, (QStringList{"set:0", "add:Voirie", "add:Plan"}));
+        QCOMPARE(m_extras->calls, (QStringList{"set:0", "add:Voirie,Parcelles", "add:Plan"}));
         QCOMPARE(m_map->serviceLists, QList<QStringList>{QStringList{"Plan"}});
         QCOMPARE(m_plugins->names, std::optional<QStringList>(QStringList{"MultimediaBrowser"}));
         QCOMPARE(m_switch->lookUp, std::optional<bool>(false));

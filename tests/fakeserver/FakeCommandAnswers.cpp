@@ -1,5 +1,6 @@
 #include "FakeCommandAnswers.h"
 
+#include "FakeEditableLayer.h"
 #include "FakeServer.h"
 
 #include <QCryptographicHash>
@@ -157,6 +158,31 @@ QByteArray mapAnswer(const FakeRequest& request, const QHash<QString, QString>& 
     if (items.value(QStringLiteral("SHOWLEGENDE")) != QLatin1String("0"))
         out += FakeCommandAnswers::sampleAnswer(QStringLiteral("Legend.xml")).trimmed();
     return out + "</MAP>";
+}
+
+// "EditLayer" and "EditionTool" on the sample's editable layer; other layers are refused.
+void installEditableLayer(FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session)
+{
+    auto layer = std::make_shared<FakeEditableLayer>();
+    const auto refused = [](const QString& name) {
+        return xml("<ERROR code=\"1\">Couche " + escaped(name) + " non éditable</ERROR>");
+    };
+    server.setHandler("EditLayer", session([layer, refused](const FakeRequest& request) {
+        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(request);
+        if (items.value("NAME") != FakeEditableLayer::LAYER_NAME)
+            return refused(items.value("NAME"));
+        const Extent e = readExtent(items.value("EMPRISE"));
+        return xml(layer->editLayerAnswer(e.west, e.south, e.width, e.height));
+    }));
+    server.setHandler("EditionTool", session([layer, refused](const FakeRequest& request) {
+        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(request);
+        if (items.value("MODIFNAME") != FakeEditableLayer::LAYER_NAME)
+            return refused(items.value("MODIFNAME"));
+        QByteArray answer;
+        if (!layer->applyEdition(items.value("ADDED"), items.value("EDITED"), items.value("DELETED"), &answer))
+            return xml("<ERROR code=\"2\">Géométries illisibles</ERROR>");
+        return xml(answer);
+    }));
 }
 
 QByteArray resultItem(const QString& id, const QString& val1, const QString& val2, double x, double y)
@@ -436,13 +462,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
     server.setHandler("GetInfo", sheet);
     server.setHandler("GetInfoAddRecordForm", sheet);
     server.setHandler("GetGeocodeInfo", sheet);
-    server.setHandler("EditLayer", session([](const FakeRequest& request) {
-        return xml("<EDITLAYER><NAME>" + escaped(actionItems(request).value("NAME"))
-                   + "</NAME><GEOMETRIES/></EDITLAYER>");
-    }));
-    server.setHandler("EditionTool", session([](const FakeRequest&) {
-        return xml("<EDITIONTOOL><STATUS>OK</STATUS><MODIFID>1</MODIFID></EDITIONTOOL>");
-    }));
+    installEditableLayer(server, session);
     for (const char* word : {"GetGeometryModification", "Geocode", "AddRecordAlpha", "Update", "Cotation",
                                 "GetFieldInfo", "BuildStatistique", "BuildTableauBord", "OrderLegend",
                                 "ManageAuthenticationMember", "ClearSelection", "SelectTool", "ManageLayerSelection",

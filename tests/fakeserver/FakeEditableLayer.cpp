@@ -1,0 +1,167 @@
+#include "FakeEditableLayer.h"
+
+#include <QRectF>
+#include <QStringList>
+
+namespace {
+
+const QStringList SECTIONS{"RECTANGLES", "ELLIPSES", "POLYGONES", "POINTS", "LIGNES", "TEXT", "HTMLTEXT"};
+
+QByteArray num(double value)
+{
+    return QByteArray::number(value, 'g', 15);
+}
+
+QRectF boundsOf(const QList<QPointF>& points)
+{
+    QRectF bounds;
+    for (const QPointF& p : points)
+        bounds = bounds.isNull() ? QRectF(p, QSizeF(0, 0)) : bounds.united(QRectF(p, QSizeF(0, 0)));
+    return bounds;
+}
+
+QPointF firstOf(const QList<QPointF>& points)
+{
+    return points.isEmpty() ? QPointF() : points.first();
+}
+
+bool readNumber(const QString& text, double* value)
+{
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok;
+}
+
+// "x,y x,y " as the client writes a vertex list.
+bool readVertices(const QString& text, QList<QPointF>* points)
+{
+    for (const QString& pair : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList xy = pair.split(QLatin1Char(','));
+        double x = 0;
+        double y = 0;
+        if (xy.size() != 2 || !readNumber(xy[0], &x) || !readNumber(xy[1], &y))
+            return false;
+        points->append(QPointF(x, y));
+    }
+    return true;
+}
+
+QByteArray shapeElement(int id, int type, const QPointF& centre)
+{
+    const QByteArray layer = FakeEditableLayer::LAYER_NAME.toUtf8();
+    return "<SHAPE><ID>" + QByteArray::number(id) + "</ID><LAYER>" + layer + "</LAYER><TYPE>"
+           + QByteArray::number(type) + "</TYPE><EDITION_NAME>" + layer + "</EDITION_NAME><CENTERX>"
+           + num(centre.x()) + "</CENTERX><CENTERY>" + num(centre.y()) + "</CENTERY></SHAPE>";
+}
+
+}
+
+FakeEditableLayer::FakeEditableLayer()
+{
+    const auto square = [](double x, double y, double side) {
+        return Shape{POLYGON, {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}};
+    };
+    m_shapes.insert(1, square(651000, 6861000, 400));
+    m_shapes.insert(2, square(652000, 6862000, 300));
+}
+
+QByteArray FakeEditableLayer::editLayerAnswer(double west, double south, double width, double height) const
+{
+    const QRectF extent(west, south, width, height);
+    QByteArray objects;
+    for (auto it = m_shapes.cbegin(); it != m_shapes.cend(); ++it) {
+        const Shape& shape = it.value();
+        if (shape.points.isEmpty() || !extent.intersects(boundsOf(shape.points).adjusted(-1, -1, 1, 1)))
+            continue;
+        const QPointF first = shape.points.first();
+        QByteArray coord;
+        QPointF previous = first;
+        for (int i = 1; i < shape.points.size(); ++i) {
+            const QPointF d = shape.points[i] - previous;
+            coord += (coord.isEmpty() ? "" : ",") + num(d.x()) + "," + num(d.y());
+            previous = shape.points[i];
+        }
+        if (shape.type == LINE)
+            coord += ",";
+        const QPointF centre = boundsOf(shape.points).center();
+        objects += "<o id=\"" + QByteArray::number(it.key()) + "\" c=\"" + num(centre.x()) + "," + num(centre.y())
+                   + "\"><s type=\"" + QByteArray::number(shape.type) + "\" orig=\"" + num(first.x() - west) + ","
+                   + num(first.y() - south) + "\" coord=\"" + coord + "\"/></o>";
+    }
+    return "<EDITLAYER><emprise x0=\"" + num(west) + "\" y0=\"" + num(south) + "\" w=\"" + num(width) + "\" h=\""
+           + num(height) + "\"/><couche><nom>" + LAYER_NAME.toUtf8() + "</nom><styleSvg></styleSvg>" + objects
+           + "</couche></EDITLAYER>";
+}
+
+bool FakeEditableLayer::parseGeometryText(const QString& text, QList<Item>* items)
+{
+    if (text.isEmpty())
+        return true;
+    QString section;
+    for (const QString& token : text.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (SECTIONS.contains(token)) {
+            section = token;
+            continue;
+        }
+        // Texts carry no object; only shapes are kept.
+        if (!token.startsWith(QLatin1String("NOSHAPE@")))
+            continue;
+        const QStringList parts = token.split(QLatin1Char('@'));
+        if (parts.size() < 3)
+            return false;
+        Item item;
+        bool ok = false;
+        item.objectId = parts[1].section(QLatin1Char('_'), 0, 0).toInt(&ok);
+        if (!ok)
+            return false;
+        if (section == QLatin1String("POINTS")) {
+            double x = 0;
+            double y = 0;
+            if (parts.size() < 4 || !parts[2].startsWith(QLatin1String("cx=")) || !parts[3].startsWith(QLatin1String("cy="))
+                || !readNumber(parts[2].mid(3), &x) || !readNumber(parts[3].mid(3), &y))
+                return false;
+            item.shape = Shape{POINT, {{x, y}}};
+        } else if (section == QLatin1String("POLYGONES") || section == QLatin1String("LIGNES")) {
+            if (parts[2] == QLatin1String("ISHOLE"))
+                continue;
+            item.shape.type = section == QLatin1String("LIGNES") ? LINE : POLYGON;
+            if (!readVertices(parts[2], &item.shape.points))
+                return false;
+        } else {
+            continue;
+        }
+        items->append(item);
+    }
+    return true;
+}
+
+bool FakeEditableLayer::applyEdition(const QString& added, const QString& edited, const QString& deleted,
+                                     QByteArray* answer)
+{
+    QList<Item> addedItems;
+    QList<Item> editedItems;
+    if (!parseGeometryText(added, &addedItems) || !parseGeometryText(edited, &editedItems))
+        return false;
+    QByteArray addedXml;
+    QByteArray updatedXml;
+    QByteArray deletedXml;
+    for (const Item& item : addedItems) {
+        const int id = m_nextId++;
+        m_shapes.insert(id, item.shape);
+        addedXml += shapeElement(id, item.shape.type, firstOf(item.shape.points));
+    }
+    for (const Item& item : editedItems) {
+        if (!m_shapes.contains(item.objectId))
+            continue;
+        m_shapes[item.objectId] = item.shape;
+        updatedXml += shapeElement(item.objectId, item.shape.type, firstOf(item.shape.points));
+    }
+    for (const QString& id : deleted.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int objectId = id.section(QLatin1Char('_'), 0, 0).toInt();
+        if (m_shapes.remove(objectId) > 0)
+            deletedXml += "<ID>" + QByteArray::number(objectId) + "</ID>";
+    }
+    *answer = "<EDITIONTOOL><STATUS>OK</STATUS><ADDED>" + addedXml + "</ADDED><UPDATED>" + updatedXml
+              + "</UPDATED><DELETED>" + deletedXml + "</DELETED></EDITIONTOOL>";
+    return true;
+}
