@@ -4,36 +4,30 @@
 #include "map/ClusterMarkerEvent.h"
 #include "map/MarkerManager.h"
 #include "protocol/DebugLogger.h"
+#include "protocol/DensityIcons.h"
 #include "protocol/ImageLoader.h"
+#include "protocol/ScreenDensity.h"
 
 #include <QPainter>
 
 namespace {
-// The plus sign's side: 32 pixels on dense screens, 24 otherwise.
-constexpr double PLUS_SIZE = 24;
+// The plus sign's side: 32 pixels on the densest screens, 24 otherwise.
+double plusSize()
+{
+    static const double side = ScreenDensity::current() == ScreenDensity::DPI_320 ? DensityIcons::ICON_32
+                                                                                   : DensityIcons::ICON_24;
+    return side;
+}
 } // namespace
 
 BasicMarker::BasicMarker(QGraphicsItem* parent)
-    : DisplayMarker(MIN_WIDTH, MIN_HEIGHT, parent)
+    : MarkerClusterFields(MIN_WIDTH, MIN_HEIGHT, parent)
     , m_loader(new ImageLoader(this))
 {
     setAcceptHoverEvents(true);
 }
 
 BasicMarker::~BasicMarker() = default;
-
-QString BasicMarker::uniqueId() const
-{
-    if (!m_uniqueId) {
-        if (m_clustered)
-            m_uniqueId = MarkerModel::clusterUniqueId(m_clusteredData);
-        else if (m_model.proxSearchSRM())
-            m_uniqueId = m_model.markerId();
-        else
-            return QString();
-    }
-    return *m_uniqueId;
-}
 
 void BasicMarker::setModel(const MarkerModel& model)
 {
@@ -49,29 +43,30 @@ void BasicMarker::setModel(const MarkerModel& model)
 
 double BasicMarker::centerX() const
 {
-    if (m_clustered)
-        return m_clusterCenterX;
+    if (clustered())
+        return clusterCenterX();
     const auto result = m_model.shownResult();
     return result ? result->centerX() : 0;
 }
 
 double BasicMarker::centerY() const
 {
-    if (m_clustered)
-        return m_clusterCenterY;
+    if (clustered())
+        return clusterCenterY();
     const auto result = m_model.shownResult();
     return result ? result->centerY() : 0;
 }
 
 void BasicMarker::setClustered(bool clustered)
 {
-    m_clustered = clustered;
-    update();
+    if (clustered != this->clustered())
+        prepareGeometryChange();
+    MarkerClusterFields::setClustered(clustered);
 }
 
 void BasicMarker::setClusteredData(const QList<MarkerModel>& data)
 {
-    m_clusteredData = data;
+    MarkerClusterFields::setClusteredData(data);
     if (data.isEmpty())
         return;
     if (const auto prox = data.first().proxSearchSRM(); prox && prox->proxSearch())
@@ -96,7 +91,7 @@ void BasicMarker::showIcon(const QString& url)
 std::optional<MapExtent> BasicMarker::clusterExtent() const
 {
     QList<QPointF> points;
-    for (const MarkerModel& member : m_clusteredData)
+    for (const MarkerModel& member : clusteredData())
         if (auto p = member.position(MarkerModel::Kind::ProxSearchResult))
             points.append(*p);
     if (points.isEmpty())
@@ -115,18 +110,31 @@ void BasicMarker::zoomOnCluster()
 void BasicMarker::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     DisplayMarker::paint(painter, option, widget);
-    if (!m_clustered)
+    if (!clustered())
         return;
-    // The plus sign centred on the pin's top-right corner.
-    const QRectF badge(width() - PLUS_SIZE / 2, -PLUS_SIZE / 2, PLUS_SIZE, PLUS_SIZE);
+    const QRectF badge = badgeRect();
+    const double side = badge.width();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(Qt::white, 2));
     painter->setBrush(QColor(0x2E7D32));
     painter->drawEllipse(badge.adjusted(2, 2, -2, -2));
     const QPointF c = badge.center();
-    const double arm = PLUS_SIZE / 4;
+    const double arm = side / 4;
     painter->drawLine(QPointF(c.x() - arm, c.y()), QPointF(c.x() + arm, c.y()));
     painter->drawLine(QPointF(c.x(), c.y() - arm), QPointF(c.x(), c.y() + arm));
+}
+
+QRectF BasicMarker::badgeRect() const
+{
+    // Centred on the pin's top-right corner.
+    const double side = plusSize();
+    return QRectF(width() - side / 2, -side / 2, side, side);
+}
+
+QRectF BasicMarker::boundingRect() const
+{
+    const QRectF pin = MarkerClusterFields::boundingRect();
+    return clustered() ? pin.united(badgeRect()) : pin;
 }
 
 void BasicMarker::hoverEnterEvent(QGraphicsSceneHoverEvent*)

@@ -1,45 +1,19 @@
 #include "map/BasicResultMarker.h"
 
-#include "protocol/DebugLogger.h"
-
 #include <QPainterPath>
 
 BasicResultMarker::BasicResultMarker(QGraphicsItem* parent)
-    : DisplayMarker(SIZE, SIZE, parent)
+    : ResultDisplayMarker(SIZE, SIZE, parent)
 {
     setPicture(drawnPin(static_cast<int>(SIZE), QColor(0xD32F2F)));
 }
 
-QString BasicResultMarker::uniqueId() const
+void BasicResultMarker::resultSet(const SearchResultModel& result)
 {
-    return m_model.searchResult() ? m_model.markerId() : QString();
-}
-
-void BasicResultMarker::setModel(const MarkerModel& model)
-{
-    const SearchResultModelPtr result = model.searchResult();
-    if (!result) {
-        m_model = MarkerModel();
-        DebugLogger::error(CAST_ERROR, LogOrigin::ofClass<BasicResultMarker>(), QStringLiteral("model"));
-        return;
-    }
-    m_model = model;
-    QString tip = QStringLiteral("<b>") + result->name() + QStringLiteral("</b>");
-    if (!result->value().isEmpty())
-        tip += QStringLiteral("<br />") + result->value();
+    QString tip = QStringLiteral("<b>") + result.name() + QStringLiteral("</b>");
+    if (!result.value().isEmpty())
+        tip += QStringLiteral("<br />") + result.value();
     setToolTip(tip);
-}
-
-double BasicResultMarker::centerX() const
-{
-    const auto result = m_model.searchResult();
-    return result ? result->centerX() : 0;
-}
-
-double BasicResultMarker::centerY() const
-{
-    const auto result = m_model.searchResult();
-    return result ? result->centerY() : 0;
 }
 
 QImage BasicResultMarker::drawnPin(int side, const QColor& color)

@@ -59,11 +59,13 @@ public:
         update();
     }
 
-    QRectF boundingRect() const override { return QRectF(0, 0, m_width, m_height); }
+    // The marker's own rectangle, where its picture is drawn.
+    QRectF markerRect() const { return QRectF(0, 0, m_width, m_height); }
+    QRectF boundingRect() const override { return markerRect(); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
     {
         if (!m_picture.isNull())
-            painter->drawImage(boundingRect(), m_picture);
+            painter->drawImage(markerRect(), m_picture);
     }
 
     EventDispatcher* eventParent() const override { return DisplayNode::eventParentOf(this); }
@@ -87,7 +89,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override
     {
-        if (boundingRect().contains(event->pos()))
+        if (markerRect().contains(event->pos()))
             dispatchMarkerEvent(MarkerEvent::MARKER_CLICK);
     }
 

@@ -1,7 +1,6 @@
 #include "map/GeolocationMarker.h"
 
 #include "app/CapabilitiesConfig.h"
-#include "protocol/DebugLogger.h"
 #include "protocol/DensityIcons.h"
 #include "protocol/ImageLoader.h"
 #include "protocol/ScreenDensity.h"
@@ -31,7 +30,7 @@ QImage builtInIcon(int side)
 } // namespace
 
 GeolocationMarker::GeolocationMarker(QGraphicsItem* parent)
-    : DisplayMarker(DEFAULT_SIZE, DEFAULT_SIZE, parent)
+    : ResultDisplayMarker(DEFAULT_SIZE, DEFAULT_SIZE, parent)
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptTouchEvents(false);
@@ -83,33 +82,6 @@ QSizeF GeolocationMarker::sizeFromUrl(const QString& url, QSizeF size)
 
 void GeolocationMarker::resize(double width, double height)
 {
-    DisplayMarker::resize(width, height);
+    ResultDisplayMarker::resize(width, height);
     setTransformOriginPoint(width / 2, height / 2);
-}
-
-QString GeolocationMarker::uniqueId() const
-{
-    return m_model.searchResult() ? m_model.markerId() : QString();
-}
-
-void GeolocationMarker::setModel(const MarkerModel& model)
-{
-    if (!model.searchResult()) {
-        m_model = MarkerModel();
-        DebugLogger::error(CAST_ERROR, LogOrigin::ofClass<GeolocationMarker>(), QStringLiteral("model"));
-        return;
-    }
-    m_model = model;
-}
-
-double GeolocationMarker::centerX() const
-{
-    const auto result = m_model.searchResult();
-    return result ? result->centerX() : 0;
-}
-
-double GeolocationMarker::centerY() const
-{
-    const auto result = m_model.searchResult();
-    return result ? result->centerY() : 0;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "map/DisplayMarker.h"
+#include "map/ResultDisplayMarker.h"
 
 class ImageLoader;
 
 // The device position: the theme's position icon, or the built-in one, centred
 // on the position and turned by its manager to the heading. Taps go through it.
-class GeolocationMarker : public DisplayMarker<IMarker> {
+class GeolocationMarker : public ResultDisplayMarker {
 public:
-    static inline const QString CAST_ERROR = QStringLiteral("Impossible de caster le model en SearchResultModel");
     static constexpr int DEFAULT_SIZE = 36;
     static constexpr int DEFAULT_SIZE_320 = 48;
     // A size read from the icon's address is kept within these pixels.
@@ -20,11 +19,6 @@ public:
     explicit GeolocationMarker(QGraphicsItem* parent = nullptr);
     ~GeolocationMarker() override;
 
-    QString uniqueId() const override;
-    MarkerModel model() const override { return m_model; }
-    void setModel(const MarkerModel& model) override;
-    double centerX() const override;
-    double centerY() const override;
     // The centre stands on the position.
     double offsetX() const override { return width() / 2; }
     double offsetY() const override { return height() / 2; }
@@ -39,7 +33,6 @@ protected:
     void resize(double width, double height) override;
 
 private:
-    MarkerModel m_model;
     QString m_iconUrl;
     ImageLoader* m_loader = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "map/ClusterMarkerEvent.h"
 #include "map/IMarkerClusterizable.h"
 #include "map/IMultiMarkerManager.h"
+#include "map/InfoBubbleManagerBase.h"
 #include "mapcore/MapContainer.h"
 #include "map/MapManagerBase.h"
 #include "map/MarkerEvent.h"
@@ -115,7 +116,8 @@ void MarkerManager::onZoomCluster(ClusterMarkerEvent& event)
     mapManager()->setExtent(MapExtent(cy + halfHeight, cy - halfHeight, cx + halfWidth, cx - halfWidth));
 }
 
-void MarkerManager::openBubble(const IMarkerPtr&)
+void MarkerManager::openBubble(const IMarkerPtr& marker)
 {
-    // The bubble manager comes with the information bubbles.
+    if (m_infoBubbleManager)
+        m_infoBubbleManager->addInfoBubble(marker);
 }

@@ -5,17 +5,6 @@
 NonGraphicMarker::NonGraphicMarker() = default;
 NonGraphicMarker::~NonGraphicMarker() = default;
 
-QString NonGraphicMarker::uniqueId() const
-{
-    if (!m_uniqueId) {
-        if (m_clustered)
-            m_uniqueId = MarkerModel::clusterUniqueId(m_clusteredData);
-        else
-            m_uniqueId = m_model.markerId();
-    }
-    return *m_uniqueId;
-}
-
 void NonGraphicMarker::setModel(const MarkerModel& model)
 {
     switch (model.kind()) {
@@ -39,8 +28,8 @@ void NonGraphicMarker::setModel(const MarkerModel& model)
 
 double NonGraphicMarker::centerX() const
 {
-    if (m_clustered)
-        return m_clusterCenterX;
+    if (clustered())
+        return clusterCenterX();
     if (m_centerX != -1)
         return m_centerX;
     auto result = m_model.shownResult();
@@ -49,8 +38,8 @@ double NonGraphicMarker::centerX() const
 
 double NonGraphicMarker::centerY() const
 {
-    if (m_clustered)
-        return m_clusterCenterY;
+    if (clustered())
+        return clusterCenterY();
     if (m_centerY != -1)
         return m_centerY;
     auto result = m_model.shownResult();

@@ -1,20 +1,16 @@
 #pragma once
 
-#include "map/IMarkerClusterizable.h"
-
-#include <optional>
+#include "map/MarkerClusterFields.h"
 
 // A marker without a display object of its own: the bitmap managers paint its
 // pin into their bitmap at (x, y) and hit-test the middle of that rectangle.
-class NonGraphicMarker : public IMarkerClusterizable {
+class NonGraphicMarker : public MarkerClusterFields<IMarkerClusterizable> {
 public:
     static inline const QString CAST_ERROR = QStringLiteral("Impossible de caster le model");
 
     NonGraphicMarker();
     ~NonGraphicMarker() override;
 
-    // Computed on first read and kept for the marker's life.
-    QString uniqueId() const override;
     MarkerManagerBase* manager() const override { return m_manager; }
     void setManager(MarkerManagerBase* manager) override { m_manager = manager; }
     MarkerModel model() const override { return m_model; }
@@ -51,37 +47,14 @@ public:
     bool highlighted() const { return m_highlighted; }
     void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
 
-    bool clustered() const override { return m_clustered; }
-    void setClustered(bool clustered) override { m_clustered = clustered; }
-    int numClusters() const override { return m_numClusters; }
-    void setNumClusters(int count) override { m_numClusters = count; }
-    double clusterCenterX() const override { return m_clusterCenterX; }
-    void setClusterCenterX(double x) override { m_clusterCenterX = x; }
-    double clusterCenterY() const override { return m_clusterCenterY; }
-    void setClusterCenterY(double y) override { m_clusterCenterY = y; }
-    QList<MarkerModel> clusteredData() const override { return m_clusteredData; }
-    void setClusteredData(const QList<MarkerModel>& data) override { m_clusteredData = data; }
-    QStringList clusteredIds() const override { return m_clusteredIds; }
-    void setClusteredIds(const QStringList& ids) override { m_clusteredIds = ids; }
-    IMarkerList clusteredMarkers() const override { return m_clusteredMarkers; }
-    void setClusteredMarkers(const IMarkerList& markers) override { m_clusteredMarkers = markers; }
-
 private:
     MarkerManagerBase* m_manager = nullptr;
     MarkerModel m_model;
-    mutable std::optional<QString> m_uniqueId;
     double m_centerX = -1;
     double m_centerY = -1;
     double m_startX = 0;
     double m_startY = 0;
     bool m_highlighted = false;
-    bool m_clustered = false;
-    double m_clusterCenterX = 0;
-    double m_clusterCenterY = 0;
-    int m_numClusters = -1;
-    QStringList m_clusteredIds;
-    QList<MarkerModel> m_clusteredData;
-    IMarkerList m_clusteredMarkers;
     bool m_visible = true;
     double m_width = 0;
     double m_height = 0;

@@ -11,6 +11,7 @@
 #include "map/OverlayCanvas.h"
 #include "mapcore/MapContainer.h"
 #include "protocol/DebugLogger.h"
+#include "protocol/OverlayPopUpHost.h"
 #include "protocol/RequestManager.h"
 
 #include <QtTest>
@@ -37,6 +38,8 @@ private slots:
     void factoryChoosesTheMarkerByManager();
     void positionIconSizeReadsTheAddressQuery_data();
     void positionIconSizeReadsTheAddressQuery();
+    void builtInPositionIconFollowsTheDensity_data();
+    void builtInPositionIconFollowsTheDensity();
     void markersRefuseAModelOfTheWrongKind();
     void proxPinZoomExtentIsThreePointSixTimesTheMembers();
     void resultTooltipShowsTheValueOnlyWhenThere_data();
@@ -79,6 +82,31 @@ void tst_MarkerFactory::positionIconSizeReadsTheAddressQuery()
     QCOMPARE(marker.iconUrl(), url);
 }
 
+void tst_MarkerFactory::builtInPositionIconFollowsTheDensity_data()
+{
+    QTest::addColumn<int>("density");
+    QTest::addColumn<double>("side");
+    QTest::newRow("160 dpi") << 160 << 36.0;
+    QTest::newRow("240 dpi") << 240 << 36.0;
+    QTest::newRow("320 dpi") << 320 << 48.0;
+}
+
+void tst_MarkerFactory::builtInPositionIconFollowsTheDensity()
+{
+    QFETCH(int, density);
+    QFETCH(double, side);
+    QWidget window;
+    OverlayPopUpHost host(&window);
+    host.setScreenDensity(density);
+    IPopUpHost::setCurrent(&host);
+    GeolocationMarker marker;
+    IPopUpHost::setCurrent(nullptr);
+    QCOMPARE(QSizeF(marker.width(), marker.height()), QSizeF(side, side));
+    QVERIFY(marker.iconUrl().isEmpty());
+    QVERIFY(!marker.picture().isNull());
+    QCOMPARE(QPointF(marker.offsetX(), marker.offsetY()), QPointF(side / 2, side / 2));
+}
+
 void tst_MarkerFactory::markersRefuseAModelOfTheWrongKind()
 {
     BasicMarker pin;
@@ -105,7 +133,11 @@ void tst_MarkerFactory::proxPinZoomExtentIsThreePointSixTimesTheMembers()
     const auto search = proxSearch("P");
     search->setIconPath(QString());
     BasicMarker pin;
+    // The plus sign over the top-right corner is part of what the pin covers.
+    const QPointF corner(pin.width() + 2, -2);
+    QVERIFY(!pin.boundingRect().contains(corner));
     pin.setClustered(true);
+    QVERIFY(pin.boundingRect().contains(corner));
     pin.setClusteredData({MarkerModel(proxResult(search, "3", 100, 50)), MarkerModel(proxResult(search, "1", 200, 100))});
     QCOMPARE(pin.uniqueId(), QStringLiteral("P@1@3"));
     std::optional<MapExtent> zoomed;

@@ -37,6 +37,15 @@ struct Spot {
     double y;
 };
 
+// The generic set over the registry double: unclustered, with its own paddings.
+class PlainMarkerManager : public MarkerManagerBase {
+public:
+    MarkerRegistryDouble* registry = nullptr;
+
+protected:
+    IMarkerPtr getMarkerInstance() override { return registry->getMarkerInstance(this); }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Spot>)
@@ -61,6 +70,7 @@ private slots:
     void clusterTapZoomsOnItsMembersOrOpensItsBubble_data();
     void clusterTapZoomsOnItsMembersOrOpensItsBubble();
     void clusterZoomWithoutExtentIsLogged();
+    void onlyTheGenericSetRefreshesWhenTheQueueIsReleased();
 
 private:
     // Centre (map units) and map units per pixel of a square 400 by 400 view.
@@ -412,6 +422,29 @@ void tst_MarkerManager::clusterZoomWithoutExtentIsLogged()
     m_manager->onZoomCluster(zoom);
     QCOMPARE(DebugLogger::cacheLog().back().message(), MarkerManager::NO_CLUSTER_EXTENT);
     QCOMPARE(m_map->getExtent().toString(), before.toString());
+}
+
+void tst_MarkerManager::onlyTheGenericSetRefreshesWhenTheQueueIsReleased()
+{
+    view(200, 200, 1);
+    PlainMarkerManager plain;
+    plain.registry = &m_registry;
+    plain.setMarkersContainer(m_canvas.get());
+    plain.setMapManager(m_mapManager.get());
+    QVERIFY(!plain.clustered());
+    // Its top padding is 30 and its bottom one 10: the pixels y = 25 and y = 395 are out.
+    for (const Spot& spot : {Spot{"1", 100, 200}, Spot{"2", 110, 200}, Spot{"3", 200, 375}, Spot{"4", 200, 5}})
+        plain.addMarker(searchResult("S", spot.id, spot.x, spot.y), "S||" + spot.id, true);
+    m_manager->addMarker(searchResult("S", "1", 100, 200), "S||1", true);
+    Placed generic;
+    Placed clustered;
+    listen(plain, generic);
+    listen(*m_manager, clustered);
+
+    Event released(RequestManager::RELEASE_APPLICATION);
+    RequestManager::getInstance()->dispatchEvent(released);
+    QCOMPARE(generic.ids, (QStringList{"S||1", "S||2"}));
+    QVERIFY(clustered.events.isEmpty());
 }
 
 QTEST_MAIN(tst_MarkerManager)

@@ -1,6 +1,11 @@
 #include "MarkerTestSupport.h"
 
 #include "map/EdtionFeatureModel.h"
+#include "mapcore/BasicVectorLayer.h"
+#include "mapcore/Feature.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/MapTypeOptions.h"
+#include "mapcore/PointGeometry.h"
 #include "protocol/DebugLogger.h"
 
 #include <QtTest>
@@ -16,6 +21,7 @@ private slots:
     void clusterIdSortsObjectIdsNumerically_data();
     void clusterIdSortsObjectIdsNumerically();
     void idIsKeptOnceRead();
+    void vertexClusterIsNamedAfterItsLayer();
     void proxResultPositionFollowsItsResultWhileASearchResultIsCopied();
     void otherModelIsRefusedAndLoggedOnlyWithoutAModel();
     void anchorIsTheMiddleOfThePinBottom_data();
@@ -74,6 +80,25 @@ void tst_NonGraphicMarker::clusterIdSortsObjectIdsNumerically()
     QCOMPARE(marker.uniqueId(), id);
     // The managers compute the same text before making the marker.
     QCOMPARE(MarkerModel::clusterUniqueId(members), id);
+}
+
+void tst_NonGraphicMarker::vertexClusterIsNamedAfterItsLayer()
+{
+    MapContainer map(400, 400);
+    MapTypeOptions options;
+    options.put(MapTypeOptions::MAPID, QStringLiteral("edit"));
+    auto layer = std::make_unique<BasicVectorLayer>(&map, options);
+    layer->setId(QStringLiteral("edit"));
+    auto* feature = new Feature(layer.get());
+    auto* geometry = new PointGeometry(feature, {Point::create(1, 2), Point::create(3, 4)});
+    const PointList points = geometry->pointsSys();
+    QList<MarkerModel> members;
+    for (const QString& id : {QStringLiteral("12_0_10"), QStringLiteral("12_0_2")})
+        members << MarkerModel(std::make_shared<EdtionFeatureModel>(geometry, points.first(), 0, id));
+    QCOMPARE(MarkerModel::clusterUniqueId(members), QStringLiteral("edit@12_0_2@12_0_10"));
+    // A vertex whose shape went names no layer.
+    layer.reset();
+    QCOMPARE(MarkerModel::clusterUniqueId(members), QStringLiteral("@12_0_2@12_0_10"));
 }
 
 void tst_NonGraphicMarker::idIsKeptOnceRead()
