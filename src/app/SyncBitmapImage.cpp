@@ -40,6 +40,16 @@ double SyncBitmapImage::markerScaleFactor(int density)
     return density == ScreenDensity::DPI_320 ? 1.5 : 1.0;
 }
 
+QImage SyncBitmapImage::drawnAt(const QImage& icon, const QSize& size)
+{
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), icon);
+    return drawn;
+}
+
 void SyncBitmapImage::setSource(const QVariant& source)
 {
     m_source = source;
@@ -128,14 +138,7 @@ void SyncBitmapImage::onNetworkImage(const QString& path, const QImage& image)
     if (image.isNull())
         return;
     const double factor = markerScaleFactor(ScreenDensity::current());
-    const QSize size(qRound(image.width() * factor), qRound(image.height() * factor));
-    QImage scaled(size, QImage::Format_ARGB32_Premultiplied);
-    scaled.fill(Qt::transparent);
-    {
-        QPainter painter(&scaled);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), size), image);
-    }
+    const QImage scaled = drawnAt(image, QSize(qRound(image.width() * factor), qRound(image.height() * factor)));
     ImageSyncManager::putFile(path, scaled);
     show(scaled);
 }

@@ -25,6 +25,8 @@ public:
     static const QImage& UNKNOWN_IMAGE();
     // The markers' scale: 1.5 at 320 dpi, 1 otherwise.
     static double markerScaleFactor(int density);
+    // The icon drawn smoothly into a transparent image of that size.
+    static QImage drawnAt(const QImage& icon, const QSize& size);
 
     const QVariant& source() const { return m_source; }
     // A path (text), raw bytes, an image, or nothing to clear.

@@ -12,12 +12,14 @@
 #include <memory>
 
 class BaseMappingTool;
+class CommandManager;
 class Event;
 class IFicheInfoManager;
 class IInfoBubble;
 class IInfoBubbleFactory;
 class IMarker;
 class InfoBubbleEvent;
+class MapContainer;
 class MapManagerBase;
 class MarkerManagerEvent;
 class OverlayCanvas;
@@ -30,6 +32,10 @@ using IMarkerPtr = std::shared_ptr<IMarker>;
 class InfoBubbleManagerBase : public ManagerBase {
     Q_OBJECT
 public:
+    static inline const QString NO_FACTORY_LOG = QStringLiteral("InfoBubbleFactory introuvable, abort");
+    static inline const QString NO_SHEET_LOG = QStringLiteral("Aucune fiche info associée à l'élément");
+    // Room kept between the bubble's tallest and the map's height.
+    static constexpr int MAX_HEIGHT_ROOM = 130;
     // How far the marker may lie from the group's centre before the map is recentred.
     static constexpr int MIN_CENTER_OFFSET = 120;
     static inline int MIN_TOP_PADDING = 60;
@@ -52,6 +58,9 @@ public:
     void setMapManager(MapManagerBase* manager);
     BaseMappingTool* mappingTool() const;
     void setMappingTool(BaseMappingTool* tool);
+    // Without a mapping tool, the map is panned through these commands.
+    CommandManager* commandManager() const { return m_commandManager; }
+    void setCommandManager(CommandManager* manager) { m_commandManager = manager; }
     IInfoBubbleFactory* infoBubbleFactory() const { return m_infoBubbleFactory; }
     void setInfoBubbleFactory(IInfoBubbleFactory* factory) { m_infoBubbleFactory = factory; }
     IFicheInfoManager* ficheInfoManager() const;
@@ -84,6 +93,8 @@ private:
     void whenCreated(IInfoBubble* bubble, std::function<void()> then);
     void holdInView(IInfoBubble* bubble);
     void forget(const QString& uniqueId);
+    void adopt(IInfoBubble* bubble);
+    MapContainer* mapContainer() const;
     void onExtentChanged(Event& event);
     void onRefreshPosition(InfoBubbleEvent& event);
     void onCloseBubbleEvent(InfoBubbleEvent& event);
@@ -92,9 +103,10 @@ private:
     void onLinkClicked(InfoBubbleEvent& event);
 
     int m_offsetInfoBubbleYArrow = 45;
-    OverlayCanvas* m_infoBubbleContainer = nullptr;
+    QPointer<OverlayCanvas> m_infoBubbleContainer;
     QPointer<MapManagerBase> m_mapManager;
     QPointer<BaseMappingTool> m_mappingTool;
+    CommandManager* m_commandManager = nullptr;
     IInfoBubbleFactory* m_infoBubbleFactory = nullptr;
     QPointer<IFicheInfoManager> m_ficheInfoManager;
     IInfoBubble* m_shownInfoBubble = nullptr;

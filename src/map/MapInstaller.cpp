@@ -12,6 +12,8 @@
 #include "app/OrvikMobileGP.h"
 #include "app/ViewNavigator.h"
 #include "map/IMapBuilder.h"
+#include "map/InfoBubbleFactory.h"
+#include "map/InfoBubbleManager.h"
 #include "map/LayerSwitchManagerBase.h"
 #include "map/LegendManager.h"
 #include "map/MapManager.h"
@@ -107,8 +109,8 @@ void installClickHandler(OrvikMobileGP& application, MapManager* mapManager)
     application.clickMapToolHandler = handler;
 }
 
-// The marker registry and the factory of its sets; the map screen hands both
-// the markers group.
+// The marker registry and the factory of its sets, after the bubble manager;
+// the map screen hands both the markers group.
 void installMarkerRegistry(OrvikMobileGP& application, MapManager* mapManager)
 {
     auto* searches = dynamic_cast<IMapProxSearchManager*>(application.proxSearchManager);
@@ -116,6 +118,7 @@ void installMarkerRegistry(OrvikMobileGP& application, MapManager* mapManager)
 
     auto* factory = new MarkerManagerFactory();
     factory->setMapManager(mapManager);
+    factory->setInfoBubbleManager(application.infoBubbleManager);
     // Proximity-search sets take their search's icon and answer taps.
     factory->setBasicMarkerManager([] { return new MobileMarkerManager(); });
     for (const QString& id : {MultiMarkerManager::SEARCH_MARKER_MANAGER_ID,
@@ -135,6 +138,7 @@ void installMarkerRegistry(OrvikMobileGP& application, MapManager* mapManager)
     registry->setMarkerFactory(markers);
     registry->setMarkerManagerFactory(factory);
     registry->setProxSearchManager(searches);
+    registry->setInfoBubbleManager(application.infoBubbleManager);
     registry->setMapManager(mapManager);
     application.multiMarkerManager = registry;
     // The factories are no QObjects: they go with the registry.
@@ -142,6 +146,21 @@ void installMarkerRegistry(OrvikMobileGP& application, MapManager* mapManager)
         delete factory;
         delete markers;
     });
+}
+
+// The bubble manager and its factory; the map screen hands it the bubble group.
+void installInfoBubbles(OrvikMobileGP& application, MapManager* mapManager)
+{
+    auto* factory = new InfoBubbleFactory(&application);
+    auto* bubbles = new InfoBubbleManager(&application);
+    bubbles->setInfoBubbleFactory(factory);
+    bubbles->setMapManager(mapManager);
+    bubbles->setCommandManager(application.commandManager);
+    bubbles->setFicheInfoManager(application.ficheInfoManager);
+    application.infoBubbleFactory = factory;
+    application.infoBubbleManager = bubbles;
+    // The factory is no QObject: it goes with the manager.
+    QObject::connect(bubbles, &QObject::destroyed, [factory] { delete factory; });
 }
 
 void installMapView(OrvikMobileGP& application)
@@ -171,6 +190,7 @@ void installMapView(OrvikMobileGP& application)
 void MapInstaller::install(OrvikMobileGP& application)
 {
     MapManager* mapManager = installMapManager(application);
+    installInfoBubbles(application, mapManager);
     installLegendManagers(application, mapManager);
     installClickHandler(application, mapManager);
     installMarkerRegistry(application, mapManager);

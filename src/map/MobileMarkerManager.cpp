@@ -106,6 +106,7 @@ void MobileMarkerManager::createOverlay()
     OverlayCanvas* container = markersContainer();
     if (!container)
         return;
+    m_painter.reset();
     // An image needs at least one pixel each way, also while the group has no size yet.
     const int width = std::max(1, int(std::ceil(container->width())));
     const int height = std::max(1, int(std::ceil(container->height())));
@@ -127,17 +128,12 @@ void MobileMarkerManager::onContainerResized()
 
 void MobileMarkerManager::refreshMarkersPosition(Event* event)
 {
+    // A refresh started by a listener of an outer one's events paints afresh.
+    m_painter.reset();
     if (!m_overlay.isNull())
         m_overlay.fill(QColor::fromRgba(FILL_BACKGROUND));
-    {
-        // One painter for every pin of the refresh.
-        std::optional<QPainter> painter;
-        if (!m_overlay.isNull())
-            painter.emplace(&m_overlay);
-        m_painter = painter ? &*painter : nullptr;
-        MarkerManager::refreshMarkersPosition(event);
-        m_painter = nullptr;
-    }
+    MarkerManager::refreshMarkersPosition(event);
+    m_painter.reset();
     updateElement();
 }
 
@@ -214,10 +210,10 @@ void MobileMarkerManager::placeMarker(const IMarkerPtr& marker)
     if (m_overlay.isNull())
         return;
 
-    std::optional<QPainter> ownPainter;
-    QPainter* painter = m_painter;
-    if (!painter)
-        painter = &ownPainter.emplace(&m_overlay);
+    // One painter serves every pin of a refresh.
+    if (!m_painter)
+        m_painter = std::make_unique<QPainter>(&m_overlay);
+    QPainter* painter = m_painter.get();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(QPointF(x, y), infos->image, rectangle);
 
@@ -281,7 +277,7 @@ void MobileMarkerManager::lookUpIcon()
     const QString path = search->iconPath();
     const QImage cached = ImageSyncManager::getFileLocalCache(path);
     if (!cached.isNull()) {
-        takeIconAnswer(path, {}, cached);
+        takeStoredIcon(cached);
         return;
     }
     if (!ImageSyncManager::useMe()) {
@@ -302,10 +298,7 @@ void MobileMarkerManager::takeIconAnswer(const QString& key, const QByteArray& b
         return;
     if (!image.isNull()) {
         ImageSyncManager::putFileLocal(key, image);
-        // The icon store keeps icons already scaled for the screen: drawn at their own size.
-        m_pinImage = image;
-        m_pinRectangle = QRect(0, 0, clampedPinSide(image.width()), clampedPinSide(image.height()));
-        refreshMarkersPosition();
+        takeStoredIcon(image);
         return;
     }
     const QImage decoded = QImage::fromData(bytes);
@@ -314,6 +307,14 @@ void MobileMarkerManager::takeIconAnswer(const QString& key, const QByteArray& b
         return;
     }
     takeLoadedIcon(decoded);
+}
+
+void MobileMarkerManager::takeStoredIcon(const QImage& image)
+{
+    // The icon store keeps icons already scaled for the screen: drawn at their own size.
+    m_pinImage = image;
+    m_pinRectangle = QRect(0, 0, clampedPinSide(image.width()), clampedPinSide(image.height()));
+    refreshMarkersPosition();
 }
 
 void MobileMarkerManager::loadIconUrl(const QString& url)
@@ -336,16 +337,9 @@ void MobileMarkerManager::takeLoadedIcon(const QImage& content)
     if (content.isNull())
         return;
     const double factor = getScaleFactor();
-    const QSize size(clampedPinSide(content.width() * factor), clampedPinSide(content.height() * factor));
-    QImage pin(size, QImage::Format_ARGB32_Premultiplied);
-    pin.fill(Qt::transparent);
-    {
-        QPainter painter(&pin);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), size), content);
-    }
-    m_pinImage = pin;
-    m_pinRectangle = pin.rect();
+    m_pinImage = SyncBitmapImage::drawnAt(
+        content, QSize(clampedPinSide(content.width() * factor), clampedPinSide(content.height() * factor)));
+    m_pinRectangle = m_pinImage.rect();
     processInErrorMarkers();
     refreshMarkersPosition();
 }

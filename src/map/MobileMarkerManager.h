@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -113,7 +114,9 @@ private:
     void createOverlay();
     void onContainerResized();
     void loadIconUrl(const QString& url);
+    // The icon store's answer: a key and an image, or a key and bytes.
     void takeIconAnswer(const QString& key, const QByteArray& bytes, const QImage& image);
+    void takeStoredIcon(const QImage& image);
     // Paints the highlight frame of a pin whose top-left corner is (x, y).
     void paintHighlight(double x, double y, const QRect& rectangle);
     void updateElement();
@@ -124,7 +127,7 @@ private:
     std::optional<QRect> m_pinRectangle;
     std::optional<QPointF> m_clusterOffset;
     // Open while a refresh paints its pins.
-    QPainter* m_painter = nullptr;
+    std::unique_ptr<QPainter> m_painter;
     ImageLoader* m_iconLoader = nullptr;
     // Answers for an earlier id are dropped.
     quint64 m_iconGeneration = 0;

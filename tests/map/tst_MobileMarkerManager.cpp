@@ -4,6 +4,7 @@
 #include "app/ProxSearch.h"
 #include "map/IMapProxSearchManager.h"
 #include "map/MarkerBitmapElement.h"
+#include "map/MarkerManagerEvent.h"
 #include "map/MobileMarkerManager.h"
 #include "map/NonGraphicMarker.h"
 #include "map/OfflineMarkerManager.h"
@@ -12,6 +13,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/OverlayPopUpHost.h"
 #include "protocol/RequestManager.h"
+#include "storage/IIconLabelSource.h"
 #include "storage/ImageSyncManager.h"
 
 #include <QBuffer>
@@ -44,6 +46,13 @@ public:
         return search;
     }
     QList<std::shared_ptr<ProxSearch>> searches;
+};
+
+// The icon store keeps an icon under the label of the search that shows it.
+class IconLabelsDouble : public IIconLabelSource {
+public:
+    QString labelForIconPath(const QString& iconPath) const override { return labels.value(iconPath); }
+    QHash<QString, QString> labels;
 };
 
 bool logged(const QString& text)
@@ -106,10 +115,12 @@ private slots:
     void tapsAreMeasuredToTheMiddleOfThePin_data();
     void tapsAreMeasuredToTheMiddleOfThePin();
     void iconArrivingLateRepaintsAndEarlyMarkersKeepTheBlankSize();
+    void refreshFromAListenerOfARefreshStillPaintsThePins();
     void hidingClearsTheBitmapAndShowingRepaints();
     void resizedGroupGetsABitmapOfItsSizeWithThePinsRepainted();
     void refreshBeforeTheFirstExtentPaintsNothing();
     void proximityIconComesFromItsUrl();
+    void iconKeptInMemoryIsDrawnAtItsOwnSize();
     void unloadableOrUnknownIconKeepsTheBlankPin();
     void resultsSetWithoutBlankPinRectangleKeepsTheModelForLater();
     void offlineSetPicksEditOrAddedPins();
@@ -260,6 +271,21 @@ void tst_MobileMarkerManager::iconArrivingLateRepaintsAndEarlyMarkersKeepTheBlan
     QCOMPARE(QSizeF(late->width(), late->height()), QSizeF(40, 60));
 }
 
+void tst_MobileMarkerManager::refreshFromAListenerOfARefreshStillPaintsThePins()
+{
+    BitmapMarkerFixture f;
+    auto manager = iconSet(f, BitmapMarkerFixture::icon(20, 30));
+    manager->addMarker(BitmapMarkerFixture::result("1", 200, 300), BitmapMarkerFixture::markerId("1"), true);
+    int nested = 0;
+    manager->addEventListener(MarkerManagerEvent::ON_MARKERS_VISIBLE, [&](Event&) {
+        if (nested++ == 0)
+            manager->refreshMarkersPosition();
+    });
+    manager->refreshMarkersPosition();
+    QCOMPARE(nested, 2);
+    QVERIFY(!BitmapMarkerFixture::transparentAt(manager->overlayBitmap(), 200, 285));
+}
+
 void tst_MobileMarkerManager::hidingClearsTheBitmapAndShowingRepaints()
 {
     BitmapMarkerFixture f;
@@ -325,6 +351,25 @@ void tst_MobileMarkerManager::proximityIconComesFromItsUrl()
     QTRY_VERIFY(manager.pinRectangle() && manager.pinRectangle()->size() == QSize(30, 45));
     QCOMPARE(manager.overlayBitmap().pixel(200, 280), QColor(Qt::red).rgba());
     QVERIFY(BitmapMarkerFixture::transparentAt(manager.overlayBitmap(), 184, 280));
+}
+
+void tst_MobileMarkerManager::iconKeptInMemoryIsDrawnAtItsOwnSize()
+{
+    // Kept icons were scaled for the screen when they were stored.
+    m_host->setScreenDensity(320);
+    IconLabelsDouble labels;
+    labels.labels.insert("http://icons/poi.png", "Écoles");
+    ImageSyncManager::setProxSearchSource(&labels);
+    ImageSyncManager::putFileLocal("Écoles", BitmapMarkerFixture::icon(30, 45, Qt::red));
+    m_searches.add(QStringLiteral("Écoles"), "http://icons/poi.png");
+
+    BitmapMarkerFixture f;
+    MobileMarkerManager manager;
+    manager.setMarkersContainer(f.canvas);
+    manager.setMapContainer(f.map);
+    manager.setId(QStringLiteral("Écoles"));
+    QCOMPARE(manager.pinRectangle(), std::optional<QRect>(QRect(0, 0, 30, 45)));
+    ImageSyncManager::reset();
 }
 
 void tst_MobileMarkerManager::unloadableOrUnknownIconKeepsTheBlankPin()

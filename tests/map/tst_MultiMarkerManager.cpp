@@ -6,7 +6,10 @@
 #include "map/MapManager.h"
 #include "map/OfflineMarkerManager.h"
 #include "map/GeolocationMarkerManager.h"
+#include "map/IInfoBubble.h"
+#include "map/IInfoBubbleFactory.h"
 #include "map/IMapProxSearchManager.h"
+#include "map/InfoBubbleManagerBase.h"
 #include "map/MarkerFactory.h"
 #include "map/MapManagerBase.h"
 #include "map/MarkerManager.h"
@@ -58,6 +61,46 @@ public:
     using MarkerManagerBase::MarkerManagerBase;
 };
 
+// A bubble body of 120 by 60 pixels, laid out at once, that counts the clicks it gets.
+class BubbleDouble : public IInfoBubble {
+public:
+    IMarkerPtr marker() const override { return m_marker; }
+    void setMarker(const IMarkerPtr& marker) override { m_marker = marker; }
+    IFicheInfo* ficheInfo() const override { return nullptr; }
+    bool showRouting() const override { return false; }
+    void setShowRouting(bool) override {}
+    bool showStreetView() const override { return false; }
+    void setShowStreetView(bool) override {}
+    void setMaxHeight(int) override {}
+    void refreshFicheInfo() override {}
+    double width() const override { return 120; }
+    double height() const override { return 60; }
+    double minWidth() const override { return 120; }
+    double minHeight() const override { return 60; }
+    double measuredHeight() const override { return 60; }
+    int paddingTop() const override { return 0; }
+    void validateNow() override {}
+    bool isCreationComplete() const override { return true; }
+    void click() override { ++clicks; }
+    QRectF boundingRect() const override { return QRectF(0, 0, 120, 60); }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+    int clicks = 0;
+
+private:
+    IMarkerPtr m_marker;
+};
+
+class BubbleFactoryDouble : public IInfoBubbleFactory {
+public:
+    std::unique_ptr<IInfoBubble> createInfoBubble(const IMarkerPtr& marker) override
+    {
+        auto bubble = std::make_unique<BubbleDouble>();
+        bubble->setMarker(marker);
+        return bubble;
+    }
+};
+
 bool logged(const QString& text)
 {
     const auto& log = DebugLogger::cacheLog();
@@ -92,6 +135,8 @@ private slots:
     void temporaryHideRemembersTheSetsShownAtThatMoment();
     void tapOpensTheNearestPinOfAllPaintedSets_data();
     void tapOpensTheNearestPinOfAllPaintedSets();
+    void tapOnTheShownBubbleNeverReachesThePinBehindIt();
+    void tapOnEmptyMapClosesAndForgetsTheBubbles();
     void dragMovesBothGroupsAndItsEndPutsThemBack();
     void everyAnswerOfTheQueueReplacesThePins();
     void countsOfListedSearchesAreRecorded();
@@ -103,6 +148,13 @@ private:
     std::unique_ptr<MarkerManagerFactory> m_factory;
     std::unique_ptr<MultiMarkerManager> m_registry;
     ProxSearchesDouble m_searches;
+    // Bubbles over the map; a tap on a pin opens its bubble.
+    void openBubbles();
+    // Taps at a point in the map's pixels; true when the tap was taken.
+    bool tap(const QPointF& point);
+    std::unique_ptr<OverlayCanvas> m_bubbleGroup;
+    BubbleFactoryDouble m_bubbleFactory;
+    std::unique_ptr<InfoBubbleManagerBase> m_bubbles;
 };
 
 void tst_MultiMarkerManager::init()
@@ -128,9 +180,32 @@ void tst_MultiMarkerManager::init()
     m_registry->setProxSearchManager(&m_searches);
 }
 
+void tst_MultiMarkerManager::openBubbles()
+{
+    InfoBubbleManagerBase::SHOW_DELAY_MS = 0;
+    m_bubbleGroup = std::make_unique<OverlayCanvas>();
+    m_bubbleGroup->setSize(BitmapMarkerFixture::SIZE, BitmapMarkerFixture::SIZE);
+    m_bubbles = std::make_unique<InfoBubbleManagerBase>();
+    m_bubbles->setInfoBubbleFactory(&m_bubbleFactory);
+    m_bubbles->setInfoBubbleContainer(m_bubbleGroup.get());
+    m_bubbles->setMapManager(m_mapManager.get());
+    m_factory->setInfoBubbleManager(m_bubbles.get());
+    m_registry->setInfoBubbleManager(m_bubbles.get());
+    m_registry->setInfoBubbleContainer(m_bubbleGroup.get());
+}
+
+bool tst_MultiMarkerManager::tap(const QPointF& point)
+{
+    MapEvent click(MapEvent::ON_CLICKED_NO_PAN, {point, 12.0});
+    m_fixture->map->dispatchEvent(click);
+    return click.isDefaultPrevented();
+}
+
 void tst_MultiMarkerManager::cleanup()
 {
     m_registry.reset();
+    m_bubbles.reset();
+    m_bubbleGroup.reset();
     m_factory.reset();
     m_mapManager.reset();
     m_fixture.reset();
@@ -329,6 +404,45 @@ void tst_MultiMarkerManager::tapOpensTheNearestPinOfAllPaintedSets()
     MapEvent click(MapEvent::ON_CLICKED_NO_PAN, {tap, 12.0});
     m_fixture->map->dispatchEvent(click);
     QCOMPARE(click.isDefaultPrevented(), !expected.isEmpty());
+}
+
+void tst_MultiMarkerManager::tapOnTheShownBubbleNeverReachesThePinBehindIt()
+{
+    openBubbles();
+    const IMarkerPtr below = m_registry->addMarker("A", proxResult("A", "1", 200, 250), "A||1");
+    const IMarkerPtr behind = m_registry->addMarker("B", proxResult("B", "2", 200, 180), "B||2");
+    m_registry->refreshAll();
+    QVERIFY(tap(QPointF(200, 235)));
+    QTRY_VERIFY(m_bubbles->shownInfoBubble());
+    auto* bubble = static_cast<BubbleDouble*>(m_bubbles->shownInfoBubble());
+    QCOMPARE(bubble->marker(), below);
+
+    // The bubble stands over the first pin and covers the second.
+    const QPointF middleOfBehind(200, behind->y() + behind->height() / 2);
+    QVERIFY(m_registry->nearestMarker(middleOfBehind).marker == behind);
+    QVERIFY(tap(middleOfBehind));
+    QCOMPARE(bubble->clicks, 1);
+    QCOMPARE(m_bubbles->shownInfoBubble(), bubble);
+    QVERIFY(!m_bubbles->getInfoBubble(behind));
+}
+
+void tst_MultiMarkerManager::tapOnEmptyMapClosesAndForgetsTheBubbles()
+{
+    openBubbles();
+    const IMarkerPtr marker = m_registry->addMarker("A", proxResult("A", "1", 200, 250), "A||1");
+    m_registry->refresh("A");
+    QVERIFY(tap(QPointF(200, 235)));
+    QTRY_VERIFY(m_bubbles->shownInfoBubble());
+
+    // The tap is left to the other listeners of plain taps.
+    QVERIFY(!tap(QPointF(380, 380)));
+    QVERIFY(!m_bubbles->shownInfoBubble());
+    QVERIFY(!m_bubbles->getInfoBubble(marker));
+
+    QVERIFY(tap(QPointF(200, 235)));
+    QTRY_VERIFY(m_bubbles->shownInfoBubble());
+    m_registry->emptyMarkerManager("A");
+    QVERIFY(!m_bubbles->shownInfoBubble());
 }
 
 void tst_MultiMarkerManager::dragMovesBothGroupsAndItsEndPutsThemBack()

@@ -1,0 +1,94 @@
+#include "map/MultiInfoBubble.h"
+
+#include "map/IMarkerClusterizable.h"
+#include "map/MarkerModel.h"
+#include "protocol/ListChangeEvent.h"
+#include "protocol/PickAnchorPopUp.h"
+
+MultiInfoBubble::MultiInfoBubble(OrvikMobileGP* application, QGraphicsItem* parent)
+    : MobileInfoBubble(application, parent)
+{
+}
+
+MultiInfoBubble::~MultiInfoBubble()
+{
+    if (m_pickList)
+        m_pickList->close();
+}
+
+int MultiInfoBubble::memberCount() const
+{
+    const auto* cluster = dynamic_cast<const IMarkerClusterizable*>(marker().get());
+    return cluster ? int(cluster->clusteredData().size()) : 0;
+}
+
+SearchResultModelPtr MultiInfoBubble::memberResult(int index) const
+{
+    const auto* cluster = dynamic_cast<const IMarkerClusterizable*>(marker().get());
+    if (!cluster)
+        return nullptr;
+    const QList<MarkerModel> members = cluster->clusteredData();
+    if (members.isEmpty())
+        return nullptr;
+    const int n = int(members.size());
+    const MarkerModel& member = members.at(((index % n) + n) % n);
+    switch (member.kind()) {
+    case MarkerModel::Kind::SearchResult:
+    case MarkerModel::Kind::ProxSearchResult:
+        return member.shownResult();
+    default:
+        return nullptr;
+    }
+}
+
+MarkerModel MultiInfoBubble::markerModel() const
+{
+    const SearchResultModelPtr member = memberResult(m_index);
+    return member ? MarkerModel(member) : MarkerModel();
+}
+
+void MultiInfoBubble::setSrm(const SearchResultModelPtr& srm)
+{
+    MobileInfoBubble::setSrm(srm);
+    if (dynamic_cast<const IMarkerClusterizable*>(marker().get()))
+        setLines(QString::number(memberCount()) + RESULTS_SUFFIX, QString(""));
+}
+
+void MultiInfoBubble::click()
+{
+    const auto* cluster = dynamic_cast<const IMarkerClusterizable*>(marker().get());
+    if (!cluster)
+        return;
+    if (m_pickList)
+        m_pickList->close();
+    QVariantList rows;
+    for (const MarkerModel& member : cluster->clusteredData()) {
+        const SearchResultModelPtr result = member.shownResult();
+        rows.append(result ? result->name() : QString(""));
+    }
+    auto* list = new PickAnchorPopUp();
+    m_pickList = list;
+    list->setLabel(PICK_TITLE);
+    list->setCenterMe(true);
+    list->addEventListener(ListChangeEvent::CHANGE, this, &MultiInfoBubble::onPick);
+    list->addEventListener(PickAnchorPopUp::CLOSED, list, [list](Event&) { list->deleteLater(); });
+    if (!list->open()) {
+        delete list;
+        return;
+    }
+    list->setAnchorDP(rows);
+}
+
+void MultiInfoBubble::onPick(ListChangeEvent& event)
+{
+    if (m_pickList)
+        m_pickList->removeEventListener(ListChangeEvent::CHANGE, this, &MultiInfoBubble::onPick);
+    if (event.newIndex() < 0)
+        return;
+    openInfoSheet(memberResult(event.newIndex()), "onPick");
+}
+
+PickAnchorPopUp* MultiInfoBubble::pickList() const
+{
+    return m_pickList.data();
+}
