@@ -311,6 +311,11 @@ void ModifGeomManager::confirmValidation()
 {
     ModifGeomEvent validation(ModifGeomEvent::ON_MODIF_GEOM_VALIDATION, {currentEditedLayer()});
     dispatchEvent(validation);
+    if (m_keepEditAfterValidation) {
+        m_keepEditAfterValidation = false;
+        returnToEdit(PENDING_STORE_MISSING_MESSAGE);
+        return;
+    }
     // A sent validation keeps its edit until the server has taken it.
     if (!m_validationInFlight)
         unloadCurrentModGeom();
@@ -355,10 +360,15 @@ void ModifGeomManager::onValidationFailed()
         return;
     m_validationInFlight = false;
     DebugLogger::error(VALIDATION_FAILED_LOG + currentEditedLayer(), this, QStringLiteral("onValidationFailed"));
+    returnToEdit(VALIDATION_FAILED_MESSAGE);
+}
+
+void ModifGeomManager::returnToEdit(const QString& message)
+{
     if (!isEditing())
         return;
-    // The edit is still on the map: back to the edit state, to send it again.
-    VyAlert::error(VALIDATION_FAILED_MESSAGE);
+    // The edit is still on the map: back to the edit state, to validate it again.
+    VyAlert::error(message);
     listenToFeatureComplete(true);
     showMapView(MODIF_GEOM_VIEW_DATA);
 }
@@ -369,6 +379,13 @@ void ModifGeomManager::validateOffline(const QString& layerName, const QString& 
     const QString empty = OrvikGeometryFormatter::EMPTY_TEXT;
     if (added == empty && edited == empty && deleted.isEmpty()) {
         validateModGeomHandler(XmlAnswer(), QVariantList{layerName});
+        return;
+    }
+    ModifGeomEditionPersistor* pending = modifGeomEditionPersistor();
+    if (!pending) {
+        // Nowhere to keep it: the edit stays on the map rather than being lost.
+        DebugLogger::error(NO_PENDING_STORE_LOG, this, QStringLiteral("validateOffline"));
+        m_keepEditAfterValidation = true;
         return;
     }
     auto edition = std::make_shared<ModifGeomEdition>();
@@ -398,10 +415,7 @@ void ModifGeomManager::validateOffline(const QString& layerName, const QString& 
     }
     movePointsOfInterest(editedGeometries, deletedIds);
 
-    if (ModifGeomEditionPersistor* pending = modifGeomEditionPersistor())
-        pending->addMGE({edition});
-    else
-        DebugLogger::error(NO_PENDING_STORE_LOG, this, QStringLiteral("validateOffline"));
+    pending->addMGE({edition});
 
     const QString hash = edition->additionHash();
     validateModGeomHandler(XmlAnswer(),

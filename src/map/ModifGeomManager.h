@@ -39,6 +39,10 @@ public:
         "L'envoi de la modification géométrique a échoué. Vos modifications sont conservées : "
         "vous pouvez valider à nouveau.");
 
+    // Told offline when there is no pending-edit store; the edit stays on the map.
+    static inline const QString PENDING_STORE_MISSING_MESSAGE = QStringLiteral(
+        "La modification géométrique ne peut pas être enregistrée hors connexion. Elle reste sur la carte.");
+
     explicit ModifGeomManager(QObject* parent = nullptr);
     ~ModifGeomManager() override;
 
@@ -88,6 +92,8 @@ private:
     void loadOfflineFeaturesHandler(MapTypeOptions& options);
     // "onModifGeomValidation", then the edit unloaded unless it is being sent.
     void confirmValidation();
+    // Tells the user why, and brings the map screen back to the edit still on the map.
+    void returnToEdit(const QString& message);
     void validateOffline(const QString& layerName, const QString& added, const QString& edited,
                          const QString& deleted, const QString& extent);
     void movePointsOfInterest(const QList<Geometry*>& editedGeometries, const QStringList& deletedIds);
@@ -99,5 +105,6 @@ private:
     QPointer<ModifGeomReportPopUp> m_reportPopUp;
     std::optional<QList<int>> m_offlineGeometryTypes;
     bool m_validationInFlight = false;
+    bool m_keepEditAfterValidation = false;
     bool m_listensToLogin = false;
 };

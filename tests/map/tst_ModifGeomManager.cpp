@@ -268,6 +268,20 @@ private slots:
                                             ModifGeomEvent::ON_MODIF_GEOM_CANCELLATION}));
     }
 
+    void aDrawLayerReplacingTheEditLayerEndsTheEdit()
+    {
+        loadEdit();
+        pugi::xml_document shapes;
+        shapes.load_string("<EDITLAYER><emprise x0=\"650000\" y0=\"6860000\" w=\"1000\" h=\"1000\"/>"
+                           "<couche><nom>Parcelles</nom></couche></EDITLAYER>");
+        m_fx->mapManager.addDrawLayer(LAYER, shapes.document_element(), true);
+        QVERIFY(!m_fx->manager->isEditing());
+        QVERIFY(m_fx->manager->currentEditedLayer().isNull());
+        // The replacement stays on the map.
+        QVERIFY(m_fx->editLayer());
+        QVERIFY(m_fx->editLayer()->getFeatures().isEmpty());
+    }
+
     void anEditPinsEveryVertexWhileTheOtherPinsHide()
     {
         MultiMarkerManager registry;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+// The drawn icons of the map screen, by name ("zoom", "layers_1", "pencil",
+// "pin_map", "cog", "checkmark", "cancel", "trash", "zoom_minus", "zoom_plus",
+// "zoom_position", "zoom_search_result", "zoom_search_result_position",
+// "arrow_two_head"), at a side in pixels (one of the density sizes).
+class MapViewIcons {
+public:
+    static QPixmap pixmap(const QString& name, int size, const QColor& color = Qt::white);
+    // At the current screen density.
+    static QIcon icon(const QString& name, const QColor& color = Qt::white);
+    static int currentSize();
+};

@@ -1,0 +1,253 @@
+#include "../app/ShellTestSupport.h"
+#include "MapViewDoubles.h"
+
+#include "app/BackButton.h"
+#include "app/ExtrasManager.h"
+#include "app/GeolocationButton.h"
+#include "app/MobileConstants.h"
+#include "app/OrvikFunctionType.h"
+#include "map/IProxSearchModel.h"
+#include "map/MapBuilderBase.h"
+#include "map/MapInstaller.h"
+#include "map/MapManagerBase.h"
+#include "map/MapMeasure.h"
+#include "map/MapScreenMenus.h"
+#include "map/MapView.h"
+#include "map/MarkerManagerFactory.h"
+#include "map/MobileMarkerManager.h"
+#include "map/MultiMarkerManager.h"
+#include "mapcore/AddFeatureMacroCommand.h"
+#include "mapcore/LayerManager.h"
+#include "mapcore/MapContainer.h"
+#include "protocol/BasicAnchorPopUp.h"
+#include "protocol/BasicLabel.h"
+#include "protocol/LightPopUp.h"
+#include "protocol/ListChangeEvent.h"
+#include "protocol/VyAlert.h"
+#include "protocol/XmlAnswer.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+MenuItemPtr entry(int type)
+{
+    auto item = std::make_shared<MenuItem>();
+    item->setItemType(type);
+    item->setLabel(QString::number(type));
+    return item;
+}
+}
+
+// The map screen's menus and action-bar items, and measuring from its start
+// button to its back button.
+class TestMapViewMenus : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void extrasAndEditButtonsFollowTheExtrasItems();
+    void pointsOfInterestButtonIsDecidedByTheFirstList();
+    void layersPointsOfInterestAndParametersOpenTheirScreens_data();
+    void layersPointsOfInterestAndParametersOpenTheirScreens();
+    void measuringWithGpsPointsFromStartToBack();
+    void aGpsPointThatWaitedThroughTheEndOfMeasuringIsDropped();
+
+private:
+    MapView* openMap();
+    // A map to measure on, as after the build.
+    void giveTheMapABuilder(MapView* view);
+    void pick(MapView* view, int row);
+
+    ShellFixture shell;
+    std::unique_ptr<GeolocationDouble> geolocation;
+    std::unique_ptr<ProxSearchModelDouble> proxSearches;
+    QStringList views;
+};
+
+void TestMapViewMenus::init()
+{
+    shell.setUp();
+    MapInstaller::install(*shell.app);
+    MapView::multiTouchOverride = false;
+    MapMeasure::startDelay = 1;
+    geolocation = std::make_unique<GeolocationDouble>();
+    proxSearches = std::make_unique<ProxSearchModelDouble>();
+    views.clear();
+    shell.app->navigator()->addEventListener(
+        NavigationEvent::GO_TO_VIEW,
+        [this](Event& e) {
+            const QString id = static_cast<NavigationEvent&>(e).viewId();
+            if (id == MobileConstants::MAP_VIEW)
+                return;
+            views << id;
+            e.stopImmediatePropagation();
+        },
+        100);
+}
+
+void TestMapViewMenus::cleanup()
+{
+    shell.tearDown();
+    geolocation.reset();
+    proxSearches.reset();
+    MapView::multiTouchOverride.reset();
+    MapMeasure::startDelay = MapMeasure::START_DELAY;
+}
+
+MapView* TestMapViewMenus::openMap()
+{
+    NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW);
+    shell.app->navigator()->dispatchEvent(go);
+    auto* view = qobject_cast<MapView*>(shell.navigator()->activeView());
+    if (view) {
+        view->setGeolocationManager(geolocation.get());
+        view->setProxSearchModel(proxSearches.get());
+    }
+    QCoreApplication::processEvents();
+    return view;
+}
+
+void TestMapViewMenus::giveTheMapABuilder(MapView* view)
+{
+    auto* manager = dynamic_cast<MapManagerBase*>(shell.app->mapManager);
+    QVERIFY(manager);
+    const MapExtent extent(6600000, 6590000, 710000, 700000);
+    view->mapContainer()->setExtent(extent, false);
+    manager->setMapBuilder(std::make_unique<MapBuilderBase>(view->mapContainer(), extent, XmlAnswer(), QStringList()));
+}
+
+void TestMapViewMenus::pick(MapView* view, int row)
+{
+    QVERIFY(view->anchor()->isOpen());
+    ListChangeEvent picked(ListChangeEvent::CHANGE, -1, row);
+    view->anchor()->list()->dispatchEvent(picked);
+    QVERIFY(!view->anchor()->isOpen());
+}
+
+void TestMapViewMenus::extrasAndEditButtonsFollowTheExtrasItems()
+{
+    MapView* view = openMap();
+    QVERIFY(view);
+    view->onExtraItems({});
+    QVERIFY(!view->isControlShown(view->extrasButton()));
+    // The extras come after the screen: it hears them from the extras manager.
+    shell.app->extrasManager->addExtraMenuItems({entry(OrvikFunctionType::LAYER), entry(OrvikFunctionType::MODIF_GEOM),
+                                                 entry(OrvikFunctionType::LAYER)});
+    QVERIFY(view->isControlShown(view->extrasButton()));
+    QVERIFY(view->isControlShown(view->modifGeomButton()));
+    view->onModifGeomClick();
+    QCOMPARE(view->anchor()->list()->count(), 1);
+    view->anchor()->close();
+
+    view->onExtraItems({entry(OrvikFunctionType::LAYER)});
+    QVERIFY(view->isControlShown(view->extrasButton()));
+    QVERIFY(!view->isControlShown(view->modifGeomButton()));
+
+    view->onExtraItems({entry(OrvikFunctionType::MODIF_GEOM)});
+    QVERIFY(view->isControlShown(view->modifGeomButton()));
+}
+
+void TestMapViewMenus::pointsOfInterestButtonIsDecidedByTheFirstList()
+{
+    MapView* view = openMap();
+    QVERIFY(view);
+    QVERIFY(!view->isControlShown(view->poiButton()));
+    proxSearches->replace({entry(1)});
+    QVERIFY(view->isControlShown(view->poiButton()));
+    // A later login's list changes nothing.
+    proxSearches->replace({});
+    QVERIFY(view->isControlShown(view->poiButton()));
+}
+
+void TestMapViewMenus::layersPointsOfInterestAndParametersOpenTheirScreens_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("viewId");
+    QTest::newRow("layers") << "extrasButton" << MobileConstants::EXTRAS_VIEW;
+    QTest::newRow("points of interest") << "poiButton" << MobileConstants::POI_VIEW;
+    QTest::newRow("parameters") << "parametersButton" << MobileConstants::PARAMETERS_VIEW;
+}
+
+void TestMapViewMenus::layersPointsOfInterestAndParametersOpenTheirScreens()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, viewId);
+    MapView* view = openMap();
+    QVERIFY(view);
+    auto* control = shell.window->findChild<QPushButton*>(button);
+    QVERIFY(control);
+    control->click();
+    QCOMPARE(views, QStringList{viewId});
+}
+
+void TestMapViewMenus::measuringWithGpsPointsFromStartToBack()
+{
+    MapView* view = openMap();
+    QVERIFY(view);
+    giveTheMapABuilder(view);
+    MapContainer* map = view->mapContainer();
+
+    // A shown set of pins steps aside while measuring.
+    MarkerManagerFactory factory;
+    factory.setBasicMarkerManager([] { return new MobileMarkerManager(); });
+    MultiMarkerManager registry;
+    registry.setMarkerManagerFactory(&factory);
+    shell.app->multiMarkerManager = &registry;
+    const auto unset = qScopeGuard([this] { shell.app->multiMarkerManager = nullptr; });
+    registry.setVisibility(QStringLiteral("poi"), true);
+
+    auto* start = view->startMeasuringButton()->findChild<QPushButton*>(QStringLiteral("startMeasuring"));
+    QVERIFY(start);
+    start->click();
+    QCOMPARE(view->currentState(), MapView::MEASURE_STATE);
+    QVERIFY(VyAlert::lightPopUp());
+    QCOMPARE(VyAlert::lightPopUp()->alertText(), MapMeasure::START_TOAST);
+    QVERIFY(map->layerManager()->getLayerById(MapMeasure::MEASURE_LAYER_NAME));
+    QTRY_VERIFY(view->measure()->macroCommand());
+    QCOMPARE(registry.temporarilyHiddenIds(), QStringList{QStringLiteral("poi")});
+    QVERIFY(registry.shownIds().isEmpty());
+
+    // Two positions of the device, 1.5 km apart.
+    for (const QPointF& at : {QPointF(700000, 6595000), QPointF(701500, 6595000)}) {
+        geolocation->position = at;
+        view->geolocButtonMeasure()->click();
+        QCOMPARE(view->anchor()->label(), QStringLiteral("Géolocalisation"));
+        pick(view, 0);
+    }
+    QTRY_COMPARE(view->measureResultLabel()->text(), QStringLiteral("1.500 km / -"));
+
+    view->measureTypeButton()->click();
+    QCOMPARE(view->anchor()->label(), MapMeasure::TYPE_LIST_TITLE);
+    pick(view, 1);
+    QCOMPARE(view->measure()->currentMeasureType(), int(MapMeasure::SURFACE));
+    QCOMPARE(view->measureResultLabel()->text(), QString());
+
+    view->measureBackButton()->click();
+    QCOMPARE(view->currentState(), MapView::NORMAL_STATE);
+    QVERIFY(!map->layerManager()->getLayerById(MapMeasure::MEASURE_LAYER_NAME));
+    QCOMPARE(registry.shownIds(), QStringList{QStringLiteral("poi")});
+}
+
+void TestMapViewMenus::aGpsPointThatWaitedThroughTheEndOfMeasuringIsDropped()
+{
+    MapView* view = openMap();
+    QVERIFY(view);
+    giveTheMapABuilder(view);
+    view->onMeasureStart();
+    QTRY_VERIFY(view->measure()->macroCommand());
+    view->onGeolocClick(view->geolocButtonMeasure());
+    pick(view, 0);
+    QCOMPARE(geolocation->requests, 1);
+    view->onMeasureStopClick();
+
+    geolocation->move(QPointF(700000, 6595000));
+    QCOMPARE(view->currentState(), MapView::NORMAL_STATE);
+    QVERIFY(!view->screenMenus()->geolocationListenerFlag());
+    QVERIFY(!view->mapContainer()->layerManager()->getLayerById(MapMeasure::MEASURE_LAYER_NAME));
+    QCOMPARE(view->measureResultLabel()->text(), QString());
+}
+
+QTEST_MAIN(TestMapViewMenus)
+#include "tst_MapViewMenus.moc"

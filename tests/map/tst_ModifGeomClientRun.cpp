@@ -1,0 +1,183 @@
+#include "../app/TempStorage.h"
+#include "MapClientRun.h"
+
+#include "app/MenuItem.h"
+#include "app/MenuOrvikEvent.h"
+#include "app/UrlMonitor.h"
+#include "map/MarkerBitmapElement.h"
+#include "map/ModifGeomManager.h"
+#include "map/ModifGeomMarkerManager.h"
+#include "map/ModifGeomReportPopUp.h"
+#include "mapcore/DrawVectorLayer.h"
+#include "protocol/BasicButton.h"
+#include "protocol/BasicPopUp.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/EventBroker.h"
+#include "protocol/FormatterFactory.h"
+#include "protocol/RequestManager.h"
+#include "protocol/ServerConfig.h"
+#include "storage/ConnectionPool.h"
+#include "storage/ModifGeomEdition.h"
+#include "storage/ModifGeomEditionPersistor.h"
+#include "storage/ModifGeomPersistor.h"
+#include "storage/ModifGeomPersistorManager.h"
+
+#include "FakeCommandAnswers.h"
+#include "FakeEditableLayer.h"
+#include "FakeMapImages.h"
+#include "FakeServer.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString LAYER = FakeEditableLayer::LAYER_NAME;
+
+}
+
+// The running client with the sample application: the user draws a polygon
+// on the editable layer and validates it from the map screen, online (where a
+// refused validation can be sent again) and offline.
+class tst_ModifGeomClientRun : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempStorage> m_storage;
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<FakeMapImages> m_images;
+    std::unique_ptr<MapClientRun> m_run;
+
+    ModifGeomManager* edits() const { return static_cast<ModifGeomManager*>(m_run->app->modifGeomManager); }
+    MapView* view() const { return m_run->mapView(); }
+    // The edit entry of the sample, as the screen's edits list broadcasts it.
+    bool startEdit()
+    {
+        auto entry = std::make_shared<MenuItem>();
+        entry->setLabel(LAYER);
+        entry->setItemType(6);
+        entry->setGeometryTypes({1});
+        MenuOrvikEvent request(MenuOrvikEvent::ON_MODIF_GEOM_REQUESTED, entry);
+        EventBroker::broadcast(request);
+        return MapClientRun::waitFor([this] { return view() && view()->currentState() == MapView::MODIFGEOM_STATE; });
+    }
+    // Three vertices beside the first parcel, placed through the pins as the
+    // screen's GPS entry places them.
+    void drawTriangle()
+    {
+        ModifGeomMarkerManager* pins = edits()->modifGeomMarkerManager();
+        QVERIFY(pins);
+        for (const QPointF& p : {QPointF(651500, 6861000), QPointF(651700, 6861000), QPointF(651600, 6861200)})
+            pins->addMarkerAtPositionSys(p);
+        QCOMPARE(pins->addedMarkers().size(), 3);
+    }
+    bool validateFromTheScreen()
+    {
+        view()->validModifGeomButton()->click();
+        ModifGeomReportPopUp* report = edits()->reportPopUp();
+        if (!report)
+            return false;
+        report->leftButton()->click();
+        return true;
+    }
+
+private slots:
+    void init()
+    {
+        m_storage = std::make_unique<TempStorage>();
+        DebugLogger::reset();
+        ServerConfig::resetRunState();
+        UrlMonitor::setPollInterval(50);
+        RequestManager::resetInstance();
+        FormatterFactory::reset();
+        BasicPopUp::setDefaultHideDelay(60000);
+        MapView::multiTouchOverride = false;
+        MapView::operatingSystemOverride = QStringLiteral("Debian GNU/Linux");
+        ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
+        m_server = std::make_unique<FakeServer>(FakeServer::sampleRoot());
+        FakeCommandAnswers::install(*m_server);
+        m_images = std::make_unique<FakeMapImages>(*m_server);
+        m_images->install();
+        QVERIFY(m_server->listen());
+        m_run = std::make_unique<MapClientRun>();
+        QVERIFY(m_run->openApplication(m_server->applicationUrl().toString()));
+        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
+        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+        RequestManager::getInstance()->setResendDelays(5, 5);
+    }
+    void cleanup()
+    {
+        m_run.reset();
+        m_images.reset();
+        m_server.reset();
+        m_storage.reset();
+        RequestManager::resetInstance();
+        FormatterFactory::reset();
+        ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
+        MapView::multiTouchOverride.reset();
+        MapView::operatingSystemOverride = QString();
+    }
+
+    void aPolygonDrawnOnlineReachesTheServerOnceTheRefusalIsSentAgain()
+    {
+        QVERIFY(startEdit());
+        QCOMPARE(edits()->modifGeomMarkerManager()->getMarkers().size(), 8);
+        drawTriangle();
+
+        m_server->failCommand("EditionTool", FakeFault::error(12), 1);
+        QVERIFY(validateFromTheScreen());
+        // Refused: the screen comes back to the edit with the drawn shape.
+        QVERIFY(MapClientRun::waitFor([this] { return !edits()->isValidationInFlight(); }));
+        QVERIFY(MapClientRun::waitFor([this] { return view()->currentState() == MapView::MODIFGEOM_STATE; }));
+        QVERIFY(edits()->isEditing());
+
+        QVERIFY(validateFromTheScreen());
+        QVERIFY(MapClientRun::waitFor([this] { return !edits()->isEditing() && !m_run->app->isLoading(); }));
+        QVERIFY(view()->currentState() != MapView::MODIFGEOM_STATE);
+        QCOMPARE(m_server->commands("EditionTool").size(), 2);
+        QTRY_COMPARE(m_server->commands("EditLayer").size(), 1);
+
+        const QHash<QString, QString> sent = FakeCommandAnswers::actionItems(m_server->commands("EditionTool").last());
+        QCOMPARE(sent.value("MODIFNAME"), LAYER);
+        QVERIFY(sent.value("ADDED").startsWith("RECTANGLES:ELLIPSES:POLYGONES:NOSHAPE@3_0@"));
+    }
+
+    void aPolygonDrawnOfflineIsQueuedAsAPendingEdit()
+    {
+        // The first edit online fills the editable-layer store.
+        QVERIFY(startEdit());
+        ModifGeomPersistorManager* stores = m_run->app->modifGeomPersistorManager;
+        QVERIFY(MapClientRun::waitFor([stores] {
+            ModifGeomPersistor* store = stores->persistor(ModifGeomPersistorManager::format(LAYER));
+            return store && store->hasKey("1_0") && store->hasKey("2_0");
+        }));
+        view()->cancelModifGeomButton()->click();
+        QVERIFY(MapClientRun::waitFor([this] { return !edits()->isEditing(); }));
+
+        ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
+        m_server->clearRequests();
+        QVERIFY(startEdit());
+        QCOMPARE(edits()->modifGeomMarkerManager()->getMarkers().size(), 8);
+        drawTriangle();
+        QVERIFY(validateFromTheScreen());
+        QVERIFY(!edits()->isEditing());
+        QVERIFY(m_server->commands("EditLayer").isEmpty());
+        QVERIFY(m_server->commands("EditionTool").isEmpty());
+
+        ModifGeomEditionPersistor* pending = m_run->app->modifGeomPersistorManager->getModifGeomEditionPersistor();
+        QList<ModifGeomEditionPtr> editions;
+        QVERIFY(MapClientRun::waitFor([&] {
+            if (pending->keysInDB().isEmpty())
+                return false;
+            pending->loadMGEs([&](const QList<ModifGeomEditionPtr>& list) { editions = list; });
+            return !editions.isEmpty();
+        }));
+        QCOMPARE(editions.size(), 1);
+        QCOMPARE(editions.first()->layerName(), LAYER);
+        QVERIFY(editions.first()->added().contains("NOSHAPE@3_0@"));
+        QCOMPARE(editions.first()->additionHash().size(), 32);
+    }
+};
+
+QTEST_MAIN(tst_ModifGeomClientRun)
+#include "tst_ModifGeomClientRun.moc"
