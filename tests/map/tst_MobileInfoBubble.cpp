@@ -5,6 +5,10 @@
 #include "app/OrvikMobileGP.h"
 #include "map/InfoBubbleEvent.h"
 #include "map/InfoBubbleFactory.h"
+#include "map/InfoBubbleManager.h"
+#include "map/MapInstaller.h"
+#include "map/MapManagerBase.h"
+#include "mapcore/MapContainer.h"
 #include "map/InfoBubbleSkinMobile.h"
 #include "map/MobileInfoBubble.h"
 #include "map/MultiInfoBubble.h"
@@ -64,6 +68,7 @@ private slots:
     void pickedMemberOpensItsSheet();
     void labelsKeepClearOfTheApplicationsEdges();
     void arrowIsPaintedBelowTheBodyLeftOfItsMiddle();
+    void installerGivesTheApplicationOneBubbleManager();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -311,6 +316,16 @@ void tst_MobileInfoBubble::arrowIsPaintedBelowTheBodyLeftOfItsMiddle()
     QVERIFY(!opaque(tip, h + InfoBubbleSkinMobile::ARROW_HEIGHT + InfoBubbleSkinMobile::SHADOW_OFFSET + 2));
     // The rounded corner leaves the very corner empty.
     QVERIFY(!opaque(0, 0));
+}
+
+void tst_MobileInfoBubble::installerGivesTheApplicationOneBubbleManager()
+{
+    MapInstaller::install(*m_application);
+    InfoBubbleManager* bubbles = m_application->infoBubbleManager;
+    QVERIFY(bubbles);
+    QCOMPARE(bubbles->infoBubbleFactory(), static_cast<IInfoBubbleFactory*>(m_application->infoBubbleFactory));
+    QCOMPARE(bubbles->mapManager(), dynamic_cast<MapManagerBase*>(m_application->mapManager));
+    QCOMPARE(bubbles->commandManager(), m_application->commandManager);
 }
 
 QTEST_MAIN(tst_MobileInfoBubble)

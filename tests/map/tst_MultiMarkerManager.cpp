@@ -9,6 +9,7 @@
 #include "map/IInfoBubble.h"
 #include "map/IInfoBubbleFactory.h"
 #include "map/IMapProxSearchManager.h"
+#include "map/InfoBubbleManager.h"
 #include "map/InfoBubbleManagerBase.h"
 #include "map/MarkerFactory.h"
 #include "map/MapManagerBase.h"
@@ -495,6 +496,12 @@ void tst_MultiMarkerManager::theApplicationGetsOneRegistryWhoseSetsFollowTheirId
     QVERIFY(application.multiMarkerManager);
     QVERIFY(application.markerManagerFactory);
     QCOMPARE(application.multiMarkerManager->markerManagerFactory(), application.markerManagerFactory);
+    // Taps go to the application's bubble manager first.
+    QVERIFY(application.infoBubbleManager);
+    QCOMPARE(application.multiMarkerManager->infoBubbleManager(),
+             static_cast<InfoBubbleManagerBase*>(application.infoBubbleManager));
+    QCOMPARE(application.markerManagerFactory->infoBubbleManager(),
+             static_cast<InfoBubbleManagerBase*>(application.infoBubbleManager));
     // The map screen hands over its markers group.
     application.markerManagerFactory->setMarkersContainer(m_fixture->canvas);
     MultiMarkerManager* registry = application.multiMarkerManager;
