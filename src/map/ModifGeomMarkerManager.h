@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/EdtionFeatureModel.h"
+#include "map/MarkerBitmapElement.h"
 #include "map/MobileMarkerManager.h"
 #include "mapcore/CommandManager.h"
 #include "mapcore/Feature.h"
@@ -20,7 +21,6 @@ class Event;
 class IModifGeomManager;
 class MapEvent;
 class MapInputEvent;
-class MarkerBitmapElement;
 class PopUpCloseEvent;
 
 // The pins of a geometry edit: one per vertex of the edit layer's shapes. A
