@@ -67,6 +67,9 @@
 namespace {
 
 constexpr int SCALE_BAR_ROOM = 48;
+constexpr int OK_BUTTON_WIDTH = 64;
+// What a phone-wide bar leaves beside the back and OK buttons.
+constexpr int SEARCH_FIELD_MIN_WIDTH = 150;
 
 template <class W>
 W* named(const QString& name, QWidget* parent)
@@ -188,11 +191,12 @@ void MapView::buildControls()
     m_searchBackButton = named<BackButton>(QStringLiteral("searchBackButton"), this);
     m_searchField = named<QLineEdit>(QStringLiteral("searchField"), this);
     m_searchField->setPlaceholderText(SEARCH_PROMPT);
-    m_searchField->setMinimumWidth(120);
+    m_searchField->setMinimumWidth(SEARCH_FIELD_MIN_WIDTH);
     m_searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setFocusPolicy(Qt::NoFocus);
+    m_okButton->setMaximumWidth(OK_BUTTON_WIDTH);
     // Edit state.
     m_cancelModifGeomButton = iconButton(QStringLiteral("cancel"), QStringLiteral("cancelModifGeomButton"), this);
     auto* title = new QLabel(QStringLiteral("Edition"), this);

@@ -252,6 +252,19 @@ private slots:
         QCOMPARE(view->currentState(), state);
     }
 
+    void backKeyIsLeftAloneWhileAnotherScreenCoversTheMap()
+    {
+        MapView* view = openMap();
+        view->setCurrentState(MapView::SEARCH_STATE);
+        shell.navigator()->pushView(std::make_unique<View>());
+        QVERIFY(!view->backKeyPressed());
+        QVERIFY(!openConfirmation());
+        QCOMPARE(view->currentState(), MapView::SEARCH_STATE);
+        // Back on the map: activation ends the search.
+        QVERIFY(shell.navigator()->popView());
+        QCOMPARE(view->currentState(), MapView::NORMAL_STATE);
+    }
+
     void backKeyWithTheAnchoredListOpenClosesOnlyTheList()
     {
         MapView* view = openMap();

@@ -2,6 +2,7 @@
 #include "../app/TempStorage.h"
 #include "MapClientRun.h"
 
+#include "app/LoadingOverlay.h"
 #include "app/UrlMonitor.h"
 #include "protocol/BasicPopUp.h"
 #include "protocol/DebugLogger.h"
@@ -65,6 +66,8 @@ private slots:
         m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
         QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
         QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+        // The busy veil fades out after the last answer.
+        QTRY_VERIFY(!m_run->app->viewNavigator()->loadingOverlay()->isVisible());
     }
     void cleanup()
     {
@@ -78,6 +81,26 @@ private slots:
         MapView::redisplayRetryDelay = MapView::REDISPLAY_RETRY;
         MapView::multiTouchOverride.reset();
         MapView::operatingSystemOverride = QString();
+    }
+
+    void eachStateOverTheSampleMap_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const QString& state :
+             {MapView::NORMAL_STATE, MapView::SEARCH_STATE, MapView::MODIFGEOM_STATE, MapView::MEASURE_STATE})
+            QTest::newRow(qPrintable(state)) << state;
+    }
+    void eachStateOverTheSampleMap()
+    {
+        QFETCH(QString, state);
+        MapView* view = m_run->mapView();
+        const QString extent = m_run->mapManager()->currentExtentFormattedOrvik();
+        view->setCurrentState(state);
+        QCOMPARE(view->currentState(), state);
+        QCoreApplication::processEvents();
+        // The bar of every state fits: the map keeps its size and extent.
+        QCOMPARE(m_run->mapManager()->currentExtentFormattedOrvik(), extent);
+        QVERIFY(!writeScreenshot(view, QStringLiteral("mapView_sampleMap_") + state).isEmpty());
     }
 
     void zoomButtonsHalveAndDoubleTheExtent()
