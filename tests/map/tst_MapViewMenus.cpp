@@ -1,3 +1,4 @@
+#include "../app/Screenshots.h"
 #include "../app/ShellTestSupport.h"
 #include "MapViewDoubles.h"
 
@@ -49,6 +50,7 @@ private slots:
 
     void extrasAndEditButtonsFollowTheExtrasItems();
     void pointsOfInterestButtonIsDecidedByTheFirstList();
+    void switchingStatesWithEveryButtonShownKeepsTheWindowWidth();
     void layersPointsOfInterestAndParametersOpenTheirScreens_data();
     void layersPointsOfInterestAndParametersOpenTheirScreens();
     void measuringWithGpsPointsFromStartToBack();
@@ -161,6 +163,21 @@ void TestMapViewMenus::pointsOfInterestButtonIsDecidedByTheFirstList()
     QVERIFY(view->isControlShown(view->poiButton()));
 }
 
+void TestMapViewMenus::switchingStatesWithEveryButtonShownKeepsTheWindowWidth()
+{
+    MapView* view = openMap();
+    QVERIFY(view);
+    for (QWidget* button : {static_cast<QWidget*>(view->searchButton()), static_cast<QWidget*>(view->extrasButton()),
+                            static_cast<QWidget*>(view->modifGeomButton()), static_cast<QWidget*>(view->poiButton()),
+                            static_cast<QWidget*>(view->geolocButton()), static_cast<QWidget*>(view->parametersButton())})
+        view->showControl(button, true);
+    const int width = shell.window->width();
+    // For a moment the bar holds the new navigation and the old buttons.
+    view->enterSearchState();
+    view->setCurrentState(MapView::NORMAL_STATE);
+    QCOMPARE(shell.window->width(), width);
+}
+
 void TestMapViewMenus::layersPointsOfInterestAndParametersOpenTheirScreens_data()
 {
     QTest::addColumn<QString>("button");
@@ -217,9 +234,11 @@ void TestMapViewMenus::measuringWithGpsPointsFromStartToBack()
         pick(view, 0);
     }
     QTRY_COMPARE(view->measureResultLabel()->text(), QStringLiteral("1.500 km / -"));
+    writeScreenshot(view, QStringLiteral("map_measure_line"));
 
     view->measureTypeButton()->click();
     QCOMPARE(view->anchor()->label(), MapMeasure::TYPE_LIST_TITLE);
+    writeScreenshot(view, QStringLiteral("map_measure_type_list"));
     pick(view, 1);
     QCOMPARE(view->measure()->currentMeasureType(), int(MapMeasure::SURFACE));
     QCOMPARE(view->measureResultLabel()->text(), QString());
