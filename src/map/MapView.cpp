@@ -68,6 +68,14 @@ namespace {
 
 constexpr int SCALE_BAR_ROOM = 48;
 
+template <class W>
+W* named(const QString& name, QWidget* parent)
+{
+    auto* widget = new W(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
 QPushButton* iconButton(const QString& icon, const QString& name, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
@@ -174,16 +182,13 @@ void MapView::buildControls()
     m_extrasButton = iconButton(QStringLiteral("layers_1"), QStringLiteral("extrasButton"), this);
     m_modifGeomButton = iconButton(QStringLiteral("pencil"), QStringLiteral("modifGeomButton"), this);
     m_poiButton = iconButton(QStringLiteral("pin_map"), QStringLiteral("poiButton"), this);
-    m_geolocButton = new GeolocationButton(this);
-    m_geolocButton->setObjectName(QStringLiteral("geolocButton"));
+    m_geolocButton = named<GeolocationButton>(QStringLiteral("geolocButton"), this);
     m_parametersButton = iconButton(QStringLiteral("cog"), QStringLiteral("parametersButton"), this);
     // Search state.
-    m_searchBackButton = new BackButton(this);
-    m_searchBackButton->setObjectName(QStringLiteral("searchBackButton"));
-    m_searchField = new QLineEdit(this);
-    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchBackButton = named<BackButton>(QStringLiteral("searchBackButton"), this);
+    m_searchField = named<QLineEdit>(QStringLiteral("searchField"), this);
     m_searchField->setPlaceholderText(SEARCH_PROMPT);
-    m_searchField->setMinimumWidth(220);
+    m_searchField->setMinimumWidth(120);
     m_searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
@@ -194,17 +199,13 @@ void MapView::buildControls()
     title->setObjectName(QStringLiteral("modifGeomTitleGroup"));
     title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     m_modifGeomTitleGroup = title;
-    m_geolocButtonMG = new GeolocationButton(this);
-    m_geolocButtonMG->setObjectName(QStringLiteral("geolocButtonMG"));
+    m_geolocButtonMG = named<GeolocationButton>(QStringLiteral("geolocButtonMG"), this);
     m_validModifGeomButton = iconButton(QStringLiteral("checkmark"), QStringLiteral("validModifGeomButton"), this);
     // Measure state.
-    m_measureBackButton = new BackButton(this);
-    m_measureBackButton->setObjectName(QStringLiteral("measureBackButton"));
-    m_measureResultLabel = new BasicLabel(this);
-    m_measureResultLabel->setObjectName(QStringLiteral("measureResultLabel"));
+    m_measureBackButton = named<BackButton>(QStringLiteral("measureBackButton"), this);
+    m_measureResultLabel = named<BasicLabel>(QStringLiteral("measureResultLabel"), this);
     m_measureTypeButton = iconButton(QStringLiteral("arrow_two_head"), QStringLiteral("measureTypeButton"), this);
-    m_geolocButtonMeasure = new GeolocationButton(this);
-    m_geolocButtonMeasure->setObjectName(QStringLiteral("geolocButtonMeasure"));
+    m_geolocButtonMeasure = named<GeolocationButton>(QStringLiteral("geolocButtonMeasure"), this);
     // Each waits, hidden, until its state puts it in the action bar.
     for (QWidget* content : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (content != m_host)

@@ -154,6 +154,9 @@ private slots:
                 QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
         }
         QCOMPARE(view->suggestList()->isVisible(), state == MapView::SEARCH_STATE);
+        // No state's bar is wider than a phone: the map keeps its size.
+        QCoreApplication::processEvents();
+        QCOMPARE(shell.window->width(), 400);
         if (state == MapView::SEARCH_STATE)
             view->addToDataProvider({{"Rues", false}, {"Rue de la Gare", true}, {"Rue du Port", true}});
         if (state == MapView::MEASURE_STATE)
