@@ -22,13 +22,16 @@
 #include "map/GeolocationMarkerManager.h"
 #include "map/IMapProxSearchManager.h"
 #include "map/MarkerFactory.h"
+#include "map/MapPersistorAdaptor.h"
 #include "map/MarkerManagerFactory.h"
+#include "map/ModifGeomManager.h"
 #include "map/MobileMarkerManager.h"
 #include "map/MultiMarkerManager.h"
 #include "map/OfflineMarkerManager.h"
 #include "map/ResultsMarkerManager.h"
 #include "mapcore/MapContainer.h"
 #include "protocol/DebugLogger.h"
+#include "storage/ModifGeomPersistorManager.h"
 
 #include <QPointer>
 
@@ -146,6 +149,34 @@ void installMarkerRegistry(OrvikMobileGP& application, MapManager* mapManager)
     });
 }
 
+void installModifGeomManager(OrvikMobileGP& application, MapManager* mapManager)
+{
+    // The editable-layer stores follow the map's extent; made here when the
+    // shell brought none, and they go with the edit manager.
+    std::shared_ptr<ModifGeomPersistorManager> ownStores;
+    std::shared_ptr<MapPersistorAdaptor> adaptor;
+    if (!application.modifGeomPersistorManager) {
+        ownStores = std::make_shared<ModifGeomPersistorManager>();
+        adaptor = std::make_shared<MapPersistorAdaptor>(mapManager);
+        ownStores->setMapManager(adaptor.get());
+        application.modifGeomPersistorManager = ownStores.get();
+    }
+
+    auto* manager = new ModifGeomManager(&application);
+    manager->setMapManager(mapManager);
+    manager->setMultiMarkerManager(application.multiMarkerManager);
+    manager->setMarkerManagerFactory(application.markerManagerFactory);
+    manager->setLoginManager(application.loginManager);
+    manager->setNavigator(application.navigator());
+    manager->setModifGeomPersistorManager(application.modifGeomPersistorManager);
+    manager->setPoiPersistorMaster(application.poiPersistorMaster);
+    application.modifGeomManager = manager;
+    QObject::connect(manager, &QObject::destroyed, [ownStores, adaptor]() mutable {
+        ownStores.reset();
+        adaptor.reset();
+    });
+}
+
 // The bubble manager and its factory; the map screen hands it the bubble group.
 void installInfoBubbles(OrvikMobileGP& application, MapManager* mapManager)
 {
@@ -192,5 +223,6 @@ void MapInstaller::install(OrvikMobileGP& application)
     installLegendManagers(application, mapManager);
     installClickHandler(application, mapManager);
     installMarkerRegistry(application, mapManager);
+    installModifGeomManager(application, mapManager);
     installMapView(application);
 }

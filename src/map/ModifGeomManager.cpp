@@ -4,7 +4,10 @@
 #include "app/LoginManager.h"
 #include "app/MenuOrvikEvent.h"
 #include "map/ModifGeomEvent.h"
+#include "map/MarkerBitmapElement.h"
+#include "map/MarkerManagerFactory.h"
 #include "map/ModifGeomManagerEvent.h"
+#include "map/ModifGeomMarkerManager.h"
 #include "map/MultiMarkerManager.h"
 #include "map/UserValidationEvent.h"
 #include "mapcore/Feature.h"
@@ -87,6 +90,8 @@ ModifGeomManager::~ModifGeomManager()
     if (m_listensToLogin && loginManager())
         loginManager()->removeEventListener(LoginManagerBase::LOGIN_FINISHED, this, &ModifGeomManager::onLoginFinished);
     delete m_reportPopUp.data();
+    // Before the events it listens to are gone.
+    delete m_modifGeomMarkerManager;
 }
 
 int ModifGeomManager::geometryTypeForCodes(const std::optional<QList<int>>& geometryTypes)
@@ -229,7 +234,8 @@ void ModifGeomManager::sendValidationModGeomToast()
     VyAlert::infoLight(USER_MESSAGE, USER_MESSAGE_DURATION_MS);
 }
 
-void ModifGeomManager::prepareModifGeomMarkers(const QString&, const std::optional<QList<int>>&)
+void ModifGeomManager::prepareModifGeomMarkers(const QString& layerName,
+                                               const std::optional<QList<int>>& geometryTypes)
 {
     MultiMarkerManager* registry = multiMarkerManager();
     if (!registry)
@@ -237,6 +243,20 @@ void ModifGeomManager::prepareModifGeomMarkers(const QString&, const std::option
     registry->emptyMarkerManager(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID);
     registry->refresh(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID);
     registry->temporaryHideMarkerManagers();
+    if (!m_modifGeomMarkerManager) {
+        m_modifGeomMarkerManager = new ModifGeomMarkerManager(this, this);
+        if (m_markerManagerFactory)
+            m_modifGeomMarkerManager->setMarkersContainer(m_markerManagerFactory->markersContainer());
+        for (const QString& type : {ModifGeomManagerEvent::ON_START_DRAGGING, ModifGeomManagerEvent::ON_STOP_DRAGGING,
+                                    ModifGeomManagerEvent::ON_DRAGGING_IN_DELETE_ZONE,
+                                    ModifGeomManagerEvent::ON_DRAGGING_OUT_DELETE_ZONE})
+            m_modifGeomMarkerManager->addEventListener(type, this, &ModifGeomManager::relayDragEvent);
+        m_modifGeomMarkerManager->setMapManager(mapManager());
+        registry->addMarkerManager(MODIF_GEOM_MARKER_MANAGER_ID, m_modifGeomMarkerManager);
+    }
+    m_modifGeomMarkerManager->setId(layerName);
+    m_modifGeomMarkerManager->setGeometryType(geometryTypeForCodes(geometryTypes));
+    m_modifGeomMarkerManager->init();
 }
 
 void ModifGeomManager::relayDragEvent(Event& event)
@@ -267,6 +287,9 @@ void ModifGeomManager::onValidationModGeom(UserValidationEvent&)
     }
     delete m_reportPopUp.data();
     m_reportPopUp = new ModifGeomReportPopUp();
+    m_reportPopUp->setPinPictures(ModifGeomMarkerManager::ADDED_MARKER_BITMAP_DATA(),
+                                  ModifGeomMarkerManager::EDITED_MARKER_BITMAP_DATA(),
+                                  ModifGeomMarkerManager::DELETED_MARKER_BITMAP_DATA());
     m_reportPopUp->setAlertTitle(CONFIRM_MESSAGE);
     m_reportPopUp->setReport(report);
     m_reportPopUp->setKeepCentred(true);

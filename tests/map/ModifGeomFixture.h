@@ -1,0 +1,151 @@
+#pragma once
+
+#include "MapTestSession.h"
+
+#include "app/MenuItem.h"
+#include "app/MenuOrvikEvent.h"
+#include "app/NavigationEvent.h"
+#include "map/MapBuilderBase.h"
+#include "map/MapManagerBase.h"
+#include "map/ModifGeomEvent.h"
+#include "map/ModifGeomManager.h"
+#include "map/ModifGeomManagerEvent.h"
+#include "map/UserValidationEvent.h"
+#include "mapcore/AddFeatureMacroCommand.h"
+#include "mapcore/AddPointCommand.h"
+#include "mapcore/CommandManager.h"
+#include "mapcore/DrawVectorLayer.h"
+#include "mapcore/Feature.h"
+#include "mapcore/Geometry.h"
+#include "mapcore/GeometryType.h"
+#include "mapcore/LayerManager.h"
+#include "mapcore/MapContainer.h"
+#include "mapcore/OrvikGeometryFormatter.h"
+#include "mapcore/Point.h"
+#include "protocol/EventBroker.h"
+#include "protocol/IPopUpHost.h"
+#include "protocol/OverlayPopUpHost.h"
+#include "protocol/XmlAnswer.h"
+
+#include "FakeCommandAnswers.h"
+#include "FakeEditableLayer.h"
+#include "FakeServer.h"
+
+#include <QGraphicsScene>
+#include <QWidget>
+
+#include <memory>
+
+// A geometry edit of the sample's editable layer on a bare map: the map
+// manager with the real map builder, a navigator that records where the
+// manager sends the user, a pop-up host, and the manager's events written down.
+struct ModifGeomFixture {
+    ModifGeomFixture()
+    {
+        window.resize(400, 600);
+        popUps = std::make_unique<OverlayPopUpHost>(&window);
+        IPopUpHost::setCurrent(popUps.get());
+        OrvikGeometryFormatter::installOnMapContainer();
+        scene.addItem(map);
+        map->setExtent(MapExtent(6864000, 6860000, 653000, 650000), false);
+        commands.setMapContainer(map);
+        mapManager.setMapContainer(map);
+        mapManager.setMapBuilder(std::make_unique<MapBuilderBase>(map, std::nullopt, XmlAnswer(), QStringList()));
+        manager = std::make_unique<ModifGeomManager>();
+        manager->setMapManager(&mapManager);
+        manager->setNavigator(&navigator);
+        navigator.addEventListener(NavigationEvent::GO_TO_VIEW, [this](Event& e) {
+            const auto& go = static_cast<NavigationEvent&>(e);
+            views << go.viewId() + (go.data().isValid() ? QLatin1Char(':') + go.data().toString() : QString());
+        });
+        for (const QString& type : {ModifGeomManagerEvent::EDITION_STARTED, ModifGeomManagerEvent::EDITION_ENDED,
+                                    ModifGeomEvent::ON_MODIF_GEOM_VALIDATION, ModifGeomEvent::ON_MODIF_GEOM_CANCELLATION})
+            manager->addEventListener(type, [this](Event& e) { events << e.type(); });
+        manager->addEventListener(ModifGeomEvent::ON_MODIF_GEOM_VALIDATED, [this](Event& e) {
+            events << e.type();
+            auto& validated = static_cast<ModifGeomEvent&>(e);
+            validatedAnswer = validated.xmlReturned();
+            validatedHash = validated.additionHash();
+            validatedIsAdd = validated.isAdd();
+            validatedName = validated.editionName();
+        });
+    }
+    ~ModifGeomFixture()
+    {
+        manager.reset();
+        IPopUpHost::setCurrent(nullptr);
+    }
+
+    static MenuItemPtr editEntry(const QString& layerName = FakeEditableLayer::LAYER_NAME,
+                                 const QList<int>& codes = {1})
+    {
+        auto entry = std::make_shared<MenuItem>();
+        entry->setLabel(layerName);
+        entry->setItemType(6);
+        entry->setGeometryTypes(codes);
+        return entry;
+    }
+    static void request(const MenuItemPtr& entry)
+    {
+        MenuOrvikEvent event(MenuOrvikEvent::ON_MODIF_GEOM_REQUESTED, entry);
+        EventBroker::broadcast(event);
+    }
+    static void pressValidate(const QString& layerName)
+    {
+        UserValidationEvent event(UserValidationEvent::ON_VALIDATION_MOD_GEOM, {layerName});
+        EventBroker::broadcast(event);
+    }
+    static void pressCancel(const QString& layerName)
+    {
+        UserValidationEvent event(UserValidationEvent::ON_CANCEL_MOD_GEOM, {layerName});
+        EventBroker::broadcast(event);
+    }
+
+    DrawVectorLayer* editLayer(const QString& layerName = FakeEditableLayer::LAYER_NAME) const
+    {
+        return dynamic_cast<DrawVectorLayer*>(map->layerManager()->getLayerById(layerName));
+    }
+    Feature* feature(int id) const
+    {
+        DrawVectorLayer* layer = editLayer();
+        if (layer)
+            for (Feature* f : layer->getFeatures())
+                if (f->id() == id)
+                    return f;
+        return nullptr;
+    }
+    // A new polygon drawn on the edit layer as the vertex pins draw one.
+    void drawPolygon(std::initializer_list<QPointF> vertices)
+    {
+        auto macro = std::make_shared<AddFeatureMacroCommand>(&commands, editLayer(), GeometryType::POLYGON);
+        for (const QPointF& v : vertices) {
+            AddPointCommand::create(&commands, macro, Point::create(v))->execute();
+            macro->endMacro();
+        }
+    }
+    // The first vertex of an object moved, as a dropped pin moves it.
+    void moveFirstVertex(int featureId, const QPointF& to)
+    {
+        Geometry* geometry = feature(featureId)->geometries().first();
+        const PointPtr first = geometry->pointsSys().first();
+        first->x = to.x();
+        first->y = to.y();
+        geometry->setIsEdited(true);
+        feature(featureId)->setIsEdited(true);
+    }
+
+    QWidget window;
+    std::unique_ptr<OverlayPopUpHost> popUps;
+    QGraphicsScene scene;
+    MapContainer* map = new MapContainer(400, 600);
+    CommandManager commands;
+    MapManagerBase mapManager;
+    ManagerBase navigator;
+    std::unique_ptr<ModifGeomManager> manager;
+    QStringList views;
+    QStringList events;
+    XmlAnswer validatedAnswer;
+    QString validatedHash;
+    bool validatedIsAdd = false;
+    QString validatedName;
+};
