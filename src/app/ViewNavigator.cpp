@@ -21,6 +21,9 @@ ViewNavigator::ViewNavigator(QWidget* parent)
 {
     m_actionBar->setObjectName(QStringLiteral("actionBar"));
     m_actionBar->setFixedHeight(ACTION_BAR_HEIGHT);
+    // The screen is as wide as it is: while a view swaps its bar contents, the
+    // widgets of both states must not widen the window.
+    m_actionBar->setMinimumWidth(1);
     m_actionBar->setAutoFillBackground(true);
     QPalette barPalette = m_actionBar->palette();
     barPalette.setColor(QPalette::Window, QColor(0x292F2F));

@@ -1,3 +1,4 @@
+#include "../app/Screenshots.h"
 #include "../app/ShellTestSupport.h"
 #include "MapViewDoubles.h"
 
@@ -15,8 +16,14 @@
 #include "map/MapView.h"
 #include "map/MarkerManagerFactory.h"
 #include "map/MobileMarkerManager.h"
+#include "map/MarkerBitmapElement.h"
+#include "map/ModifGeomManager.h"
+#include "map/ModifGeomMarkerManager.h"
 #include "map/MultiMarkerManager.h"
 #include "mapcore/AddFeatureMacroCommand.h"
+#include "mapcore/Feature.h"
+#include "mapcore/FxMapContainer.h"
+#include "mapcore/Geometry.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapContainer.h"
 #include "protocol/BasicAnchorPopUp.h"
@@ -30,6 +37,11 @@
 #include <QtTest>
 
 namespace {
+// Puts its vertex pins on a layer without loading an edit first.
+struct PreparedEdit : ModifGeomManager {
+    using ModifGeomManager::prepareModifGeomMarkers;
+};
+
 MenuItemPtr entry(int type)
 {
     auto item = std::make_shared<MenuItem>();
@@ -49,10 +61,12 @@ private slots:
 
     void extrasAndEditButtonsFollowTheExtrasItems();
     void pointsOfInterestButtonIsDecidedByTheFirstList();
+    void switchingStatesWithEveryButtonShownKeepsTheWindowWidth();
     void layersPointsOfInterestAndParametersOpenTheirScreens_data();
     void layersPointsOfInterestAndParametersOpenTheirScreens();
     void measuringWithGpsPointsFromStartToBack();
     void aGpsPointThatWaitedThroughTheEndOfMeasuringIsDropped();
+    void aGpsPointDuringAnEditBecomesAVertexOfTheNewShape();
 
 private:
     MapView* openMap();
@@ -113,7 +127,9 @@ void TestMapViewMenus::giveTheMapABuilder(MapView* view)
 {
     auto* manager = dynamic_cast<MapManagerBase*>(shell.app->mapManager);
     QVERIFY(manager);
-    const MapExtent extent(6600000, 6590000, 710000, 700000);
+    // 25 m a pixel, the shape of the widget.
+    const QSize pixels = view->host()->viewport()->size();
+    const MapExtent extent(6600000, 6600000 - 25.0 * pixels.height(), 700000 + 25.0 * pixels.width(), 700000);
     view->mapContainer()->setExtent(extent, false);
     manager->setMapBuilder(std::make_unique<MapBuilderBase>(view->mapContainer(), extent, XmlAnswer(), QStringList()));
 }
@@ -159,6 +175,21 @@ void TestMapViewMenus::pointsOfInterestButtonIsDecidedByTheFirstList()
     // A later login's list changes nothing.
     proxSearches->replace({});
     QVERIFY(view->isControlShown(view->poiButton()));
+}
+
+void TestMapViewMenus::switchingStatesWithEveryButtonShownKeepsTheWindowWidth()
+{
+    MapView* view = openMap();
+    QVERIFY(view);
+    for (QWidget* button : {static_cast<QWidget*>(view->searchButton()), static_cast<QWidget*>(view->extrasButton()),
+                            static_cast<QWidget*>(view->modifGeomButton()), static_cast<QWidget*>(view->poiButton()),
+                            static_cast<QWidget*>(view->geolocButton()), static_cast<QWidget*>(view->parametersButton())})
+        view->showControl(button, true);
+    const int width = shell.window->width();
+    // For a moment the bar holds the new navigation and the old buttons.
+    view->enterSearchState();
+    view->setCurrentState(MapView::NORMAL_STATE);
+    QCOMPARE(shell.window->width(), width);
 }
 
 void TestMapViewMenus::layersPointsOfInterestAndParametersOpenTheirScreens_data()
@@ -217,9 +248,11 @@ void TestMapViewMenus::measuringWithGpsPointsFromStartToBack()
         pick(view, 0);
     }
     QTRY_COMPARE(view->measureResultLabel()->text(), QStringLiteral("1.500 km / -"));
+    writeScreenshot(view, QStringLiteral("map_measure_line"));
 
     view->measureTypeButton()->click();
     QCOMPARE(view->anchor()->label(), MapMeasure::TYPE_LIST_TITLE);
+    writeScreenshot(view, QStringLiteral("map_measure_type_list"));
     pick(view, 1);
     QCOMPARE(view->measure()->currentMeasureType(), int(MapMeasure::SURFACE));
     QCOMPARE(view->measureResultLabel()->text(), QString());
@@ -247,6 +280,47 @@ void TestMapViewMenus::aGpsPointThatWaitedThroughTheEndOfMeasuringIsDropped()
     QVERIFY(!view->screenMenus()->geolocationListenerFlag());
     QVERIFY(!view->mapContainer()->layerManager()->getLayerById(MapMeasure::MEASURE_LAYER_NAME));
     QCOMPARE(view->measureResultLabel()->text(), QString());
+}
+
+void TestMapViewMenus::aGpsPointDuringAnEditBecomesAVertexOfTheNewShape()
+{
+    MapView* view = openMap();
+    QVERIFY(view);
+    giveTheMapABuilder(view);
+    auto* mapManager = dynamic_cast<MapManagerBase*>(shell.app->mapManager);
+    const QString layer = QStringLiteral("parcelles");
+    mapManager->mapBuilder()->addDrawLayerOnTop(layer);
+    MarkerManagerFactory factory;
+    factory.setBasicMarkerManager([] { return new MobileMarkerManager(); });
+    MultiMarkerManager registry;
+    registry.setMarkerManagerFactory(&factory);
+    PreparedEdit edit;
+    edit.setMapManager(mapManager);
+    edit.setMultiMarkerManager(&registry);
+    IModifGeomManager* installed = shell.app->modifGeomManager;
+    shell.app->modifGeomManager = &edit;
+    const auto restore = qScopeGuard([this, installed] { shell.app->modifGeomManager = installed; });
+    // A new polygon on the edit layer.
+    edit.prepareModifGeomMarkers(layer, QList<int>{1});
+    ModifGeomMarkerManager* vertices = edit.modifGeomMarkerManager();
+    QVERIFY(vertices);
+    view->setData(MapView::MODIFGEOM);
+    QCOMPARE(view->currentState(), MapView::MODIFGEOM_STATE);
+
+    const QPointF position(701000, 6595000);
+    geolocation->position = position;
+    view->geolocButtonMG()->click();
+    QCOMPARE(view->anchor()->list()->itemLabel(view->anchor()->list()->items().first()),
+             MapScreenMenus::PLACE_POINT_GPS_LABEL);
+    pick(view, 0);
+    QVERIFY(vertices->addedFeature());
+    QCOMPARE(vertices->addedMarkers().size(), 1);
+    const PointList points = vertices->addedFeature()->getGeometryAt(0)->pointsSys();
+    QCOMPARE(points.size(), 1);
+    // The pins place vertices through the map's pixels.
+    const double pixel = view->mapContainer()->getZoom();
+    QVERIFY2(qAbs(points.first()->x - position.x()) <= pixel && qAbs(points.first()->y - position.y()) <= pixel,
+             qPrintable(QStringLiteral("%1 %2 (pixel %3)").arg(points.first()->x).arg(points.first()->y).arg(pixel)));
 }
 
 QTEST_MAIN(TestMapViewMenus)
