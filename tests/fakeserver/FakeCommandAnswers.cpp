@@ -1,6 +1,7 @@
 #include "FakeCommandAnswers.h"
 
 #include "FakeEditableLayer.h"
+#include "FakeMapImages.h"
 #include "FakeServer.h"
 
 #include <QCryptographicHash>
@@ -139,12 +140,14 @@ Extent readExtent(const QString& text)
 
 QByteArray mapAnswer(const FakeRequest& request, const QHash<QString, QString>& items)
 {
-    const Extent e = readExtent(items.value(QStringLiteral("EMPRISE")));
-    int pixels = 800;
+    const Extent asked = readExtent(items.value(QStringLiteral("EMPRISE")));
+    QSize pixels(800, 600);
     const QStringList size = items.value(QStringLiteral("OUTPUTSIZE")).split(QLatin1Char('@'));
-    if (size.size() == 2 && size[0].toInt() > 0)
-        pixels = size[0].toInt();
-    const double scale = std::round(e.width / pixels / 0.00028);
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
+        pixels = QSize(size[0].toInt(), size[1].toInt());
+    const QRectF drawn = FakeMapImages::fit(QRectF(asked.west, asked.south, asked.width, asked.height), pixels);
+    const Extent e{drawn.x(), drawn.y(), drawn.width(), drawn.height()};
+    const double scale = std::round(e.width / pixels.width() / 0.00028);
     const QByteArray base = serverUrl(request) + "/demo/images/";
     QByteArray out = "<MAP><SRC>" + base + "map.png</SRC><SRC>" + base + "mask.png</SRC>";
     out += "<LEFT>" + number(e.west) + "</LEFT><RIGHT>" + number(e.west + e.width) + "</RIGHT>";

@@ -29,6 +29,16 @@ QColor FakeMapImages::colourAt(double x, double y)
     return QColor((i & 7) * 32 + 16, (j & 7) * 32 + 16, ((i + j) & 1) ? 200 : 60);
 }
 
+QRectF FakeMapImages::fit(const QRectF& asked, const QSize& size)
+{
+    if (size.isEmpty())
+        return asked;
+    const double r = std::max(asked.width() / size.width(), asked.height() / size.height());
+    QRectF fitted(0, 0, r * size.width(), r * size.height());
+    fitted.moveCenter(asked.center());
+    return fitted;
+}
+
 QImage FakeMapImages::draw(const QRectF& extent, const QSize& size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -68,10 +78,11 @@ QByteArray FakeMapImages::reply(const FakeRequest& request)
                   FakeCommandAnswers::FULL_NORTH - FakeCommandAnswers::FULL_SOUTH);
     if (e.size() >= 4 && e[2].toDouble() > 0 && e[3].toDouble() > 0)
         extent = QRectF(e[0].toDouble(), e[1].toDouble(), e[2].toDouble(), e[3].toDouble());
-    extent.translate(answer.extentShift, answer.extentShift);
     QSize size(800, 600);
     if (s.size() == 2 && s[0].toInt() > 0 && s[1].toInt() > 0)
         size = QSize(std::min(s[0].toInt(), 4096), std::min(s[1].toInt(), 4096));
+    extent = fit(extent, size);
+    extent.translate(answer.extentShift, answer.extentShift);
 
     const int n = ++m_drawn;
     const QByteArray base = FakeCommandAnswers::serverUrlOf(request);

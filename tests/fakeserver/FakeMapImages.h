@@ -10,10 +10,12 @@
 class FakeServer;
 struct FakeRequest;
 
-// The map server's picture service: "BuildMap" answered with a real PNG drawn
-// for the asked extent and size, served by the same server, and the blocks
-// that come with it (extent, scale, copyrights, hover zones). Answer faults
-// drop blocks one by one.
+// The map server's picture service: "BuildMap" answered with a real PNG of the
+// asked size, served by the same server, and the blocks that come with it
+// (extent, scale, copyrights, hover zones). As the real server does, it draws
+// the asked extent widened along one axis to the picture's proportions around
+// the same centre, and answers that extent. Answer faults drop blocks one by
+// one.
 //
 // The picture is a chequer of map-unit squares whose colour tells where on the
 // ground a pixel lies (colourAt), so a test can check that the picture is
@@ -54,6 +56,10 @@ public:
 
     // The colour of the ground at a map point.
     static QColor colourAt(double x, double y);
+    // The extent the server draws when asked for that extent (west, south,
+    // width, height) at that size: one side widened so that both axes have the
+    // same map units per pixel, the centre kept.
+    static QRectF fit(const QRectF& asked, const QSize& size);
     // The picture of that extent (west, south, width, height) at that size.
     static QImage draw(const QRectF& extent, const QSize& size);
     // PNG bytes of a picture.

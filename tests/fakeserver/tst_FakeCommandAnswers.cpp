@@ -1,10 +1,12 @@
 #include "FakeCommandAnswers.h"
+#include "FakeMapImages.h"
 #include "FakeServer.h"
 
 #include <QtTest>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 // Root element name (empty when the answer has no markup) and whether the whole answer is well formed.
@@ -30,6 +32,8 @@ private slots:
     void rsaLoginRoundTrip();
     void singleSignOn();
     void mapAnswerEchoesTheExtent();
+    void mapAnswerIsTheAskedExtentFittedToThePicture_data();
+    void mapAnswerIsTheAskedExtentFittedToThePicture();
     void searchAndSuggestUseTheRequest();
     void pluginActions();
     void sessionsAreCheckedOnRequest();
@@ -139,6 +143,59 @@ void TestFakeCommandAnswers::mapAnswerEchoesTheExtent()
     const QByteArray first = post("USER=demo!X&ACTION=BuildMap!EMPRISE%3DALL!OUTPUTSIZE%3D800%40600!SHOWLEGENDE%3D1");
     QVERIFY(first.contains("<LEFT>650000</LEFT>"));
     QVERIFY(first.contains("<LEGENDE_34>"));
+}
+
+void TestFakeCommandAnswers::mapAnswerIsTheAskedExtentFittedToThePicture_data()
+{
+    QTest::addColumn<QRectF>("asked");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRectF>("drawn");
+    QTest::newRow("wide extent, tall picture")
+        << QRectF(650000, 6860000, 10000, 6000) << QSize(400, 644) << QRectF(650000, 6854950, 10000, 16100);
+    QTest::newRow("tall extent, wide picture")
+        << QRectF(651000, 6861000, 300, 600) << QSize(800, 400) << QRectF(650550, 6861000, 1200, 600);
+    QTest::newRow("same proportions") << QRectF(651000, 6861000, 800, 600) << QSize(400, 300)
+                                      << QRectF(651000, 6861000, 800, 600);
+}
+
+void TestFakeCommandAnswers::mapAnswerIsTheAskedExtentFittedToThePicture()
+{
+    QFETCH(QRectF, asked);
+    QFETCH(QSize, size);
+    QFETCH(QRectF, drawn);
+    const QByteArray body = "USER=demo!X&ACTION=BuildMap!EMPRISE%3D" + QByteArray::number(asked.x(), 'f', 0) + "%40"
+                            + QByteArray::number(asked.y(), 'f', 0) + "%40" + QByteArray::number(asked.width()) + "%40"
+                            + QByteArray::number(asked.height()) + "!OUTPUTSIZE%3D" + QByteArray::number(size.width())
+                            + "%40" + QByteArray::number(size.height()) + "!SHOWLEGENDE%3D0&XSL=null";
+    const auto side = [](const QByteArray& answer, const char* name) {
+        const QRegularExpression tag(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(name)));
+        return tag.match(QString::fromUtf8(answer)).captured(1).toDouble();
+    };
+    const auto answeredExtent = [&](const QByteArray& answer) {
+        return QRectF(QPointF(side(answer, "LEFT"), side(answer, "BOTTOM")),
+                      QPointF(side(answer, "RIGHT"), side(answer, "TOP")));
+    };
+    QCOMPARE(answeredExtent(post(body)), drawn);
+
+    // The drawing server answers that extent and draws it.
+    FakeServer drawing;
+    QVERIFY(drawing.listen());
+    FakeCommandAnswers::install(drawing);
+    FakeMapImages images(drawing);
+    images.install();
+    const QByteArray answer = post(body, &drawing);
+    QCOMPARE(answeredExtent(answer), drawn);
+    const QRegularExpression src(QStringLiteral("<SRC>([^<]*)</SRC>"));
+    QNetworkReply* reply = m_network.get(QNetworkRequest(QUrl(src.match(QString::fromUtf8(answer)).captured(1))));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(5000));
+    const QImage picture = QImage::fromData(reply->readAll());
+    reply->deleteLater();
+    QCOMPARE(picture.size(), size);
+    const double unit = drawn.width() / size.width();
+    for (const QPoint& p : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1), QPoint(size.width() / 3, 7)})
+        QCOMPARE(picture.pixelColor(p), FakeMapImages::colourAt(drawn.x() + (p.x() + 0.5) * unit,
+                                                                drawn.bottom() - (p.y() + 0.5) * unit));
 }
 
 void TestFakeCommandAnswers::searchAndSuggestUseTheRequest()

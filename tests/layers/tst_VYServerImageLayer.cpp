@@ -312,7 +312,7 @@ void TestVYServerImageLayer::answerWithMissingBlocks()
     answer.src = missing != "SRC";
     // The server draws 100 map units further north-east than asked, at another scale.
     answer.extentShift = 100;
-    const MapExtent asked(6860800, 6860000, 651067, 650000);
+    const MapExtent asked(6860750, 6860000, 651000, 650000);
     f->map->setExtent(asked);
     QVERIFY(f->waitForAnswers(2));
     QCOMPARE(f->waitForPicture(pictureShown ? 5000 : 300), pictureShown);
@@ -323,9 +323,9 @@ void TestVYServerImageLayer::answerWithMissingBlocks()
     if (missing == "SRC" || missing == "ECHELLE")
         QCOMPARE(f->layer->scaleComponent()->getScaleText(), barText);
     else
-        QCOMPARE(f->layer->scaleComponent()->getScaleText(), FakeMapImages::scaleText(1067, 400));
+        QCOMPARE(f->layer->scaleComponent()->getScaleText(), FakeMapImages::scaleText(1000, 400));
     if (missing != "SRC")
-        QCOMPARE(f->handler.currentScale, missing == "ECHELLE" ? -1.0 : std::round(1067.0 / 400 / 0.00028));
+        QCOMPARE(f->handler.currentScale, missing == "ECHELLE" ? -1.0 : std::round(1000.0 / 400 / 0.00028));
     QCOMPARE(f->layer->getCopyrightComponent()->lines().size(), copyrightLines);
     // Without its extent the answer's picture lies elsewhere than the map says.
     if (pictureShown && missing != "extent") {

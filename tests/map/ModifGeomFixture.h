@@ -2,6 +2,7 @@
 
 #include "MapTestSession.h"
 
+#include "app/LoginManager.h"
 #include "app/MenuItem.h"
 #include "app/MenuOrvikEvent.h"
 #include "app/NavigationEvent.h"
@@ -25,7 +26,9 @@
 #include "protocol/EventBroker.h"
 #include "protocol/IPopUpHost.h"
 #include "protocol/OverlayPopUpHost.h"
+#include "protocol/RequestManager.h"
 #include "protocol/XmlAnswer.h"
+#include "storage/ConnectionPool.h"
 
 #include "FakeCommandAnswers.h"
 #include "FakeEditableLayer.h"
@@ -47,7 +50,8 @@ struct ModifGeomFixture {
         IPopUpHost::setCurrent(popUps.get());
         OrvikGeometryFormatter::installOnMapContainer();
         scene.addItem(map);
-        map->setExtent(MapExtent(6864000, 6860000, 653000, 650000), false);
+        // As tall as the map for its width, so that pixels and map units convert both ways alike.
+        map->setExtent(MapExtent(6864500, 6860000, 653000, 650000), false);
         commands.setMapContainer(map);
         mapManager.setMapContainer(map);
         mapManager.setMapBuilder(std::make_unique<MapBuilderBase>(map, std::nullopt, XmlAnswer(), QStringList()));
@@ -148,4 +152,35 @@ struct ModifGeomFixture {
     QString validatedHash;
     bool validatedIsAdd = false;
     QString validatedName;
+};
+
+// The fake server with the sample's answers, a session open on it and a login
+// manager; made before the edit and gone after it.
+struct OnlineModifGeomSession {
+    OnlineModifGeomSession()
+    {
+        FakeCommandAnswers::install(server);
+        listening = server.listen();
+        openTestSession(server);
+        RequestManager::getInstance()->setResendDelays(5, 5);
+        ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
+    }
+    ~OnlineModifGeomSession()
+    {
+        login.reset();
+        RequestManager::resetInstance();
+    }
+
+    FakeServer server;
+    bool listening = false;
+    std::unique_ptr<LoginManager> login = std::make_unique<LoginManager>(nullptr);
+};
+
+// The edit online against the fake server, the anonymous user allowed to edit.
+struct OnlineModifGeomFixture : OnlineModifGeomSession, ModifGeomFixture {
+    OnlineModifGeomFixture()
+    {
+        manager->setCanEditAsAnonymous(true);
+        manager->setLoginManager(login.get());
+    }
 };

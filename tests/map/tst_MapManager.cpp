@@ -20,6 +20,7 @@
 #include "storage/PersistorBase.h"
 
 #include "FakeCommandAnswers.h"
+#include "FakeMapImages.h"
 #include "FakeServer.h"
 
 #include <QWidget>
@@ -242,8 +243,13 @@ void tst_MapManager::firstExtentCommandCarriesTheThemeLegend()
     QCOMPARE(sent.first().value("SHOWLEGENDE"), QStringLiteral("1"));
 
     QVERIFY(manager.firstExtent());
-    QCOMPARE(manager.firstExtent()->west, FakeCommandAnswers::FULL_WEST);
-    QCOMPARE(manager.firstExtent()->north, FakeCommandAnswers::FULL_NORTH);
+    // The whole map, as the server draws it at the asked size.
+    const QRectF drawn = FakeMapImages::fit(
+        QRectF(QPointF(FakeCommandAnswers::FULL_WEST, FakeCommandAnswers::FULL_SOUTH),
+               QPointF(FakeCommandAnswers::FULL_EAST, FakeCommandAnswers::FULL_NORTH)),
+        QSize(800, 600));
+    QCOMPARE(manager.firstExtent()->west, drawn.left());
+    QCOMPARE(manager.firstExtent()->north, drawn.bottom());
     QVERIFY(manager.initialLegend());
     QCOMPARE(manager.legendOrder(), (QStringList{"Plan", "OrvikID"}));
     // The answer is kept per application and user for offline starts.

@@ -9,6 +9,9 @@
 #include "map/ModifGeomMarkerManager.h"
 #include "map/ModifGeomReportPopUp.h"
 #include "mapcore/DrawVectorLayer.h"
+#include "mapcore/Feature.h"
+#include "mapcore/Geometry.h"
+#include "mapcore/Point.h"
 #include "protocol/BasicButton.h"
 #include "protocol/BasicPopUp.h"
 #include "protocol/DebugLogger.h"
@@ -27,12 +30,40 @@
 #include "FakeMapImages.h"
 #include "FakeServer.h"
 
+#include <QLineF>
 #include <QPushButton>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
 const QString LAYER = FakeEditableLayer::LAYER_NAME;
+// Three vertices beside the first parcel.
+const QList<QPointF> TRIANGLE{{651500, 6861000}, {651700, 6861000}, {651600, 6861200}};
+
+// The same vertices within a map unit, a closing repeat of the first aside.
+bool sameVertices(QList<QPointF> points, const QList<QPointF>& expected)
+{
+    const auto near = [](const QPointF& a, const QPointF& b) { return QLineF(a, b).length() < 1; };
+    if (points.size() > 1 && near(points.first(), points.last()))
+        points.removeLast();
+    if (points.size() != expected.size())
+        return false;
+    for (const QPointF& p : expected)
+        if (std::none_of(points.cbegin(), points.cend(), [&](const QPointF& q) { return near(p, q); }))
+            return false;
+    return true;
+}
+
+QList<QPointF> pointsOf(const Feature* feature)
+{
+    QList<QPointF> out;
+    if (!feature->geometries().isEmpty())
+        for (const PointPtr& p : feature->geometries().first()->pointsSys())
+            out << QPointF(p->x, p->y);
+    return out;
+}
 
 }
 
@@ -60,15 +91,25 @@ class tst_ModifGeomClientRun : public QObject {
         EventBroker::broadcast(request);
         return MapClientRun::waitFor([this] { return view() && view()->currentState() == MapView::MODIFGEOM_STATE; });
     }
-    // Three vertices beside the first parcel, placed through the pins as the
-    // screen's GPS entry places them.
+    // The triangle placed through the pins as the screen's GPS entry places them.
     void drawTriangle()
     {
         ModifGeomMarkerManager* pins = edits()->modifGeomMarkerManager();
         QVERIFY(pins);
-        for (const QPointF& p : {QPointF(651500, 6861000), QPointF(651700, 6861000), QPointF(651600, 6861200)})
+        for (const QPointF& p : TRIANGLE)
             pins->addMarkerAtPositionSys(p);
         QCOMPARE(pins->addedMarkers().size(), 3);
+    }
+    MapContainer* map() const { return m_run->mapManager()->mapContainer(); }
+    // The shape of the edit layer with the triangle's vertices.
+    bool editLayerHasTheTriangle() const
+    {
+        auto* layer = dynamic_cast<DrawVectorLayer*>(map()->layerManager()->getLayerById(LAYER));
+        if (!layer)
+            return false;
+        const QList<Feature*> features = layer->getFeatures();
+        return std::any_of(features.cbegin(), features.cend(),
+                           [](const Feature* f) { return sameVertices(pointsOf(f), TRIANGLE); });
     }
     bool validateFromTheScreen()
     {
@@ -118,11 +159,25 @@ private slots:
         MapView::operatingSystemOverride = QString();
     }
 
+    void theFirstPictureGivesTheMapTheViewsProportions()
+    {
+        const MapExtent e = map()->getExtent();
+        QVERIFY(qAbs(e.width() / map()->mapWidth() - e.height() / map()->mapHeight())
+                < 1e-6 * e.width() / map()->mapWidth());
+        // Both conversions then agree: a place and a pixel make the round trip.
+        const QPointF place(651600, 6861200);
+        const QPointF back = *map()->convertViewToSys(map()->convertSysToView(place));
+        QVERIFY2(QLineF(back, place).length() < 0.01, qPrintable(QString::number(QLineF(back, place).length())));
+        const QPointF pixel(120, 300);
+        QVERIFY(QLineF(*map()->convertSysToView(map()->convertViewToSys(pixel)), pixel).length() < 0.01);
+    }
+
     void aPolygonDrawnOnlineReachesTheServerOnceTheRefusalIsSentAgain()
     {
         QVERIFY(startEdit());
         QCOMPARE(edits()->modifGeomMarkerManager()->getMarkers().size(), 8);
         drawTriangle();
+        QVERIFY(editLayerHasTheTriangle());
 
         m_server->failCommand("EditionTool", FakeFault::error(12), 1);
         QVERIFY(validateFromTheScreen());
@@ -140,6 +195,11 @@ private slots:
         const QHash<QString, QString> sent = FakeCommandAnswers::actionItems(m_server->commands("EditionTool").last());
         QCOMPARE(sent.value("MODIFNAME"), LAYER);
         QVERIFY(sent.value("ADDED").startsWith("RECTANGLES:ELLIPSES:POLYGONES:NOSHAPE@3_0@"));
+
+        // The layer reloaded for the next edit has the triangle where it was drawn.
+        QVERIFY(startEdit());
+        QVERIFY(MapClientRun::waitFor([this] { return editLayerHasTheTriangle(); }));
+        QCOMPARE(m_server->commands("EditLayer").size(), 2);
     }
 
     void aPolygonDrawnOfflineIsQueuedAsAPendingEdit()
@@ -176,6 +236,12 @@ private slots:
         QCOMPARE(editions.first()->layerName(), LAYER);
         QVERIFY(editions.first()->added().contains("NOSHAPE@3_0@"));
         QCOMPARE(editions.first()->additionHash().size(), 32);
+        // What the queue will send has the triangle where it was drawn.
+        QList<FakeEditableLayer::Item> added;
+        QVERIFY(FakeEditableLayer::parseGeometryText(editions.first()->added(), &added));
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().shape.type, FakeEditableLayer::POLYGON);
+        QVERIFY(sameVertices(added.first().shape.points, TRIANGLE));
     }
 };
 

@@ -25,20 +25,10 @@ class tst_ModifGeomDrawing : public QObject {
 private slots:
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        FakeCommandAnswers::install(*m_server);
-        QVERIFY(m_server->listen());
-        openTestSession(*m_server);
-        RequestManager::getInstance()->setResendDelays(5, 5);
-        ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-        m_fx = std::make_unique<ModifGeomFixture>();
-        // As tall as the map for its width, so that pixels and map units convert both ways alike.
-        m_fx->map->setExtent(MapExtent(6864500, 6860000, 653000, 650000), false);
+        m_fx = std::make_unique<OnlineModifGeomFixture>();
+        QVERIFY(m_fx->listening);
         // As the installer gives the application's register to the map manager.
         m_fx->mapManager.setCommandManager(&m_fx->commands);
-        m_fx->manager->setCanEditAsAnonymous(true);
-        m_login = std::make_unique<LoginManager>(nullptr);
-        m_fx->manager->setLoginManager(m_login.get());
         m_registry = std::make_unique<MultiMarkerManager>();
         m_registry->setMapManager(&m_fx->mapManager);
         m_markers = new OverlayCanvas();
@@ -55,9 +45,6 @@ private slots:
         m_fx.reset();
         m_registry.reset();
         m_factory.reset();
-        m_login.reset();
-        RequestManager::resetInstance();
-        m_server.reset();
     }
 
     void polygonDrawnAndParcelDeletedByThePinsAreSentAtValidation()
@@ -98,7 +85,7 @@ private slots:
         report->leftButton()->click();
         QVERIFY(QTest::qWaitFor([this] { return m_fx->events.contains(ModifGeomEvent::ON_MODIF_GEOM_VALIDATED); },
                                 5000));
-        const QList<FakeRequest> sent = m_server->commands("EditionTool");
+        const QList<FakeRequest> sent = m_fx->server.commands("EditionTool");
         QCOMPARE(sent.size(), 1);
         const QHash<QString, QString> items = FakeCommandAnswers::actionItems(sent.first());
         QCOMPARE(items.value("DELETED"), QString("2_0"));
@@ -133,9 +120,7 @@ private:
         m_fx->map->dispatchEvent(up);
     }
 
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<ModifGeomFixture> m_fx;
-    std::unique_ptr<LoginManager> m_login;
+    std::unique_ptr<OnlineModifGeomFixture> m_fx;
     std::unique_ptr<MultiMarkerManager> m_registry;
     std::unique_ptr<MarkerManagerFactory> m_factory;
     OverlayCanvas* m_markers = nullptr;

@@ -48,31 +48,17 @@ class tst_ModifGeomManager : public QObject {
 private slots:
     void init()
     {
-        m_server = std::make_unique<FakeServer>();
-        FakeCommandAnswers::install(*m_server);
-        QVERIFY(m_server->listen());
-        openTestSession(*m_server);
-        RequestManager::getInstance()->setResendDelays(5, 5);
-        ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-        m_fx = std::make_unique<ModifGeomFixture>();
-        m_fx->manager->setCanEditAsAnonymous(true);
-        m_login = std::make_unique<LoginManager>(nullptr);
-        m_fx->manager->setLoginManager(m_login.get());
+        m_fx = std::make_unique<OnlineModifGeomFixture>();
+        QVERIFY(m_fx->listening);
     }
-    void cleanup()
-    {
-        m_fx.reset();
-        m_login.reset();
-        RequestManager::resetInstance();
-        m_server.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void anEditEntryLoadsTheLayerAndEntersTheEditState()
     {
         ModifGeomFixture::request(ModifGeomFixture::editEntry());
         QVERIFY(QTest::qWaitFor([this] { return m_fx->manager->isEditing(); }, 5000));
 
-        const QList<FakeRequest> sent = m_server->commands("EditLayer");
+        const QList<FakeRequest> sent = m_fx->server.commands("EditLayer");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().value("ACTION"),
                  "EditLayer!NAME=Parcelles!EMPRISE=" + m_fx->mapManager.currentExtentFormattedOrvik()
@@ -100,13 +86,13 @@ private slots:
         ModifGeomFixture::request(ModifGeomFixture::editEntry());
         if (!allowed) {
             QTest::qWait(50);
-            QVERIFY(m_server->commands("EditLayer").isEmpty());
+            QVERIFY(m_fx->server.commands("EditLayer").isEmpty());
             QCOMPARE(m_fx->manager->latestModGeomToLoad(), LAYER);
             Event finished(LoginManagerBase::LOGIN_FINISHED);
-            m_login->dispatchEvent(finished);
+            m_fx->login->dispatchEvent(finished);
         }
         QVERIFY(QTest::qWaitFor([this] { return m_fx->manager->isEditing(); }, 5000));
-        QCOMPARE(m_server->commands("EditLayer").size(), 1);
+        QCOMPARE(m_fx->server.commands("EditLayer").size(), 1);
         QVERIFY(m_fx->manager->latestModGeomToLoad().isNull());
     }
 
@@ -124,7 +110,7 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QFETCH(QString, toast);
-        m_server->setAnswer("EditLayer", answer);
+        m_fx->server.setAnswer("EditLayer", answer);
         ModifGeomFixture::request(ModifGeomFixture::editEntry());
         QVERIFY(QTest::qWaitFor([this] { return !m_fx->views.isEmpty(); }, 5000));
         QCOMPARE(m_fx->views, QStringList{"MAP_VIEW"});
@@ -135,7 +121,7 @@ private slots:
 
         // The next request is taken as when nothing happened.
         ModifGeomFixture::request(ModifGeomFixture::editEntry());
-        QVERIFY(QTest::qWaitFor([this] { return m_server->commands("EditLayer").size() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return m_fx->server.commands("EditLayer").size() == 2; }, 5000));
     }
 
     void aSecondEntryDuringAnEditIsRefused()
@@ -145,7 +131,7 @@ private slots:
         ModifGeomFixture::request(ModifGeomFixture::editEntry("Autre"));
         QTest::qWait(50);
         QVERIFY(log.has("ERROR", ModifGeomManager::ALREADY_EDITING_LOG));
-        QCOMPARE(m_server->commands("EditLayer").size(), 1);
+        QCOMPARE(m_fx->server.commands("EditLayer").size(), 1);
         QCOMPARE(m_fx->manager->currentEditedLayer(), LAYER);
     }
 
@@ -163,12 +149,12 @@ private slots:
         for (ModifGeomReportPopUpPart* part : report->parts())
             lines << part->type() + " " + part->title();
         QCOMPARE(lines, (QStringList{"added 1 élément ajouté", "edited 1 élément édité"}));
-        QVERIFY(m_server->commands("EditionTool").isEmpty());
+        QVERIFY(m_fx->server.commands("EditionTool").isEmpty());
 
         report->leftButton()->click();
         QVERIFY(QTest::qWaitFor([this] { return m_fx->events.contains(ModifGeomEvent::ON_MODIF_GEOM_VALIDATED); },
                                 5000));
-        const QList<FakeRequest> sent = m_server->commands("EditionTool");
+        const QList<FakeRequest> sent = m_fx->server.commands("EditionTool");
         QCOMPARE(sent.size(), 1);
         const QHash<QString, QString> items = FakeCommandAnswers::actionItems(sent.first());
         QCOMPARE(items.value("MODIFNAME"), LAYER);
@@ -198,7 +184,7 @@ private slots:
         QVERIFY(m_fx->manager->reportPopUp());
         m_fx->manager->reportPopUp()->rightButton()->click();
         QTest::qWait(50);
-        QVERIFY(m_server->commands("EditionTool").isEmpty());
+        QVERIFY(m_fx->server.commands("EditionTool").isEmpty());
         QVERIFY(m_fx->manager->isEditing());
         QCOMPARE(m_fx->feature(2)->geometries().first()->pointsSys().first()->x, 652010.0);
         QCOMPARE(m_fx->events, QStringList{ModifGeomManagerEvent::EDITION_STARTED});
@@ -211,7 +197,7 @@ private slots:
         QVERIFY(!m_fx->manager->reportPopUp());
         QVERIFY(QTest::qWaitFor([this] { return m_fx->events.contains(ModifGeomEvent::ON_MODIF_GEOM_VALIDATED); },
                                 5000));
-        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(m_server->commands("EditionTool").first());
+        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(m_fx->server.commands("EditionTool").first());
         QCOMPARE(items.value("ADDED"), EMPTY_TEXT);
         QCOMPARE(items.value("EDITED"), EMPTY_TEXT);
         QCOMPARE(items.value("DELETED"), QString(""));
@@ -230,7 +216,7 @@ private slots:
         QFETCH(int, count);
         loadEdit();
         m_fx->drawPolygon({{651000, 6863000}, {651200, 6863000}, {651200, 6863200}});
-        m_server->failCommand("EditionTool", fault, count);
+        m_fx->server.failCommand("EditionTool", fault, count);
         ModifGeomFixture::pressValidate(LAYER);
         m_fx->manager->reportPopUp()->leftButton()->click();
         QVERIFY(QTest::qWaitFor([this] { return alertTexts(m_fx->window).contains(ModifGeomManager::VALIDATION_FAILED_MESSAGE); },
@@ -242,12 +228,12 @@ private slots:
         QCOMPARE(m_fx->views.last(), QString("MAP_VIEW:modifgeom"));
 
         // Sent again, the same edit goes through.
-        m_server->clearRequests();
+        m_fx->server.clearRequests();
         ModifGeomFixture::pressValidate(LAYER);
         m_fx->manager->reportPopUp()->leftButton()->click();
         QVERIFY(QTest::qWaitFor([this] { return m_fx->events.contains(ModifGeomEvent::ON_MODIF_GEOM_VALIDATED); },
                                 5000));
-        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(m_server->commands("EditionTool").first());
+        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(m_fx->server.commands("EditionTool").first());
         QVERIFY(items.value("ADDED").contains("NOSHAPE@3_0@651000,6863000 "));
         QVERIFY(!m_fx->editLayer());
     }
@@ -258,7 +244,7 @@ private slots:
         m_fx->drawPolygon({{651000, 6863000}, {651200, 6863000}, {651200, 6863200}});
         ModifGeomFixture::pressCancel(LAYER);
         QTest::qWait(50);
-        QVERIFY(m_server->commands("EditionTool").isEmpty());
+        QVERIFY(m_fx->server.commands("EditionTool").isEmpty());
         QVERIFY(!m_fx->editLayer());
         QVERIFY(!m_fx->manager->isEditing());
         QVERIFY(m_fx->manager->currentEditedLayer().isNull());
@@ -344,9 +330,7 @@ private:
         QVERIFY(QTest::qWaitFor([this] { return m_fx->manager->isEditing(); }, 5000));
     }
 
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<ModifGeomFixture> m_fx;
-    std::unique_ptr<LoginManager> m_login;
+    std::unique_ptr<OnlineModifGeomFixture> m_fx;
 };
 
 QTEST_MAIN(tst_ModifGeomManager)
