@@ -225,7 +225,8 @@ void TestModifGeomMarkerManager::polygonDrawnByTouchWithAddDragAndDelete()
     f.pins->init();
     QVERIFY(f.pins->getMarkers().isEmpty());
 
-    QPointingDevice* screen = QTest::createTouchDevice();
+    // One device for the run: Qt keeps the devices it registered until exit.
+    static QPointingDevice* screen = QTest::createTouchDevice();
     QWidget* viewport = f.view.viewport();
     auto holdAt = [&](QPoint p, const std::function<bool()>& done) {
         QTest::touchEvent(viewport, screen).press(0, p);
