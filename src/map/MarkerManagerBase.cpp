@@ -15,6 +15,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,6 +28,63 @@ IMarkerClusterizable* asCluster(const IMarkerPtr& marker)
 {
     auto* cluster = dynamic_cast<IMarkerClusterizable*>(marker.get());
     return cluster && cluster->clustered() ? cluster : nullptr;
+}
+
+// A list of markers is looked up by id through a hash kept in step with it.
+// Like a walk of the list, a lookup gives the first marker in list order that
+// carries the id; the index holds that one.
+void indexAppended(MarkerIdIndex& index, const IMarkerPtr& marker)
+{
+    const QString id = marker->uniqueId();
+    if (!index.contains(id))
+        index.insert(id, marker);
+}
+
+// After `marker` has left `list`, which held `countBefore` markers.
+void indexRemoved(MarkerIdIndex& index, const IMarkerList& list, qsizetype countBefore, const IMarkerPtr& marker,
+                  const QString& id)
+{
+    auto it = index.constFind(id);
+    if (it == index.cend() || it.value() != marker) {
+        // Held under an id it no longer carries, or not held at all.
+        it = std::find_if(index.cbegin(), index.cend(), [&marker](const IMarkerPtr& held) { return held == marker; });
+        if (it == index.cend())
+            return;
+    }
+    const QString key = it.key();
+    const bool idsWereUnique = index.size() == countBefore;
+    index.erase(it);
+    if (idsWereUnique)
+        return;
+    for (const IMarkerPtr& other : list) {
+        if (other->uniqueId() == key) {
+            index.insert(key, other);
+            return;
+        }
+    }
+}
+
+IMarkerPtr indexFind(const MarkerIdIndex& index, const IMarkerList& list, const QString& id)
+{
+    const auto it = index.constFind(id);
+    if (it == index.cend())
+        return nullptr;
+    if (it.value()->uniqueId() == id)
+        return it.value();
+    // The marker's id changed under the index: walk the list.
+    for (const IMarkerPtr& marker : list)
+        if (marker->uniqueId() == id)
+            return marker;
+    return nullptr;
+}
+
+// A marker whose id changed from `oldId` moves to its new key.
+void indexRekeyed(MarkerIdIndex& index, const IMarkerList& list, const IMarkerPtr& marker, const QString& oldId)
+{
+    if (!list.contains(marker))
+        return;
+    indexRemoved(index, list, list.size(), marker, oldId);
+    indexAppended(index, marker);
 }
 } // namespace
 
@@ -58,10 +116,7 @@ void MarkerManagerBase::setId(const QString& id)
 
 IMarkerPtr MarkerManagerBase::getMarkerById(const QString& id) const
 {
-    for (const IMarkerPtr& marker : m_markers)
-        if (marker->uniqueId() == id)
-            return marker;
-    return nullptr;
+    return indexFind(m_markersById, m_markers, id);
 }
 
 IMarkerPtr MarkerManagerBase::addMarker(const MarkerModel& model, const QString& id, bool noRefresh,
@@ -71,6 +126,10 @@ IMarkerPtr MarkerManagerBase::addMarker(const MarkerModel& model, const QString&
         return nullptr;
     if (IMarkerPtr existing = getMarkerById(id)) {
         existing->setModel(model);
+        if (const QString newId = existing->uniqueId(); newId != id) {
+            indexRekeyed(m_markersById, m_markers, existing, id);
+            indexRekeyed(m_displayedById, m_displayedMarkers, existing, id);
+        }
         return returnExisting ? existing : nullptr;
     }
     IMarkerPtr marker = getMarkerInstance();
@@ -84,6 +143,7 @@ IMarkerPtr MarkerManagerBase::addMarker(const MarkerModel& model, const QString&
     marker->setModel(model);
     marker->setManager(this);
     m_markers.append(marker);
+    indexAppended(m_markersById, marker);
     if (!noRefresh)
         refreshMarkersPosition();
     return marker;
@@ -104,7 +164,9 @@ void MarkerManagerBase::removeMarker(const QString& id)
     if (!marker)
         return;
     removeDisplayedMarker(marker);
-    m_markers.removeOne(marker);
+    const qsizetype countBefore = m_markers.size();
+    if (m_markers.removeOne(marker))
+        indexRemoved(m_markersById, m_markers, countBefore, marker, marker->uniqueId());
     MarkerManagerEvent removed(MarkerManagerEvent::ON_MARKER_REMOVED, this, IMarkerList{marker});
     dispatchEvent(removed);
 }
@@ -307,13 +369,17 @@ void MarkerManagerBase::addDisplayedMarker(const IMarkerPtr& marker)
     if (!marker || isDisplayedMarkerAlreadyPresent(marker->uniqueId()))
         return;
     m_displayedMarkers.append(marker);
+    indexAppended(m_displayedById, marker);
     addToContainer(marker);
 }
 
 void MarkerManagerBase::removeDisplayedMarker(const IMarkerPtr& marker)
 {
-    if (m_displayedMarkers.removeOne(marker))
+    const qsizetype countBefore = m_displayedMarkers.size();
+    if (m_displayedMarkers.removeOne(marker)) {
+        indexRemoved(m_displayedById, m_displayedMarkers, countBefore, marker, marker->uniqueId());
         removeFromContainer(marker);
+    }
 }
 
 bool MarkerManagerBase::isMarkerAlreadyPresent(const QString& id) const
@@ -323,10 +389,7 @@ bool MarkerManagerBase::isMarkerAlreadyPresent(const QString& id) const
 
 IMarkerPtr MarkerManagerBase::isDisplayedMarkerAlreadyPresent(const QString& id) const
 {
-    for (const IMarkerPtr& marker : m_displayedMarkers)
-        if (marker->uniqueId() == id)
-            return marker;
-    return nullptr;
+    return indexFind(m_displayedById, m_displayedMarkers, id);
 }
 
 OverlayCanvas* MarkerManagerBase::markersContainer() const

@@ -15,6 +15,8 @@ class MapManagerBase;
 class MarkerClusterer;
 class OverlayCanvas;
 
+using MarkerIdIndex = QHash<QString, IMarkerPtr>;
+
 // The generic marker set: at every refresh each marker's map position becomes
 // a screen anchor, markers outside the container (less the paddings) or
 // without position are hidden, close ones are grouped into cluster markers
@@ -114,6 +116,9 @@ private:
     QString m_id;
     IMarkerList m_markers;
     IMarkerList m_displayedMarkers;
+    // Both lists by id, in step with them.
+    MarkerIdIndex m_markersById;
+    MarkerIdIndex m_displayedById;
     bool m_markersShown = true;
     bool m_clustered = false;
     std::unique_ptr<MarkerClusterer> m_clusterer;

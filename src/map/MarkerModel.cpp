@@ -4,6 +4,7 @@
 #include "mapcore/Point.h"
 
 #include <algorithm>
+#include <vector>
 
 MarkerModel::MarkerModel(SearchResultModelPtr result)
 {
@@ -139,44 +140,80 @@ QString MarkerModel::markerId() const
     return QString();
 }
 
+namespace {
+
+// An object id cut at "_" and each part read as a number once, so that a sort
+// does not read them again at every comparison.
+struct ObjectIdKey {
+    struct Part {
+        QString text;
+        double value = 0;
+        bool isNumber = false;
+    };
+    QString id;
+    QList<Part> parts;
+
+    explicit ObjectIdKey(const QString& objectId)
+        : id(objectId)
+    {
+        const QStringList texts = id.split(QLatin1Char('_'));
+        parts.reserve(texts.size());
+        for (const QString& text : texts) {
+            Part part{text, 0, false};
+            part.value = text.toDouble(&part.isNumber);
+            parts.append(std::move(part));
+        }
+    }
+
+    bool operator<(const ObjectIdKey& other) const
+    {
+        const qsizetype n = std::min(parts.size(), other.parts.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const Part& a = parts[i];
+            const Part& b = other.parts[i];
+            if (a.isNumber && b.isNumber) {
+                if (a.value != b.value)
+                    return a.value < b.value;
+            } else if (a.text != b.text) {
+                // Numbers before texts, texts in text order.
+                if (a.isNumber != b.isNumber)
+                    return a.isNumber;
+                return a.text < b.text;
+            }
+        }
+        return parts.size() < other.parts.size();
+    }
+};
+
+} // namespace
+
 QString MarkerModel::clusterUniqueId(const QList<MarkerModel>& members)
 {
     if (members.isEmpty())
         return QString();
     const Kind kind = members.first().kind();
     QString name;
-    QStringList ids;
-    ids.reserve(members.size());
+    std::vector<ObjectIdKey> keys;
+    keys.reserve(members.size());
     for (const MarkerModel& member : members) {
-        ids.append(member.objectId(kind));
+        keys.emplace_back(member.objectId(kind));
         if (name.isEmpty())
             name = member.searchName(kind);
     }
-    std::stable_sort(ids.begin(), ids.end(), objectIdLess);
-    return (name.isNull() ? QString("") : name) + QStringLiteral("@") + ids.join(QStringLiteral("@"));
+    std::vector<const ObjectIdKey*> order;
+    order.reserve(keys.size());
+    for (const ObjectIdKey& key : keys)
+        order.push_back(&key);
+    std::stable_sort(order.begin(), order.end(), [](const ObjectIdKey* a, const ObjectIdKey* b) { return *a < *b; });
+    QString id = name.isNull() ? QString("") : name;
+    for (const ObjectIdKey* key : order)
+        id += QLatin1Char('@') + key->id;
+    return id;
 }
 
 bool MarkerModel::objectIdLess(const QString& a, const QString& b)
 {
-    const QStringList partsA = a.split(QLatin1Char('_'));
-    const QStringList partsB = b.split(QLatin1Char('_'));
-    const qsizetype n = std::min(partsA.size(), partsB.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        bool okA = false;
-        bool okB = false;
-        const double va = partsA[i].toDouble(&okA);
-        const double vb = partsB[i].toDouble(&okB);
-        if (okA && okB) {
-            if (va != vb)
-                return va < vb;
-        } else if (partsA[i] != partsB[i]) {
-            // Numbers before texts, texts in text order.
-            if (okA != okB)
-                return okA;
-            return partsA[i] < partsB[i];
-        }
-    }
-    return partsA.size() < partsB.size();
+    return ObjectIdKey(a) < ObjectIdKey(b);
 }
 
 bool MarkerModel::operator==(const MarkerModel& other) const

@@ -19,14 +19,9 @@
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapEvent.h"
 #include "protocol/DebugLogger.h"
-#include "protocol/RequestManager.h"
 
-MultiMarkerManager::MultiMarkerManager(QObject* parent) : ManagerBase(parent)
-{
-    // Every answer of the request queue may have moved the map under the pins.
-    RequestManager::getInstance()->addEventListener(RequestManager::RELEASE_APPLICATION, this,
-                                                    [this](Event& event) { refreshAll(&event); });
-}
+// The sets themselves decide whether the queue's answers refresh them.
+MultiMarkerManager::MultiMarkerManager(QObject* parent) : ManagerBase(parent) {}
 
 MultiMarkerManager::~MultiMarkerManager() = default;
 

@@ -139,7 +139,7 @@ private slots:
     void tapOnTheShownBubbleNeverReachesThePinBehindIt();
     void tapOnEmptyMapClosesAndForgetsTheBubbles();
     void dragMovesBothGroupsAndItsEndPutsThemBack();
-    void everyAnswerOfTheQueueReplacesThePins();
+    void anAnswerOfTheQueueLeavesTheClusteredSetsToTheirOwnRefreshes();
     void countsOfListedSearchesAreRecorded();
     void theApplicationGetsOneRegistryWhoseSetsFollowTheirIds();
 
@@ -459,7 +459,7 @@ void tst_MultiMarkerManager::dragMovesBothGroupsAndItsEndPutsThemBack()
     QCOMPARE(bubbles.pos(), QPointF(0, 0));
 }
 
-void tst_MultiMarkerManager::everyAnswerOfTheQueueReplacesThePins()
+void tst_MultiMarkerManager::anAnswerOfTheQueueLeavesTheClusteredSetsToTheirOwnRefreshes()
 {
     const auto result = proxResult("A", "1", 100, 200);
     const IMarkerPtr marker = m_registry->addMarker("A", result, "A||1");
@@ -468,8 +468,11 @@ void tst_MultiMarkerManager::everyAnswerOfTheQueueReplacesThePins()
     // A proximity result's marker reads its position from the result.
     result->srm()->setCenterX(50);
     QCOMPARE(marker->startX(), 100.0);
+    // Clustered sets refresh on the map's own events, not on the queue's answers.
     Event release(RequestManager::RELEASE_APPLICATION);
     RequestManager::getInstance()->dispatchEvent(release);
+    QCOMPARE(marker->startX(), 100.0);
+    m_registry->refresh("A");
     QCOMPARE(marker->startX(), 50.0);
 }
 
