@@ -29,6 +29,7 @@ private slots:
     void removeAndUpdateRunAtOnce();
     void loadBeforeTheTableIsOpenGivesNoAnswer();
     void managerRunsEachOperationOnceTheStoreIsOpen();
+    void shapesOfAnEditEndedBeforeTheStoreOpensAreKept();
 
 private:
     QString dbPath() const { return f.docs + QStringLiteral("/app_modifgeom.sqlite"); }
@@ -421,3 +422,24 @@ void TestModifGeomPersistor::managerRunsEachOperationOnceTheStoreIsOpen()
 
 QTEST_MAIN(TestModifGeomPersistor)
 #include "tst_ModifGeomPersistor.moc"
+
+void TestModifGeomPersistor::shapesOfAnEditEndedBeforeTheStoreOpensAreKept()
+{
+    ModifGeomPersistorManager manager;
+    auto moved = std::make_unique<Feature>();
+    moved->setId(1);
+    auto* geometry = new PointGeometry(moved.get(), points({{1, 1}}));
+    auto gone = std::make_unique<Feature>();
+    gone->setId(2);
+    new PointGeometry(gone.get(), points({{7, 7}}));
+    manager.insertFeatures("Voirie", {moved.get(), gone.get()});
+    // The edit ends and its layer takes one shape with it before the store is open.
+    geometry->getPointSysAt(0)->x = 5;
+    gone.reset();
+    ModifGeomPersistor* store = manager.persistor("Voirie");
+    QVERIFY(store);
+    QVERIFY(StorageFixture::waitReady(*store));
+    QVERIFY(StorageFixture::waitIdle(*store));
+    QCOMPARE(rows("SELECT id, coord FROM Voirie ORDER BY id"),
+             (QList<QVariantList>{{"1_0", "5,1"}, {"2_0", "7,7"}}));
+}
