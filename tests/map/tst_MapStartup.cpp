@@ -1,4 +1,4 @@
-#include "MapClientRun.h"
+#include "SampleClientRunTest.h"
 
 #include "map/MapManagerEvent.h"
 #include "map/MapView.h"

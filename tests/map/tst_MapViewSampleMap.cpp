@@ -1,5 +1,5 @@
 #include "../app/Screenshots.h"
-#include "MapClientRun.h"
+#include "SampleClientRunTest.h"
 
 #include "app/LoadingOverlay.h"
 #include "protocol/EventBroker.h"

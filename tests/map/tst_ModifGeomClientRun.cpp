@@ -1,5 +1,5 @@
 #include "../app/TempStorage.h"
-#include "MapClientRun.h"
+#include "SampleClientRunTest.h"
 
 #include "app/MenuItem.h"
 #include "app/MenuOrvikEvent.h"
@@ -79,7 +79,7 @@ private slots:
     void init()
     {
         ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-        setUpRun();
+        setUpRun(false);
         runToMap();
         RequestManager::getInstance()->setResendDelays(5, 5);
     }
