@@ -79,6 +79,11 @@ MapBuilderBase::~MapBuilderBase()
     stopListening();
 }
 
+MapContainer* MapBuilderBase::mapContainer() const
+{
+    return m_container.data();
+}
+
 void MapBuilderBase::stopListening()
 {
     if (!m_listening)

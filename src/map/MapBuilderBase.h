@@ -58,7 +58,7 @@ public:
                                               = std::nullopt) override;
     std::optional<QStringList> getGMapsLayers() const override;
 
-    MapContainer* mapContainer() const { return m_container.data(); }
+    MapContainer* mapContainer() const;
     // The ids not yet built.
     const QStringList& legendOrder() const { return m_legendOrder; }
     // The handler made for the server layer; none until then.

@@ -38,6 +38,11 @@ MapManagerBase::MapManagerBase(QObject* parent)
 
 MapManagerBase::~MapManagerBase() = default;
 
+MapContainer* MapManagerBase::mapContainer() const
+{
+    return m_mapContainer.data();
+}
+
 void MapManagerBase::setMapContainer(MapContainer* container)
 {
     if (container == m_mapContainer)

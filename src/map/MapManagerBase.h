@@ -43,7 +43,7 @@ public:
     explicit MapManagerBase(QObject* parent = nullptr);
     ~MapManagerBase() override;
 
-    MapContainer* mapContainer() const override { return m_mapContainer.data(); }
+    MapContainer* mapContainer() const override;
     // A different widget is announced ("mapContainerSet") and followed.
     void setMapContainer(MapContainer* container);
     CommandManager* commandManager() const { return m_commandManager; }

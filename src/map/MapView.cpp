@@ -178,6 +178,11 @@ MapView::~MapView()
         delete m_mapContainer.data();
 }
 
+MapContainer* MapView::mapContainer() const
+{
+    return m_mapContainer;
+}
+
 void MapView::buildControls()
 {
     // Action bar of the normal state.

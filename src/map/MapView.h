@@ -145,7 +145,7 @@ public:
     void onCancelModifGeomClick();
 
     // The widgets of the screen.
-    MapContainer* mapContainer() const { return m_mapContainer; }
+    MapContainer* mapContainer() const;
     FxMapContainer* host() const { return m_host; }
     FxMapContainer* fxMapContainer() const { return m_host; }
     OverlayCanvas* markersCanvas() const { return m_markersCanvas; }

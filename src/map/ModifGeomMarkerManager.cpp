@@ -336,29 +336,21 @@ void ModifGeomMarkerManager::startDragging(const IMarkerPtr& marker, const QPoin
 
 void ModifGeomMarkerManager::listenToDrag(bool listen)
 {
+    // Raw touch points flow only on multi-touch devices; the others see mouse events.
+    const auto moveType = [](bool byTouch) { return byTouch ? MapInputEvent::TOUCH_MOVE : MapInputEvent::MOUSE_MOVE; };
+    const auto endType = [](bool byTouch) { return byTouch ? MapInputEvent::TOUCH_END : MapInputEvent::MOUSE_UP; };
     if (m_dragSource) {
-        if (m_dragByTouch) {
-            m_dragSource->removeEventListener(MapInputEvent::TOUCH_MOVE, this, &ModifGeomMarkerManager::onDragMove);
-            m_dragSource->removeEventListener(MapInputEvent::TOUCH_END, this, &ModifGeomMarkerManager::onDragEnd);
-        } else {
-            m_dragSource->removeEventListener(MapInputEvent::MOUSE_MOVE, this, &ModifGeomMarkerManager::onDragMove);
-            m_dragSource->removeEventListener(MapInputEvent::MOUSE_UP, this, &ModifGeomMarkerManager::onDragEnd);
-        }
+        m_dragSource->removeEventListener(moveType(m_dragByTouch), this, &ModifGeomMarkerManager::onDragMove);
+        m_dragSource->removeEventListener(endType(m_dragByTouch), this, &ModifGeomMarkerManager::onDragEnd);
         m_dragSource = nullptr;
     }
     MapContainer* map = mapContainer();
     if (!listen || !map)
         return;
     m_dragSource = map;
-    // Raw touch points flow only on multi-touch devices; the others see mouse events.
     m_dragByTouch = map->touchPointInput();
-    if (m_dragByTouch) {
-        map->addEventListener(MapInputEvent::TOUCH_MOVE, this, &ModifGeomMarkerManager::onDragMove);
-        map->addEventListener(MapInputEvent::TOUCH_END, this, &ModifGeomMarkerManager::onDragEnd);
-    } else {
-        map->addEventListener(MapInputEvent::MOUSE_MOVE, this, &ModifGeomMarkerManager::onDragMove);
-        map->addEventListener(MapInputEvent::MOUSE_UP, this, &ModifGeomMarkerManager::onDragEnd);
-    }
+    map->addEventListener(moveType(m_dragByTouch), this, &ModifGeomMarkerManager::onDragMove);
+    map->addEventListener(endType(m_dragByTouch), this, &ModifGeomMarkerManager::onDragEnd);
 }
 
 void ModifGeomMarkerManager::onDragMove(MapInputEvent& event)

@@ -17,6 +17,11 @@ RequestHandlerBase::RequestHandlerBase(MapContainer* container, QObject* parent)
 
 RequestHandlerBase::~RequestHandlerBase() = default;
 
+MapContainer* RequestHandlerBase::mapContainer() const
+{
+    return m_mapContainer;
+}
+
 void RequestHandlerBase::setMapContainer(MapContainer* container)
 {
     m_mapContainer = container;

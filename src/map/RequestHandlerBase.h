@@ -21,7 +21,7 @@ public:
     explicit RequestHandlerBase(MapContainer* container, QObject* parent = nullptr);
     ~RequestHandlerBase() override;
 
-    MapContainer* mapContainer() const { return m_mapContainer; }
+    MapContainer* mapContainer() const;
     void setMapContainer(MapContainer* container) override;
 
     // Sends nothing here; see RequestHandler.

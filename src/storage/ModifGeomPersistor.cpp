@@ -82,16 +82,27 @@ std::optional<std::pair<QVariantMap, PredicatePrinter>> ModifGeomPersistor::getF
 
 void ModifGeomPersistor::insertFeatures(const QList<Feature*>& features)
 {
+    insertGeometries(queuedGeometries(features, m_hasBox));
+}
+
+QList<ModifGeomPersistor::QueuedGeometry> ModifGeomPersistor::queuedGeometries(const QList<Feature*>& features,
+                                                                               bool withBox)
+{
+    QList<QueuedGeometry> queued;
     for (const Feature* feature : features) {
         if (!feature)
             continue;
-        for (Geometry* geometry : feature->geometries()) {
-            if (!geometry)
-                continue;
-            QueuedGeometry queued{geometry, GeometryRow::key(*geometry), GeometryRow::values(*geometry, m_hasBox)};
-            processObject(QVariant::fromValue(queued));
-        }
+        for (Geometry* geometry : feature->geometries())
+            if (geometry)
+                queued << QueuedGeometry{geometry, GeometryRow::key(*geometry), GeometryRow::values(*geometry, withBox)};
     }
+    return queued;
+}
+
+void ModifGeomPersistor::insertGeometries(const QList<QueuedGeometry>& geometries)
+{
+    for (const QueuedGeometry& queued : geometries)
+        processObject(QVariant::fromValue(queued));
 }
 
 std::shared_ptr<IPredicate> ModifGeomPersistor::centerInExtentPredicate(const MapExtent& extent)

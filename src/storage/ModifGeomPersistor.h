@@ -54,6 +54,10 @@ public:
 
     // Every geometry of the features, inserted or updated by key.
     void insertFeatures(const QList<Feature*>& features);
+    // The features' geometries as queued now, so that they are written even
+    // when their features are gone by then.
+    static QList<QueuedGeometry> queuedGeometries(const QList<Feature*>& features, bool withBox);
+    void insertGeometries(const QList<QueuedGeometry>& geometries);
     // Once per load of an initialised store, or of one that cannot use its
     // file: NAME and MAPID the given name, INITIAL_FEATURES (a QList<Feature*>
     // the handler takes over) the geometries in the extent, none above

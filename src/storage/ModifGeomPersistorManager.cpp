@@ -2,6 +2,7 @@
 
 #include "mapcore/Feature.h"
 #include "mapcore/Geometry.h"
+#include "protocol/DebugLogger.h"
 #include "protocol/StringUtils.h"
 #include "storage/IPersistorMapManager.h"
 
@@ -49,16 +50,18 @@ void ModifGeomPersistorManager::withStore(const QString& name,
 
 void ModifGeomPersistorManager::insertFeatures(const QString& name, const QList<Feature*>& features)
 {
-    QList<QPointer<Feature>> kept;
-    for (Feature* feature : features)
-        kept << feature;
-    withStore(name, [kept](ModifGeomPersistor& store) {
-        QList<Feature*> alive;
-        for (const QPointer<Feature>& feature : kept)
-            if (feature)
-                alive << feature.data();
-        store.insertFeatures(alive);
-    });
+    // The shapes are read now: the layer holding them may drop them (an edit
+    // that ends) before the store is open. The store is made first for its columns.
+    withStore(name, {});
+    const ModifGeomPersistor* made = persistor(format(name));
+    if (!made) {
+        DebugLogger::error(QStringLiteral("Stockage des géométries de %1 impossible").arg(name), this,
+                           "insertFeatures");
+        return;
+    }
+    const QList<ModifGeomPersistor::QueuedGeometry> queued =
+        ModifGeomPersistor::queuedGeometries(features, made->hasBoxColumns());
+    withStore(name, [queued](ModifGeomPersistor& store) { store.insertGeometries(queued); });
 }
 
 void ModifGeomPersistorManager::loadFeatures(const QString& name, ModifGeomPersistor::LoadHandler handler)

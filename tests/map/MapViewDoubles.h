@@ -1,11 +1,17 @@
 #pragma once
 
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
+#include "app/OrvikMobileGP.h"
+#include "app/ViewNavigator.h"
 #include "map/IGeolocationManager.h"
 #include "map/IMultiSuggestManager.h"
 #include "map/IProxSearchModel.h"
 #include "map/ISearchView.h"
+#include "map/MapView.h"
 #include "map/SuggestEvent.h"
 
+#include <QCoreApplication>
 #include <QPointF>
 
 #include <optional>
@@ -91,3 +97,18 @@ public:
 
     QString layer;
 };
+
+// Opens the map screen; the doubles are in place before it completes.
+inline MapView* openMapView(OrvikMobileGP& app, IGeolocationManager* geolocation, IProxSearchModel* proxSearches,
+                            const QVariant& data = QVariant())
+{
+    NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW, data);
+    app.navigator()->dispatchEvent(go);
+    auto* view = qobject_cast<MapView*>(app.viewNavigator()->activeView());
+    if (view) {
+        view->setGeolocationManager(geolocation);
+        view->setProxSearchModel(proxSearches);
+    }
+    QCoreApplication::processEvents();
+    return view;
+}

@@ -1,104 +1,29 @@
-#include "../app/TempStorage.h"
-#include "MapClientRun.h"
+#include "SampleClientRunTest.h"
 
 #include "map/MapManagerEvent.h"
 #include "map/MapView.h"
 #include "mapcore/AllInOneTool.h"
 #include "mapcore/ToolManager.h"
-#include "protocol/BasicPopUp.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
 #include "storage/FilePersistor.h"
-#include "app/UrlMonitor.h"
-
-#include "FakeCommandAnswers.h"
-#include "FakeMapImages.h"
-#include "FakeServer.h"
-#include "FakeTileService.h"
-
-#include <QtTest>
-
-#include <list>
 
 // The sample application from its login to its map, through the whole
 // start-up chain against the fake server, online and then offline.
-class tst_MapStartup : public QObject {
+class tst_MapStartup : public SampleClientRunTest {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
+    void init() { setUpRun(); }
+    void cleanup() { tearDownRun(); }
     void sampleLoginEndsOnItsMapAndFollowsPanAndZoom();
     void laterLoginShowsTheSameMapWithoutAskingTheStartAgain();
     void offlineRunReplaysTheStartupRecordedOnline();
     void offlineRunWithADamagedCopyAlertsAndLeavesTheBusyState();
 
 private:
-    void startServer();
-    // Logs the sample account in and waits for the first server picture.
-    void runToMap();
     // Ends the run and the server, then opens the application again offline.
     void restartWithoutServer();
     QStringList alerts() const;
     QList<QHash<QString, QString>> buildMaps() const;
-
-    std::unique_ptr<TempStorage> m_storage;
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<FakeMapImages> m_images;
-    std::list<FakeTileService> m_tiles;
-    std::unique_ptr<MapClientRun> m_run;
-    QString m_url;
 };
-
-void tst_MapStartup::init()
-{
-    m_storage = std::make_unique<TempStorage>();
-    DebugLogger::reset();
-    ServerConfig::resetRunState();
-    UrlMonitor::setPollInterval(50);
-    RequestManager::resetInstance();
-    FormatterFactory::reset();
-    BasicPopUp::setDefaultHideDelay(60000);
-    startServer();
-}
-
-void tst_MapStartup::startServer()
-{
-    m_server = std::make_unique<FakeServer>(FakeServer::sampleRoot());
-    FakeCommandAnswers::install(*m_server);
-    m_images = std::make_unique<FakeMapImages>(*m_server);
-    m_images->install();
-    QVERIFY(m_server->listen());
-    for (const QString& name : {QStringLiteral("plan"), QStringLiteral("ortho")})
-        m_tiles.emplace_back(*m_server, 4, name, u'/' + FakeServer::SAMPLE_APPLICATION);
-    m_url = m_server->applicationUrl().toString();
-}
-
-void tst_MapStartup::cleanup()
-{
-    if (QTest::currentTestFailed())
-        for (const DebugMessage& m : DebugLogger::cacheLog())
-            qInfo() << m.message();
-    m_run.reset();
-    m_tiles.clear();
-    m_images.reset();
-    m_server.reset();
-    RequestManager::resetInstance();
-    FormatterFactory::reset();
-    UrlMonitor::resetIntervals();
-    ServerConfig::resetRunState();
-    BasicPopUp::setDefaultHideDelay(BasicPopUp::HIDE_DELAY);
-    m_storage.reset();
-}
-
-void tst_MapStartup::runToMap()
-{
-    m_run = std::make_unique<MapClientRun>();
-    QVERIFY(m_run->openApplication(m_url));
-    m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
-    QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
-}
 
 void tst_MapStartup::restartWithoutServer()
 {

@@ -56,15 +56,7 @@ class tst_MapView : public QObject {
             suggest->setParent(shell.app.get());
             shell.app->multiSuggestManager = suggest;
         }
-        NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW, data);
-        shell.app->navigator()->dispatchEvent(go);
-        auto* view = qobject_cast<MapView*>(shell.navigator()->activeView());
-        if (view) {
-            view->setGeolocationManager(geolocation.get());
-            view->setProxSearchModel(proxSearches.get());
-        }
-        QCoreApplication::processEvents();
-        return view;
+        return openMapView(*shell.app, geolocation.get(), proxSearches.get(), data);
     }
     static QStringList names(const QList<QWidget*>& widgets)
     {

@@ -112,15 +112,7 @@ void TestMapViewMenus::cleanup()
 
 MapView* TestMapViewMenus::openMap()
 {
-    NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW);
-    shell.app->navigator()->dispatchEvent(go);
-    auto* view = qobject_cast<MapView*>(shell.navigator()->activeView());
-    if (view) {
-        view->setGeolocationManager(geolocation.get());
-        view->setProxSearchModel(proxSearches.get());
-    }
-    QCoreApplication::processEvents();
-    return view;
+    return openMapView(*shell.app, geolocation.get(), proxSearches.get());
 }
 
 void TestMapViewMenus::giveTheMapABuilder(MapView* view)

@@ -1,38 +1,17 @@
 #include "../app/Screenshots.h"
-#include "../app/TempStorage.h"
-#include "MapClientRun.h"
+#include "SampleClientRunTest.h"
 
 #include "app/LoadingOverlay.h"
-#include "app/UrlMonitor.h"
-#include "protocol/BasicPopUp.h"
-#include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
 #include "protocol/SyncManagerEvent.h"
 #include "protocol/User.h"
 
-#include "FakeCommandAnswers.h"
-#include "FakeMapImages.h"
-#include "FakeServer.h"
-#include "FakeTileService.h"
-
 #include <QPushButton>
-#include <QtTest>
-
-#include <list>
 
 // The map screen over the sample application's map: its zoom buttons, and
 // the server picture when the network goes and comes back.
-class tst_MapViewSampleMap : public QObject {
+class tst_MapViewSampleMap : public SampleClientRunTest {
     Q_OBJECT
-
-    std::unique_ptr<TempStorage> m_storage;
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<FakeMapImages> m_images;
-    std::list<FakeTileService> m_tiles;
-    std::unique_ptr<MapClientRun> m_run;
 
     int buildMaps() const { return int(m_server->commands(QStringLiteral("BuildMap")).size()); }
     static void networkChange(bool available)
@@ -44,43 +23,16 @@ class tst_MapViewSampleMap : public QObject {
 private slots:
     void init()
     {
-        m_storage = std::make_unique<TempStorage>();
-        DebugLogger::reset();
-        ServerConfig::resetRunState();
-        UrlMonitor::setPollInterval(50);
-        RequestManager::resetInstance();
-        FormatterFactory::reset();
-        BasicPopUp::setDefaultHideDelay(60000);
         MapView::redisplayRetryDelay = 40;
-        MapView::multiTouchOverride = false;
-        MapView::operatingSystemOverride = QStringLiteral("Debian GNU/Linux");
-        m_server = std::make_unique<FakeServer>(FakeServer::sampleRoot());
-        FakeCommandAnswers::install(*m_server);
-        m_images = std::make_unique<FakeMapImages>(*m_server);
-        m_images->install();
-        QVERIFY(m_server->listen());
-        for (const QString& name : {QStringLiteral("plan"), QStringLiteral("ortho")})
-            m_tiles.emplace_back(*m_server, 4, name, u'/' + FakeServer::SAMPLE_APPLICATION);
-        m_run = std::make_unique<MapClientRun>();
-        QVERIFY(m_run->openApplication(m_server->applicationUrl().toString()));
-        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
-        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
-        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+        setUpRun();
+        runToMap();
         // The busy veil fades out after the last answer.
         QTRY_VERIFY(!m_run->app->viewNavigator()->loadingOverlay()->isVisible());
     }
     void cleanup()
     {
-        m_run.reset();
-        m_tiles.clear();
-        m_images.reset();
-        m_server.reset();
-        m_storage.reset();
-        RequestManager::resetInstance();
-        FormatterFactory::reset();
+        tearDownRun();
         MapView::redisplayRetryDelay = MapView::REDISPLAY_RETRY;
-        MapView::multiTouchOverride.reset();
-        MapView::operatingSystemOverride = QString();
     }
 
     void eachStateOverTheSampleMap_data()

@@ -1,5 +1,5 @@
 #include "../app/TempStorage.h"
-#include "MapClientRun.h"
+#include "SampleClientRunTest.h"
 
 #include "app/MenuItem.h"
 #include "app/MenuOrvikEvent.h"
@@ -70,13 +70,8 @@ QList<QPointF> pointsOf(const Feature* feature)
 // The running client with the sample application: the user draws a polygon
 // on the editable layer and validates it from the map screen, online (where a
 // refused validation can be sent again) and offline.
-class tst_ModifGeomClientRun : public QObject {
+class tst_ModifGeomClientRun : public SampleClientRunTest {
     Q_OBJECT
-
-    std::unique_ptr<TempStorage> m_storage;
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<FakeMapImages> m_images;
-    std::unique_ptr<MapClientRun> m_run;
 
     ModifGeomManager* edits() const { return static_cast<ModifGeomManager*>(m_run->app->modifGeomManager); }
     MapView* view() const { return m_run->mapView(); }
@@ -124,39 +119,15 @@ class tst_ModifGeomClientRun : public QObject {
 private slots:
     void init()
     {
-        m_storage = std::make_unique<TempStorage>();
-        DebugLogger::reset();
-        ServerConfig::resetRunState();
-        UrlMonitor::setPollInterval(50);
-        RequestManager::resetInstance();
-        FormatterFactory::reset();
-        BasicPopUp::setDefaultHideDelay(60000);
-        MapView::multiTouchOverride = false;
-        MapView::operatingSystemOverride = QStringLiteral("Debian GNU/Linux");
         ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-        m_server = std::make_unique<FakeServer>(FakeServer::sampleRoot());
-        FakeCommandAnswers::install(*m_server);
-        m_images = std::make_unique<FakeMapImages>(*m_server);
-        m_images->install();
-        QVERIFY(m_server->listen());
-        m_run = std::make_unique<MapClientRun>();
-        QVERIFY(m_run->openApplication(m_server->applicationUrl().toString()));
-        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
-        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
-        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+        setUpRun(false);
+        runToMap();
         RequestManager::getInstance()->setResendDelays(5, 5);
     }
     void cleanup()
     {
-        m_run.reset();
-        m_images.reset();
-        m_server.reset();
-        m_storage.reset();
-        RequestManager::resetInstance();
-        FormatterFactory::reset();
+        tearDownRun();
         ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-        MapView::multiTouchOverride.reset();
-        MapView::operatingSystemOverride = QString();
     }
 
     void theFirstPictureGivesTheMapTheViewsProportions()

@@ -18,6 +18,7 @@ private slots:
     void formatNamesTables();
     void rowFormatAndTypeCodes();
     void knownKeyRewritesEveryWrittenColumn();
+    void valuesAreTakenWhenTheRowIsWritten_data();
     void valuesAreTakenWhenTheRowIsWritten();
     void readBackBuildsFeaturesInRowOrder();
     void moreThan150RowsLoadNothing_data();
@@ -126,22 +127,41 @@ void TestModifGeomPersistor::knownKeyRewritesEveryWrittenColumn()
              (QList<QVariantList>{{"3_0", 50.0, 60.0, 2, "50,60,51,60,51,61", 3, 0}}));
 }
 
+void TestModifGeomPersistor::valuesAreTakenWhenTheRowIsWritten_data()
+{
+    QTest::addColumn<bool>("throughTheManager");
+    QTest::newRow("store") << false;
+    // The map builder's copy, from an edit that ends before the store is open.
+    QTest::newRow("manager, edit ended before the store opens") << true;
+}
+
 void TestModifGeomPersistor::valuesAreTakenWhenTheRowIsWritten()
 {
-    ModifGeomPersistor store("layer");
+    QFETCH(bool, throughTheManager);
+    ModifGeomPersistorManager manager;
+    std::unique_ptr<ModifGeomPersistor> own;
     auto moved = std::make_unique<Feature>();
     moved->setId(1);
     auto* geometry = new PointGeometry(moved.get(), points({{1, 1}}));
     auto gone = std::make_unique<Feature>();
     gone->setId(2);
     new PointGeometry(gone.get(), points({{7, 7}}));
-    // Before the table is open: both wait in the start-up list.
-    store.insertFeatures({moved.get(), gone.get()});
-    QCOMPARE(store.startupCount(), 2);
+    ModifGeomPersistor* store = nullptr;
+    if (throughTheManager) {
+        manager.insertFeatures("layer", {moved.get(), gone.get()});
+        store = manager.persistor("layer");
+        QVERIFY(store);
+    } else {
+        own = std::make_unique<ModifGeomPersistor>("layer");
+        store = own.get();
+        // Before the table is open: both wait in the start-up list.
+        store->insertFeatures({moved.get(), gone.get()});
+        QCOMPARE(store->startupCount(), 2);
+    }
     geometry->getPointSysAt(0)->x = 5;
     gone.reset();
-    QVERIFY(StorageFixture::waitReady(store));
-    QVERIFY(StorageFixture::waitIdle(store));
+    QVERIFY(StorageFixture::waitReady(*store));
+    QVERIFY(StorageFixture::waitIdle(*store));
     QCOMPARE(rows("SELECT id, coord FROM layer ORDER BY id"),
              (QList<QVariantList>{{"1_0", "5,1"}, {"2_0", "7,7"}}));
 }
@@ -421,3 +441,4 @@ void TestModifGeomPersistor::managerRunsEachOperationOnceTheStoreIsOpen()
 
 QTEST_MAIN(TestModifGeomPersistor)
 #include "tst_ModifGeomPersistor.moc"
+
