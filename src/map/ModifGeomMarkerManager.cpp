@@ -364,7 +364,22 @@ void ModifGeomMarkerManager::onDragEnd(MapInputEvent& event)
 {
     if (event.isTouch() && !event.isPrimaryTouchPoint)
         return;
+    if (event.cancelled) {
+        abandonDrag();
+        return;
+    }
     drop(event.localPos);
+}
+
+void ModifGeomMarkerManager::abandonDrag()
+{
+    // The system took the touches away: the user never let go, so nothing moves or goes.
+    if (!m_editionMarkerReference)
+        return;
+    listenToDrag(false);
+    dispatchDragEvent(ModifGeomManagerEvent::ON_STOP_DRAGGING);
+    clearDrag();
+    refreshMarkersPosition();
 }
 
 void ModifGeomMarkerManager::followFinger(const QPointF& pixel)

@@ -118,6 +118,7 @@ private:
     void startDragging(const IMarkerPtr& marker, const QPointF& holdPixel);
     void followFinger(const QPointF& pixel);
     void drop(const QPointF& pixel);
+    void abandonDrag();
     void moveVertex(const IMarkerPtr& marker, const QPointF& pixel);
     void askRemoval(const IMarkerPtr& marker);
     void onRemovalAnswer(const QString& answer, const IMarkerPtr& marker);

@@ -291,6 +291,20 @@ void TestModifGeomMarkerManager::polygonDrawnByTouchWithAddDragAndDelete()
     QCOMPARE(f.markerIds(), (QStringList{"-1_0_0", "-1_0_1", "-1_0_3"}));
     QCOMPARE(pixelsOf(f, polygon), (QList<QPointF>{{100, 400}, {330, 460 - offset}, {150, 500}}));
     QCOMPARE(f.layer->getFeatures().size(), 1);
+
+    // The system takes the touches away in the middle of a drag into the
+    // delete zone: the drag is dropped and the shape left as it was.
+    f.dragEvents.clear();
+    QVERIFY(holdAt({150, 495}, [&] { return f.pins->isDragging(); }));
+    QTest::touchEvent(viewport, screen).move(0, QPoint(150, 300));
+    QTest::touchEvent(viewport, screen).move(0, QPoint(150, 60));
+    QTouchEvent cancel(QEvent::TouchCancel, screen);
+    QCoreApplication::sendEvent(f.view.window()->windowHandle(), &cancel);
+    QVERIFY(!f.pins->isDragging());
+    QVERIFY(!raised->isVisible());
+    QCOMPARE(f.dragEvents, (QStringList{"onStartDragging", "onDraggingInDeleteZone", "onStopDragging"}));
+    QCOMPARE(pixelsOf(f, polygon), (QList<QPointF>{{100, 400}, {330, 460 - offset}, {150, 500}}));
+    QVERIFY(!f.pins->removalPopUp());
     tool.deactivate();
 }
 
