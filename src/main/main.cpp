@@ -2,7 +2,9 @@
 // URI ("orvik://open?appUrl=...&appName=..."), as a device would hand it over.
 #include "app/MultiSplashScreen.h"
 #include "app/OrvikMobileGP.h"
+#include "infosheet/InfoSheetInstaller.h"
 #include "map/MapInstaller.h"
+#include "plugins/PluginsInstaller.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QApplication>
@@ -42,6 +44,8 @@ int main(int argc, char** argv)
 
     OrvikMobileGP application(&window);
     MapInstaller::install(application);
+    InfoSheetInstaller::install(application);
+    PluginsInstaller::install(application);
     application.initialize();
     application.invoke(QApplication::arguments().mid(1));
     application.applicationComplete();
