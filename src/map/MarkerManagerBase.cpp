@@ -14,6 +14,7 @@
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QMultiHash>
 
 #include <algorithm>
 #include <cmath>
@@ -287,14 +288,31 @@ IMarkerList MarkerManagerBase::clusterCandidates(const IMarkerList& candidates)
     MarkerClusterer* grouping = clusterer();
     grouping->setMarkers(candidates);
     const QList<IMarkerList> groups = grouping->clusters();
+    // The displayed clusters by their first member: a group of the same
+    // members in the same order is that cluster again, so its id need not be
+    // built anew (the usual case when the map zooms back or pans).
+    QMultiHash<const IMarker*, IMarkerPtr> clustersByFirstMember;
+    for (const IMarkerPtr& shown : std::as_const(m_displayedMarkers))
+        if (IMarkerClusterizable* cluster = asCluster(shown))
+            clustersByFirstMember.insert(cluster->clusteredMarkers().value(0).get(), shown);
+    const auto sameMembers = [&clustersByFirstMember](const IMarkerList& group) -> IMarkerPtr {
+        for (auto it = clustersByFirstMember.constFind(group.first().get());
+             it != clustersByFirstMember.constEnd() && it.key() == group.first().get(); ++it)
+            if (asCluster(*it)->clusteredMarkers() == group)
+                return *it;
+        return nullptr;
+    };
     IMarkerList toPlace;
     for (const IMarkerList& group : groups) {
         if (group.size() == 1) {
             toPlace.append(group.first());
             continue;
         }
-        const QString clusterId = getClusterUniqueId(group);
-        IMarkerPtr marker = clusterId.isNull() ? nullptr : isDisplayedMarkerAlreadyPresent(clusterId);
+        IMarkerPtr marker = sameMembers(group);
+        if (!marker) {
+            const QString clusterId = getClusterUniqueId(group);
+            marker = clusterId.isNull() ? nullptr : isDisplayedMarkerAlreadyPresent(clusterId);
+        }
         if (!marker)
             marker = getMarkerInstance();
         auto* cluster = dynamic_cast<IMarkerClusterizable*>(marker.get());
