@@ -1,3 +1,4 @@
+#include "infosheet/ChoiceEntry.h"
 #include "infosheet/CustomStringValidator.h"
 #include "infosheet/DateValidator.h"
 #include "infosheet/NumberValidator.h"
@@ -231,6 +232,14 @@ void tst_ValidatorFactory::choiceItemChecks_data()
     QTest::newRow("nothing, optional") << QVariant() << false << true;
     QTest::newRow("empty text, required") << QVariant(QString("")) << true << false;
     QTest::newRow("text, required") << QVariant(QString("Chêne")) << true << true;
+    // The button shows the label; the value is what counts.
+    QTest::newRow("entry without value, required")
+        << ChoiceEntry::toVariant(ChoiceEntry("", "Choisir...")) << true << false;
+    QTest::newRow("entry without value, optional")
+        << ChoiceEntry::toVariant(ChoiceEntry("", "Choisir...")) << false << true;
+    QTest::newRow("entry with value, required") << ChoiceEntry::toVariant(ChoiceEntry("12", "Chêne")) << true << true;
+    QTest::newRow("entry with value but no label, required")
+        << ChoiceEntry::toVariant(ChoiceEntry("12", "")) << true << true;
 }
 
 void tst_ValidatorFactory::choiceItemChecks()
