@@ -2,6 +2,7 @@
 
 #include "FakeEditableLayer.h"
 #include "FakeMapImages.h"
+#include "FakePresentedInfo.h"
 #include "FakeServer.h"
 
 #include <QCryptographicHash>
@@ -488,4 +489,5 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         // An extension the application does not have.
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
+    FakePresentedInfo::install(server, session);
 }
