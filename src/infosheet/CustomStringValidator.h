@@ -1,0 +1,20 @@
+#pragma once
+
+#include "infosheet/StringValidator.h"
+
+// The validator of a choice row: the value read from the row's button is its
+// current item, which is nothing, a text, or a choice entry. An entry whose
+// value is empty counts as empty, even though the button shows its label.
+class CustomStringValidator : public StringValidator {
+    Q_OBJECT
+public:
+    explicit CustomStringValidator(QObject* parent = nullptr);
+
+    // The text the item stands for: a text as it is, an entry's value, or an
+    // empty text for nothing.
+    static QString itemText(const QVariant& item);
+
+protected:
+    bool isEmptyValue(const QVariant& value) const override;
+    QString checkValue(const QVariant& value) const override;
+};
