@@ -1,6 +1,7 @@
 #include "FakeCommandAnswers.h"
 
 #include "FakeEditableLayer.h"
+#include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
 #include "FakeServer.h"
 
@@ -442,7 +443,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml(out + "</LISTE></SUGGEST>");
     });
     server.setHandler("SuggestContent", suggest);
-    server.setHandler("GetFilterContent", suggest);
+    FakeLinkedLists::install(server, session, suggest);
     server.setHandler("InfoFieldFilter", session([](const FakeRequest&) {
         return xml("<FILTER><CHOIX><VALEUR display=\"Maternelle\">M</VALEUR><VALEUR display=\"Primaire\">P</VALEUR>"
                    "</CHOIX></FILTER>");
