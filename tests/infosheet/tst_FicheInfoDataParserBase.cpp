@@ -1,7 +1,8 @@
+#include "../app/SheetBodyDouble.h"
 #include "ElementClasses.h"
-#include "SheetBodyDouble.h"
 
 #include "app/AbstractPlugin.h"
+#include "app/IFicheInfoManager.h"
 #include "app/PluginManagerBase.h"
 #include "infosheet/FicheInfoDataParserBase.h"
 #include "infosheet/IMultimediaPlugin.h"

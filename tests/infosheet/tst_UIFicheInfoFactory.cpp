@@ -1,5 +1,5 @@
+#include "../app/SheetBodyDouble.h"
 #include "ElementClasses.h"
-#include "SheetBodyDouble.h"
 
 #include "infosheet/UIFicheInfoFactory.h"
 #include "infosheet/UIFicheInfoLayoutBasic.h"
