@@ -1,4 +1,5 @@
 #include "../app/AppTestSupport.h"
+#include "../app/SheetBodyDouble.h"
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
 #include "MapTestSession.h"
@@ -22,14 +23,6 @@
 #include <QtTest>
 
 namespace {
-
-class SheetDouble : public IFicheInfo {
-public:
-    void setVisible(bool v) override { visible = v; }
-    void setIncludeInLayout(bool include) override { inLayout = include; }
-    bool visible = true;
-    bool inLayout = true;
-};
 
 class FicheInfoManagerDouble : public IFicheInfoManager {
 public:
@@ -461,7 +454,7 @@ void tst_InfoBubbleManagerBase::sheetRequestFillsOrHidesTheSheet()
 {
     FicheInfoManagerDouble sheets;
     m_manager->setFicheInfoManager(&sheets);
-    SheetDouble sheet;
+    SheetBodyDouble sheet;
     m_factory->sheet = &sheet;
     int openedEvents = 0;
     m_manager->addEventListener(InfoBubbleEvent::BUBBLE_OPENED, [&](Event&) { ++openedEvents; });

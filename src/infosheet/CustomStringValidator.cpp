@@ -1,0 +1,15 @@
+#include "infosheet/CustomStringValidator.h"
+
+#include "infosheet/ChoiceEntry.h"
+
+CustomStringValidator::CustomStringValidator(QObject* parent) : StringValidator(parent) {}
+
+bool CustomStringValidator::isEmptyValue(const QVariant& value) const
+{
+    return ChoiceEntry::postedValue(value).trimmed().isEmpty();
+}
+
+QString CustomStringValidator::checkValue(const QVariant& value) const
+{
+    return StringValidator::checkValue(ChoiceEntry::postedValue(value));
+}

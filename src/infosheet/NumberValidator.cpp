@@ -1,0 +1,73 @@
+#include "infosheet/NumberValidator.h"
+
+namespace {
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool allDigits(QStringView text)
+{
+    for (QChar c : text) {
+        if (!isAsciiDigit(c))
+            return false;
+    }
+    return true;
+}
+}
+
+NumberValidator::NumberValidator(QObject* parent) : InputValidator(parent) {}
+
+QString NumberValidator::checkValue(const QVariant& value) const
+{
+    const QString text = value.toString().trimmed();
+    const QString& decimal = m_decimalSeparator;
+    const QString& thousands = m_thousandsSeparator;
+
+    bool hasDigit = false;
+    int decimalCount = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const QStringView rest = QStringView(text).mid(i);
+        if (isAsciiDigit(text.at(i))) {
+            hasDigit = true;
+            ++i;
+        } else if (!decimal.isEmpty() && rest.startsWith(decimal)) {
+            ++decimalCount;
+            i += decimal.size();
+        } else if (!thousands.isEmpty() && rest.startsWith(thousands)) {
+            i += thousands.size();
+        } else if (i == 0 && text.at(i) == u'-') {
+            ++i;
+        } else {
+            return INVALID_CHAR_ERROR;
+        }
+    }
+    if (!hasDigit)
+        return INVALID_CHAR_ERROR;
+    if (decimalCount > 1)
+        return DECIMAL_POINT_COUNT_ERROR;
+    if (decimalCount == 1 && m_domain == Domain::Int)
+        return INTEGER_ERROR;
+
+    QStringView integerPart(text);
+    if (integerPart.startsWith(u'-'))
+        integerPart = integerPart.mid(1);
+    if (decimalCount == 1) {
+        const qsizetype at = integerPart.indexOf(decimal);
+        const QStringView fraction = integerPart.mid(at + decimal.size());
+        integerPart = integerPart.left(at);
+        // Thousands groups belong to the whole part only.
+        if (!allDigits(fraction))
+            return INVALID_CHAR_ERROR;
+    }
+    if (thousands.isEmpty() || !integerPart.contains(thousands))
+        return {};
+    const QList<QStringView> groups = integerPart.split(thousands);
+    if (groups.first().isEmpty())
+        return SEPARATION_ERROR;
+    for (qsizetype g = 1; g < groups.size(); ++g) {
+        if (groups.at(g).size() != 3)
+            return SEPARATION_ERROR;
+    }
+    return {};
+}
