@@ -1,6 +1,7 @@
 #include "FakeCommandAnswers.h"
 
 #include "FakeEditableLayer.h"
+#include "FakeInfoSheets.h"
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
 #include "FakePresentedInfo.h"
@@ -473,6 +474,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
                                 "ManageAuthenticationMember", "ClearSelection", "SelectTool", "ManageLayerSelection",
                                 "ManageAdminToken", "GetExportModelList", "DecodeBase64"})
         server.setHandler(word, session(okHandler));
+    FakeInfoSheets::install(server, session);
 
     server.setHandler("Plugin", session([](const FakeRequest& request) {
         const QString name = actionItems(request).value("NAME");
