@@ -459,6 +459,73 @@ private slots:
         QCOMPARE(row.textComponent()->isEnabled(), enabled);
     }
 
+    void rowValidatorFollowsTheFieldKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("typed"); // null: the loaded value
+        QTest::addColumn<QString>("hint");  // null: no validator
+        QTest::addColumn<QString>("message"); // null: valid
+        const auto sheet = [](const QString& title, const QString& type, bool required, const QString& value) {
+            return field("<TITRE>" + title + "</TITRE>",
+                         " editable=\"true\" fieldType=\"" + type + "\"" + (required ? " required=\"true\"" : ""),
+                         value);
+        };
+        const QString required = QStringLiteral("Ce champ est obligatoire");
+        QTest::newRow("required int left empty")
+            << "text" << sheet("Effectif", "int", true, "") << QString() << "Valeur attendue : nombre entier" << required;
+        QTest::newRow("long with decimals") << "text" << sheet("Surface", "long", false, "12.5") << QString()
+                                            << "Valeur attendue : nombre entier" << "Le nombre saisi doit être entier";
+        QTest::newRow("double with thousands") << "text" << sheet("Surface", "double", false, "1 234.5") << QString()
+                                               << "Valeur attendue : nombre décimal" << QString();
+        QTest::newRow("double with a short group")
+            << "text" << sheet("Surface", "double", false, "1 23") << QString() << "Valeur attendue : nombre décimal"
+            << "Veuillez saisir 3 chiffres après le séparateur";
+        QTest::newRow("optional string empty")
+            << "text" << sheet("Nom", "string", false, "") << QString() << "Valeur attendue : texte" << QString();
+        QTest::newRow("boolean gets none") << "text" << sheet("Actif", "boolean", true, "") << QString() << QString()
+                                           << QString();
+        QTest::newRow("typed into a required area")
+            << "text" << sheet("Observations", "string", true, "") << "Haie taillée" << "Valeur attendue : texte"
+            << QString();
+        QTest::newRow("required area left empty")
+            << "text" << sheet("Observations", "string", true, "") << QString() << "Valeur attendue : texte" << required;
+        QTest::newRow("geocoding number")
+            << "text" << "<CHAMP_COUCHE Intitule=\"Surface\" Type=\"double\" defaultValue=\"12a\"/>" << QString()
+            << "Valeur attendue : nombre décimal" << "Le nombre contient des caractères invalides";
+        QTest::newRow("date out of its month") << "date" << sheet("Visite", "date", false, "31/02/2024") << QString()
+                                               << "Valeur attendue : date" << "Indiquez un jour du mois correct";
+        QTest::newRow("date row of a text type")
+            << "date" << "<CHAMP_COUCHE Intitule=\"Visite\" Type=\"string\" defaultValue=\"lundi\"/>" << QString()
+            << "Valeur attendue : date" << "La date indiquée contient des caractères incorrects";
+    }
+    void rowValidatorFollowsTheFieldKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, xml);
+        QFETCH(QString, typed);
+        QFETCH(QString, hint);
+        QFETCH(QString, message);
+        FieldXml node(xml);
+        std::unique_ptr<UIFicheInfoRowWithTextInput> row;
+        if (kind == QLatin1String("date"))
+            row = std::make_unique<UIFicheInfoRowWithDateInput>();
+        else
+            row = std::make_unique<UIFicheInfoRowWithTextInput>();
+        row->loadXML(node.node());
+        if (!typed.isNull())
+            row->setValues({typed});
+        QCOMPARE(row->textComponent()->toolTip(), hint.isNull() ? QString() : hint);
+        if (hint.isNull()) {
+            QVERIFY(row->getValidators().isEmpty());
+            return;
+        }
+        QCOMPARE(row->getValidators().size(), 1);
+        const InputValidator::Result result = row->getValidators().first()->validate();
+        QCOMPARE(result.valid, message.isNull());
+        QCOMPARE(result.message, message.isNull() ? QString() : message);
+    }
+
     void imageIsLoadedThroughTheProxyEncoded_data()
     {
         QTest::addColumn<QString>("path");
