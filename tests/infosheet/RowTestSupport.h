@@ -35,6 +35,15 @@ private:
     pugi::xml_document m_document;
 };
 
+// A sheet field: `inner` before the value column (NAME, TITRE...), the first
+// VAL's attributes and content (XML), and what follows VAL in the column.
+inline QString valeurInfo(const QString& inner, const QString& valAttributes = QString(),
+                          const QString& valContent = QString(), const QString& columnMore = QString())
+{
+    return QStringLiteral("<VALEUR_INFO>%1<COL_VALEUR><VAL%2>%3</VAL>%4</COL_VALEUR></VALEUR_INFO>")
+        .arg(inner, valAttributes, valContent, columnMore);
+}
+
 // A position source that gives what the test sets.
 class FixedGeolocation : public IGeolocationManager {
 public:

@@ -19,8 +19,7 @@
 namespace {
 QString field(const QString& inner, const QString& valAttributes = QString(), const QString& value = QString())
 {
-    return QStringLiteral("<VALEUR_INFO><NAME>CHAMP</NAME>%1<COL_VALEUR><VAL%2>%3</VAL></COL_VALEUR></VALEUR_INFO>")
-        .arg(inner, valAttributes, value.toHtmlEscaped());
+    return valeurInfo("<NAME>CHAMP</NAME>" + inner, valAttributes, value.toHtmlEscaped());
 }
 
 QString editable(const QString& title, const QString& value, const QString& more = QString())

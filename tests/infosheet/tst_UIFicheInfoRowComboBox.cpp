@@ -14,10 +14,10 @@ namespace {
 QString sheetChoice(const QString& current, const QString& valeurs, const QString& defaultValue = QString(),
                     bool editable = true, bool required = false)
 {
-    return QStringLiteral("<VALEUR_INFO><NAME>TYPE</NAME><TITRE>Type</TITRE><COL_VALEUR><VAL type=\"list\" "
-                          "editable=\"%1\" required=\"%2\" defaultValue=\"%3\"><CUR_VAL>%4</CUR_VAL><FILTER><CHOIX>%5"
-                          "</CHOIX></FILTER></VAL></COL_VALEUR></VALEUR_INFO>")
-        .arg(editable ? "true" : "false", required ? "true" : "false", defaultValue, current, valeurs);
+    return valeurInfo("<NAME>TYPE</NAME><TITRE>Type</TITRE>",
+                      QStringLiteral(" type=\"list\" editable=\"%1\" required=\"%2\" defaultValue=\"%3\"")
+                          .arg(editable ? "true" : "false", required ? "true" : "false", defaultValue),
+                      "<CUR_VAL>" + current + "</CUR_VAL><FILTER><CHOIX>" + valeurs + "</CHOIX></FILTER>");
 }
 
 // An entry written "data=label", a plain text as itself.

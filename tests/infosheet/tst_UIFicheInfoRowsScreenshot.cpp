@@ -17,9 +17,7 @@ namespace {
 QString sheetField(const QString& name, const QString& title, const QString& valAttributes, const QString& value,
                    const QString& more = QString())
 {
-    return QStringLiteral("<VALEUR_INFO><NAME>%1</NAME><TITRE>%2</TITRE><COL_VALEUR><VAL%3>%4</VAL>%5</COL_VALEUR>"
-                          "</VALEUR_INFO>")
-        .arg(name, title, valAttributes, value, more);
+    return valeurInfo("<NAME>" + name + "</NAME><TITRE>" + title + "</TITRE>", valAttributes, value, more);
 }
 } // namespace
 
