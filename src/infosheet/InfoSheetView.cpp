@@ -10,6 +10,8 @@
 #include "app/ViewNavigator.h"
 #include "infosheet/FicheInfo.h"
 #include "infosheet/FicheInfoEvent.h"
+#include "infosheet/FicheInfoManagerBase.h"
+#include "infosheet/UIFicheInfoLinkOpener.h"
 #include "map/InfoBubbleFicheInfoEvent.h"
 #include "map/MapViewIcons.h"
 #include "protocol/BasicButton.h"
@@ -92,6 +94,8 @@ InfoSheetView::InfoSheetView(Services services, QVariant context, QWidget* paren
     top->setContentsMargins(12, 10, 12, 10);
     top->addWidget(m_headerContainer);
     m_linkLayout->setContentsMargins(12, 0, 12, 0);
+    // No object yet: both lines are empty.
+    m_topContainer->hide();
 
     m_mainLayout->setContentsMargins(0, 0, 0, 0);
     m_mainLayout->setSpacing(6);
@@ -285,8 +289,10 @@ void InfoSheetView::onDeletionAnswer(const QString& answer)
         return;
     IFicheInfoManager* sheets = m_ficheInfo->ficheInfoManager();
     QPointer<InfoSheetView> self(this);
-    const bool carriedOut = false;
-    Q_UNUSED(sheets);
+    const bool carriedOut = sheets && sheets->removeSRM(m_ficheInfo->srm(), [self] {
+        if (self)
+            self->close();
+    });
     if (!carriedOut) {
         DebugLogger::warn(DELETE_UNAVAILABLE_TEXT, this, QStringLiteral("onDeletionAnswer"));
         VyAlert::infoLight(DELETE_UNAVAILABLE_TEXT);
@@ -305,12 +311,9 @@ void InfoSheetView::cancel()
     close();
     if (!object || std::dynamic_pointer_cast<MGESearchResultModel>(object) || !sheets)
         return;
-    const QString& id = object->champGeo();
-    const qsizetype at = id.indexOf(QStringLiteral("ID_ADDITION_PREFIX_"));
-    if (at < 0)
-        return;
-    const QString hash = id.mid(at + QStringLiteral("ID_ADDITION_PREFIX_").size());
-    Q_UNUSED(hash);
+    const QString hash = FicheInfoManagerBase::additionHash(object->champGeo());
+    if (!hash.isEmpty())
+        sheets->removeMGEByHash(hash);
 }
 
 bool InfoSheetView::backKeyPressed()
@@ -349,8 +352,14 @@ void InfoSheetView::addLink(const QString& link, const QString& label)
 
 void InfoSheetView::openLink(const QString& link)
 {
+    if (!UIFicheInfoLinkOpener::isAccepted(link)) {
+        DebugLogger::warn(UIFicheInfoLinkOpener::REFUSED_LOG + link, this, QStringLiteral("openLink"));
+        return;
+    }
     if (m_services.openLink)
         m_services.openLink(link);
+    else
+        UIFicheInfoLinkOpener::openInBrowser(link);
 }
 
 void InfoSheetView::onAddLink(Event& event)
