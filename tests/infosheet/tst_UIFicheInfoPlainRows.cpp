@@ -7,6 +7,7 @@
 #include "infosheet/UIFicheInfoRowWithImage.h"
 #include "infosheet/UIFicheInfoRowWithTextInput.h"
 #include "infosheet/UIFicheInfoRowWithTwoLabels.h"
+#include "protocol/RequestFormatter.h"
 #include "protocol/ServerConfig.h"
 
 #include <QCheckBox>
@@ -571,7 +572,7 @@ private slots:
         row.setUseProxy(true);
         row.loadXML(node.node());
         m_window.place(row);
-        QCOMPARE(row.getValues(), QVariantList{ServerConfig::FULL_PROXY_PATH + QUrl::toPercentEncoding(path)});
+        QCOMPARE(row.getValues(), QVariantList{ServerConfig::FULL_PROXY_PATH + RequestFormatter::encodeString(path)});
         QVERIFY(row.isLoading());
         QTRY_VERIFY(!row.isLoading());
         QCOMPARE(row.imageControl()->isVisible(), shown);
