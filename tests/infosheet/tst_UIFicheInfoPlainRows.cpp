@@ -14,7 +14,6 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextBrowser>
 #include <QTextEdit>
 
 namespace {
@@ -257,8 +256,8 @@ private slots:
         row.loadXML(node.node());
         QVERIFY(row.richText());
         QCOMPARE(row.richText()->minimumHeight(), 120);
+        QVERIFY(row.richText()->toHtml().contains("http://srv/cgi-bin/imageproxy.pl?url=http%3A%2F%2Failleurs.fr%2Fa.png"));
         const QString prepared = UIFicheInfoRowWithTwoLabels::prepareRichText(html);
-        QVERIFY(prepared.contains("src=\"http://srv/cgi-bin/imageproxy.pl?url=http%3A%2F%2Failleurs.fr%2Fa.png"));
         QVERIFY(prepared.contains("target=\"_blank\" href="));
         QVERIFY(!prepared.contains("_self"));
         QVERIFY(!logHolds(UIFicheInfoRowWithTwoLabels::NOT_XML_LOG));
