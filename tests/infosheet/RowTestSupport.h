@@ -113,7 +113,7 @@ struct RowWindow {
         window = std::make_unique<QWidget>();
         window->resize(WIDTH, HEIGHT);
         column = new QVBoxLayout(window.get());
-        column->setAlignment(Qt::AlignTop);
+        column->addStretch(1);
         host = std::make_unique<OverlayPopUpHost>(window.get());
         IPopUpHost::setCurrent(host.get());
         window->show();
@@ -128,6 +128,9 @@ struct RowWindow {
         UIFicheInfoRowBase::setGeolocationManager(nullptr);
     }
 
+    // Below the rows placed before.
+    void add(QWidget* widget) { column->insertWidget(column->count() - 1, widget); }
+
     // The label cell beside the value cell, or above it for a vertical row.
     void place(UIFicheInfoRowBase& row)
     {
@@ -135,7 +138,7 @@ struct RowWindow {
         if (QWidget* label = row.getGridItem1())
             line->addWidget(label);
         line->addWidget(row.getGridItem2(), 1);
-        column->addLayout(line);
+        column->insertLayout(column->count() - 1, line);
         QCoreApplication::processEvents();
     }
 };

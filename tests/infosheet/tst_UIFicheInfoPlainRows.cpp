@@ -7,13 +7,13 @@
 #include "infosheet/UIFicheInfoRowWithImage.h"
 #include "infosheet/UIFicheInfoRowWithTextInput.h"
 #include "infosheet/UIFicheInfoRowWithTwoLabels.h"
+#include "protocol/RequestFormatter.h"
 #include "protocol/ServerConfig.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextBrowser>
 #include <QTextEdit>
 
 namespace {
@@ -256,8 +256,8 @@ private slots:
         row.loadXML(node.node());
         QVERIFY(row.richText());
         QCOMPARE(row.richText()->minimumHeight(), 120);
+        QVERIFY(row.richText()->toHtml().contains("http://srv/cgi-bin/imageproxy.pl?url=http%3A%2F%2Failleurs.fr%2Fa.png"));
         const QString prepared = UIFicheInfoRowWithTwoLabels::prepareRichText(html);
-        QVERIFY(prepared.contains("src=\"http://srv/cgi-bin/imageproxy.pl?url=http%3A%2F%2Failleurs.fr%2Fa.png"));
         QVERIFY(prepared.contains("target=\"_blank\" href="));
         QVERIFY(!prepared.contains("_self"));
         QVERIFY(!logHolds(UIFicheInfoRowWithTwoLabels::NOT_XML_LOG));
@@ -571,7 +571,7 @@ private slots:
         row.setUseProxy(true);
         row.loadXML(node.node());
         m_window.place(row);
-        QCOMPARE(row.getValues(), QVariantList{ServerConfig::FULL_PROXY_PATH + QUrl::toPercentEncoding(path)});
+        QCOMPARE(row.getValues(), QVariantList{ServerConfig::FULL_PROXY_PATH + RequestFormatter::encodeString(path)});
         QVERIFY(row.isLoading());
         QTRY_VERIFY(!row.isLoading());
         QCOMPARE(row.imageControl()->isVisible(), shown);

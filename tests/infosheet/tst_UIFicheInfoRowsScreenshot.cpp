@@ -83,7 +83,7 @@ private slots:
             m_window.place(*row);
             auto* line = new QFrame();
             line->setFrameShape(QFrame::HLine);
-            m_window.column->addWidget(line);
+            m_window.add(line);
         }
         auto* image = static_cast<UIFicheInfoRowWithImage*>(rows.at(3).first.get());
         QTRY_VERIFY(!image->isLoading());
