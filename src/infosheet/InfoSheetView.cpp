@@ -30,18 +30,6 @@
 
 namespace {
 
-QPushButton* barButton(const QString& icon, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setIcon(MapViewIcons::icon(icon));
-    const int side = MapViewIcons::currentSize();
-    button->setIconSize(QSize(side, side));
-    button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 // A header line: the label and a blank when there is one, then the value.
 QString headerLine(const QString& label, const QString& value)
 {
@@ -64,11 +52,11 @@ InfoSheetView::InfoSheetView(Services services, QVariant context, QWidget* paren
       m_linkLayout(new QVBoxLayout(m_linkContainer)),
       m_ficheInfo(new FicheInfo(m_mainContainer)),
       m_backButton(new BackButton),
-      m_closeButton(barButton(QStringLiteral("pin_map"), QStringLiteral("closeButton"), this)),
-      m_editionButton(barButton(QStringLiteral("pencil"), QStringLiteral("editionButton"), this)),
-      m_deleteButton(barButton(QStringLiteral("trash"), QStringLiteral("deleteButton"), this)),
-      m_validButton(barButton(QStringLiteral("checkmark"), QStringLiteral("validButton"), this)),
-      m_cancelButton(barButton(QStringLiteral("cancel"), QStringLiteral("cancelButton"), this))
+      m_closeButton(MapViewIcons::iconButton(QStringLiteral("pin_map"), QStringLiteral("closeButton"), this)),
+      m_editionButton(MapViewIcons::iconButton(QStringLiteral("pencil"), QStringLiteral("editionButton"), this)),
+      m_deleteButton(MapViewIcons::iconButton(QStringLiteral("trash"), QStringLiteral("deleteButton"), this)),
+      m_validButton(MapViewIcons::iconButton(QStringLiteral("checkmark"), QStringLiteral("validButton"), this)),
+      m_cancelButton(MapViewIcons::iconButton(QStringLiteral("cancel"), QStringLiteral("cancelButton"), this))
 {
     m_topContainer->setObjectName(QStringLiteral("topContainer"));
     m_headerContainer->setObjectName(QStringLiteral("headerContainer"));
