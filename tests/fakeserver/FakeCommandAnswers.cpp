@@ -1,8 +1,10 @@
 #include "FakeCommandAnswers.h"
 
 #include "FakeEditableLayer.h"
+#include "FakeInfoSheets.h"
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
+#include "FakePresentedInfo.h"
 #include "FakeServer.h"
 
 #include <QCryptographicHash>
@@ -472,6 +474,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
                                 "ManageAuthenticationMember", "ClearSelection", "SelectTool", "ManageLayerSelection",
                                 "ManageAdminToken", "GetExportModelList", "DecodeBase64"})
         server.setHandler(word, session(okHandler));
+    FakeInfoSheets::install(server, session);
 
     server.setHandler("Plugin", session([](const FakeRequest& request) {
         const QString name = actionItems(request).value("NAME");
@@ -489,4 +492,5 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         // An extension the application does not have.
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
+    FakePresentedInfo::install(server, session);
 }
