@@ -1,6 +1,9 @@
 #include "LoggedLines.h"
 #include "SheetScreenDoubles.h"
 
+#include "../app/ShellTestSupport.h"
+#include "infosheet/InfoSheetInstaller.h"
+
 #include "infosheet/FicheInfo.h"
 #include "infosheet/FicheInfoEvent.h"
 #include "infosheet/UIFicheInfoRowWithHTMLLink.h"
@@ -77,6 +80,7 @@ private slots:
     void fileWithBlankIsOpenedThroughOneCopy();
     void fileOutsideDocumentsIsNotFound_data();
     void fileOutsideDocumentsIsNotFound();
+    void installedClientOpensFilesWithItsDocumentLauncher();
 
 private:
     void load(const QString& link);
@@ -340,6 +344,19 @@ void tst_UIFicheInfoRowWithHTMLLink::fileOutsideDocumentsIsNotFound()
     tap();
     QVERIFY(m_device->viewed.isEmpty());
     QCOMPARE(toast(), "Fichier '" + path + "' non trouvé");
+}
+
+void tst_UIFicheInfoRowWithHTMLLink::installedClientOpensFilesWithItsDocumentLauncher()
+{
+    ShellFixture shell;
+    shell.setUp();
+    InfoSheetInstaller::install(*shell.app);
+    const QString documents = QDir(StorageEnvironment::documentsRoot()).canonicalPath();
+    writeFile(documents + "/plan.pdf");
+    load("file://plan.pdf");
+    tap();
+    QCOMPARE(m_device->browsed, QStringList{QUrl::fromLocalFile(documents + "/plan.pdf").toString()});
+    shell.tearDown();
 }
 
 QTEST_MAIN(tst_UIFicheInfoRowWithHTMLLink)
