@@ -274,6 +274,14 @@ void tst_UIFicheInfoRowWithHTMLLink::confirmationAnswerDecides()
     SimpleConfirmPopUp* popUp = confirmation();
     QVERIFY(popUp);
     QPointer<SimpleConfirmPopUp> guard(popUp);
+    // Centred over the application, and again after it turns.
+    const auto centred = [&] {
+        const QPoint offset = popUp->geometry().center() - popUp->parentWidget()->rect().center();
+        return qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1;
+    };
+    QVERIFY(centred());
+    m_window->resize(800, 480);
+    QTRY_VERIFY(centred());
     (confirmed ? popUp->leftButton() : popUp->rightButton())->click();
     QCOMPARE(m_device->browsed, confirmed ? QStringList{link} : QStringList{});
     QTRY_VERIFY(!guard);
