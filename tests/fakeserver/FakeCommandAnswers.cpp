@@ -2,7 +2,9 @@
 
 #include "FakeEditableLayer.h"
 #include "FakeInfoSheets.h"
+#include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
+#include "FakePresentedInfo.h"
 #include "FakeServer.h"
 
 #include <QCryptographicHash>
@@ -443,7 +445,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml(out + "</LISTE></SUGGEST>");
     });
     server.setHandler("SuggestContent", suggest);
-    server.setHandler("GetFilterContent", suggest);
+    FakeLinkedLists::install(server, session, suggest);
     server.setHandler("InfoFieldFilter", session([](const FakeRequest&) {
         return xml("<FILTER><CHOIX><VALEUR display=\"Maternelle\">M</VALEUR><VALEUR display=\"Primaire\">P</VALEUR>"
                    "</CHOIX></FILTER>");
@@ -490,4 +492,5 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         // An extension the application does not have.
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
+    FakePresentedInfo::install(server, session);
 }
