@@ -13,10 +13,31 @@
 
 namespace {
 
-// Escaped for a text node and for a quoted attribute of either quote.
-QString escapedForMarkup(const QString& text)
+// A link target cannot leave its quoted attribute: the characters that
+// would are percent-encoded, which keeps the address it names.
+QString escapedForAttribute(const QString& address)
 {
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    QString out;
+    out.reserve(address.size());
+    for (const QChar c : address) {
+        switch (c.unicode()) {
+        case '\'':
+            out += QStringLiteral("%27");
+            break;
+        case '"':
+            out += QStringLiteral("%22");
+            break;
+        case '<':
+            out += QStringLiteral("%3C");
+            break;
+        case '>':
+            out += QStringLiteral("%3E");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -73,8 +94,8 @@ QString JoinData::displayedText(const QString& value, bool* isRich)
 {
     QString shown = value;
     if (value.startsWith(QLatin1String("http")) || value.startsWith(QLatin1String("www"))) {
-        const QString escaped = escapedForMarkup(value);
-        shown = QStringLiteral("<a href='") + escaped + QStringLiteral("'>") + escaped + QStringLiteral("</a>");
+        shown = QStringLiteral("<a href='") + escapedForAttribute(value) + QStringLiteral("'>") + value.toHtmlEscaped()
+                + QStringLiteral("</a>");
     }
     const bool rich = shown.startsWith(QLatin1Char('<'));
     if (rich && shown.startsWith(QLatin1String("<a")))
