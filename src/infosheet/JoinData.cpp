@@ -1,6 +1,7 @@
 #include "infosheet/JoinData.h"
 
 #include "infosheet/RichTextField.h"
+#include "infosheet/UIFicheInfoRowBase.h"
 
 #include "protocol/EventDispatcher.h"
 #include "protocol/HostResizeEvent.h"
@@ -8,8 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-
-#include <algorithm>
 
 namespace {
 
@@ -71,14 +70,9 @@ JoinData::~JoinData()
         host->hostEvents().removeEventListener(HostResizeEvent::RESIZE, this, &JoinData::onHostResize);
 }
 
-int JoinData::columnWidthFor(int applicationWidth)
-{
-    return std::max(0, (applicationWidth - WIDTH_ROOM) / 2);
-}
-
 void JoinData::applyWidth(int applicationWidth)
 {
-    const int width = columnWidthFor(applicationWidth);
+    const int width = UIFicheInfoRowBase::labelWidthFor(applicationWidth);
     if (width <= 0)
         return;
     m_title->setFixedWidth(width);

@@ -90,7 +90,7 @@ QWidget* UIFicheInfoLayoutBase::rowHolder(IUIFicheInfoElement& element)
     auto* row = dynamic_cast<IUIFicheInfoRow*>(&element);
     const auto* base = dynamic_cast<UIFicheInfoRowBase*>(&element);
     QBoxLayout* box = base && base->isVertical() ? static_cast<QBoxLayout*>(boxOf<QVBoxLayout>(holder, 0))
-                                                 : static_cast<QBoxLayout*>(boxOf<QHBoxLayout>(holder, 0));
+                                                 : static_cast<QBoxLayout*>(boxOf<QHBoxLayout>(holder, CELL_GAP));
     if (row) {
         if (QWidget* label = row->getGridItem1())
             box->addWidget(label);

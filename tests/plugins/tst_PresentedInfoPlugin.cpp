@@ -10,6 +10,7 @@
 #include "protocol/RequestManager.h"
 #include "storage/ConnectionPool.h"
 
+#include "../infosheet/SheetOwnerStub.h"
 #include "../layers/TestSession.h"
 #include "../mapcore/LogCapture.h"
 #include "FakeCommandAnswers.h"
@@ -82,6 +83,7 @@ private slots:
     void presentedSheetLoadsWithItsXsl_data();
     void presentedSheetLoadsWithItsXsl();
     void presentedSheetOfflineLoadsAsUsual();
+    void openedFromAnotherSheetKeepsItsOpener();
     void emptyFormOfAJoinKeepsTheJoin();
     void pdfExport_data();
     void pdfExport();
@@ -289,15 +291,36 @@ void tst_PresentedInfoPlugin::presentedSheetOfflineLoadsAsUsual()
     QVERIFY(m_server->commands(QStringLiteral("GetInfo")).isEmpty());
 }
 
+void tst_PresentedInfoPlugin::openedFromAnotherSheetKeepsItsOpener()
+{
+    QVERIFY(load());
+    SheetOwnerStub opener(m_sheets.get());
+    SheetOwnerStub body(m_sheets.get());
+    body.setOpener(&opener);
+    FicheInfoEvent getData(FicheInfoEvent::GET_DATA, result(FakePresentedInfo::SHEET, FakePresentedInfo::SHEET, "12"),
+                           &body);
+    m_sheets->dispatchEvent(getData);
+    QVERIFY(QTest::qWaitFor([&] { return !m_sheets->answers.isEmpty(); }, 5000));
+    QVERIFY(m_sheets->joins[0]);
+    QCOMPARE(m_sheets->joins[0]->opener(), &opener);
+    QCOMPARE(m_sheets->joins[0]->joinfield, QStringLiteral(""));
+}
+
+// The add button of a joined sheet that was itself opened from another: the
+// request's join names the empty form, and must survive the opener's.
 void tst_PresentedInfoPlugin::emptyFormOfAJoinKeepsTheJoin()
 {
     QVERIFY(load());
     m_server->clearRequests();
+    SheetOwnerStub opener(m_sheets.get());
+    SheetOwnerStub body(m_sheets.get());
+    body.setOpener(&opener);
     auto join = std::make_shared<UIFicheInfoJoinParameters>();
     join->joinfield = QStringLiteral("ID_ECOLE");
     join->joininfosheet = QStringLiteral("Interventions");
     join->joinvalue = QStringLiteral("12");
-    FicheInfoEvent getData(FicheInfoEvent::GET_DATA, result(QString(), FakePresentedInfo::SHEET, ""), nullptr, true,
+    join->setOpener(&body);
+    FicheInfoEvent getData(FicheInfoEvent::GET_DATA, result(QString(), FakePresentedInfo::SHEET, ""), &body, true,
                            join);
     m_sheets->dispatchEvent(getData);
     QVERIFY(QTest::qWaitFor([&] { return !m_sheets->answers.isEmpty(); }, 5000));
@@ -310,6 +333,7 @@ void tst_PresentedInfoPlugin::emptyFormOfAJoinKeepsTheJoin()
     QCOMPARE(sent[0].value("ID_ECOLE"), QStringLiteral("12"));
     QVERIFY(m_sheets->forAdding[0]);
     QCOMPARE(m_sheets->joins[0], join);
+    QCOMPARE(m_sheets->joins[0]->opener(), &body);
 }
 
 void tst_PresentedInfoPlugin::pdfExport_data()
