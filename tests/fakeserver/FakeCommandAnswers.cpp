@@ -2,6 +2,7 @@
 
 #include "FakeEditableLayer.h"
 #include "FakeGeocoding.h"
+#include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
 #include "FakeServer.h"
 
@@ -445,7 +446,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml(out + "</LISTE></SUGGEST>");
     });
     server.setHandler("SuggestContent", suggest);
-    server.setHandler("GetFilterContent", suggest);
+    FakeLinkedLists::install(server, session, suggest);
     server.setHandler("InfoFieldFilter", session([](const FakeRequest&) {
         return xml("<FILTER><CHOIX><VALEUR display=\"Maternelle\">M</VALEUR><VALEUR display=\"Primaire\">P</VALEUR>"
                    "</CHOIX></FILTER>");
