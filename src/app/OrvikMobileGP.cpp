@@ -9,6 +9,7 @@
 #include "app/ApplicationManager.h"
 #include "app/ApplicationTheme.h"
 #include "app/MobileConstants.h"
+#include "app/IFicheInfoManager.h"
 #include "app/IMapManager.h"
 #include "app/ILegendManager.h"
 #include "app/ILayerSwitchManager.h"
@@ -378,6 +379,41 @@ void OrvikMobileGP::missingManager(const QString& actionId)
     setNotLoading();
 }
 
+bool OrvikMobileGP::opensForEdition(const SearchResultModel& result, const QVariant& params) const
+{
+    // The prefix of objects added offline (the geocoding's addition ids).
+    static const QString additionPrefix = QStringLiteral("ID_ADDITION_PREFIX_");
+    if (result.champGeo().contains(additionPrefix))
+        return true;
+    const CapabilitiesConfig* capabilities = applicationTheme ? applicationTheme->capabilitiesConfig() : nullptr;
+    if (capabilities && !capabilities->infoSheetEditionAuto.isEmpty()) {
+        const QString& names = capabilities->infoSheetEditionAuto;
+        if (names == CapabilitiesConfig::ALL_INFO_SHEETS
+            || names.split(CapabilitiesConfig::INFO_SHEET_EDITION_AUTO_SEPARATOR).contains(result.infoName()))
+            return true;
+    }
+    const QVariantMap context = params.toMap();
+    return context.value(QStringLiteral("isEdition"), false).toBool();
+}
+
+void OrvikMobileGP::openInfoSheet(ActionEvent& event)
+{
+    const SearchResultModelPtr result = event.data().value<SearchResultModelPtr>();
+    if (!result) {
+        DebugLogger::error(QStringLiteral("Impossible de réaliser la conversion de type en SearchResultModel pour ")
+                               + event.data().toString(),
+                           this, QStringLiteral("onExecuteAction"));
+        setNotLoading();
+        return;
+    }
+    if (!ficheInfoManager) {
+        missingManager(event.actionId());
+        return;
+    }
+    // The request queue or the local read ends the busy state.
+    ficheInfoManager->openInfoSheet(result, opensForEdition(*result, event.params()));
+}
+
 void OrvikMobileGP::onExecuteAction(ActionEvent& event)
 {
     setLoading();
@@ -397,14 +433,7 @@ void OrvikMobileGP::onExecuteAction(ActionEvent& event)
         applicationManager->setApplicationModel(model);
     } else if (id == MobileConstants::GET_INFO_SHEET) {
         DebugLogger::info(QStringLiteral("Chargement de la fiche info"), this, method);
-        if (!event.data().canConvert<SearchResultModel*>() || !event.data().value<SearchResultModel*>()) {
-            DebugLogger::error(QStringLiteral("Impossible de réaliser la conversion de type en SearchResultModel pour ")
-                                   + event.data().toString(),
-                               this, method);
-            setNotLoading();
-            return;
-        }
-        missingManager(id);
+        openInfoSheet(event);
     } else if (id == MobileConstants::LOAD_PLUGINS) {
         DebugLogger::info(QStringLiteral("Chargement des extensions..."), this, method);
         loadPlugins();

@@ -26,6 +26,7 @@ class OverlayPopUpHost;
 #include "app/ViewNavigator.h"
 class POIPersistorMaster;
 class PluginEvent;
+class SearchResultModel;
 class SyncManagerBase;
 class ToolManager;
 class UserPersistor;
@@ -210,6 +211,10 @@ private:
     void onLock(Event& event) { setLoading(&event); }
     void onRelease(Event& event) { setNotLoading(&event); }
     void missingManager(const QString& actionId);
+    // GET_INFO_SHEET: its data is a SearchResultModelPtr; its parameters the
+    // opening screen's context ({isEdition: true} from the geocoding).
+    void openInfoSheet(ActionEvent& event);
+    bool opensForEdition(const SearchResultModel& result, const QVariant& params) const;
     void loadPlugins();
     void onPluginPreloadFinished(PluginEvent& event);
     void createPlanInteractifManager();

@@ -1,20 +1,15 @@
 #include "infosheet/CustomStringValidator.h"
 
-CustomStringValidator::CustomStringValidator(QObject* parent) : StringValidator(parent) {}
+#include "infosheet/ChoiceEntry.h"
 
-QString CustomStringValidator::itemText(const QVariant& item)
-{
-    if (!item.isValid() || item.isNull())
-        return QStringLiteral("");
-    return item.toString();
-}
+CustomStringValidator::CustomStringValidator(QObject* parent) : StringValidator(parent) {}
 
 bool CustomStringValidator::isEmptyValue(const QVariant& value) const
 {
-    return itemText(value).trimmed().isEmpty();
+    return ChoiceEntry::postedValue(value).trimmed().isEmpty();
 }
 
 QString CustomStringValidator::checkValue(const QVariant& value) const
 {
-    return StringValidator::checkValue(itemText(value));
+    return StringValidator::checkValue(ChoiceEntry::postedValue(value));
 }

@@ -10,10 +10,6 @@ class CustomStringValidator : public StringValidator {
 public:
     explicit CustomStringValidator(QObject* parent = nullptr);
 
-    // The text the item stands for: a text as it is, an entry's value, or an
-    // empty text for nothing.
-    static QString itemText(const QVariant& item);
-
 protected:
     bool isEmptyValue(const QVariant& value) const override;
     QString checkValue(const QVariant& value) const override;

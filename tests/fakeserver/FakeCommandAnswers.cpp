@@ -2,8 +2,10 @@
 
 #include "FakeEditableLayer.h"
 #include "FakeGeocoding.h"
+#include "FakeInfoSheets.h"
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
+#include "FakePresentedInfo.h"
 #include "FakeServer.h"
 
 #include <QCryptographicHash>
@@ -475,6 +477,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
                                 "ManageAuthenticationMember", "ClearSelection", "SelectTool", "ManageLayerSelection",
                                 "ManageAdminToken", "GetExportModelList", "DecodeBase64"})
         server.setHandler(word, session(okHandler));
+    FakeInfoSheets::install(server, session);
     FakeGeocoding::install(server, session, editableLayer);
 
     server.setHandler("Plugin", session([](const FakeRequest& request) {
@@ -493,4 +496,5 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         // An extension the application does not have.
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
+    FakePresentedInfo::install(server, session);
 }

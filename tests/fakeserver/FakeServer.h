@@ -68,6 +68,9 @@ public:
     // Command answers. The word of a body without ACTION (the port request) is "".
     void setAnswer(const QString &word, const QByteArray &body);
     void setHandler(const QString &word, Handler handler);
+    // The handler of a word, none when it has none: an answer set later can
+    // wrap the one it replaces.
+    Handler handler(const QString &word) const { return m_handlers.value(word); }
     void removeAnswer(const QString &word);
     void clearAnswers();
     void setDefaultAnswer(const QByteArray &body) { m_defaultAnswer = body; }

@@ -1,0 +1,6 @@
+#include "infosheet/FicheInfoFactoryBase.h"
+
+IFicheInfo* FicheInfoFactoryBase::getView(const FicheInfoEvent&)
+{
+    return nullptr;
+}

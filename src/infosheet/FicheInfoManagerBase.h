@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/IFicheInfoManager.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ApplicationTheme;
+class Event;
+class IFicheInfoDataParser;
+class IFicheInfoFactory;
+
+// The chain of sheet requests, each a FicheInfoEvent dispatched on the
+// manager itself ("openInfo", "openEmptyInfo", "getView", "getData", the
+// exports and "getEditionPostData"), the online request of a sheet, the
+// handling of its answer, and the validation and saving of edited sheets.
+// Listeners with a higher priority (the shown sheet screen, the plugins)
+// may take a request first. The manager keeps no state about requests: each
+// request travels with its own event, so any number may be under way.
+class FicheInfoManagerBase : public IFicheInfoManager {
+    Q_OBJECT
+public:
+    // Separates the saved values (name "=" value) of a sheet.
+    static inline const QString UPDATE_FIELDS_SEPARATOR = QStringLiteral("__@@__");
+    // The saved value naming the user, always last.
+    static inline const QString USER_FIELD = QStringLiteral("UTILISATEUR_SAISIE");
+    static inline const QString ID_ADDITION_PREFIX = QStringLiteral("ID_ADDITION_PREFIX_");
+    static inline const QString SELECTION_PREFIX = QStringLiteral("selection_");
+    static inline const QString MODEL_EMPTY_ADD = QStringLiteral("MODEL_EMPTY_ADD");
+    static inline const QString DEFAULT_MAP_SIZE = QStringLiteral("600@400");
+
+    // A save refused by the server: the form stays open with the entries.
+    static inline const QString SAVE_REFUSED_MESSAGE
+        = QStringLiteral("Le serveur a refusé l'enregistrement de la fiche. Vos saisies sont conservées : "
+                         "corrigez-les ou réessayez plus tard.");
+
+    explicit FicheInfoManagerBase(QObject* parent = nullptr);
+    ~FicheInfoManagerBase() override;
+
+    IApplicationManager* applicationManager() const override;
+    void setApplicationManager(IApplicationManager* manager);
+    IPluginManager* pluginManager() const override;
+    void setPluginManager(IPluginManager* manager);
+    // Not owned; none until set.
+    IFicheInfoFactory* ficheInfoFactory() const { return m_ficheInfoFactory; }
+    void setFicheInfoFactory(IFicheInfoFactory* factory) { m_ficheInfoFactory = factory; }
+    // The manager's own parser unless another one (not owned) is set; none
+    // sets the own one back.
+    IFicheInfoDataParser* ficheInfoDataParser() const;
+    void setFicheInfoDataParser(IFicheInfoDataParser* parser) { m_externalParser = parser; }
+    // The theme's interface options and capabilities; none reads as defaults.
+    ApplicationTheme* applicationTheme() const;
+    void setApplicationTheme(ApplicationTheme* theme);
+
+    // The picture size of a sheet: the configuration's infoMapSize, "600@400"
+    // without one.
+    QString mapSize() const;
+
+    // IFicheInfoManager.
+    void openInfo(const SearchResultModelPtr& result, IFicheInfo* ficheInfo) override;
+    void openInfoSheet(const SearchResultModelPtr& result, bool isEdition) override;
+    void getDataFromOrvikHandler(const XmlAnswer& sheet, FicheInfoEvent* event) override;
+    void validateEntries(const QList<std::shared_ptr<IUIFicheInfoElement>>& elements,
+                         const SearchResultModelPtr& srm, IFicheInfo* ficheInfo) override;
+    void validateEntriesHandler(const XmlAnswer& answer, IFicheInfo* ficheInfo) override;
+    void removeMGEByHash(const QString& hash) override;
+    bool removeSRM(const SearchResultModelPtr& srm, std::function<void()> done) override;
+
+    // The exports: extension points that do nothing here.
+    virtual void getPDFExport(FicheInfoEvent& event);
+    virtual void getWordExport(FicheInfoEvent& event);
+    virtual void getHtmlExport(FicheInfoEvent& event);
+
+    // An object added offline whose addition is still pending.
+    static bool isAddition(const SearchResultModel& srm);
+    // A result of a selection kept in the local selection stores.
+    static bool isSelection(const SearchResultModel& srm);
+    // The addition hash of an object id: the id without the addition prefix
+    // and without the model marker; null when the id holds no prefix.
+    static QString additionHash(const QString& champGeo);
+    // True when the save answer's root has a single CODE (or code) child "1".
+    static bool isSaveAccepted(const XmlAnswer& answer);
+
+protected:
+    // Fetches the sheet of a "getData" request; here, from the server.
+    virtual void getDataFromOrvik(FicheInfoEvent& event);
+    // Caches an answer; nothing here.
+    virtual void registerInfoSheet(const XmlAnswer& sheet, bool isEdition);
+    // Stores an offline save; true when the store runs `callback` itself.
+    // Nothing is stored here.
+    virtual bool storeOfflinePostData(const QString& infoName, const QString& hash, const QString& alphaJ,
+                                      const QString& updateFields, std::function<void()> callback,
+                                      const QString& ident);
+
+    // Ends the busy state of a request that stops before reaching the queue.
+    static void releaseApplication();
+
+private:
+    void openInfoHandler(Event& event);
+    void openEmptyInfoHandler(Event& event);
+    void getViewHandler(Event& event);
+    void getDataHandler(Event& event);
+    void getPDFHandler(Event& event);
+    void getWordHandler(Event& event);
+    void getHtmlHandler(Event& event);
+    void getEditionPostDataHandler(Event& event);
+    void offlineSave(FicheInfoEvent& event, const QString& infoName, const QString& ident);
+
+    QPointer<IApplicationManager> m_applicationManager;
+    QPointer<IPluginManager> m_pluginManager;
+    IFicheInfoFactory* m_ficheInfoFactory = nullptr;
+    std::shared_ptr<IFicheInfoDataParser> m_ownParser;
+    IFicheInfoDataParser* m_externalParser = nullptr;
+    QPointer<ApplicationTheme> m_applicationTheme;
+};

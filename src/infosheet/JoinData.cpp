@@ -1,0 +1,96 @@
+#include "infosheet/JoinData.h"
+
+#include "infosheet/RichTextField.h"
+
+#include "protocol/EventDispatcher.h"
+#include "protocol/HostResizeEvent.h"
+#include "protocol/IPopUpHost.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+// Escaped for a text node and for a quoted attribute of either quote.
+QString escapedForMarkup(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+}
+
+} // namespace
+
+JoinData::JoinData(QWidget* parent) : QWidget(parent), m_title(new QLabel(this)), m_value(new RichTextField(this))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* box = new QHBoxLayout(this);
+    box->setContentsMargins(MARGIN_LEFT_RIGHT, MARGIN_TOP_BOTTOM, MARGIN_LEFT_RIGHT, MARGIN_TOP_BOTTOM);
+    box->setSpacing(0);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setWordWrap(true);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_value->setObjectName(QStringLiteral("fieldValue"));
+    QPalette palette = m_value->palette();
+    palette.setColor(QPalette::Text, QColor(VALUE_COLOR));
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_value->setPalette(palette);
+    box->addWidget(m_title, 0, Qt::AlignTop);
+    box->addWidget(m_value, 0, Qt::AlignTop);
+    box->addStretch(1);
+    if (IPopUpHost* host = IPopUpHost::current()) {
+        host->hostEvents().addEventListener(HostResizeEvent::RESIZE, this, &JoinData::onHostResize);
+        applyWidth(host->hostWidth());
+    }
+}
+
+JoinData::~JoinData()
+{
+    if (IPopUpHost* host = IPopUpHost::current())
+        host->hostEvents().removeEventListener(HostResizeEvent::RESIZE, this, &JoinData::onHostResize);
+}
+
+int JoinData::columnWidthFor(int applicationWidth)
+{
+    return std::max(0, (applicationWidth - WIDTH_ROOM) / 2);
+}
+
+void JoinData::applyWidth(int applicationWidth)
+{
+    const int width = columnWidthFor(applicationWidth);
+    if (width <= 0)
+        return;
+    m_title->setFixedWidth(width);
+    m_value->setFixedWidth(width);
+}
+
+void JoinData::onHostResize(HostResizeEvent& event)
+{
+    applyWidth(event.width());
+}
+
+QString JoinData::displayedText(const QString& value, bool* isRich)
+{
+    QString shown = value;
+    if (value.startsWith(QLatin1String("http")) || value.startsWith(QLatin1String("www"))) {
+        const QString escaped = escapedForMarkup(value);
+        shown = QStringLiteral("<a href='") + escaped + QStringLiteral("'>") + escaped + QStringLiteral("</a>");
+    }
+    const bool rich = shown.startsWith(QLatin1Char('<'));
+    if (rich && shown.startsWith(QLatin1String("<a")))
+        shown = QStringLiteral("<u>") + shown + QStringLiteral("</u>");
+    if (isRich)
+        *isRich = rich;
+    return shown;
+}
+
+void JoinData::setFieldValue(const QString& value)
+{
+    m_fieldValue = value;
+    bool rich = false;
+    const QString shown = displayedText(value, &rich);
+    if (rich)
+        m_value->setRichText(shown);
+    else
+        m_value->setPlainValue(shown);
+}
