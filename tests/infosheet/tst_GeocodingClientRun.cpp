@@ -9,11 +9,14 @@
 #include "infosheet/GeocodingView.h"
 #include "infosheet/IUIFicheInfoRow.h"
 #include "infosheet/InfoSheetInstaller.h"
+#include "infosheet/UIFicheInfoRowComboBox.h"
 #include "infosheet/MobileGeocodingController.h"
 #include "map/ModifGeomManager.h"
 #include "map/ModifGeomMarkerManager.h"
 #include "map/ModifGeomReportPopUp.h"
 #include "protocol/BasicButton.h"
+#include "protocol/ChoiceList.h"
+#include "protocol/PickAnchorPopUp.h"
 #include "protocol/EventBroker.h"
 #include "storage/ConnectionPool.h"
 #include "storage/ModifGeomEdition.h"
@@ -70,14 +73,18 @@ class tst_GeocodingClientRun : public SampleClientRunTest {
         report->leftButton()->click();
         return true;
     }
-    // The text field of the form's row of that field name.
-    QLineEdit* textField(const QString& name) const
+    // The form's row of that field name.
+    IUIFicheInfoRow* row(const QString& name) const
     {
         for (const GeocodingRowPtr& row : geocoding()->controller()->geocodingForm())
-            if (row->getName() == name && row->getGridItem2())
-                if (auto* field = row->getGridItem2()->findChild<QLineEdit*>())
-                    return field;
+            if (row->getName() == name)
+                return row.get();
         return nullptr;
+    }
+    QLineEdit* textField(const QString& name) const
+    {
+        IUIFicheInfoRow* found = row(name);
+        return found && found->getGridItem2() ? found->getGridItem2()->findChild<QLineEdit*>() : nullptr;
     }
 
 private slots:
@@ -113,6 +120,15 @@ private slots:
         QLineEdit* surface = textField(QStringLiteral("SURFACE"));
         QVERIFY(surface);
         surface->setText(QStringLiteral("1250.5"));
+        // The choice written is the picked entry's value, not its label.
+        auto* nature = dynamic_cast<UIFicheInfoRowComboBox*>(row(QStringLiteral("NATURE")));
+        QVERIFY(nature);
+        nature->openPickList();
+        QVERIFY(nature->pickList());
+        ChoiceList* choices = nature->pickList()->list();
+        QCOMPARE(choices->item(1)->text(), QStringLiteral("Pré"));
+        QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualItemRect(choices->item(1)).center());
+        QTRY_VERIFY(!nature->pickList());
         writeScreenshot(form(), QStringLiteral("geocoding_form"));
 
         form()->validButton()->click();
@@ -122,7 +138,8 @@ private slots:
         QCOMPARE(FakeCommandAnswers::actionItems(sent).value(QStringLiteral("IDGEO")), shapeId);
         QCOMPARE(sent.value(QStringLiteral("Couche_Pellar.NOM")), QStringLiteral("Le Grand Pré"));
         QCOMPARE(sent.value(QStringLiteral("Couche_Pellar.SURFACE")), QStringLiteral("1250.5"));
-        QCOMPARE(sent.value(QStringLiteral("Couche_Pellar.NATURE")), QStringLiteral("T"));
+        QCOMPARE(sent.value(QStringLiteral("Couche_Pellar.NATURE")), QStringLiteral("P"));
+        QCOMPARE(sent.value(QStringLiteral("PROPRIETAIRE.NOM_PROPRIETAIRE")), QStringLiteral(""));
         QVERIFY(geocoding()->controller()->model().dataProviderAdded().isEmpty());
         // Nothing is left to geocode for the session.
         QCOMPARE(m_run->app->viewNavigator()->views().size(), 1);

@@ -1,6 +1,5 @@
 #include "GeocodingFixture.h"
 
-#include "infosheet/ChoiceEntry.h"
 #include "infosheet/IUIFicheInfoRow.h"
 #include "protocol/DebugMessage.h"
 
@@ -266,7 +265,7 @@ private slots:
         const GeocodingRows rows = fx.manager.controller()->geocodingForm();
         QCOMPARE(rows.size(), 5);
         rows.at(1)->setValues({checked ? QStringLiteral("true") : QStringLiteral("false")});
-        rows.at(2)->setValues({ChoiceEntry::toVariant(ChoiceEntry(choice, choice == "T" ? "Terre" : "Bois"))});
+        rows.at(2)->setValues({choice});
 
         fx.manager.validateCurrentGeocoding();
         QTRY_COMPARE(fx.outcomes, QStringList{"valid:2"});
