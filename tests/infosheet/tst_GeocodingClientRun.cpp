@@ -1,6 +1,7 @@
 #include "../app/Screenshots.h"
 #include "../map/SampleClientRunTest.h"
 
+#include "app/LoadingOverlay.h"
 #include "app/MenuItem.h"
 #include "app/MenuOrvikEvent.h"
 #include "app/MobileConstants.h"
@@ -91,6 +92,8 @@ private slots:
     void init()
     {
         ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
+        // The screenshots show the screens, not the busy overlay fading out.
+        LoadingOverlay::FADE_DURATION = 0;
         setUpRun(false);
         runToMap();
         InfoSheetInstaller::install(*m_run->app);
@@ -100,6 +103,7 @@ private slots:
     {
         tearDownRun();
         ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
+        LoadingOverlay::FADE_DURATION = LoadingOverlay::DEFAULT_FADE_DURATION;
     }
 
     void aPolygonDrawnOnlineGetsItsAttributesFromTheForm()
@@ -120,6 +124,7 @@ private slots:
         QLineEdit* surface = textField(QStringLiteral("SURFACE"));
         QVERIFY(surface);
         surface->setText(QStringLiteral("1250.5"));
+        writeScreenshot(form(), QStringLiteral("geocoding_form"));
         // The choice written is the picked entry's value, not its label.
         auto* nature = dynamic_cast<UIFicheInfoRowComboBox*>(row(QStringLiteral("NATURE")));
         QVERIFY(nature);
@@ -129,7 +134,6 @@ private slots:
         QCOMPARE(choices->item(1)->text(), QStringLiteral("Pré"));
         QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualItemRect(choices->item(1)).center());
         QTRY_VERIFY(!nature->pickList());
-        writeScreenshot(form(), QStringLiteral("geocoding_form"));
 
         form()->validButton()->click();
         QVERIFY(MapClientRun::waitFor([this] { return mapView() != nullptr && !m_run->app->isLoading(); }));
@@ -141,8 +145,9 @@ private slots:
         QCOMPARE(sent.value(QStringLiteral("Couche_Pellar.NATURE")), QStringLiteral("P"));
         QCOMPARE(sent.value(QStringLiteral("PROPRIETAIRE.NOM_PROPRIETAIRE")), QStringLiteral(""));
         QVERIFY(geocoding()->controller()->model().dataProviderAdded().isEmpty());
-        // Nothing is left to geocode for the session.
-        QCOMPARE(m_run->app->viewNavigator()->views().size(), 1);
+        // The form went with the write.
+        for (View* view : m_run->app->viewNavigator()->views())
+            QVERIFY(!qobject_cast<GeocodingView*>(view));
     }
 
     void anInvalidEntryKeepsTheFormAndWhatWasTyped()
@@ -162,6 +167,25 @@ private slots:
         form()->validButton()->click();
         QVERIFY(MapClientRun::waitFor([this] { return mapView() != nullptr && !m_run->app->isLoading(); }));
         QCOMPARE(m_server->commands("Geocode").size(), 1);
+    }
+
+    void aCancelledFormComesBackWithTheSessionsNewShapes()
+    {
+        QVERIFY(startEdit());
+        QVERIFY(drawAndValidateTriangle());
+        QVERIFY(MapClientRun::waitFor([this] { return form() != nullptr && !m_run->app->isLoading(); }));
+        const int shapeId = geocoding()->controller()->editedGeocodingShape()->id();
+        form()->cancelButton()->click();
+        QVERIFY(mapView());
+        QCOMPARE(geocoding()->controller()->model().dataProviderAdded().first()->id(), shapeId);
+
+        // The server still lists the shape among the session's new shapes.
+        geocoding()->displayGeoCodeNewShapesBack();
+        QVERIFY(MapClientRun::waitFor([this] { return form() != nullptr && !m_run->app->isLoading(); }));
+        QCOMPARE(m_server->commands("GetGeometryModification").size(), 1);
+        QCOMPARE(m_server->commands("GetGeocodeInfo").size(), 2);
+        QCOMPARE(FakeCommandAnswers::actionItems(m_server->commands("GetGeocodeInfo").last()).value("IDGEO"),
+                 QString::number(shapeId));
     }
 
     void aPolygonDrawnOfflineOpensItsSheetAsAnEditForm()

@@ -348,15 +348,6 @@ private slots:
         QVERIFY(fx.logged(GeocodingController::NO_EDITED_SHAPE_LOG, DebugMessage::ERROR));
         QCOMPARE(fx.outcomes, QStringList{"error:"});
     }
-
-    void theNewShapesOfTheSessionCanBeAskedAgain()
-    {
-        GeocodingFixture fx;
-        fx.server.setAnswer("GetGeometryModification", GeocodingFixture::newShapes({"1"}).toString().toUtf8());
-        fx.manager.displayGeoCodeNewShapesBack();
-        QVERIFY(fx.waitForForm());
-        QCOMPARE(fx.askedShapes(), QStringList{"1"});
-    }
 };
 
 QTEST_MAIN(tst_GeocodingManagerBase)
