@@ -34,6 +34,9 @@ public:
     void setFicheInfoComps(const QList<UIFicheInfoElementPtr>& comps) override { m_ficheInfoComps = comps; }
     UIFicheInfoLayoutPtr ficheInfoLayout() const override { return m_ficheInfoLayout; }
     void setFicheInfoLayout(const UIFicheInfoLayoutPtr& layout) { m_ficheInfoLayout = layout; }
+    // Keeps a document that the elements were loaded from alive as long as
+    // the record (a joined table's container).
+    void holdDocument(const std::shared_ptr<pugi::xml_document>& document) { m_heldDocuments.append(document); }
 
 private:
     XmlAnswer m_paramXML;
@@ -49,6 +52,7 @@ private:
     QString m_multimediaPath = QStringLiteral("");
     QList<UIFicheInfoElementPtr> m_ficheInfoComps;
     UIFicheInfoLayoutPtr m_ficheInfoLayout;
+    QList<std::shared_ptr<pugi::xml_document>> m_heldDocuments;
 };
 
 using FicheInfoDataBasePtr = std::shared_ptr<FicheInfoDataBase>;

@@ -45,5 +45,14 @@ public:
     static QList<Hook>& hooks();
 
 private:
+    void readMultimediaPath(FicheInfoDataBase& data, const pugi::xml_node& presentation, const pugi::xml_node& answer,
+                            IFicheInfo* owner) const;
+    // Joined tables that may take records but have none get an empty field.
+    static void addEmptyJoinedTables(pugi::xml_node info, const QList<pugi::xml_node>& joins);
+    UIFicheInfoElementPtr makeTable(FicheInfoDataBase& data, const QString& type, const QString& table,
+                                    const pugi::xml_node& info, IFicheInfo* owner,
+                                    const QList<pugi::xml_node>& joins, bool canAdd) const;
+    void giveProxy(const UIFicheInfoElementPtr& element) const;
+
     bool m_useProxy = false;
 };
