@@ -9,6 +9,7 @@
 #include "infosheet/ChoiceEntry.h"
 #include "infosheet/FicheInfoDataParserBase.h"
 #include "infosheet/FicheInfoEvent.h"
+#include "infosheet/GeocodingManagerBase.h"
 #include "infosheet/IFicheInfoData.h"
 #include "infosheet/IFicheInfoFactory.h"
 #include "infosheet/IUIFicheInfoRow.h"
@@ -496,7 +497,7 @@ void FicheInfoManagerBase::getHtmlExport(FicheInfoEvent&) {}
 
 bool FicheInfoManagerBase::isAddition(const SearchResultModel& srm)
 {
-    return !srm.champGeo().isEmpty() && srm.champGeo().contains(ID_ADDITION_PREFIX);
+    return !srm.champGeo().isEmpty() && srm.champGeo().contains(GeocodingManagerBase::ID_ADDITION_PREFIX);
 }
 
 bool FicheInfoManagerBase::isSelection(const SearchResultModel& srm)
@@ -506,10 +507,10 @@ bool FicheInfoManagerBase::isSelection(const SearchResultModel& srm)
 
 QString FicheInfoManagerBase::additionHash(const QString& champGeo)
 {
-    if (!champGeo.contains(ID_ADDITION_PREFIX))
+    if (!champGeo.contains(GeocodingManagerBase::ID_ADDITION_PREFIX))
         return QString();
     QString hash = champGeo;
-    hash.remove(hash.indexOf(ID_ADDITION_PREFIX), ID_ADDITION_PREFIX.size());
+    hash.remove(hash.indexOf(GeocodingManagerBase::ID_ADDITION_PREFIX), GeocodingManagerBase::ID_ADDITION_PREFIX.size());
     if (const qsizetype at = hash.indexOf(MODEL_EMPTY_ADD); at >= 0)
         hash.remove(at, MODEL_EMPTY_ADD.size());
     return hash;

@@ -1,5 +1,6 @@
 #include "SheetManagerFixture.h"
 
+#include "infosheet/GeocodingManagerBase.h"
 #include "infosheet/IFicheInfoFactory.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/IFormatterFactory.h"
@@ -487,7 +488,7 @@ void tst_FicheInfoManager::offlineSaveOfAnAddedObject()
     SheetBodyDouble form;
     form.adding = true;
     form.result = SheetManagerFixture::result(FakeInfoSheets::PARCELS,
-                                              FicheInfoManagerBase::ID_ADDITION_PREFIX + hash);
+                                              GeocodingManagerBase::ID_ADDITION_PREFIX + hash);
     const QList<UIFicheInfoElementPtr> rows{RowDouble::make("NUMERO", {QStringLiteral("AB 103")})};
     f.manager->validateEntries(rows, form.result, &form);
     // Back to the map at once, before the queue answers.
@@ -515,7 +516,7 @@ void tst_FicheInfoManager::additionOpensTheOfflineModelFormWithItsPendingValues(
     mge->setUpdateFields(QStringLiteral("NUMERO=AB 104__@@__SURFACE="));
     auto srm = std::make_shared<MGESearchResultModel>(mge);
     srm->setInfoName(FakeInfoSheets::PARCELS);
-    srm->setChampGeo(FicheInfoManagerBase::ID_ADDITION_PREFIX + "c3d4");
+    srm->setChampGeo(GeocodingManagerBase::ID_ADDITION_PREFIX + "c3d4");
     SheetBodyDouble body;
     QVERIFY(f.open(body, srm, true));
     QVERIFY(body.adding);
