@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <exception>
+
 namespace {
 
 const QString NO_SRM_LOG = QStringLiteral("Impossible de déterminer le SRM");
@@ -261,9 +263,17 @@ void FicheInfoManagerBase::getDataFromOrvikHandler(const XmlAnswer& sheet, Fiche
     target->setIsEdition(event->isEdition());
     target->setIsForAdding(event->isForAdding());
 
-    const FicheInfoDataPtr data = ficheInfoDataParser()->parseXML(sheet.root(), target, event->isEdition());
+    const QString parseFailed = QStringLiteral("Erreur lors du parse de la fiche info. Abort");
+    FicheInfoDataPtr data;
+    try {
+        data = ficheInfoDataParser()->parseXML(sheet.root(), target, event->isEdition());
+    } catch (const std::exception& error) {
+        // A local read hands its sheet on from a timer: nothing above would catch it.
+        DebugLogger::error(parseFailed + QStringLiteral(": ") + QString::fromUtf8(error.what()), this, method);
+        return;
+    }
     if (!data) {
-        DebugLogger::error(QStringLiteral("Erreur lors du parse de la fiche info. Abort"), this, method);
+        DebugLogger::error(parseFailed, this, method);
         return;
     }
     target->setDataToLoad(data);
