@@ -10,6 +10,8 @@
 #include "infosheet/IUIFicheInfoRow.h"
 #include "infosheet/InfoSheetInstaller.h"
 #include "infosheet/InfoSheetView.h"
+#include "infosheet/UIFicheInfoTableJoin.h"
+#include "protocol/BasicButton.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -66,6 +68,15 @@ class TestInfoSheetScreenRun : public SampleClientRunTest {
         }
         return {};
     }
+    template <class T>
+    static T* element(InfoSheetView* screen)
+    {
+        for (const UIFicheInfoElementPtr& element : screen->ficheInfo()->dataToLoad()->ficheInfoComps()) {
+            if (auto* found = dynamic_cast<T*>(element.get()))
+                return found;
+        }
+        return nullptr;
+    }
     QStringList commandWords() const
     {
         QStringList words;
@@ -116,6 +127,33 @@ private slots:
         QCOMPARE(row(screen, QStringLiteral("EFFECTIF"))->getValues(), QVariantList{QStringLiteral("230")});
         // The same screen throughout.
         QCOMPARE(m_run->app->viewNavigator()->activeView(), screen);
+    }
+
+    void joinedRecordOpensOnItsOwnScreenAndHandsTheRequestsBack()
+    {
+        InfoSheetView* schoolScreen = openSheet(school());
+        QVERIFY(waitForSheet(schoolScreen, false));
+        auto* classes = element<UIFicheInfoTableJoin>(schoolScreen);
+        QVERIFY(classes);
+
+        classes->openRecord(QStringLiteral("1"));
+        auto* classScreen = qobject_cast<InfoSheetView*>(m_run->app->viewNavigator()->activeView());
+        QVERIFY(classScreen && classScreen != schoolScreen);
+        QVERIFY(waitForSheet(classScreen, false));
+        QCOMPARE(classScreen->title(), FakeInfoSheets::CLASSES);
+        QCOMPARE(row(classScreen, QStringLiteral("NOM_CLASSE"))->getValues(), QVariantList{QStringLiteral("CP A")});
+        QCOMPARE(classScreen->ficheInfo()->opener(), schoolScreen->ficheInfo());
+        QVERIFY(classScreen->isListening() && !schoolScreen->isListening());
+
+        // Back on the school's screen, its sheet is still there and the requests are its own.
+        classScreen->backButton()->click();
+        QVERIFY(MapClientRun::waitFor([this, schoolScreen] {
+            return m_run->app->viewNavigator()->activeView() == schoolScreen;
+        }));
+        QVERIFY(schoolScreen->isListening());
+        QCOMPARE(row(schoolScreen, QStringLiteral("EFFECTIF"))->getValues(), QVariantList{QStringLiteral("212")});
+        schoolScreen->editionButton()->click();
+        QVERIFY(waitForSheet(schoolScreen, true));
     }
 
     void cancelledEditComesBackToViewingAndBackLeaves()
