@@ -156,6 +156,21 @@ private slots:
         QVERIFY(waitForSheet(schoolScreen, true));
     }
 
+    // The back key still works while the sheet is asked for; its answer then
+    // has no body to fill.
+    void answerForAScreenAlreadyLeftIsDropped()
+    {
+        m_server->clearRequests();
+        QPointer<InfoSheetView> screen(openSheet(school()));
+        QVERIFY(m_run->app->viewNavigator()->backKeyPressed());
+        QVERIFY(MapClientRun::waitFor([&screen] { return screen.isNull(); }));
+        QVERIFY(MapClientRun::waitFor([this] {
+            return !m_run->app->isLoading() && commandWords().contains(QStringLiteral("GetInfo"));
+        }));
+        QCoreApplication::processEvents();
+        QVERIFY(qobject_cast<MapView*>(m_run->app->viewNavigator()->activeView()));
+    }
+
     void cancelledEditComesBackToViewingAndBackLeaves()
     {
         InfoSheetView* screen = openSheet(school());
