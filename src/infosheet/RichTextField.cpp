@@ -1,8 +1,9 @@
 #include "infosheet/RichTextField.h"
 
-#include "infosheet/ExternalLinkOpener.h"
+#include "infosheet/UIFicheInfoLinkOpener.h"
 
 #include "protocol/ImageLoader.h"
+#include "protocol/LoaderEvent.h"
 #include "protocol/RequestFormatter.h"
 #include "protocol/ServerConfig.h"
 #include "protocol/StringUtils.h"
@@ -32,13 +33,6 @@ RichTextField::RichTextField(QWidget* parent) : QTextBrowser(parent)
 }
 
 RichTextField::~RichTextField() = default;
-
-QString RichTextField::proxiedSource(const QString& source)
-{
-    if (ServerConfig::FULL_PROXY_PATH.isEmpty())
-        return QStringLiteral("");
-    return ServerConfig::FULL_PROXY_PATH + RequestFormatter::encodeString(source);
-}
 
 void RichTextField::setRichText(const QString& html)
 {
@@ -79,8 +73,18 @@ void RichTextField::loadNextImage()
 {
     if (m_pending.isEmpty())
         return;
-    if (!m_loader)
+    if (!m_loader) {
         m_loader = new ImageLoader(this);
+        // A failed image shows nothing and is not asked for again.
+        for (const QString& failure : {LoaderEvent::IO_ERROR_EVENT, LoaderEvent::SECURITY_ERROR_EVENT}) {
+            m_loader->addEventListener(failure, this, [this](Event&) {
+                if (m_pending.isEmpty())
+                    return;
+                m_images.insert(m_pending.takeFirst(), QImage());
+                loadNextImage();
+            });
+        }
+    }
     const QString source = m_pending.first();
     m_loader->load(source, [this, source](const QImage& image) {
         m_images.insert(source, image);
@@ -93,10 +97,20 @@ void RichTextField::loadNextImage()
     });
 }
 
+QString RichTextField::linkTarget(const QString& href)
+{
+    const QString trimmed = href.trimmed();
+    // An address given as "www..." has no scheme: it is a web one.
+    if (trimmed.startsWith(QLatin1String("www"), Qt::CaseInsensitive))
+        return QStringLiteral("http://") + trimmed;
+    return trimmed;
+}
+
 void RichTextField::onAnchor(const QUrl& url)
 {
-    if (ExternalLinkOpener::open(url))
-        emit linkOpened(url);
+    const QString target = linkTarget(url.toString());
+    if (UIFicheInfoLinkOpener::openInBrowser(target))
+        emit linkOpened(QUrl(target));
 }
 
 void RichTextField::fitHeight()

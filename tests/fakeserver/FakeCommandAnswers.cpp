@@ -1,6 +1,7 @@
 #include "FakeCommandAnswers.h"
 
 #include "FakeEditableLayer.h"
+#include "FakeGeocoding.h"
 #include "FakeInfoSheets.h"
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
@@ -167,7 +168,8 @@ QByteArray mapAnswer(const FakeRequest& request, const QHash<QString, QString>& 
 }
 
 // "EditLayer" and "EditionTool" on the sample's editable layer; other layers are refused.
-void installEditableLayer(FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session)
+std::shared_ptr<FakeEditableLayer> installEditableLayer(
+    FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session)
 {
     auto layer = std::make_shared<FakeEditableLayer>();
     const auto refused = [](const QString& name) {
@@ -189,6 +191,7 @@ void installEditableLayer(FakeServer& server, const std::function<FakeServer::Ha
             return xml("<ERROR code=\"2\">Géométries illisibles</ERROR>");
         return xml(answer);
     }));
+    return layer;
 }
 
 QByteArray resultItem(const QString& id, const QString& val1, const QString& val2, double x, double y)
@@ -468,13 +471,14 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
     server.setHandler("GetInfo", sheet);
     server.setHandler("GetInfoAddRecordForm", sheet);
     server.setHandler("GetGeocodeInfo", sheet);
-    installEditableLayer(server, session);
+    const std::shared_ptr<FakeEditableLayer> editableLayer = installEditableLayer(server, session);
     for (const char* word : {"GetGeometryModification", "Geocode", "AddRecordAlpha", "Update", "Cotation",
                                 "GetFieldInfo", "BuildStatistique", "BuildTableauBord", "OrderLegend",
                                 "ManageAuthenticationMember", "ClearSelection", "SelectTool", "ManageLayerSelection",
                                 "ManageAdminToken", "GetExportModelList", "DecodeBase64"})
         server.setHandler(word, session(okHandler));
     FakeInfoSheets::install(server, session);
+    FakeGeocoding::install(server, session, editableLayer);
 
     server.setHandler("Plugin", session([](const FakeRequest& request) {
         const QString name = actionItems(request).value("NAME");

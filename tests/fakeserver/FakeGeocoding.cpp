@@ -1,0 +1,89 @@
+#include "FakeGeocoding.h"
+
+#include "FakeCommandAnswers.h"
+#include "FakeEditableLayer.h"
+
+namespace {
+
+const QByteArray XML_HEAD = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+FakeResponse xml(const QByteArray& body)
+{
+    return FakeResponse{200, XML_HEAD + body};
+}
+
+FakeResponse status(const QString& value)
+{
+    return xml("<GEOCODE><INFO><STATUS><VALUE>" + value.toHtmlEscaped().toUtf8()
+               + "</VALUE></STATUS></INFO></GEOCODE>");
+}
+
+// The shape the request names, or -1 when it names none of the layer.
+int shapeOf(const FakeRequest& request, const FakeEditableLayer& layer)
+{
+    const QHash<QString, QString> items = FakeCommandAnswers::actionItems(request);
+    bool ok = false;
+    const int id = items.value(QStringLiteral("IDGEO")).toInt(&ok);
+    if (!ok || items.value(QStringLiteral("MODIFNAME")) != FakeEditableLayer::LAYER_NAME
+        || !layer.shapes().contains(id))
+        return -1;
+    return id;
+}
+
+}
+
+FakeGeocoding::FakeGeocoding(std::shared_ptr<FakeEditableLayer> layer)
+    : m_layer(std::move(layer))
+{
+    const QList<int> ids = m_layer->shapes().keys();
+    m_initialShapes = QSet<int>(ids.cbegin(), ids.cend());
+}
+
+void FakeGeocoding::install(FakeServer& server,
+                            const std::function<FakeServer::Handler(FakeServer::Handler)>& session,
+                            std::shared_ptr<FakeEditableLayer> layer)
+{
+    auto geocoding = std::make_shared<FakeGeocoding>(std::move(layer));
+    server.setHandler("GetGeocodeInfo",
+                      session([geocoding](const FakeRequest& request) { return geocoding->geocodeInfo(request); }));
+    server.setHandler("Geocode", session([geocoding](const FakeRequest& request) { return geocoding->geocode(request); }));
+    server.setHandler("GetGeometryModification",
+                      session([geocoding](const FakeRequest&) { return geocoding->newShapes(); }));
+}
+
+FakeResponse FakeGeocoding::geocodeInfo(const FakeRequest& request) const
+{
+    const int id = shapeOf(request, *m_layer);
+    if (id < 0)
+        return xml("<ERROR code=\"3\">Objet inconnu</ERROR>");
+    QByteArray answer = FakeCommandAnswers::sampleAnswer(QStringLiteral("GetGeocodeInfo.xml"));
+    return FakeResponse{200, answer.replace("@IDGEO@", QByteArray::number(id))};
+}
+
+FakeResponse FakeGeocoding::geocode(const FakeRequest& request)
+{
+    const int id = shapeOf(request, *m_layer);
+    if (id < 0)
+        return status(QStringLiteral("Objet inconnu"));
+    Values values;
+    for (const auto& pair : request.pairs) {
+        // The written values are the pairs named table.field.
+        if (pair.first.contains(QLatin1Char('.')))
+            values.append({pair.first, pair.second});
+    }
+    m_values.insert(id, values);
+    return status(QStringLiteral("Success"));
+}
+
+FakeResponse FakeGeocoding::newShapes() const
+{
+    QByteArray added;
+    for (auto shape = m_layer->shapes().cbegin(); shape != m_layer->shapes().cend(); ++shape) {
+        if (m_initialShapes.contains(shape.key()) || m_values.contains(shape.key()))
+            continue;
+        const QByteArray layer = FakeEditableLayer::LAYER_NAME.toUtf8();
+        added += "<SHAPE><ID>" + QByteArray::number(shape.key()) + "</ID><LAYER>" + layer + "</LAYER><EDITION_NAME>"
+                 + layer + "</EDITION_NAME></SHAPE>";
+    }
+    return xml("<GEOMETRYMODIFICATION><ADDED>" + added + "</ADDED><UPDATED/><DELETED/></GEOMETRYMODIFICATION>");
+}
