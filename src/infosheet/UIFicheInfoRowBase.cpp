@@ -88,6 +88,7 @@ void UIFicheInfoRowBase::clearRow()
     delete m_gridItem1.data();
     if (!m_gridItem2)
         m_gridItem2 = newValueCell();
+    m_gridItem2->setMinimumHeight(0);
     while (QLayoutItem* item = valueLayout()->takeAt(0)) {
         delete item->widget();
         delete item;
