@@ -2,6 +2,7 @@
 
 #include "app/IFicheInfo.h"
 #include "infosheet/FicheInfoEvent.h"
+#include "infosheet/GeocodingManagerBase.h"
 #include "infosheet/IFicheInfoDataParser.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/RequestManager.h"
@@ -22,8 +23,6 @@
 #include <cstring>
 
 namespace {
-
-const QString MULTIMEDIA_PART = QStringLiteral("MULTIMEDIA_DB_");
 
 // Sets the work mode for one synchronous read and puts the previous one back,
 // whatever way the read ends.
@@ -200,7 +199,7 @@ bool FicheInfoManager::storeOfflinePostData(const QString& infoName, const QStri
                            this, method);
         return false;
     }
-    if (!hash.isNull() && !hash.contains(MULTIMEDIA_PART)) {
+    if (!hash.isNull() && !hash.contains(GeocodingManagerBase::ID_ADDITION_PREFIX_MULTIMEDIA_DB_PART)) {
         QPointer<FicheInfoManager> self(this);
         // A read before the queue is open finds nothing: it would split the addition in two.
         whenReady(edits, [=] {
@@ -231,7 +230,7 @@ bool FicheInfoManager::storeOfflinePostData(const QString& infoName, const QStri
     auto edit = std::make_shared<ModifGeomEdition>();
     edit->setAlphaJ(objectId);
     edit->setUpdateFields(updateFields);
-    if (hash.isNull() || !hash.contains(MULTIMEDIA_PART))
+    if (hash.isNull() || !hash.contains(GeocodingManagerBase::ID_ADDITION_PREFIX_MULTIMEDIA_DB_PART))
         edit->setDeleted(ident);
     edit->setInfoName(infoName);
     edit->setDate(QDateTime::currentDateTime());

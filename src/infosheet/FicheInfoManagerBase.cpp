@@ -9,6 +9,7 @@
 #include "infosheet/ChoiceEntry.h"
 #include "infosheet/FicheInfoDataParserBase.h"
 #include "infosheet/FicheInfoEvent.h"
+#include "infosheet/GeocodingManagerBase.h"
 #include "infosheet/IFicheInfoData.h"
 #include "infosheet/IFicheInfoFactory.h"
 #include "infosheet/IUIFicheInfoRow.h"
@@ -25,6 +26,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <exception>
 
 namespace {
 
@@ -260,9 +263,17 @@ void FicheInfoManagerBase::getDataFromOrvikHandler(const XmlAnswer& sheet, Fiche
     target->setIsEdition(event->isEdition());
     target->setIsForAdding(event->isForAdding());
 
-    const FicheInfoDataPtr data = ficheInfoDataParser()->parseXML(sheet.root(), target, event->isEdition());
+    const QString parseFailed = QStringLiteral("Erreur lors du parse de la fiche info. Abort");
+    FicheInfoDataPtr data;
+    try {
+        data = ficheInfoDataParser()->parseXML(sheet.root(), target, event->isEdition());
+    } catch (const std::exception& error) {
+        // A local read hands its sheet on from a timer: nothing above would catch it.
+        DebugLogger::error(parseFailed + QStringLiteral(": ") + QString::fromUtf8(error.what()), this, method);
+        return;
+    }
     if (!data) {
-        DebugLogger::error(QStringLiteral("Erreur lors du parse de la fiche info. Abort"), this, method);
+        DebugLogger::error(parseFailed, this, method);
         return;
     }
     target->setDataToLoad(data);
@@ -496,7 +507,7 @@ void FicheInfoManagerBase::getHtmlExport(FicheInfoEvent&) {}
 
 bool FicheInfoManagerBase::isAddition(const SearchResultModel& srm)
 {
-    return !srm.champGeo().isEmpty() && srm.champGeo().contains(ID_ADDITION_PREFIX);
+    return !srm.champGeo().isEmpty() && srm.champGeo().contains(GeocodingManagerBase::ID_ADDITION_PREFIX);
 }
 
 bool FicheInfoManagerBase::isSelection(const SearchResultModel& srm)
@@ -506,10 +517,10 @@ bool FicheInfoManagerBase::isSelection(const SearchResultModel& srm)
 
 QString FicheInfoManagerBase::additionHash(const QString& champGeo)
 {
-    if (!champGeo.contains(ID_ADDITION_PREFIX))
+    if (!champGeo.contains(GeocodingManagerBase::ID_ADDITION_PREFIX))
         return QString();
     QString hash = champGeo;
-    hash.remove(hash.indexOf(ID_ADDITION_PREFIX), ID_ADDITION_PREFIX.size());
+    hash.remove(hash.indexOf(GeocodingManagerBase::ID_ADDITION_PREFIX), GeocodingManagerBase::ID_ADDITION_PREFIX.size());
     if (const qsizetype at = hash.indexOf(MODEL_EMPTY_ADD); at >= 0)
         hash.remove(at, MODEL_EMPTY_ADD.size());
     return hash;

@@ -28,7 +28,6 @@ public:
     static inline const QString UPDATE_FIELDS_SEPARATOR = QStringLiteral("__@@__");
     // The saved value naming the user, always last.
     static inline const QString USER_FIELD = QStringLiteral("UTILISATEUR_SAISIE");
-    static inline const QString ID_ADDITION_PREFIX = QStringLiteral("ID_ADDITION_PREFIX_");
     static inline const QString SELECTION_PREFIX = QStringLiteral("selection_");
     static inline const QString MODEL_EMPTY_ADD = QStringLiteral("MODEL_EMPTY_ADD");
     static inline const QString DEFAULT_MAP_SIZE = QStringLiteral("600@400");

@@ -164,6 +164,9 @@ public:
     // A manager on fresh store objects over the same files (as after a restart).
     void openStores()
     {
+        // What is written before the stores close, as at the end of a run.
+        if (edits)
+            QVERIFY(StorageFixture::waitIdle(*edits->getModifGeomEditionPersistor()));
         manager.reset();
         stores = std::make_unique<InfoSheetPersistorManager>();
         edits = std::make_unique<ModifGeomPersistorManager>();

@@ -1,5 +1,6 @@
 #include "SheetManagerFixture.h"
 
+#include "infosheet/GeocodingManagerBase.h"
 #include "infosheet/IFicheInfoFactory.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/IFormatterFactory.h"
@@ -58,6 +59,8 @@ private slots:
     void offlineSaveOfAnAddedObject();
     void additionOpensTheOfflineModelFormWithItsPendingValues();
     void mergeWritesPendingValuesIntoTheModel();
+    void sheetThatCannotBeParsedLeavesTheBodyAsItWas_data();
+    void sheetThatCannotBeParsedLeavesTheBodyAsItWas();
 
 private:
     SheetManagerFixture f;
@@ -487,7 +490,7 @@ void tst_FicheInfoManager::offlineSaveOfAnAddedObject()
     SheetBodyDouble form;
     form.adding = true;
     form.result = SheetManagerFixture::result(FakeInfoSheets::PARCELS,
-                                              FicheInfoManagerBase::ID_ADDITION_PREFIX + hash);
+                                              GeocodingManagerBase::ID_ADDITION_PREFIX + hash);
     const QList<UIFicheInfoElementPtr> rows{RowDouble::make("NUMERO", {QStringLiteral("AB 103")})};
     f.manager->validateEntries(rows, form.result, &form);
     // Back to the map at once, before the queue answers.
@@ -515,7 +518,7 @@ void tst_FicheInfoManager::additionOpensTheOfflineModelFormWithItsPendingValues(
     mge->setUpdateFields(QStringLiteral("NUMERO=AB 104__@@__SURFACE="));
     auto srm = std::make_shared<MGESearchResultModel>(mge);
     srm->setInfoName(FakeInfoSheets::PARCELS);
-    srm->setChampGeo(FicheInfoManagerBase::ID_ADDITION_PREFIX + "c3d4");
+    srm->setChampGeo(GeocodingManagerBase::ID_ADDITION_PREFIX + "c3d4");
     SheetBodyDouble body;
     QVERIFY(f.open(body, srm, true));
     QVERIFY(body.adding);
@@ -551,6 +554,54 @@ void tst_FicheInfoManager::mergeWritesPendingValuesIntoTheModel()
     ModifGeomEdition empty;
     QCOMPARE(FicheInfoManager::mergeUpdateFieldsWithXML(&empty, model).toString(), model.toString());
     QVERIFY(FicheInfoManager::mergeUpdateFieldsWithXML(&edit, XmlAnswer()).isNull());
+}
+
+void tst_FicheInfoManager::sheetThatCannotBeParsedLeavesTheBodyAsItWas_data()
+{
+    QTest::addColumn<bool>("throws");
+    QTest::addColumn<bool>("local");
+    QTest::newRow("no INFO, online") << false << false;
+    QTest::newRow("element the factory does not know, online") << true << false;
+    QTest::newRow("element the factory does not know, read locally") << true << true;
+}
+
+void tst_FicheInfoManager::sheetThatCannotBeParsedLeavesTheBodyAsItWas()
+{
+    QFETCH(bool, throws);
+    QFETCH(bool, local);
+    // Throws like the element factory on a type it does not know.
+    class FailingParser : public RowParser {
+    public:
+        explicit FailingParser(bool throws) : m_throws(throws) {}
+        FicheInfoDataBasePtr parseXML(const pugi::xml_node&, IFicheInfo*, bool) override
+        {
+            if (m_throws)
+                throw std::runtime_error("UIFicheInfoFactory::Type non reconnu");
+            return nullptr;
+        }
+
+    private:
+        bool m_throws;
+    } failing(throws);
+    if (local) {
+        f.putSheet(ConnectionPool::ONLINE, FakeInfoSheets::SCHOOLS, "12", false);
+        RequestManager::IS_ONLINE = false;
+    }
+    f.manager->setFicheInfoDataParser(&failing);
+    int announced = 0;
+    f.manager->addEventListener(FicheInfoEvent::DATA_RECEIVED, [&announced](Event&) { ++announced; });
+    SheetBodyDouble body;
+    const auto shown = std::make_shared<FicheInfoDataBase>();
+    body.data = shown;
+    body.result = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+    FicheInfoEvent request(FicheInfoEvent::OPEN_INFO, body.result, &body);
+    f.manager->dispatchEvent(request);
+    QTRY_VERIFY(!lastLogLine("Erreur lors du parse de la fiche info. Abort").isEmpty());
+    f.manager->setFicheInfoDataParser(&f.parser);
+    QCOMPARE(body.data, shown);
+    QCOMPARE(announced, 0);
+    if (throws)
+        QVERIFY(lastLogLine("Erreur lors du parse de la fiche info. Abort").contains("Type non reconnu"));
 }
 
 QTEST_MAIN(tst_FicheInfoManager)

@@ -13,7 +13,8 @@
 #include "../mapcore/LogCapture.h"
 #include "../protocol/PopUpTestApplication.h"
 #include "FakeServer.h"
-#include "SheetOwnerStub.h"
+#include "RecordingFicheInfoManager.h"
+#include "SheetBodyDouble.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -333,7 +334,8 @@ void tst_UIFicheInfoTable::twoTapsOnAHeaderLeaveTheBlockAsItWas()
 void tst_UIFicheInfoTable::infoIconOpensTheRecordSheetWithoutFolding()
 {
     RecordingFicheInfoManager manager;
-    SheetOwnerStub owner(&manager);
+    SheetBodyDouble owner;
+    owner.manager = &manager;
     const auto table = loaded<UIFicheInfoTableJoin>(
         tableXml("INTERV", {{"DATE", "Date", {"D1", "D2", "D3"}, QString()}}, QStringList{"31", "32"}), &owner);
     QCOMPARE(table->joinedInfosheet(), QStringLiteral("Intervention"));
@@ -364,7 +366,8 @@ void tst_UIFicheInfoTable::infoIconOpensTheRecordSheetWithoutFolding()
 void tst_UIFicheInfoTable::addButtonAsksForAnEmptyForm()
 {
     RecordingFicheInfoManager manager;
-    SheetOwnerStub owner(&manager);
+    SheetBodyDouble owner;
+    owner.manager = &manager;
     // What the parser hands a table that can take records and has none yet.
     const QByteArray xml = "<r><VALEUR_INFO><TABLEFROM joinedInfosheet=\"Intervention\">INTERV</TABLEFROM>"
                            "</VALEUR_INFO></r>";
