@@ -4,6 +4,7 @@
 #include "infosheet/IFicheInfoFactory.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/IFormatterFactory.h"
+#include "storage/InfoSheetSyncPersistor.h"
 #include "storage/MGESearchResultModel.h"
 #include "storage/ModifGeomEdition.h"
 
@@ -53,6 +54,7 @@ private slots:
     void savesOfNewRecordsUseAddRecordAlpha();
     void offlineReadComesFromTheStoreLater();
     void offlineReadOfAnUncachedSheetTellsTheUser();
+    void selectionSheetComesFromTheSelectionStoresAndIsCached();
     void hostileLayerNameStaysATableName();
     void offlineSaveOfAnExistingObjectQueuesOneEditPerSave();
     void offlineSaveOfAnAddedObject_data();
@@ -412,6 +414,29 @@ void tst_FicheInfoManager::offlineReadOfAnUncachedSheetTellsTheUser()
     QVERIFY(!lastLogLine("Impossible de récupérer la fiche info en offline (fiche info pas dans SQL)").isEmpty());
     QVERIFY(!lastLogLine(FicheInfoManager::OFFLINE_SHEET_MISSING_MESSAGE).isEmpty());
     QCOMPARE(f.commandCount("GetInfo"), 0);
+}
+
+void tst_FicheInfoManager::selectionSheetComesFromTheSelectionStoresAndIsCached()
+{
+    // A downloaded selection keeps its sheets in a store of its own.
+    QString text = QString::fromUtf8(FakeInfoSheets().sheetAnswer(FakeInfoSheets::SCHOOLS, "13", false));
+    text.replace("École Victor Hugo", "École de la sélection").replace("'", "''");
+    const QString file = f.storage.docs + "/sheets/offline/selectioninfosheet_ecoles.sqlite";
+    QDir().mkpath(QFileInfo(file).path());
+    QVERIFY(StorageFixture::exec(file, {"CREATE TABLE Ecoles (alphaj TEXT PRIMARY KEY, xml XML, date DATETIME)",
+                                        "INSERT INTO Ecoles VALUES('13', '" + text + "', '')"}));
+    InfoSheetSyncPersistor selection(FakeInfoSheets::SCHOOLS, QStringLiteral("selectioninfosheet_ecoles"));
+    f.stores->addSelectionInfoSheetPersistor(FakeInfoSheets::SCHOOLS, &selection);
+
+    SheetBodyDouble body;
+    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "13");
+    srm->setNameRech(QStringLiteral("selection_ecoles"));
+    QVERIFY(f.open(body, srm));
+    QCOMPARE(SheetManagerFixture::value(body, "NOM"), QStringLiteral("École de la sélection"));
+    QCOMPARE(f.commandCount("GetInfo"), 0);
+    // Read while online: kept in the online store as well.
+    f.settleStores();
+    QVERIFY(f.stores->getInfoSheet(FakeInfoSheets::SCHOOLS, "13").isXml());
 }
 
 void tst_FicheInfoManager::hostileLayerNameStaysATableName()
