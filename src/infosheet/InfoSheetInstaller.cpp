@@ -18,6 +18,7 @@
 #include "infosheet/GeocodingManagerBase.h"
 #include "infosheet/GeocodingView.h"
 #include "infosheet/InfoSheetView.h"
+#include "infosheet/UIFicheInfoRowWithHTMLLink.h"
 #include "map/InfoBubbleManager.h"
 #include "map/ModifGeomEvent.h"
 #include "protocol/DebugLogger.h"
@@ -125,6 +126,16 @@ void installGeocoding(OrvikMobileGP& application)
     });
 }
 
+// Link rows open local files with the application's document launcher.
+void installLinkRow(OrvikMobileGP& application)
+{
+    UIFicheInfoRowWithHTMLLink::setDocLauncher([&application](const QString& file) {
+        if (application.canUseDocLauncher())
+            application.startDocLauncher(file);
+    });
+    QObject::connect(&application, &QObject::destroyed, [] { UIFicheInfoRowWithHTMLLink::setDocLauncher({}); });
+}
+
 } // namespace
 
 void InfoSheetInstaller::install(OrvikMobileGP& application)
@@ -132,4 +143,5 @@ void InfoSheetInstaller::install(OrvikMobileGP& application)
     installFicheInfoManager(application);
     installInfoSheetView(application);
     installGeocoding(application);
+    installLinkRow(application);
 }

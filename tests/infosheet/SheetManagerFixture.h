@@ -6,7 +6,7 @@
 
 #include "../layers/TestSession.h"
 #include "../storage/StorageTestSupport.h"
-#include "SheetBodyDouble.h"
+#include "../app/SheetBodyDouble.h"
 
 #include "FakeCommandAnswers.h"
 #include "FakeInfoSheets.h"
