@@ -215,18 +215,10 @@ void tst_FicheInfoManager::requestsThatCannotStartLeaveTheBusyState()
 
 void tst_FicheInfoManager::joinedAddFormSendsTheJoinAndTakesTheNewId()
 {
-    auto join = std::make_shared<UIFicheInfoJoinParameters>();
-    join->joinfield = FakeInfoSheets::CLASS_SCHOOL_FIELD;
-    join->joininfosheet = FakeInfoSheets::CLASSES;
-    join->joinvalue = QStringLiteral("12");
     SheetBodyDouble opener;
-    join->setOpener(&opener);
-
     SheetBodyDouble body;
-    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::CLASSES, "");
-    FicheInfoEvent request(FicheInfoEvent::OPEN_EMPTY_INFO, srm, &body, true, join);
-    f.manager->dispatchEvent(request);
-    QTRY_VERIFY(body.data);
+    const auto [srm, join] = f.openClassAddForm(body, opener);
+    QVERIFY(body.data);
 
     const FakeRequest sent = f.server->commands("GetInfoAddRecordForm").last();
     QCOMPARE(actionBeforeParams(sent), QStringLiteral("GetInfoAddRecordForm!INFONAME=Classes!JOINFIELD=ID_ECOLE"));
@@ -340,16 +332,9 @@ void tst_FicheInfoManager::refusedSaveKeepsTheFormAndTellsTheUser()
 void tst_FicheInfoManager::savesOfNewRecordsUseAddRecordAlpha()
 {
     SheetBodyDouble opener;
-    auto join = std::make_shared<UIFicheInfoJoinParameters>();
-    join->joinfield = FakeInfoSheets::CLASS_SCHOOL_FIELD;
-    join->joininfosheet = FakeInfoSheets::CLASSES;
-    join->joinvalue = QStringLiteral("12");
-    join->setOpener(&opener);
     SheetBodyDouble body;
-    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::CLASSES, "");
-    FicheInfoEvent request(FicheInfoEvent::OPEN_EMPTY_INFO, srm, &body, true, join);
-    f.manager->dispatchEvent(request);
-    QTRY_VERIFY(body.data);
+    const SearchResultModelPtr srm = f.openClassAddForm(body, opener).first;
+    QVERIFY(body.data);
 
     SheetManagerFixture::row(body, "NOM_CLASSE")->setValues({QStringLiteral("CM2 C")});
     srm->setInfoName(body.data->infoName());
