@@ -18,6 +18,7 @@
 #include "infosheet/GeocodingManagerBase.h"
 #include "infosheet/GeocodingView.h"
 #include "infosheet/InfoSheetView.h"
+#include "infosheet/UIFicheInfoRowWithHTMLLink.h"
 #include "map/InfoBubbleManager.h"
 #include "map/ModifGeomEvent.h"
 #include "protocol/DebugLogger.h"
@@ -67,6 +68,16 @@ void installInfoSheetView(OrvikMobileGP& application)
         QVariant context = e.params().isValid() ? e.params() : QVariant(ContextConstants::NEW_VIEW);
         navigator->pushView(std::make_unique<InfoSheetView>(std::move(services), std::move(context)), e.data());
     });
+}
+
+// Link rows open local files with the application's document launcher.
+void installLinkRow(OrvikMobileGP& application)
+{
+    UIFicheInfoRowWithHTMLLink::setDocLauncher([&application](const QString& file) {
+        if (application.canUseDocLauncher())
+            application.startDocLauncher(file);
+    });
+    QObject::connect(&application, &QObject::destroyed, [] { UIFicheInfoRowWithHTMLLink::setDocLauncher({}); });
 }
 
 // The geocoding manager with its form screen and the validation of the form.
@@ -131,5 +142,6 @@ void InfoSheetInstaller::install(OrvikMobileGP& application)
 {
     installFicheInfoManager(application);
     installInfoSheetView(application);
+    installLinkRow(application);
     installGeocoding(application);
 }

@@ -1,4 +1,4 @@
-#include "SheetBodyDouble.h"
+#include "../app/SheetBodyDouble.h"
 
 #include "infosheet/FicheInfoEvent.h"
 #include "protocol/EventDispatcher.h"

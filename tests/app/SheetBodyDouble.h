@@ -1,18 +1,15 @@
 #pragma once
 
 #include "app/IFicheInfo.h"
-#include "app/IFicheInfoManager.h"
-#include "infosheet/IFicheInfoData.h"
-#include "infosheet/UIFicheInfoJoinParameters.h"
 
 #include <QWidget>
 
-// A sheet body that only keeps what it is given: an owner for parser and
-// element tests that need no screen.
+// A sheet body that only keeps what it is given: for the tests of whoever
+// holds or fills a sheet without showing it.
 class SheetBodyDouble : public IFicheInfo {
 public:
-    void setVisible(bool v) override { widget.setVisible(v); }
-    void setIncludeInLayout(bool) override {}
+    void setVisible(bool v) override { visible = v; }
+    void setIncludeInLayout(bool include) override { inLayout = include; }
     QWidget* asWidget() override { return &widget; }
     QString getMapSize() const override { return QStringLiteral("0@0"); }
     const QMetaObject* getClass() const override { return nullptr; }
@@ -46,6 +43,8 @@ public:
     void setJoinParams(const std::shared_ptr<UIFicheInfoJoinParameters>& j) override { join = j; }
 
     QWidget widget;
+    bool visible = true;
+    bool inLayout = true;
     std::shared_ptr<IFicheInfoData> data;
     XmlAnswer source;
     IFicheInfoManager* manager = nullptr;
