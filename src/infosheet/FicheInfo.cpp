@@ -3,9 +3,10 @@
 #include "app/IFicheInfoManager.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
-#include "infosheet/FicheInfoDataCarte.h"
 #include "infosheet/FicheInfoEvent.h"
 #include "infosheet/IUIFicheInfoRow.h"
+#include "infosheet/UIFicheInfoLayoutBasic.h"
+#include "infosheet/UIFicheInfoLayoutOptions.h"
 #include "protocol/DebugLogger.h"
 
 #include <QVBoxLayout>
@@ -121,6 +122,9 @@ void FicheInfo::loadDataModel(const FicheInfoDataPtr& record)
 {
     if (!record)
         return;
+    UIFicheInfoLayoutOptions options;
+    options.isEditable = m_isEdition;
+
     if (m_infoTitle != record->infoName()) {
         m_infoTitle = record->infoName();
         emit infoTitleChanged(m_infoTitle);
@@ -130,6 +134,8 @@ void FicheInfo::loadDataModel(const FicheInfoDataPtr& record)
     m_showDeleteButton = !m_isEdition && record->canDelete();
     m_showValidButton = m_isEdition;
     m_showCancelButton = m_isEdition;
+
+    options.bottomSpacerHeight = 0;
 
     // Elements that are not shown (hidden, or of the record replaced) hold
     // nothing on the application any more.
@@ -149,6 +155,11 @@ void FicheInfo::loadDataModel(const FicheInfoDataPtr& record)
     }
     record->setFicheInfoComps(kept);
 
+    UIFicheInfoLayoutPtr layout = record->ficheInfoLayout();
+    if (!layout)
+        layout = std::make_shared<UIFicheInfoLayoutBasic>();
+    options.ficheInfoManager = m_ficheInfoManager;
+    layout->initLayout(kept, m_mainContent, options);
     emit dataLaidOut();
 }
 
@@ -185,6 +196,9 @@ void FicheInfo::validate()
         DebugLogger::error(QStringLiteral("Aucun gestionnaire de fiche info"), this, method);
         return;
     }
+    m_ficheInfoManager->validateEntries(m_dataToLoad ? m_dataToLoad->ficheInfoComps()
+                                                     : QList<UIFicheInfoElementPtr>(),
+                                        m_srm, this);
 }
 
 void FicheInfo::cancel()

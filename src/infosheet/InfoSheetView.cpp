@@ -10,6 +10,8 @@
 #include "app/ViewNavigator.h"
 #include "infosheet/FicheInfo.h"
 #include "infosheet/FicheInfoEvent.h"
+#include "infosheet/FicheInfoManagerBase.h"
+#include "infosheet/UIFicheInfoLinkOpener.h"
 #include "map/InfoBubbleFicheInfoEvent.h"
 #include "map/MapViewIcons.h"
 #include "protocol/BasicButton.h"
@@ -27,18 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* barButton(const QString& icon, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setIcon(MapViewIcons::icon(icon));
-    const int side = MapViewIcons::currentSize();
-    button->setIconSize(QSize(side, side));
-    button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 // A header line: the label and a blank when there is one, then the value.
 QString headerLine(const QString& label, const QString& value)
@@ -62,11 +52,11 @@ InfoSheetView::InfoSheetView(Services services, QVariant context, QWidget* paren
       m_linkLayout(new QVBoxLayout(m_linkContainer)),
       m_ficheInfo(new FicheInfo(m_mainContainer)),
       m_backButton(new BackButton),
-      m_closeButton(barButton(QStringLiteral("pin_map"), QStringLiteral("closeButton"), this)),
-      m_editionButton(barButton(QStringLiteral("pencil"), QStringLiteral("editionButton"), this)),
-      m_deleteButton(barButton(QStringLiteral("trash"), QStringLiteral("deleteButton"), this)),
-      m_validButton(barButton(QStringLiteral("checkmark"), QStringLiteral("validButton"), this)),
-      m_cancelButton(barButton(QStringLiteral("cancel"), QStringLiteral("cancelButton"), this))
+      m_closeButton(MapViewIcons::iconButton(QStringLiteral("pin_map"), QStringLiteral("closeButton"), this)),
+      m_editionButton(MapViewIcons::iconButton(QStringLiteral("pencil"), QStringLiteral("editionButton"), this)),
+      m_deleteButton(MapViewIcons::iconButton(QStringLiteral("trash"), QStringLiteral("deleteButton"), this)),
+      m_validButton(MapViewIcons::iconButton(QStringLiteral("checkmark"), QStringLiteral("validButton"), this)),
+      m_cancelButton(MapViewIcons::iconButton(QStringLiteral("cancel"), QStringLiteral("cancelButton"), this))
 {
     m_topContainer->setObjectName(QStringLiteral("topContainer"));
     m_headerContainer->setObjectName(QStringLiteral("headerContainer"));
@@ -92,6 +82,8 @@ InfoSheetView::InfoSheetView(Services services, QVariant context, QWidget* paren
     top->setContentsMargins(12, 10, 12, 10);
     top->addWidget(m_headerContainer);
     m_linkLayout->setContentsMargins(12, 0, 12, 0);
+    // No object yet: both lines are empty.
+    m_topContainer->hide();
 
     m_mainLayout->setContentsMargins(0, 0, 0, 0);
     m_mainLayout->setSpacing(6);
@@ -285,8 +277,10 @@ void InfoSheetView::onDeletionAnswer(const QString& answer)
         return;
     IFicheInfoManager* sheets = m_ficheInfo->ficheInfoManager();
     QPointer<InfoSheetView> self(this);
-    const bool carriedOut = false;
-    Q_UNUSED(sheets);
+    const bool carriedOut = sheets && sheets->removeSRM(m_ficheInfo->srm(), [self] {
+        if (self)
+            self->close();
+    });
     if (!carriedOut) {
         DebugLogger::warn(DELETE_UNAVAILABLE_TEXT, this, QStringLiteral("onDeletionAnswer"));
         VyAlert::infoLight(DELETE_UNAVAILABLE_TEXT);
@@ -305,12 +299,9 @@ void InfoSheetView::cancel()
     close();
     if (!object || std::dynamic_pointer_cast<MGESearchResultModel>(object) || !sheets)
         return;
-    const QString& id = object->champGeo();
-    const qsizetype at = id.indexOf(QStringLiteral("ID_ADDITION_PREFIX_"));
-    if (at < 0)
-        return;
-    const QString hash = id.mid(at + QStringLiteral("ID_ADDITION_PREFIX_").size());
-    Q_UNUSED(hash);
+    const QString hash = FicheInfoManagerBase::additionHash(object->champGeo());
+    if (!hash.isEmpty())
+        sheets->removeMGEByHash(hash);
 }
 
 bool InfoSheetView::backKeyPressed()
@@ -349,8 +340,14 @@ void InfoSheetView::addLink(const QString& link, const QString& label)
 
 void InfoSheetView::openLink(const QString& link)
 {
+    if (!UIFicheInfoLinkOpener::isAccepted(link)) {
+        DebugLogger::warn(UIFicheInfoLinkOpener::REFUSED_LOG + link, this, QStringLiteral("openLink"));
+        return;
+    }
     if (m_services.openLink)
         m_services.openLink(link);
+    else
+        UIFicheInfoLinkOpener::openInBrowser(link);
 }
 
 void InfoSheetView::onAddLink(Event& event)

@@ -1,6 +1,7 @@
 #include "infosheet/JoinData.h"
 
 #include "infosheet/RichTextField.h"
+#include "infosheet/UIFicheInfoRowBase.h"
 
 #include "protocol/EventDispatcher.h"
 #include "protocol/HostResizeEvent.h"
@@ -9,14 +10,33 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include <algorithm>
-
 namespace {
 
-// Escaped for a text node and for a quoted attribute of either quote.
-QString escapedForMarkup(const QString& text)
+// A link target cannot leave its quoted attribute: the characters that
+// would are percent-encoded, which keeps the address it names.
+QString escapedForAttribute(const QString& address)
 {
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    QString out;
+    out.reserve(address.size());
+    for (const QChar c : address) {
+        switch (c.unicode()) {
+        case '\'':
+            out += QStringLiteral("%27");
+            break;
+        case '"':
+            out += QStringLiteral("%22");
+            break;
+        case '<':
+            out += QStringLiteral("%3C");
+            break;
+        case '>':
+            out += QStringLiteral("%3E");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -50,14 +70,9 @@ JoinData::~JoinData()
         host->hostEvents().removeEventListener(HostResizeEvent::RESIZE, this, &JoinData::onHostResize);
 }
 
-int JoinData::columnWidthFor(int applicationWidth)
-{
-    return std::max(0, (applicationWidth - WIDTH_ROOM) / 2);
-}
-
 void JoinData::applyWidth(int applicationWidth)
 {
-    const int width = columnWidthFor(applicationWidth);
+    const int width = UIFicheInfoRowBase::labelWidthFor(applicationWidth);
     if (width <= 0)
         return;
     m_title->setFixedWidth(width);
@@ -73,8 +88,8 @@ QString JoinData::displayedText(const QString& value, bool* isRich)
 {
     QString shown = value;
     if (value.startsWith(QLatin1String("http")) || value.startsWith(QLatin1String("www"))) {
-        const QString escaped = escapedForMarkup(value);
-        shown = QStringLiteral("<a href='") + escaped + QStringLiteral("'>") + escaped + QStringLiteral("</a>");
+        shown = QStringLiteral("<a href='") + escapedForAttribute(value) + QStringLiteral("'>") + value.toHtmlEscaped()
+                + QStringLiteral("</a>");
     }
     const bool rich = shown.startsWith(QLatin1Char('<'));
     if (rich && shown.startsWith(QLatin1String("<a")))

@@ -14,8 +14,6 @@ class JoinData : public QWidget {
 public:
     static constexpr int MARGIN_TOP_BOTTOM = 2;
     static constexpr int MARGIN_LEFT_RIGHT = 10;
-    // The title and the value share the application's width less this room.
-    static constexpr int WIDTH_ROOM = 80;
     static inline const QString VALUE_COLOR = QStringLiteral("#FFFFFF");
     static inline const QString TITLE_SEPARATOR = QStringLiteral(" : ");
 
@@ -32,8 +30,7 @@ public:
     // text) and whether it is rich. Texts placed into markup are escaped.
     static QString displayedText(const QString& value, bool* isRich);
 
-    // Width of the title and of the value for an application this wide.
-    static int columnWidthFor(int applicationWidth);
+    // The title and the value are each as wide as a row's label.
     void applyWidth(int applicationWidth);
 
 private:

@@ -1,6 +1,6 @@
 #include "infosheet/RichTextField.h"
 
-#include "infosheet/ExternalLinkOpener.h"
+#include "infosheet/UIFicheInfoLinkOpener.h"
 
 #include "protocol/ImageLoader.h"
 #include "protocol/RequestFormatter.h"
@@ -32,13 +32,6 @@ RichTextField::RichTextField(QWidget* parent) : QTextBrowser(parent)
 }
 
 RichTextField::~RichTextField() = default;
-
-QString RichTextField::proxiedSource(const QString& source)
-{
-    if (ServerConfig::FULL_PROXY_PATH.isEmpty())
-        return QStringLiteral("");
-    return ServerConfig::FULL_PROXY_PATH + RequestFormatter::encodeString(source);
-}
 
 void RichTextField::setRichText(const QString& html)
 {
@@ -93,10 +86,20 @@ void RichTextField::loadNextImage()
     });
 }
 
+QString RichTextField::linkTarget(const QString& href)
+{
+    const QString trimmed = href.trimmed();
+    // An address given as "www..." has no scheme: it is a web one.
+    if (trimmed.startsWith(QLatin1String("www"), Qt::CaseInsensitive))
+        return QStringLiteral("http://") + trimmed;
+    return trimmed;
+}
+
 void RichTextField::onAnchor(const QUrl& url)
 {
-    if (ExternalLinkOpener::open(url))
-        emit linkOpened(url);
+    const QString target = linkTarget(url.toString());
+    if (UIFicheInfoLinkOpener::openInBrowser(target))
+        emit linkOpened(QUrl(target));
 }
 
 void RichTextField::fitHeight()

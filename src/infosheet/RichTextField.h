@@ -21,8 +21,8 @@ public:
     void setRichText(const QString& html);
     void setPlainValue(const QString& text);
 
-    // The proxy address an image source is rewritten to ("" without a proxy).
-    static QString proxiedSource(const QString& source);
+    // What a tapped link opens: a "www" address becomes an http one.
+    static QString linkTarget(const QString& href);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

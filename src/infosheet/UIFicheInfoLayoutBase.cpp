@@ -4,6 +4,7 @@
 #include "infosheet/IUIFicheInfoTable.h"
 #include "infosheet/StrokeLine.h"
 #include "infosheet/UIFicheInfoLayoutOptions.h"
+#include "infosheet/UIFicheInfoRowBase.h"
 
 #include <QBoxLayout>
 #include <QLayout>
@@ -87,7 +88,9 @@ QWidget* UIFicheInfoLayoutBase::rowHolder(IUIFicheInfoElement& element)
 {
     QWidget* holder = markedWidget();
     auto* row = dynamic_cast<IUIFicheInfoRow*>(&element);
-    QBoxLayout* box = boxOf<QHBoxLayout>(holder, 0);
+    const auto* base = dynamic_cast<UIFicheInfoRowBase*>(&element);
+    QBoxLayout* box = base && base->isVertical() ? static_cast<QBoxLayout*>(boxOf<QVBoxLayout>(holder, 0))
+                                                 : static_cast<QBoxLayout*>(boxOf<QHBoxLayout>(holder, CELL_GAP));
     if (row) {
         if (QWidget* label = row->getGridItem1())
             box->addWidget(label);

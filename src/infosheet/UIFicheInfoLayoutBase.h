@@ -17,6 +17,8 @@ public:
     static constexpr quint32 GRID_BLACK = 0x000000;
     static constexpr quint32 GRID_GREY = 0x686A6A;
     static constexpr int ROW_GAP = 2;
+    // Between the label cell and the value cell of a row laid out side by side.
+    static constexpr int CELL_GAP = 8;
     // Marks the widgets a layout made in its group (columns, lines, spacer,
     // row holders): whatever is not so marked belongs to a form element.
     static inline const char* const LAYOUT_PART_PROPERTY = "uiFicheInfoLayoutPart";

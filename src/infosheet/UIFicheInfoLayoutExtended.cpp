@@ -4,6 +4,7 @@
 #include "infosheet/UIFicheInfoContainerFactory.h"
 #include "infosheet/UIFicheInfoReferenceComboLinked.h"
 #include "infosheet/UIFicheInfoReferenceFactory.h"
+#include "infosheet/UIFicheInfoRowComboBoxLinked.h"
 
 void UIFicheInfoLayoutExtended::buildLayout(const pugi::xml_node& xml, IUIFicheInfoContainer* container,
                                             bool isEdition)
@@ -67,6 +68,12 @@ void UIFicheInfoLayoutExtended::applyReference(const UIFicheInfoReferencePtr& re
     for (const UIFicheInfoElementPtr& element : elements) {
         if (!element || element->getName() != linked->id())
             continue;
+        if (auto* row = dynamic_cast<UIFicheInfoRowComboBoxLinked*>(element.get())) {
+            row->searchName = linked->searchName;
+            row->filterName = linked->filterName;
+            row->filterDepends = linked->filterDepends;
+            row->nextLinked = linked->nextLinked;
+        }
         return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 
 UIFicheInfoRowWithCheckBox::UIFicheInfoRowWithCheckBox(QObject* parent) : UIFicheInfoRowBase(parent) {}
 
@@ -20,6 +21,7 @@ void UIFicheInfoRowWithCheckBox::loadXML(const pugi::xml_node& node)
     }
 
     m_checkBox = new QCheckBox(getGridItem2());
+    m_checkBox->installEventFilter(this);
     m_markColor = UNCHECKED_COLOR;
     valueLayout()->addWidget(m_checkBox, 0, Qt::AlignLeft | Qt::AlignVCenter);
     // The user's own toggles only: a value set from the sheet keeps the mark black.
@@ -33,8 +35,27 @@ void UIFicheInfoRowWithCheckBox::setIsEditable(bool editable)
     UIFicheInfoRowBase::setIsEditable(editable);
     if (!m_checkBox)
         return;
-    m_checkBox->setAttribute(Qt::WA_TransparentForMouseEvents, !editable);
     m_checkBox->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+bool UIFicheInfoRowWithCheckBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_checkBox && !getIsEditable()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            break;
+        }
+    }
+    return UIFicheInfoRowBase::eventFilter(watched, event);
 }
 
 QVariantList UIFicheInfoRowWithCheckBox::getValues() const

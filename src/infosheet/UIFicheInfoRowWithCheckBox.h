@@ -30,6 +30,8 @@ public:
     void setIsEditable(bool editable) override;
 
 protected:
+    // A read-only box swallows touches and keys.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The box stays beside its label whatever the flag.
     bool stacksWhenEditable() const override { return false; }
 

@@ -3,6 +3,7 @@
 #include "protocol/FormatterFactory.h"
 #include "protocol/ImageLoader.h"
 #include "protocol/LoaderEvent.h"
+#include "protocol/RequestFormatter.h"
 #include "protocol/ServerConfig.h"
 
 #include <QBoxLayout>
@@ -56,7 +57,7 @@ void UIFicheInfoRowWithImage::setValues(const QVariantList& values)
 
 QString UIFicheInfoRowWithImage::proxiedUrl(const QString& url)
 {
-    return ServerConfig::FULL_PROXY_PATH + QString::fromLatin1(QUrl::toPercentEncoding(url));
+    return ServerConfig::FULL_PROXY_PATH + RequestFormatter::encodeString(url);
 }
 
 QString UIFicheInfoRowWithImage::loadUrlFor(const QString& path, bool useProxy)

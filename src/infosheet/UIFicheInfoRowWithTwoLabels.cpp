@@ -1,8 +1,6 @@
 #include "infosheet/UIFicheInfoRowWithTwoLabels.h"
 
-#include "infosheet/UIFicheInfoLinkOpener.h"
 #include "protocol/DebugLogger.h"
-#include "protocol/ServerConfig.h"
 #include "protocol/StringUtils.h"
 
 #include <QBoxLayout>
@@ -10,7 +8,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QTextBrowser>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -58,23 +55,19 @@ void UIFicheInfoRowWithTwoLabels::loadXML(const pugi::xml_node& node)
     m_tapUrl = tapUrlFor(m_text);
 
     if (isRichText(m_text)) {
-        m_richText = new QTextBrowser(getGridItem2());
-        m_richText->setReadOnly(true);
+        m_richText = new RichTextField(getGridItem2());
         m_richText->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        m_richText->setOpenLinks(false);
-        m_richText->setFrameShape(QFrame::NoFrame);
-        const int minHeight = StringUtils::getMaxHeightFromHTMLContent(m_text);
-        if (minHeight > 0)
-            m_richText->setMinimumHeight(minHeight);
         const QString prepared = prepareRichText(m_text);
         if (isWellFormed(prepared)) {
-            m_richText->setHtml(prepared);
+            m_richText->setRichText(prepared);
         } else {
             DebugLogger::error(NOT_XML_LOG, this, QStringLiteral("loadXML"));
-            m_richText->setPlainText(prepared);
+            m_richText->setPlainValue(prepared);
         }
-        connect(m_richText, &QTextBrowser::anchorClicked, this,
-                [](const QUrl& url) { UIFicheInfoLinkOpener::openInBrowser(url.toString()); });
+        // Room kept for the images announced by the text while they load.
+        const int minHeight = StringUtils::getMaxHeightFromHTMLContent(m_text);
+        if (minHeight > 0)
+            m_richText->setMinimumHeight(std::max(minHeight, m_richText->minimumHeight()));
         valueLayout()->addWidget(m_richText);
     } else {
         m_lb2 = new QLabel(m_text, getGridItem2());
@@ -130,9 +123,7 @@ QString UIFicheInfoRowWithTwoLabels::tapUrlFor(const QString& text)
 
 QString UIFicheInfoRowWithTwoLabels::prepareRichText(const QString& html)
 {
-    QString prepared = StringUtils::removeSuccessiveNewLines(html);
-    prepared = StringUtils::setAllHTMLLinkExternal(prepared);
-    return StringUtils::prefixImageUrlsWithProxy(ServerConfig::FULL_PROXY_PATH, prepared);
+    return StringUtils::setAllHTMLLinkExternal(StringUtils::removeSuccessiveNewLines(html));
 }
 
 bool UIFicheInfoRowWithTwoLabels::eventFilter(QObject* watched, QEvent* event)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "infosheet/RichTextField.h"
 #include "infosheet/UIFicheInfoRowBase.h"
 
 #include <QPointer>
-#include <QTextBrowser>
 
 // A read-only value: plain text in a label, rich text in a view that can be
 // neither selected nor edited. An e-mail or phone value is underlined and a
@@ -26,14 +26,15 @@ public:
     // The plain value control; none for rich text.
     QLabel* lb2() const { return m_lb2; }
     // The rich-text view; none for plain text.
-    QTextBrowser* richText() const { return m_richText; }
+    RichTextField* richText() const { return m_richText; }
 
     static bool isRichText(const QString& text);
     static bool isEmailValue(const QString& text);
     static bool isPhoneValue(const QString& text);
     // The address a tap opens: "mailto:" or "tel:" and the text; null otherwise.
     static QString tapUrlFor(const QString& text);
-    // What the view shows of a rich text: heights, blanks, links and images prepared.
+    // A rich text with its blanks collapsed and its links opening in a new
+    // window; the view sends its images through the proxy.
     static QString prepareRichText(const QString& html);
 
     // The address a tap on the row opens; null when a tap does nothing.
@@ -49,5 +50,5 @@ private:
     QString m_text;
     QString m_tapUrl;
     QPointer<QLabel> m_lb2;
-    QPointer<QTextBrowser> m_richText;
+    QPointer<RichTextField> m_richText;
 };

@@ -1,6 +1,7 @@
 #include "infosheet/UIFicheInfoTableJoin.h"
 
 #include "infosheet/FicheInfoEvent.h"
+#include "infosheet/InfoSheetView.h"
 #include "infosheet/JoinTable.h"
 
 #include "app/IFicheInfo.h"
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantMap>
 
 namespace {
 
@@ -115,10 +115,8 @@ void UIFicheInfoTableJoin::openRecord(const QString& identifier)
     auto srm = std::make_shared<SearchResultModel>();
     srm->setChampGeo(identifier);
     srm->setInfoName(m_joinedInfosheet);
-    QVariantMap data;
-    data.insert(QStringLiteral("srm"), QVariant::fromValue(SearchResultModelPtr(srm)));
-    data.insert(QStringLiteral("opener"), QVariant::fromValue(owner));
-    NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::INFOSHEET_VIEW, data);
+    NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::INFOSHEET_VIEW,
+                       InfoSheetView::navigationData(srm, owner));
     manager->dispatchEvent(go);
 }
 

@@ -79,18 +79,6 @@ W* named(const QString& name, QWidget* parent)
     return widget;
 }
 
-QPushButton* iconButton(const QString& icon, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setIcon(MapViewIcons::icon(icon));
-    const int side = MapViewIcons::currentSize();
-    button->setIconSize(QSize(side, side));
-    button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 // A round button over the map, dark on a light disc so it reads on any map.
 QPushButton* mapButton(const QString& icon, const QString& name, QWidget* parent)
 {
@@ -186,12 +174,12 @@ MapContainer* MapView::mapContainer() const
 void MapView::buildControls()
 {
     // Action bar of the normal state.
-    m_searchButton = iconButton(QStringLiteral("zoom"), QStringLiteral("searchButton"), this);
-    m_extrasButton = iconButton(QStringLiteral("layers_1"), QStringLiteral("extrasButton"), this);
-    m_modifGeomButton = iconButton(QStringLiteral("pencil"), QStringLiteral("modifGeomButton"), this);
-    m_poiButton = iconButton(QStringLiteral("pin_map"), QStringLiteral("poiButton"), this);
+    m_searchButton = MapViewIcons::iconButton(QStringLiteral("zoom"), QStringLiteral("searchButton"), this);
+    m_extrasButton = MapViewIcons::iconButton(QStringLiteral("layers_1"), QStringLiteral("extrasButton"), this);
+    m_modifGeomButton = MapViewIcons::iconButton(QStringLiteral("pencil"), QStringLiteral("modifGeomButton"), this);
+    m_poiButton = MapViewIcons::iconButton(QStringLiteral("pin_map"), QStringLiteral("poiButton"), this);
     m_geolocButton = named<GeolocationButton>(QStringLiteral("geolocButton"), this);
-    m_parametersButton = iconButton(QStringLiteral("cog"), QStringLiteral("parametersButton"), this);
+    m_parametersButton = MapViewIcons::iconButton(QStringLiteral("cog"), QStringLiteral("parametersButton"), this);
     // Search state.
     m_searchBackButton = named<BackButton>(QStringLiteral("searchBackButton"), this);
     m_searchField = named<QLineEdit>(QStringLiteral("searchField"), this);
@@ -203,17 +191,20 @@ void MapView::buildControls()
     m_okButton->setFocusPolicy(Qt::NoFocus);
     m_okButton->setMaximumWidth(OK_BUTTON_WIDTH);
     // Edit state.
-    m_cancelModifGeomButton = iconButton(QStringLiteral("cancel"), QStringLiteral("cancelModifGeomButton"), this);
+    m_cancelModifGeomButton
+        = MapViewIcons::iconButton(QStringLiteral("cancel"), QStringLiteral("cancelModifGeomButton"), this);
     auto* title = new QLabel(QStringLiteral("Edition"), this);
     title->setObjectName(QStringLiteral("modifGeomTitleGroup"));
     title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     m_modifGeomTitleGroup = title;
     m_geolocButtonMG = named<GeolocationButton>(QStringLiteral("geolocButtonMG"), this);
-    m_validModifGeomButton = iconButton(QStringLiteral("checkmark"), QStringLiteral("validModifGeomButton"), this);
+    m_validModifGeomButton
+        = MapViewIcons::iconButton(QStringLiteral("checkmark"), QStringLiteral("validModifGeomButton"), this);
     // Measure state.
     m_measureBackButton = named<BackButton>(QStringLiteral("measureBackButton"), this);
     m_measureResultLabel = named<BasicLabel>(QStringLiteral("measureResultLabel"), this);
-    m_measureTypeButton = iconButton(QStringLiteral("arrow_two_head"), QStringLiteral("measureTypeButton"), this);
+    m_measureTypeButton
+        = MapViewIcons::iconButton(QStringLiteral("arrow_two_head"), QStringLiteral("measureTypeButton"), this);
     m_geolocButtonMeasure = named<GeolocationButton>(QStringLiteral("geolocButtonMeasure"), this);
     // Each waits, hidden, until its state puts it in the action bar.
     for (QWidget* content : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -3,6 +3,7 @@
 #include "app/AppIcons.h"
 
 #include <QPainter>
+#include <QPushButton>
 #include <QPainterPath>
 
 namespace {
@@ -117,4 +118,16 @@ QIcon MapViewIcons::icon(const QString& name, const QColor& color)
 int MapViewIcons::currentSize()
 {
     return AppIcons::currentSize();
+}
+
+QPushButton* MapViewIcons::iconButton(const QString& name, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(icon(name));
+    const int side = currentSize();
+    button->setIconSize(QSize(side, side));
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
 }

@@ -5,6 +5,9 @@
 #include <QPixmap>
 #include <QString>
 
+class QPushButton;
+class QWidget;
+
 // The drawn icons of the map screen, by name ("zoom", "layers_1", "pencil",
 // "pin_map", "cog", "checkmark", "cancel", "trash", "zoom_minus", "zoom_plus",
 // "zoom_position", "zoom_search_result", "zoom_search_result_position",
@@ -15,4 +18,6 @@ public:
     // At the current screen density.
     static QIcon icon(const QString& name, const QColor& color = Qt::white);
     static int currentSize();
+    // A flat action-bar button showing the named icon at the current density.
+    static QPushButton* iconButton(const QString& name, const QString& objectName, QWidget* parent);
 };

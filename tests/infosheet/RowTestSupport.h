@@ -1,0 +1,154 @@
+#pragma once
+
+#include "../layers/TestSession.h"
+#include "FakeCommandAnswers.h"
+#include "FakeServer.h"
+
+#include "app/CapabilitiesConfig.h"
+#include "app/IFicheInfo.h"
+#include "infosheet/FicheInfoDataBase.h"
+#include "infosheet/UIFicheInfoRowBase.h"
+#include "map/IGeolocationManager.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/IPopUpHost.h"
+#include "protocol/OverlayPopUpHost.h"
+
+#include <QBoxLayout>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+#include <pugixml.hpp>
+
+// One field node read from a text; the document lives as long as the fixture.
+class FieldXml {
+public:
+    explicit FieldXml(const QString& text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        if (!m_document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata))
+            qWarning("field XML not read: %s", qPrintable(text));
+    }
+    pugi::xml_node node() const { return m_document.first_child(); }
+
+private:
+    pugi::xml_document m_document;
+};
+
+// A sheet field: `inner` before the value column (NAME, TITRE...), the first
+// VAL's attributes and content (XML), and what follows VAL in the column.
+inline QString valeurInfo(const QString& inner, const QString& valAttributes = QString(),
+                          const QString& valContent = QString(), const QString& columnMore = QString())
+{
+    return QStringLiteral("<VALEUR_INFO>%1<COL_VALEUR><VAL%2>%3</VAL>%4</COL_VALEUR></VALEUR_INFO>")
+        .arg(inner, valAttributes, valContent, columnMore);
+}
+
+// A position source that gives what the test sets.
+class FixedGeolocation : public IGeolocationManager {
+public:
+    bool isSupported() const override { return true; }
+    void getGeolocation() override {}
+    std::optional<QPointF> latestPosition() const override { return position; }
+    std::optional<QPointF> position;
+};
+
+// The sheet the rows belong to: its parsed data holds the rows, as the sheet
+// body's does.
+class RowsSheet : public IFicheInfo {
+public:
+    RowsSheet() : m_data(std::make_shared<FicheInfoDataBase>()) {}
+
+    void setRows(const QList<UIFicheInfoElementPtr>& rows) { m_data->setFicheInfoComps(rows); }
+
+    void setVisible(bool) override {}
+    void setIncludeInLayout(bool) override {}
+    QWidget* asWidget() override { return nullptr; }
+    QString getMapSize() const override { return QStringLiteral("600@400"); }
+    const QMetaObject* getClass() const override { return nullptr; }
+    std::shared_ptr<IFicheInfoData> dataToLoad() const override { return m_data; }
+    void setDataToLoad(const std::shared_ptr<IFicheInfoData>&) override {}
+    const XmlAnswer& sourceXML() const override { return m_source; }
+    void setSourceXML(const XmlAnswer& xml) override { m_source = xml; }
+    IFicheInfoManager* ficheInfoManager() const override { return nullptr; }
+    QWidget* exportBox() const override { return nullptr; }
+    QWidget* controlBarInfoComponent() const override { return nullptr; }
+    QWidget* mainContentComponent() const override { return nullptr; }
+    void setFicheInfoManager(IFicheInfoManager*) override {}
+    SearchResultModelPtr srm() const override { return nullptr; }
+    void setSrm(const SearchResultModelPtr&) override {}
+    bool isEdition() const override { return true; }
+    void setIsEdition(bool) override {}
+    bool isPopUp() const override { return false; }
+    bool isForAdding() const override { return false; }
+    void setIsForAdding(bool) override {}
+    IFicheInfo* opener() const override { return nullptr; }
+    void setOpener(IFicheInfo*) override {}
+    void reload() override {}
+    std::function<void()> onEditionSuccess() const override { return {}; }
+    std::function<void()> onEditionFailure() const override { return {}; }
+    void removeMe(Event*) override {}
+    std::shared_ptr<UIFicheInfoJoinParameters> joinParams() const override { return nullptr; }
+    void setJoinParams(const std::shared_ptr<UIFicheInfoJoinParameters>&) override {}
+
+private:
+    FicheInfoDataBasePtr m_data;
+    XmlAnswer m_source;
+};
+
+// A phone-sized window with the pop-up host installed, and a column where
+// rows are placed the way a sheet places them.
+struct RowWindow {
+    static constexpr int WIDTH = 400;
+    static constexpr int HEIGHT = 760;
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<OverlayPopUpHost> host;
+    QVBoxLayout* column = nullptr;
+
+    void setUp()
+    {
+        DebugLogger::reset();
+        CapabilitiesConfig::resetShared();
+        window = std::make_unique<QWidget>();
+        window->resize(WIDTH, HEIGHT);
+        column = new QVBoxLayout(window.get());
+        column->addStretch(1);
+        host = std::make_unique<OverlayPopUpHost>(window.get());
+        IPopUpHost::setCurrent(host.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void tearDown()
+    {
+        IPopUpHost::setCurrent(nullptr);
+        host.reset();
+        window.reset();
+        CapabilitiesConfig::resetShared();
+        UIFicheInfoRowBase::setGeolocationManager(nullptr);
+    }
+
+    // Below the rows placed before.
+    void add(QWidget* widget) { column->insertWidget(column->count() - 1, widget); }
+
+    // The label cell beside the value cell, or above it for a vertical row.
+    void place(UIFicheInfoRowBase& row)
+    {
+        auto* line = new QBoxLayout(row.isVertical() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        if (QWidget* label = row.getGridItem1())
+            line->addWidget(label);
+        line->addWidget(row.getGridItem2(), 1);
+        column->insertLayout(column->count() - 1, line);
+        QCoreApplication::processEvents();
+    }
+};
+
+// Whether the log holds a line with this text.
+inline bool logHolds(const QString& text)
+{
+    for (const DebugMessage& message : DebugLogger::cacheLog()) {
+        if (message.message().contains(text))
+            return true;
+    }
+    return false;
+}
