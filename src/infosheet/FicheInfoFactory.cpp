@@ -1,7 +1,8 @@
 #include "infosheet/FicheInfoFactory.h"
 
-IFicheInfo* FicheInfoFactory::getView(const FicheInfoEvent& event)
+#include "infosheet/FicheInfo.h"
+
+IFicheInfo* FicheInfoFactory::getView(const FicheInfoEvent&)
 {
-    // The sheet component lands with the sheet screen.
-    return FicheInfoFactoryBase::getView(event);
+    return new FicheInfo();
 }

@@ -6,6 +6,7 @@
 
 class InfoSheetPersistorManager;
 class ModifGeomEdition;
+class ModifGeomEditionPersistor;
 class ModifGeomPersistorManager;
 
 // The manager the application uses: it asks the server while the network is
@@ -21,10 +22,6 @@ public:
 
     static inline const QString OFFLINE_SHEET_MISSING_MESSAGE
         = QStringLiteral("Fiche d'information non disponible en mode hors-ligne");
-    static inline const QString OFFLINE_SAVED_SHORT_MESSAGE = QStringLiteral("Modification enregistrée");
-    static inline const QString OFFLINE_SAVED_MESSAGE
-        = QStringLiteral("Modification enregistrée. Rendez-vous dans Paramètres > Travail hors-ligne > Envois en "
-                         "attente une fois connecté pour effectuer la synchronisation");
 
     explicit FicheInfoManager(QObject* parent = nullptr);
     ~FicheInfoManager() override;
@@ -37,6 +34,8 @@ public:
     void setModifGeomPersistorManager(ModifGeomPersistorManager* stores);
 
     void removeMGEByHash(const QString& hash) override;
+    // The image proxy is switched on for the parser in use, whichever it is.
+    void setFicheInfoDataParser(IFicheInfoDataParser* parser) override;
 
     // Tests shorten the delay of local reads.
     void setLocalReadDelay(int ms) { m_localReadDelay = ms; }
@@ -55,6 +54,9 @@ protected:
 
 private:
     void readLocally(FicheInfoEvent& event);
+    ModifGeomEditionPersistor* pendingEdits() const;
+    // Runs `step` once the pending-edit queue has opened its table.
+    static void whenReady(ModifGeomEditionPersistor* edits, std::function<void()> step);
 
     QPointer<InfoSheetPersistorManager> m_infoSheetPersistorManager;
     ModifGeomPersistorManager* m_modifGeomPersistorManager = nullptr;

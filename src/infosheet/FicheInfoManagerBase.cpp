@@ -1,11 +1,76 @@
 #include "infosheet/FicheInfoManagerBase.h"
 
+#include "app/ApplicationManager.h"
 #include "app/ApplicationTheme.h"
-#include "app/IApplicationManager.h"
+#include "app/IFicheInfo.h"
 #include "app/IPluginManager.h"
+#include "app/MainConfig.h"
+#include "app/ParamsConfig.h"
+#include "infosheet/ChoiceEntry.h"
+#include "infosheet/FicheInfoDataParserBase.h"
+#include "infosheet/FicheInfoEvent.h"
+#include "infosheet/IFicheInfoData.h"
+#include "infosheet/IFicheInfoFactory.h"
+#include "infosheet/IUIFicheInfoRow.h"
+#include "infosheet/ValidatorChecker.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/FormatterFactory.h"
+#include "protocol/IFormatterFactory.h"
 #include "protocol/RequestManager.h"
+#include "protocol/User.h"
+#include "protocol/VyAlert.h"
+#include "storage/ConnectionPool.h"
 
-FicheInfoManagerBase::FicheInfoManagerBase(QObject* parent) : IFicheInfoManager(parent) {}
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+const QString NO_SRM_LOG = QStringLiteral("Impossible de déterminer le SRM");
+
+// A request's own copy of its event, for the answer that comes later; the
+// flag for adding travels with it.
+std::shared_ptr<FicheInfoEvent> keepEvent(const FicheInfoEvent& event)
+{
+    auto kept = std::make_shared<FicheInfoEvent>(event.type(), event.srm(), event.view(), event.isEdition(),
+                                                 event.joinParams(), event.postEditionData());
+    kept->setIsForAdding(event.isForAdding());
+    return kept;
+}
+
+// Watches a sheet component across a request: none once its widget is gone.
+class ViewGuard {
+public:
+    explicit ViewGuard(IFicheInfo* view) : m_view(view), m_widget(view ? view->asWidget() : nullptr) {}
+    IFicheInfo* get() const { return m_widget ? m_view : nullptr; }
+
+private:
+    IFicheInfo* m_view;
+    QPointer<QWidget> m_widget;
+};
+
+void dispatchOn(FicheInfoManagerBase* manager, const QString& type, const FicheInfoEvent& from)
+{
+    FicheInfoEvent next(type, from.srm(), from.view(), from.isEdition(), from.joinParams());
+    manager->dispatchEvent(next);
+}
+
+} // namespace
+
+FicheInfoManagerBase::FicheInfoManagerBase(QObject* parent)
+    : IFicheInfoManager(parent), m_ownParser(std::make_unique<FicheInfoDataParserBase>())
+{
+    addEventListener(FicheInfoEvent::OPEN_INFO, this, &FicheInfoManagerBase::openInfoHandler);
+    addEventListener(FicheInfoEvent::OPEN_EMPTY_INFO, this, &FicheInfoManagerBase::openEmptyInfoHandler);
+    addEventListener(FicheInfoEvent::GET_VIEW, this, &FicheInfoManagerBase::getViewHandler);
+    addEventListener(FicheInfoEvent::GET_DATA, this, &FicheInfoManagerBase::getDataHandler);
+    addEventListener(FicheInfoEvent::GET_PDF, this, &FicheInfoManagerBase::getPDFHandler);
+    addEventListener(FicheInfoEvent::GET_WORD, this, &FicheInfoManagerBase::getWordHandler);
+    addEventListener(FicheInfoEvent::GET_HTML, this, &FicheInfoManagerBase::getHtmlHandler);
+    addEventListener(FicheInfoEvent::GET_EDITION_POSTDATA, this, &FicheInfoManagerBase::getEditionPostDataHandler);
+}
 
 FicheInfoManagerBase::~FicheInfoManagerBase() = default;
 
@@ -46,27 +111,381 @@ void FicheInfoManagerBase::setApplicationTheme(ApplicationTheme* theme)
 
 QString FicheInfoManagerBase::mapSize() const
 {
-    return DEFAULT_MAP_SIZE;
+    const auto* manager = qobject_cast<const ApplicationManager*>(m_applicationManager.data());
+    const MainConfig* config = manager ? manager->mainConfig() : nullptr;
+    const std::shared_ptr<ParamsConfig> params = config ? config->paramsConfig() : nullptr;
+    if (!params || params->infoMapSize.isEmpty())
+        return DEFAULT_MAP_SIZE;
+    return params->infoMapSize;
 }
 
-void FicheInfoManagerBase::openInfo(const SearchResultModelPtr&, IFicheInfo*) {}
-
-void FicheInfoManagerBase::openInfoSheet(const SearchResultModelPtr&, bool) {}
-
-void FicheInfoManagerBase::getDataFromOrvikHandler(const XmlAnswer&, FicheInfoEvent*) {}
-
-void FicheInfoManagerBase::validateEntries(const QList<std::shared_ptr<IUIFicheInfoElement>>&,
-                                           const SearchResultModelPtr&, IFicheInfo*)
+void FicheInfoManagerBase::openInfo(const SearchResultModelPtr& result, IFicheInfo* ficheInfo)
 {
+    FicheInfoEvent event(FicheInfoEvent::OPEN_INFO, result, ficheInfo);
+    dispatchEvent(event);
 }
 
-void FicheInfoManagerBase::validateEntriesHandler(const XmlAnswer&, IFicheInfo*) {}
+void FicheInfoManagerBase::openInfoSheet(const SearchResultModelPtr& result, bool isEdition)
+{
+    FicheInfoEvent event(FicheInfoEvent::OPEN_INFO, result, nullptr, isEdition);
+    dispatchEvent(event);
+}
+
+void FicheInfoManagerBase::openInfoHandler(Event& event)
+{
+    auto& request = static_cast<FicheInfoEvent&>(event);
+    if (!request.srm()) {
+        DebugLogger::error(NO_SRM_LOG, this, QStringLiteral("openInfoHandler"));
+        releaseApplication();
+        return;
+    }
+    dispatchOn(this, request.view() ? FicheInfoEvent::GET_DATA : FicheInfoEvent::GET_VIEW, request);
+}
+
+void FicheInfoManagerBase::openEmptyInfoHandler(Event& event)
+{
+    DebugLogger::info(QStringLiteral("Ouverture d'une fiche info vide (pour ajout)..."), this,
+                      QStringLiteral("openEmptyInfoHandler"));
+    openInfoHandler(event);
+}
+
+void FicheInfoManagerBase::getViewHandler(Event& event)
+{
+    auto& request = static_cast<FicheInfoEvent&>(event);
+    const QString method = QStringLiteral("getViewHandler");
+    if (!m_ficheInfoFactory) {
+        DebugLogger::error(QStringLiteral("Impossible de récupérer la FicheInfoFactory pour la construction de la view"),
+                           this, method);
+        releaseApplication();
+        return;
+    }
+    IFicheInfo* view = m_ficheInfoFactory->getView(request);
+    if (!view) {
+        DebugLogger::error(
+            QStringLiteral("Impossible de récupérer la view par la FicheInfoFactory pour la construction de la view"),
+            this, method);
+        releaseApplication();
+        return;
+    }
+    // On no screen: the manager keeps the latest one.
+    m_factoryView.reset(view);
+    request.setView(view);
+    dispatchOn(this, FicheInfoEvent::GET_DATA, request);
+}
+
+void FicheInfoManagerBase::getDataHandler(Event& event)
+{
+    auto& request = static_cast<FicheInfoEvent&>(event);
+    if (!request.srm()) {
+        DebugLogger::error(NO_SRM_LOG, this, QStringLiteral("getDataHandler"));
+        releaseApplication();
+        return;
+    }
+    getDataFromOrvik(request);
+}
+
+void FicheInfoManagerBase::getDataFromOrvik(FicheInfoEvent& event)
+{
+    const QString method = QStringLiteral("getDataFromOrvik");
+    const SearchResultModel& srm = *event.srm();
+    if (!event.view()) {
+        DebugLogger::error(QStringLiteral("Impossible de déterminer la vue pour la fiche info: ")
+                               + srm.finalInfoSheetName(),
+                           this, method);
+        releaseApplication();
+        return;
+    }
+    QString size = event.view()->getMapSize();
+    if (size.isEmpty())
+        size = mapSize();
+
+    IFormatterFactory* formatter = FormatterFactory::getInstance();
+    QString command;
+    if (!srm.champGeo().isEmpty()) {
+        // An absent name goes out empty, never as a "null" text.
+        const QString first = srm.name().isNull() ? QString("") : srm.name();
+        command = formatter->createInformationAlphaCommand(srm.finalInfoSheetName(), srm.champGeo(), size,
+                                                           event.isEdition(), first, srm.value(), QString(),
+                                                           srm.isOnSearchName());
+    } else {
+        DebugLogger::info(QStringLiteral("Demande de fiche info vide pour ajout..."), this, method);
+        event.setIsForAdding(true);
+        if (!event.joinParams()) {
+            DebugLogger::error(QStringLiteral("Impossible de récupérer les paramètres de jointures"), this, method);
+            releaseApplication();
+            return;
+        }
+        const UIFicheInfoJoinParameters& join = *event.joinParams();
+        command = formatter->createInformationAlphaJoinEmptyCommand(join.joinfield, join.joininfosheet,
+                                                                    join.joinvalue);
+    }
+    const std::shared_ptr<FicheInfoEvent> kept = keepEvent(event);
+    const auto guard = std::make_shared<ViewGuard>(event.view());
+    QPointer<FicheInfoManagerBase> self(this);
+    RequestManager::getInstance()->sendRequest(command, [self, kept, guard](const XmlAnswer& answer) {
+        if (!self)
+            return;
+        kept->setView(guard->get());
+        self->getDataFromOrvikHandler(answer, kept.get());
+    });
+}
+
+void FicheInfoManagerBase::getDataFromOrvikHandler(const XmlAnswer& sheet, FicheInfoEvent* event)
+{
+    const QString method = QStringLiteral("getDataFromOrvikHandler");
+    if (!event) {
+        DebugLogger::error(QStringLiteral("Impossible de déterminer l'objet FicheInfoEvent"), this, method);
+        return;
+    }
+    if (!event->view() || !event->srm()) {
+        DebugLogger::error(QStringLiteral("Impossible de déterminer la view de l'objet FicheInfoEvent"), this, method);
+        return;
+    }
+    const SearchResultModelPtr& srm = event->srm();
+    if (srm->champGeo().isEmpty())
+        srm->setChampGeo(SearchResultModel::textContent(sheet.root().child("INFO").child("ALPHAJ")));
+
+    IFicheInfo* target = event->view();
+    if (!target->isPopUp()) {
+        target = popUpFor(*event->view());
+        if (!target) {
+            DebugLogger::error(QStringLiteral("Impossible de créer la fiche info en pop-up"), this, method);
+            return;
+        }
+    }
+    target->setJoinParams(event->joinParams());
+    target->setFicheInfoManager(this);
+    target->setSrm(srm);
+    target->setSourceXML(sheet);
+    target->setIsEdition(event->isEdition());
+    target->setIsForAdding(event->isForAdding());
+
+    const FicheInfoDataPtr data = ficheInfoDataParser()->parseXML(sheet.root(), target, event->isEdition());
+    if (!data) {
+        DebugLogger::error(QStringLiteral("Erreur lors du parse de la fiche info. Abort"), this, method);
+        return;
+    }
+    target->setDataToLoad(data);
+    if (event->joinParams()) {
+        DebugLogger::info(QStringLiteral("Set de la fiche info appelante..."), this, method);
+        target->setOpener(event->joinParams()->opener());
+    }
+    if (RequestManager::IS_ONLINE && ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::ONLINE)
+        registerInfoSheet(sheet, event->isEdition());
+    FicheInfoEvent received(FicheInfoEvent::DATA_RECEIVED, srm, target);
+    dispatchEvent(received);
+}
+
+IFicheInfo* FicheInfoManagerBase::popUpFor(const IFicheInfo& view)
+{
+    const QMetaObject* type = view.getClass();
+    QObject* made = type ? type->newInstance() : nullptr;
+    auto* popUp = dynamic_cast<IFicheInfo*>(made);
+    if (!popUp) {
+        delete made;
+        return nullptr;
+    }
+    m_factoryView.reset(popUp);
+    popUp->asWidget()->show();
+    return popUp;
+}
+
+void FicheInfoManagerBase::validateEntries(const QList<std::shared_ptr<IUIFicheInfoElement>>& elements,
+                                           const SearchResultModelPtr& srm, IFicheInfo* ficheInfo)
+{
+    const QString method = QStringLiteral("validateEntries");
+    if (!srm) {
+        DebugLogger::error(NO_SRM_LOG, this, method);
+        return;
+    }
+    DebugLogger::info(QStringLiteral("Validation des champs de la fiche info id: ") + srm->champGeo(), this, method);
+    ValidatorChecker checker;
+    for (const auto& element : elements) {
+        const auto* row = dynamic_cast<const IUIFicheInfoRow*>(element.get());
+        if (!row || !row->getIsEditable())
+            continue;
+        for (InputValidator* validator : row->getValidators())
+            checker.addValidator(validator, row->getLabel());
+    }
+    if (!checker.checkValidation()) {
+        DebugLogger::info(QStringLiteral("Validation échouée"), this, method);
+        return;
+    }
+    DebugLogger::info(QStringLiteral("Validation OK"), this, method);
+
+    FicheInfoEvent::PostEditionData values;
+    for (const auto& element : elements) {
+        const auto* row = dynamic_cast<const IUIFicheInfoRow*>(element.get());
+        if (!row)
+            continue;
+        for (const QVariant& value : row->getValues()) {
+            const QString posted = ChoiceEntry::postedValue(value);
+            if (!posted.isNull())
+                values.append({row->getName(), posted});
+        }
+    }
+    const std::shared_ptr<User> user = FormatterFactory::getInstance()->user();
+    values.append({USER_FIELD, user ? user->name() : QString("")});
+    FicheInfoEvent save(FicheInfoEvent::GET_EDITION_POSTDATA, srm, ficheInfo, false, nullptr, values);
+    dispatchEvent(save);
+}
+
+QString FicheInfoManagerBase::updateFieldsText(const FicheInfoEvent::PostEditionData& values)
+{
+    QStringList pieces;
+    for (const auto& [name, value] : values)
+        pieces << name + QLatin1Char('=') + value.toString();
+    return pieces.join(UPDATE_FIELDS_SEPARATOR);
+}
+
+void FicheInfoManagerBase::getEditionPostDataHandler(Event& event)
+{
+    auto& request = static_cast<FicheInfoEvent&>(event);
+    if (!request.srm()) {
+        DebugLogger::error(NO_SRM_LOG, this, QStringLiteral("getEditionPostDataHandler"));
+        return;
+    }
+    const SearchResultModel& srm = *request.srm();
+    IFicheInfo* view = request.view();
+    const FicheInfoDataPtr data = view ? view->dataToLoad() : nullptr;
+    const QString infoName = srm.infoName();
+    const QString ident = data && !data->ident().isEmpty() ? data->ident() : srm.champGeo();
+
+    if (ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE) {
+        offlineSave(request, infoName, ident);
+        return;
+    }
+    IFormatterFactory* formatter = FormatterFactory::getInstance();
+    const QString command = view && view->isForAdding()
+                                ? formatter->createInfoSheetAddCommand(infoName, IFormatterFactory::DEFAULT_STATE,
+                                                                       request.postEditionData())
+                                : formatter->createInfoSheetUpdateCommand(infoName, ident,
+                                                                          IFormatterFactory::DEFAULT_STATE,
+                                                                          request.postEditionData());
+    const auto guard = std::make_shared<ViewGuard>(view);
+    QPointer<FicheInfoManagerBase> self(this);
+    RequestManager::getInstance()->sendRequest(command, [self, guard](const XmlAnswer& answer) {
+        if (self)
+            self->validateEntriesHandler(answer, guard->get());
+    });
+}
+
+bool FicheInfoManagerBase::isSaveAccepted(const XmlAnswer& answer)
+{
+    const pugi::xml_node root = answer.root();
+    for (const char* name : {"CODE", "code"}) {
+        const pugi::xml_node code = root.child(name);
+        if (code && !code.next_sibling(name))
+            return SearchResultModel::textContent(code) == QLatin1String("1");
+    }
+    return false;
+}
+
+bool FicheInfoManagerBase::continuesAfterJoinedAddition(const QString& infoName) const
+{
+    const ApplicationInterfaceStyle* style = m_applicationTheme ? m_applicationTheme->interfaceStyle() : nullptr;
+    return style && style->joinDataValidateContinueInfoNames.contains(infoName);
+}
+
+void FicheInfoManagerBase::validateEntriesHandler(const XmlAnswer& answer, IFicheInfo* ficheInfo)
+{
+    const QString method = QStringLiteral("validateEntriesHandler");
+    if (!ficheInfo) {
+        DebugLogger::error(QStringLiteral("Impossible de recharger la donnée de la view"), this, method);
+        return;
+    }
+    if (!isSaveAccepted(answer)) {
+        DebugLogger::error(QStringLiteral("Edition de fiche info échouée"), this, method);
+        if (const std::function<void()> failure = ficheInfo->onEditionFailure())
+            failure();
+        // The form keeps the user's entries; the user is told why nothing changed.
+        const QString reason = SearchResultModel::textContent(answer.root().child("MESSAGE")).trimmed();
+        VyAlert::info(reason.isEmpty() ? SAVE_REFUSED_MESSAGE : SAVE_REFUSED_MESSAGE + QStringLiteral("\n") + reason);
+        return;
+    }
+    const SearchResultModelPtr srm = ficheInfo->srm();
+    FicheInfoEvent success(UPDATE_SUCCESS, srm, ficheInfo, true, ficheInfo->joinParams());
+    dispatchEvent(success);
+    DebugLogger::info(QStringLiteral("Edition de fiche info effectuée avec success"), this, method);
+
+    bool addition = false;
+    if (IFicheInfo* opener = ficheInfo->opener()) {
+        DebugLogger::info(QStringLiteral("Rechargement de la fiche information appelante..."), this, method);
+        opener->reload();
+        addition = ficheInfo->isForAdding();
+        ficheInfo->setIsForAdding(false);
+    }
+    if (addition) {
+        if (srm && continuesAfterJoinedAddition(srm->infoName())) {
+            VyAlert::infoLight(QStringLiteral("Mise à jour a été effectuée avec succès"));
+            FicheInfoEvent again(FicheInfoEvent::OPEN_INFO, srm, ficheInfo, true, ficheInfo->joinParams());
+            dispatchEvent(again);
+        } else {
+            ficheInfo->removeMe();
+        }
+        return;
+    }
+    ficheInfo->reload();
+    if (const std::function<void()> done = ficheInfo->onEditionSuccess())
+        done();
+}
+
+void FicheInfoManagerBase::offlineSave(FicheInfoEvent& event, const QString& infoName, const QString& ident)
+{
+    const QString alphaJ = event.srm()->champGeo();
+    const QString hash = additionHash(alphaJ);
+    const QString updateFields = updateFieldsText(event.postEditionData());
+    const auto guard = std::make_shared<ViewGuard>(event.view());
+    const bool added = !hash.isNull();
+    const std::function<void()> followUp = [guard, added] {
+        IFicheInfo* view = guard->get();
+        if (!view)
+            return;
+        if (added)
+            view->removeMe();
+        else
+            view->reload();
+    };
+    if (!storeOfflinePostData(infoName, hash, alphaJ, updateFields, followUp, ident))
+        followUp();
+    const CapabilitiesConfig* capabilities = m_applicationTheme ? m_applicationTheme->capabilitiesConfig() : nullptr;
+    const bool hideParameters =
+        capabilities ? capabilities->hideParameterWhenOffline : CapabilitiesConfig::hideParameterWhenOfflineStatic;
+    VyAlert::info(hideParameters ? OFFLINE_SAVED_SHORT_MESSAGE : OFFLINE_SAVED_MESSAGE);
+}
 
 void FicheInfoManagerBase::removeMGEByHash(const QString&) {}
 
 bool FicheInfoManagerBase::removeSRM(const SearchResultModelPtr&, std::function<void()>)
 {
+    // No command or store deletes an object: the caller tells the user.
     return false;
+}
+
+void FicheInfoManagerBase::exportHandler(Event& event, void (FicheInfoManagerBase::*exporter)(FicheInfoEvent&),
+                                         const QString& method)
+{
+    auto& request = static_cast<FicheInfoEvent&>(event);
+    if (!request.srm()) {
+        DebugLogger::error(NO_SRM_LOG, this, method);
+        return;
+    }
+    (this->*exporter)(request);
+}
+
+void FicheInfoManagerBase::getPDFHandler(Event& event)
+{
+    exportHandler(event, &FicheInfoManagerBase::getPDFExport, QStringLiteral("getPDFHandler"));
+}
+
+void FicheInfoManagerBase::getWordHandler(Event& event)
+{
+    exportHandler(event, &FicheInfoManagerBase::getWordExport, QStringLiteral("getWordHandler"));
+}
+
+void FicheInfoManagerBase::getHtmlHandler(Event& event)
+{
+    exportHandler(event, &FicheInfoManagerBase::getHtmlExport, QStringLiteral("getHtmlHandler"));
 }
 
 void FicheInfoManagerBase::getPDFExport(FicheInfoEvent&) {}
@@ -96,13 +515,6 @@ QString FicheInfoManagerBase::additionHash(const QString& champGeo)
     return hash;
 }
 
-bool FicheInfoManagerBase::isSaveAccepted(const XmlAnswer&)
-{
-    return false;
-}
-
-void FicheInfoManagerBase::getDataFromOrvik(FicheInfoEvent&) {}
-
 void FicheInfoManagerBase::registerInfoSheet(const XmlAnswer&, bool) {}
 
 bool FicheInfoManagerBase::storeOfflinePostData(const QString&, const QString&, const QString&, const QString&,
@@ -116,12 +528,12 @@ void FicheInfoManagerBase::releaseApplication()
     RequestManager::getInstance()->releaseApplication();
 }
 
-void FicheInfoManagerBase::openInfoHandler(Event&) {}
-void FicheInfoManagerBase::openEmptyInfoHandler(Event&) {}
-void FicheInfoManagerBase::getViewHandler(Event&) {}
-void FicheInfoManagerBase::getDataHandler(Event&) {}
-void FicheInfoManagerBase::getPDFHandler(Event&) {}
-void FicheInfoManagerBase::getWordHandler(Event&) {}
-void FicheInfoManagerBase::getHtmlHandler(Event&) {}
-void FicheInfoManagerBase::getEditionPostDataHandler(Event&) {}
-void FicheInfoManagerBase::offlineSave(FicheInfoEvent&, const QString&, const QString&) {}
+void FicheInfoManagerBase::handOnLater(const XmlAnswer& sheet, const FicheInfoEvent& event, int delayMs)
+{
+    const std::shared_ptr<FicheInfoEvent> kept = keepEvent(event);
+    const auto guard = std::make_shared<ViewGuard>(event.view());
+    QTimer::singleShot(delayMs, this, [this, sheet, kept, guard] {
+        kept->setView(guard->get());
+        getDataFromOrvikHandler(sheet, kept.get());
+    });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/IFicheInfoManager.h"
+#include "protocol/RequestFormatter.h"
 
 #include <QPointer>
 #include <QString>
@@ -31,6 +32,12 @@ public:
     static inline const QString SELECTION_PREFIX = QStringLiteral("selection_");
     static inline const QString MODEL_EMPTY_ADD = QStringLiteral("MODEL_EMPTY_ADD");
     static inline const QString DEFAULT_MAP_SIZE = QStringLiteral("600@400");
+    // Announces a save the server accepted; nothing listens to it here.
+    static inline const QString UPDATE_SUCCESS = QStringLiteral("updateSuccess");
+    static inline const QString OFFLINE_SAVED_SHORT_MESSAGE = QStringLiteral("Modification enregistrée");
+    static inline const QString OFFLINE_SAVED_MESSAGE
+        = QStringLiteral("Modification enregistrée. Rendez-vous dans Paramètres > Travail hors-ligne > Envois en "
+                         "attente une fois connecté pour effectuer la synchronisation");
 
     // A save refused by the server: the form stays open with the entries.
     static inline const QString SAVE_REFUSED_MESSAGE
@@ -50,7 +57,7 @@ public:
     // The manager's own parser unless another one (not owned) is set; none
     // sets the own one back.
     IFicheInfoDataParser* ficheInfoDataParser() const;
-    void setFicheInfoDataParser(IFicheInfoDataParser* parser) { m_externalParser = parser; }
+    virtual void setFicheInfoDataParser(IFicheInfoDataParser* parser) { m_externalParser = parser; }
     // The theme's interface options and capabilities; none reads as defaults.
     ApplicationTheme* applicationTheme() const;
     void setApplicationTheme(ApplicationTheme* theme);
@@ -83,6 +90,8 @@ public:
     static QString additionHash(const QString& champGeo);
     // True when the save answer's root has a single CODE (or code) child "1".
     static bool isSaveAccepted(const XmlAnswer& answer);
+    // The saved values as one text: name "=" value, joined by the separator.
+    static QString updateFieldsText(const RequestFormatter::Record& values);
 
 protected:
     // Fetches the sheet of a "getData" request; here, from the server.
@@ -97,6 +106,9 @@ protected:
 
     // Ends the busy state of a request that stops before reaching the queue.
     static void releaseApplication();
+    // Hands a sheet read locally to getDataFromOrvikHandler after `delayMs`,
+    // with its own copy of the request.
+    void handOnLater(const XmlAnswer& sheet, const FicheInfoEvent& event, int delayMs);
 
 private:
     void openInfoHandler(Event& event);
@@ -107,12 +119,18 @@ private:
     void getWordHandler(Event& event);
     void getHtmlHandler(Event& event);
     void getEditionPostDataHandler(Event& event);
+    void exportHandler(Event& event, void (FicheInfoManagerBase::*exporter)(FicheInfoEvent&), const QString& method);
     void offlineSave(FicheInfoEvent& event, const QString& infoName, const QString& ident);
+    bool continuesAfterJoinedAddition(const QString& infoName) const;
+    // A pop-up body of the view's class for a view that is not one itself.
+    IFicheInfo* popUpFor(const IFicheInfo& view);
 
     QPointer<IApplicationManager> m_applicationManager;
     QPointer<IPluginManager> m_pluginManager;
     IFicheInfoFactory* m_ficheInfoFactory = nullptr;
-    std::shared_ptr<IFicheInfoDataParser> m_ownParser;
+    std::unique_ptr<IFicheInfoDataParser> m_ownParser;
     IFicheInfoDataParser* m_externalParser = nullptr;
+    // A body the factory made, on no screen: the latest one is kept.
+    std::unique_ptr<IFicheInfo> m_factoryView;
     QPointer<ApplicationTheme> m_applicationTheme;
 };

@@ -70,16 +70,6 @@ void installInfoSheetView(OrvikMobileGP& application)
     });
 }
 
-// Link rows open local files with the application's document launcher.
-void installLinkRow(OrvikMobileGP& application)
-{
-    UIFicheInfoRowWithHTMLLink::setDocLauncher([&application](const QString& file) {
-        if (application.canUseDocLauncher())
-            application.startDocLauncher(file);
-    });
-    QObject::connect(&application, &QObject::destroyed, [] { UIFicheInfoRowWithHTMLLink::setDocLauncher({}); });
-}
-
 // The geocoding manager with its form screen and the validation of the form.
 void installGeocoding(OrvikMobileGP& application)
 {
@@ -136,12 +126,22 @@ void installGeocoding(OrvikMobileGP& application)
     });
 }
 
+// Link rows open local files with the application's document launcher.
+void installLinkRow(OrvikMobileGP& application)
+{
+    UIFicheInfoRowWithHTMLLink::setDocLauncher([&application](const QString& file) {
+        if (application.canUseDocLauncher())
+            application.startDocLauncher(file);
+    });
+    QObject::connect(&application, &QObject::destroyed, [] { UIFicheInfoRowWithHTMLLink::setDocLauncher({}); });
+}
+
 } // namespace
 
 void InfoSheetInstaller::install(OrvikMobileGP& application)
 {
     installFicheInfoManager(application);
     installInfoSheetView(application);
-    installLinkRow(application);
     installGeocoding(application);
+    installLinkRow(application);
 }

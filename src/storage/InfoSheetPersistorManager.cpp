@@ -126,6 +126,12 @@ XmlAnswer InfoSheetPersistorManager::getInfoSheet(const QString& infoName, const
     return syncStore(infoName, isEdition)->getInfoSheet(alphaJ);
 }
 
+XmlAnswer InfoSheetPersistorManager::getOfflineInfoSheet(const QString& infoName, const QString& alphaJ,
+                                                        bool isEdition)
+{
+    return offlineStore(infoName, isEdition)->getInfoSheet(alphaJ);
+}
+
 void InfoSheetPersistorManager::addSelectionInfoSheetPersistor(const QString& tableName, InfoSheetSyncPersistor* store)
 {
     if (store)

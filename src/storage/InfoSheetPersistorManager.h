@@ -35,6 +35,9 @@ public:
     void putInfoSheet(const XmlAnswer& sheet, bool isEdition = false, const QString& alphaJ = QString());
     // Read at once from the work mode's folder.
     XmlAnswer getInfoSheet(const QString& infoName, const QString& alphaJ, bool isEdition = false);
+    // Read at once from the "offline" folder, whatever the work mode and the
+    // connections the pool holds.
+    XmlAnswer getOfflineInfoSheet(const QString& infoName, const QString& alphaJ, bool isEdition = false);
     // From the stores of the downloaded selections, first found first.
     XmlAnswer getSelectionInfoSheet(const QString& infoName, const QString& alphaJ, bool isEdition = false);
     void addSelectionInfoSheetPersistor(const QString& tableName, InfoSheetSyncPersistor* store);

@@ -98,6 +98,31 @@ private slots:
             QCOMPARE(row.labelControl()->text(), label);
     }
 
+    void iconIsLoadedBeforeAShownLabel_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("picto");
+        QTest::addColumn<bool>("icon");
+        QTest::newRow("shown label") << "Nom" << "images/logo.png" << true;
+        QTest::newRow("hidden label") << "_Nom" << "images/logo.png" << false;
+        QTest::newRow("empty picto") << "Nom" << "" << false;
+    }
+    void iconIsLoadedBeforeAShownLabel()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, picto);
+        QFETCH(bool, icon);
+        FieldXml node(field("<TITRE>" + title + "</TITRE><PICTO>" + picto + "</PICTO>", QString(), "Dupont"));
+        UIFicheInfoRowWithTwoLabels row;
+        row.loadXML(node.node());
+        QCOMPARE(row.iconUrl(), picto.isEmpty() ? QString() : UIFicheInfoRowBase::getActualImageURL(picto));
+        QCOMPARE(row.iconControl() != nullptr, icon);
+        if (icon) {
+            QTRY_VERIFY(!row.iconControl()->pixmap().isNull());
+            QCOMPARE(row.iconControl()->pixmap().width(), UIFicheInfoRowBase::ICON_WIDTH);
+        }
+    }
+
     void labelCellFollowsApplicationWidthUntilDisposed()
     {
         FieldXml node(field("<TITRE>Nom</TITRE>", QString(), "Dupont"));

@@ -47,14 +47,13 @@ class TestUIFicheInfoRowComboBox : public QObject {
 private:
     RowWindow m_window;
     FakeServer m_server;
-    RowsSheet m_sheet;
+    QPointer<FicheInfo> m_sheet;
 
     std::shared_ptr<UIFicheInfoRowComboBoxLinked> linkedRow(const QString& name, const QString& filterName,
                                                             const QString& depends, const QString& next,
                                                             const QString& search = FakeLinkedLists::LINKED_SEARCH)
     {
         auto row = std::make_shared<UIFicheInfoRowComboBoxLinked>();
-        row->setOwner(&m_sheet);
         row->setName(name);
         FieldXml node(sheetChoice("", "<VALEUR label=\"Démo-Ville\">DEMO</VALEUR><VALEUR label=\"Voisine\">VOISINE"
                                       "</VALEUR>"));
@@ -90,10 +89,17 @@ private slots:
         m_server.clearRequests();
         m_server.clearFaults();
     }
-    void cleanup()
+    void cleanup() { m_window.tearDown(); }
+
+    // The rows on one sheet, which becomes their owner.
+    void showSheet(const QList<std::shared_ptr<UIFicheInfoRowComboBoxLinked>>& rows)
     {
-        m_sheet.setRows({});
-        m_window.tearDown();
+        QList<UIFicheInfoElementPtr> elements;
+        for (const auto& row : rows)
+            elements.append(row);
+        m_sheet = m_window.showSheet(elements);
+        for (const auto& row : rows)
+            row->setOwner(m_sheet.data());
     }
 
     void currentValueIsMatchedAmongTheEntries_data()
@@ -247,8 +253,7 @@ private slots:
         auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, "LIEUDIT_F");
         // The names in the other order than the rows: the sheet order counts.
         auto lieu = linkedRow("LIEUDIT_F", FakeLinkedLists::LIEUDIT, "SECTION;COMMUNE", QString());
-        m_sheet.setRows({commune, section, lieu});
-        m_window.place(*commune);
+        showSheet({commune, section, lieu});
 
         pick(*commune, 0);
         QTRY_COMPARE(filterRequests().size(), 2);
@@ -312,8 +317,7 @@ private slots:
         auto commune = linkedRow("COMMUNE_F", FakeLinkedLists::COMMUNE, QString(), "SECTION_F");
         auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, "LIEUDIT_F");
         auto lieu = linkedRow("LIEUDIT_F", FakeLinkedLists::LIEUDIT, "COMMUNE;SECTION", QString());
-        m_sheet.setRows({commune, section, lieu});
-        m_window.place(*commune);
+        showSheet({commune, section, lieu});
         m_server.failCommand("GetFilterContent", FakeFault::error(12), 1);
         pick(*commune, 1);
         QTRY_COMPARE(filterRequests().size(), 1);
@@ -329,8 +333,7 @@ private slots:
         auto commune = linkedRow("COMMUNE_F", FakeLinkedLists::COMMUNE, QString(), "SECTION_F");
         auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, "LIEUDIT_F", QString());
         auto lieu = linkedRow("LIEUDIT_F", FakeLinkedLists::LIEUDIT, "COMMUNE", QString());
-        m_sheet.setRows({commune, section, lieu});
-        m_window.place(*commune);
+        showSheet({commune, section, lieu});
         pick(*commune, 0);
         QTRY_VERIFY(!commune->pickList());
         QCoreApplication::processEvents();
@@ -350,15 +353,11 @@ private slots:
     {
         QFETCH(QStringList, nextOfEach);
         QFETCH(int, requests);
-        QList<UIFicheInfoElementPtr> rows;
         QList<std::shared_ptr<UIFicheInfoRowComboBoxLinked>> linked;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
             linked.append(linkedRow("R" + QString::number(i), FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE,
                                     nextOfEach.at(i)));
-            rows.append(linked.last());
-        }
-        m_sheet.setRows(rows);
-        m_window.place(*linked.first());
+        showSheet(linked);
         pick(*linked.first(), 0);
         QTRY_VERIFY(!linked.first()->pickList());
         QTRY_COMPARE(filterRequests().size(), requests);
@@ -371,9 +370,9 @@ private slots:
     {
         auto commune = linkedRow("COMMUNE_F", FakeLinkedLists::COMMUNE, QString(), "SECTION_F");
         auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, QString());
-        m_sheet.setRows({commune, section});
+        showSheet({commune, section});
         section->reloadList();
-        m_sheet.setRows({commune});
+        m_sheet->dataToLoad()->setFicheInfoComps({commune});
         section.reset();
         QTRY_COMPARE(filterRequests().size(), 1);
         QTRY_COMPARE(RequestManager::getInstance()->requestsLeft(), 0);

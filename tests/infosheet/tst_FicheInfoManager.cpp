@@ -1,0 +1,557 @@
+#include "SheetManagerFixture.h"
+
+#include "infosheet/IFicheInfoFactory.h"
+#include "protocol/FormatterFactory.h"
+#include "protocol/IFormatterFactory.h"
+#include "storage/MGESearchResultModel.h"
+#include "storage/ModifGeomEdition.h"
+
+namespace {
+
+QString lastLogLine(const QString& text)
+{
+    const QStringList lines = StorageFixture::logged(text);
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+// The ACTION items before the client-parameters block.
+QString actionBeforeParams(const FakeRequest& request)
+{
+    return request.value(QStringLiteral("ACTION")).section(QStringLiteral("!PARAMXML="), 0, 0);
+}
+
+class BodyFactory : public IFicheInfoFactory {
+public:
+    IFicheInfo* getView(const FicheInfoEvent&) override
+    {
+        ++made;
+        return new SheetBodyDouble();
+    }
+    int made = 0;
+};
+
+} // namespace
+
+class tst_FicheInfoManager : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void onlineSheetIsFetchedParsedCachedAndAnnounced();
+    void getInfoCommandFollowsTheResult_data();
+    void getInfoCommandFollowsTheResult();
+    void requestWithoutComponentGetsOneFromTheFactory();
+    void requestsThatCannotStartLeaveTheBusyState_data();
+    void requestsThatCannotStartLeaveTheBusyState();
+    void joinedAddFormSendsTheJoinAndTakesTheNewId();
+    void savedValuesFollowTheRows();
+    void invalidEntriesAreNeitherSentNorStored();
+    void onlineSaveChangesTheNextSheet();
+    void refusedSaveKeepsTheFormAndTellsTheUser();
+    void savesOfNewRecordsUseAddRecordAlpha();
+    void offlineReadComesFromTheStoreLater();
+    void offlineReadOfAnUncachedSheetTellsTheUser();
+    void hostileLayerNameStaysATableName();
+    void offlineSaveOfAnExistingObjectQueuesOneEditPerSave();
+    void offlineSaveOfAnAddedObject_data();
+    void offlineSaveOfAnAddedObject();
+    void additionOpensTheOfflineModelFormWithItsPendingValues();
+    void mergeWritesPendingValuesIntoTheModel();
+
+private:
+    SheetManagerFixture f;
+};
+
+void tst_FicheInfoManager::onlineSheetIsFetchedParsedCachedAndAnnounced()
+{
+    QList<IFicheInfo*> announced;
+    f.manager->addEventListener(FicheInfoEvent::DATA_RECEIVED, [&](Event& e) {
+        announced << static_cast<FicheInfoEvent&>(e).view();
+    });
+    SheetBodyDouble body;
+    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+    QVERIFY(f.open(body, srm));
+
+    QCOMPARE(f.commandCount("GetInfo"), 1);
+    QCOMPARE(SheetManagerFixture::value(body, "NOM"), QStringLiteral("École Jules Ferry"));
+    QCOMPARE(body.manager, f.manager.get());
+    QCOMPARE(body.result, srm);
+    QVERIFY(body.source.isXml());
+    QVERIFY(!body.adding);
+    QCOMPARE(announced, QList<IFicheInfo*>{&body});
+    QVERIFY(f.parser.proxy);
+
+    // Online answers are kept for viewing offline.
+    f.settleStores();
+    const XmlAnswer cached = f.stores->getInfoSheet(FakeInfoSheets::SCHOOLS, "12");
+    QVERIFY(cached.isXml());
+    QVERIFY(f.stores->getInfoSheet(FakeInfoSheets::SCHOOLS, "12", true).isNull());
+}
+
+void tst_FicheInfoManager::getInfoCommandFollowsTheResult_data()
+{
+    QTest::addColumn<QString>("nameRech");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("fields");
+    QTest::addColumn<bool>("edition");
+    QTest::addColumn<QString>("action");
+
+    const QString head = QStringLiteral("GetInfo!EMPRISE=ALL!OUTPUTSIZE=0@0!");
+    QTest::newRow("sheet name") << QString() << "École" << "" << false << false
+                                << head + "INFONAME=Ecoles!IDENT=12!CHAMPS1=";
+    QTest::newRow("search name, for editing") << "Ecoles" << "École" << "" << false << true
+                                              << head + "SELECT=Ecoles!ALPHAJ=12@!MAJ=yes!CHAMPS1=";
+    QTest::newRow("search fields off keep the keys empty") << QString() << "École" << "Ferry" << false << false
+                                                           << head + "INFONAME=Ecoles!IDENT=12!CHAMPS1=!CHAMPS2=";
+    QTest::newRow("search fields on") << QString() << "École" << "Ferry" << true << false
+                                      << head + "INFONAME=Ecoles!IDENT=12!CHAMPS1=École!CHAMPS2=Ferry";
+    QTest::newRow("absent name is sent empty, never as null") << QString() << QString() << "" << true << false
+                                                              << head + "INFONAME=Ecoles!IDENT=12!CHAMPS1=";
+}
+
+void tst_FicheInfoManager::getInfoCommandFollowsTheResult()
+{
+    QFETCH(QString, nameRech);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, fields);
+    QFETCH(bool, edition);
+    QFETCH(QString, action);
+
+    FormatterFactory::getInstance()->setUseChampsValues(fields);
+    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+    srm->setNameRech(nameRech);
+    srm->setName(name);
+    srm->setValue(value);
+    SheetBodyDouble body;
+    const bool opened = f.open(body, srm, edition);
+    FormatterFactory::getInstance()->setUseChampsValues(false);
+    QVERIFY(opened);
+
+    const FakeRequest request = f.server->commands("GetInfo").last();
+    QCOMPARE(actionBeforeParams(request), action);
+    QCOMPARE(request.value("XSL"), QStringLiteral("null"));
+    QVERIFY(request.value("ACTION").contains("!PARAMXML=<PARAMXML>"));
+    QCOMPARE(body.edition, edition);
+}
+
+void tst_FicheInfoManager::requestWithoutComponentGetsOneFromTheFactory()
+{
+    BodyFactory factory;
+    f.manager->setFicheInfoFactory(&factory);
+    QList<IFicheInfo*> announced;
+    f.manager->addEventListener(FicheInfoEvent::DATA_RECEIVED, [&](Event& e) {
+        announced << static_cast<FicheInfoEvent&>(e).view();
+    });
+
+    // A shown screen takes the request first: the factory is not asked.
+    SheetBodyDouble screenBody;
+    const ListenerId screen = f.manager->addEventListener(
+        FicheInfoEvent::GET_VIEW,
+        [&](Event& e) {
+            auto& request = static_cast<FicheInfoEvent&>(e);
+            e.stopImmediatePropagation();
+            e.stopPropagation();
+            FicheInfoEvent data(FicheInfoEvent::GET_DATA, request.srm(), &screenBody, request.isEdition());
+            f.manager->dispatchEvent(data);
+        },
+        3);
+    f.manager->openInfoSheet(SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), false);
+    QTRY_COMPARE(announced.size(), 1);
+    QCOMPARE(announced.first(), &screenBody);
+    QCOMPARE(factory.made, 0);
+
+    f.manager->removeEventListener(FicheInfoEvent::GET_VIEW, screen);
+    f.manager->openInfoSheet(SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "13"), true);
+    QTRY_COMPARE(announced.size(), 2);
+    QCOMPARE(factory.made, 1);
+    auto* made = dynamic_cast<SheetBodyDouble*>(announced.last());
+    QVERIFY(made && made != &screenBody);
+    QVERIFY(made->edition);
+    QCOMPARE(SheetManagerFixture::value(*made, "NOM"), QStringLiteral("École Victor Hugo"));
+}
+
+void tst_FicheInfoManager::requestsThatCannotStartLeaveTheBusyState_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("withResult");
+    QTest::addColumn<bool>("withBody");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("no object") << FicheInfoEvent::OPEN_INFO << false << true << "Impossible de déterminer le SRM";
+    QTest::newRow("no factory") << FicheInfoEvent::OPEN_INFO << true << false
+                                << "Impossible de récupérer la FicheInfoFactory pour la construction de la view";
+    QTest::newRow("add form without join") << FicheInfoEvent::OPEN_EMPTY_INFO << true << true
+                                           << "Impossible de récupérer les paramètres de jointures";
+}
+
+void tst_FicheInfoManager::requestsThatCannotStartLeaveTheBusyState()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, withResult);
+    QFETCH(bool, withBody);
+    QFETCH(QString, log);
+
+    int releases = 0;
+    RequestManager::getInstance()->addEventListener(RequestManager::RELEASE_APPLICATION,
+                                                    [&releases](Event&) { ++releases; });
+    SheetBodyDouble body;
+    FicheInfoEvent request(type, withResult ? SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "") : nullptr,
+                           withBody ? &body : nullptr, true);
+    f.manager->dispatchEvent(request);
+    QVERIFY(!lastLogLine(log).isEmpty());
+    QCOMPARE(releases, 1);
+    QTest::qWait(50);
+    QCOMPARE(f.commandCount(QString()), 0);
+    QVERIFY(!body.data);
+}
+
+void tst_FicheInfoManager::joinedAddFormSendsTheJoinAndTakesTheNewId()
+{
+    auto join = std::make_shared<UIFicheInfoJoinParameters>();
+    join->joinfield = FakeInfoSheets::CLASS_SCHOOL_FIELD;
+    join->joininfosheet = FakeInfoSheets::CLASSES;
+    join->joinvalue = QStringLiteral("12");
+    SheetBodyDouble opener;
+    join->setOpener(&opener);
+
+    SheetBodyDouble body;
+    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::CLASSES, "");
+    FicheInfoEvent request(FicheInfoEvent::OPEN_EMPTY_INFO, srm, &body, true, join);
+    f.manager->dispatchEvent(request);
+    QTRY_VERIFY(body.data);
+
+    const FakeRequest sent = f.server->commands("GetInfoAddRecordForm").last();
+    QCOMPARE(actionBeforeParams(sent), QStringLiteral("GetInfoAddRecordForm!INFONAME=Classes!JOINFIELD=ID_ECOLE"));
+    QCOMPARE(sent.value("ID_ECOLE"), QStringLiteral("12"));
+    QVERIFY(body.adding);
+    QCOMPARE(body.join, join);
+    QCOMPARE(body.openedFrom, &opener);
+    // The answer names the record the form will create.
+    QCOMPARE(srm->champGeo(), QStringLiteral("3"));
+    QCOMPARE(SheetManagerFixture::value(body, "ID_ECOLE"), QStringLiteral("12"));
+}
+
+void tst_FicheInfoManager::savedValuesFollowTheRows()
+{
+    FicheInfoEvent::PostEditionData saved;
+    f.manager->addEventListener(
+        FicheInfoEvent::GET_EDITION_POSTDATA,
+        [&saved](Event& e) {
+            saved = static_cast<FicheInfoEvent&>(e).postEditionData();
+            e.stopImmediatePropagation();
+        },
+        5);
+    // A read-only row is not checked but its value is saved; a choice saves its data.
+    const QList<UIFicheInfoElementPtr> rows{
+        RowDouble::make("NOM", {QStringLiteral("Jean Zay")}, true, true),
+        RowDouble::make("HORAIRES", {QStringLiteral("8h"), QStringLiteral("17h")}),
+        RowDouble::make("TYPE", {ChoiceEntry::toVariant(ChoiceEntry("P", "Primaire"))}),
+        RowDouble::make("CODE", {QString("")}, false, true),
+        RowDouble::make("VIDE", {QVariant()}),
+    };
+    SheetBodyDouble body;
+    f.manager->validateEntries(rows, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), &body);
+
+    const FicheInfoEvent::PostEditionData expected{
+        {"NOM", "Jean Zay"}, {"HORAIRES", "8h"}, {"HORAIRES", "17h"}, {"TYPE", "P"}, {"CODE", ""},
+        {"UTILISATEUR_SAISIE", "demo"}};
+    QCOMPARE(saved, expected);
+    QCOMPARE(FicheInfoManagerBase::updateFieldsText(saved),
+             QStringLiteral("NOM=Jean Zay__@@__HORAIRES=8h__@@__HORAIRES=17h__@@__TYPE=P__@@__CODE=__@@__"
+                            "UTILISATEUR_SAISIE=demo"));
+}
+
+void tst_FicheInfoManager::invalidEntriesAreNeitherSentNorStored()
+{
+    SheetBodyDouble body;
+    QVERIFY(f.open(body, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), true));
+    SheetManagerFixture::row(body, "NOM")->setValues({QStringLiteral("  ")});
+    for (const QString& mode : {ConnectionPool::ONLINE, ConnectionPool::OFFLINE}) {
+        ConnectionPool::CONNECTION_POOL_TYPE = mode;
+        f.manager->validateEntries(body.data->ficheInfoComps(), body.result, &body);
+    }
+    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
+    QCOMPARE(StorageFixture::loggedCount("Validation échouée"), 2);
+    QVERIFY(!lastLogLine("Les champs suivants sont incorrects:\nNom: ").isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(f.commandCount("Update"), 0);
+    QVERIFY(f.pendingEdits().isEmpty());
+    QCOMPARE(body.reloads, 0);
+}
+
+void tst_FicheInfoManager::onlineSaveChangesTheNextSheet()
+{
+    QList<bool> successes;
+    f.manager->addEventListener(FicheInfoManagerBase::UPDATE_SUCCESS, [&](Event& e) {
+        successes << static_cast<FicheInfoEvent&>(e).isEdition();
+    });
+    SheetBodyDouble body;
+    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+    QVERIFY(f.open(body, srm, true));
+    SheetManagerFixture::row(body, "NOM")->setValues({QStringLiteral("École Jean Zay")});
+    SheetManagerFixture::row(body, "EFFECTIF")->setValues({QStringLiteral("230")});
+    f.manager->validateEntries(body.data->ficheInfoComps(), srm, &body);
+    QTRY_COMPARE(body.reloads, 1);
+    QCOMPARE(successes, QList<bool>{true});
+
+    const FakeRequest update = f.server->commands("Update").last();
+    QCOMPARE(update.value("IDFIELD"), QStringLiteral("12"));
+    QCOMPARE(update.value("INFONAME"), QStringLiteral("Ecoles"));
+    QCOMPARE(update.value("NOM"), QStringLiteral("École Jean Zay"));
+    // The user comes last before the keys every command ends with.
+    QStringList keys;
+    for (const FakeRequest::Pair& pair : update.pairs)
+        keys << pair.first;
+    QCOMPARE(keys.at(keys.indexOf("LOCATION") - 1), QStringLiteral("UTILISATEUR_SAISIE"));
+    QCOMPARE(update.value("UTILISATEUR_SAISIE"), QStringLiteral("demo"));
+
+    SheetBodyDouble again;
+    QVERIFY(f.open(again, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12")));
+    QCOMPARE(SheetManagerFixture::value(again, "NOM"), QStringLiteral("École Jean Zay"));
+    QCOMPARE(SheetManagerFixture::value(again, "EFFECTIF"), QStringLiteral("230"));
+}
+
+void tst_FicheInfoManager::refusedSaveKeepsTheFormAndTellsTheUser()
+{
+    SheetBodyDouble body;
+    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+    QVERIFY(f.open(body, srm, true));
+    const auto rows = body.data;
+    SheetManagerFixture::row(body, "EFFECTIF")->setValues({QStringLiteral("deux cents")});
+    f.manager->validateEntries(rows->ficheInfoComps(), srm, &body);
+    QTRY_VERIFY(!lastLogLine("Edition de fiche info échouée").isEmpty());
+
+    QCOMPARE(body.reloads, 0);
+    QCOMPARE(body.removals, 0);
+    QCOMPARE(body.data, rows);
+    QCOMPARE(SheetManagerFixture::value(body, "EFFECTIF"), QStringLiteral("deux cents"));
+    const QString told = lastLogLine(FicheInfoManagerBase::SAVE_REFUSED_MESSAGE);
+    QVERIFY(told.contains("Valeur illisible pour Effectif"));
+}
+
+void tst_FicheInfoManager::savesOfNewRecordsUseAddRecordAlpha()
+{
+    SheetBodyDouble opener;
+    auto join = std::make_shared<UIFicheInfoJoinParameters>();
+    join->joinfield = FakeInfoSheets::CLASS_SCHOOL_FIELD;
+    join->joininfosheet = FakeInfoSheets::CLASSES;
+    join->joinvalue = QStringLiteral("12");
+    join->setOpener(&opener);
+    SheetBodyDouble body;
+    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::CLASSES, "");
+    FicheInfoEvent request(FicheInfoEvent::OPEN_EMPTY_INFO, srm, &body, true, join);
+    f.manager->dispatchEvent(request);
+    QTRY_VERIFY(body.data);
+
+    SheetManagerFixture::row(body, "NOM_CLASSE")->setValues({QStringLiteral("CM2 C")});
+    srm->setInfoName(body.data->infoName());
+    f.manager->validateEntries(body.data->ficheInfoComps(), srm, &body);
+    // A joined addition reloads its opener and, outside the continue list, leaves for the map.
+    QTRY_COMPARE(body.removals, 1);
+    QCOMPARE(opener.reloads, 1);
+    QVERIFY(!body.adding);
+    QCOMPARE(body.reloads, 0);
+    const FakeRequest add = f.server->commands("AddRecordAlpha").last();
+    QCOMPARE(add.value("ACTION"), QStringLiteral("AddRecordAlpha!INFONAME=Classes"));
+    QCOMPARE(add.value("NOM_CLASSE"), QStringLiteral("CM2 C"));
+    QCOMPARE(f.commandCount("Update"), 0);
+
+    SheetBodyDouble school;
+    QVERIFY(f.open(school, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12")));
+    QVERIFY(school.source.toString().contains("CM2 C"));
+}
+
+void tst_FicheInfoManager::offlineReadComesFromTheStoreLater()
+{
+    // A package downloaded for offline work, and the online cache.
+    f.putSheet(ConnectionPool::OFFLINE, FakeInfoSheets::SCHOOLS, "12", false,
+               [](QString& text) { text.replace("École Jules Ferry", "École du paquet"); });
+    SheetBodyDouble body;
+    QVERIFY(f.open(body, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12")));
+    f.settleStores();
+    const int asked = f.commandCount("GetInfo");
+
+    const QList<std::tuple<bool, QString, QString>> cases{
+        {false, ConnectionPool::ONLINE, QStringLiteral("École Jules Ferry")},
+        {true, ConnectionPool::OFFLINE, QStringLiteral("École du paquet")}};
+    for (const auto& [network, mode, expected] : cases) {
+        RequestManager::IS_ONLINE = network;
+        SheetManagerFixture::switchMode(mode);
+        int releases = 0;
+        const ListenerId id = RequestManager::getInstance()->addEventListener(
+            RequestManager::RELEASE_APPLICATION, [&releases](Event&) { ++releases; });
+        SheetBodyDouble local;
+        local.result = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+        FicheInfoEvent request(FicheInfoEvent::OPEN_INFO, local.result, &local);
+        f.manager->dispatchEvent(request);
+        // Released at once; the sheet follows on a later turn.
+        QCOMPARE(releases, 1);
+        QVERIFY(!local.data);
+        QTRY_VERIFY(local.data);
+        QCOMPARE(SheetManagerFixture::value(local, "NOM"), expected);
+        RequestManager::getInstance()->removeEventListener(RequestManager::RELEASE_APPLICATION, id);
+    }
+    QCOMPARE(f.commandCount("GetInfo"), asked);
+}
+
+void tst_FicheInfoManager::offlineReadOfAnUncachedSheetTellsTheUser()
+{
+    RequestManager::IS_ONLINE = false;
+    SheetBodyDouble body;
+    FicheInfoEvent request(FicheInfoEvent::OPEN_INFO, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "99"),
+                           &body);
+    f.manager->dispatchEvent(request);
+    QTest::qWait(SheetManagerFixture::SHORT_DELAY_MS * 5);
+    QVERIFY(!body.data);
+    QVERIFY(!lastLogLine("Impossible de récupérer la fiche info en offline (fiche info pas dans SQL)").isEmpty());
+    QVERIFY(!lastLogLine(FicheInfoManager::OFFLINE_SHEET_MISSING_MESSAGE).isEmpty());
+    QCOMPARE(f.commandCount("GetInfo"), 0);
+}
+
+void tst_FicheInfoManager::hostileLayerNameStaysATableName()
+{
+    const QString name = QStringLiteral("Ecoles\"; DROP TABLE x; --'");
+    QString text = QString::fromUtf8(FakeInfoSheets().sheetAnswer(FakeInfoSheets::SCHOOLS, "12", false));
+    text.replace("<NAME>Ecoles</NAME>", "<NAME>" + name.toHtmlEscaped() + "</NAME>");
+    SheetBodyDouble body;
+    body.result = SheetManagerFixture::result(name, "12");
+    FicheInfoEvent request(FicheInfoEvent::GET_DATA, body.result, &body);
+    RequestManager::IS_ONLINE = true;
+    f.manager->getDataFromOrvikHandler(XmlAnswer::parseText(text), &request);
+    QVERIFY(body.data);
+    f.settleStores();
+    QVERIFY(f.stores->getInfoSheet(name, "12").isXml());
+    QCOMPARE(StorageFixture::loggedCount("DROP TABLE", DebugMessage::ERROR), 0);
+}
+
+void tst_FicheInfoManager::offlineSaveOfAnExistingObjectQueuesOneEditPerSave()
+{
+    for (const bool isEdition : {false, true})
+        f.putSheet(ConnectionPool::OFFLINE, FakeInfoSheets::SCHOOLS, "12", isEdition);
+
+    RequestManager::IS_ONLINE = false;
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    for (const QString& name : {QStringLiteral("École Jean Zay"), QStringLiteral("École Jean Moulin")}) {
+        SheetBodyDouble form;
+        QVERIFY(f.open(form, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), true));
+        SheetManagerFixture::row(form, "NOM")->setValues({name});
+        form.result->setInfoName(form.data->infoName());
+        f.manager->validateEntries(form.data->ficheInfoComps(), form.result, &form);
+        // The consultation copy changed: the store reloads the form once written.
+        QTRY_COMPARE(form.reloads, 1);
+    }
+    QVERIFY(!lastLogLine(FicheInfoManagerBase::OFFLINE_SAVED_MESSAGE).isEmpty());
+    QCOMPARE(f.commandCount("Update"), 0);
+
+    // Still there for a client started again.
+    f.openStores();
+    const QList<ModifGeomEditionPtr> queued = f.pendingEdits();
+    QCOMPARE(queued.size(), 2);
+    for (const ModifGeomEditionPtr& pending : queued) {
+        QCOMPARE(pending->alphaJ(), QStringLiteral("12"));
+        QCOMPARE(pending->deleted(), QStringLiteral("12"));
+        QCOMPARE(pending->infoName(), FakeInfoSheets::SCHOOLS);
+        QVERIFY(pending->updateFields().endsWith("__@@__UTILISATEUR_SAISIE=demo"));
+        QVERIFY(pending->date().isValid());
+    }
+    QVERIFY(queued.last()->updateFields().startsWith("NOM=École Jean Moulin__@@__"));
+    SheetBodyDouble reread;
+    QVERIFY(f.open(reread, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12")));
+    QCOMPARE(SheetManagerFixture::value(reread, "NOM"), QStringLiteral("École Jean Moulin"));
+}
+
+void tst_FicheInfoManager::offlineSaveOfAnAddedObject_data()
+{
+    QTest::addColumn<bool>("pendingAddition");
+    QTest::newRow("the addition's pending edit takes the values") << true;
+    QTest::newRow("no pending edit: one is made with the values") << false;
+}
+
+void tst_FicheInfoManager::offlineSaveOfAnAddedObject()
+{
+    QFETCH(bool, pendingAddition);
+    const QString hash = QStringLiteral("a1b2");
+    if (pendingAddition) {
+        auto added = std::make_shared<ModifGeomEdition>();
+        added->setLayerName(FakeInfoSheets::PARCELS);
+        added->setAdded(QStringLiteral("POLYGON((0 0,1 0,1 1,0 0))"));
+        added->setAdditionHash(hash);
+        f.edits->getModifGeomEditionPersistor()->addMGE({added});
+        QCOMPARE(f.pendingEdits().size(), 1);
+    }
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    RequestManager::IS_ONLINE = false;
+    SheetBodyDouble form;
+    form.adding = true;
+    form.result = SheetManagerFixture::result(FakeInfoSheets::PARCELS,
+                                              FicheInfoManagerBase::ID_ADDITION_PREFIX + hash);
+    const QList<UIFicheInfoElementPtr> rows{RowDouble::make("NUMERO", {QStringLiteral("AB 103")})};
+    f.manager->validateEntries(rows, form.result, &form);
+    // Back to the map at once, before the queue answers.
+    QCOMPARE(form.removals, 1);
+    QCOMPARE(form.reloads, 0);
+
+    QList<ModifGeomEditionPtr> queued;
+    QTRY_VERIFY((queued = f.pendingEdits()).size() == 1
+                && queued.first()->updateFields() == "NUMERO=AB 103__@@__UTILISATEUR_SAISIE=demo");
+    const ModifGeomEditionPtr& pending = queued.first();
+    QCOMPARE(pending->alphaJ(), form.result->champGeo());
+    QCOMPARE(pending->additionHash(), hash);
+    QCOMPARE(pending->infoName(), FakeInfoSheets::PARCELS);
+    QCOMPARE(pending->added().isEmpty(), !pendingAddition);
+}
+
+void tst_FicheInfoManager::additionOpensTheOfflineModelFormWithItsPendingValues()
+{
+    // The downloaded package keeps an empty model form per sheet in the offline folder.
+    f.putSheet(ConnectionPool::OFFLINE, FakeInfoSheets::PARCELS, FicheInfoManager::MODEL_EMPTY_ADD, true);
+    // The online copies are open already when the addition is tapped.
+    QVERIFY(f.stores->getInfoSheet(FakeInfoSheets::PARCELS, "1", true).isNull());
+
+    auto mge = std::make_shared<ModifGeomEdition>();
+    mge->setUpdateFields(QStringLiteral("NUMERO=AB 104__@@__SURFACE="));
+    auto srm = std::make_shared<MGESearchResultModel>(mge);
+    srm->setInfoName(FakeInfoSheets::PARCELS);
+    srm->setChampGeo(FicheInfoManagerBase::ID_ADDITION_PREFIX + "c3d4");
+    SheetBodyDouble body;
+    QVERIFY(f.open(body, srm, true));
+    QVERIFY(body.adding);
+    QCOMPARE(SheetManagerFixture::value(body, "NUMERO"), QStringLiteral("AB 104"));
+    QCOMPARE(SheetManagerFixture::value(body, "SURFACE"), QString(""));
+    QCOMPARE(ConnectionPool::CONNECTION_POOL_TYPE, ConnectionPool::ONLINE);
+    QCOMPARE(f.commandCount("GetInfo"), 0);
+}
+
+void tst_FicheInfoManager::mergeWritesPendingValuesIntoTheModel()
+{
+    const XmlAnswer model = XmlAnswer::parseText(
+        "<R><INFO>"
+        "<VALEUR_INFO><NAME>A</NAME><COL_VALEUR><VAL type=\"value\" editable=\"true\">0</VAL></COL_VALEUR></VALEUR_INFO>"
+        "<VALEUR_INFO><NAME>B</NAME><COL_VALEUR><VAL>b</VAL></COL_VALEUR></VALEUR_INFO>"
+        "<VALEUR_INFO><NAME>C</NAME><COL_VALEUR><VAL>c</VAL></COL_VALEUR></VALEUR_INFO>"
+        "<VALEUR_INFO><NAME>D</NAME><COL_VALEUR><VAL type=\"filter\"><FILTER/></VAL></COL_VALEUR></VALEUR_INFO>"
+        "<VALEUR_INFO><NAME>E</NAME><COL_VALEUR/></VALEUR_INFO>"
+        "</INFO></R>");
+    ModifGeomEdition edit;
+    edit.setUpdateFields("A=1__@@__B=__@@__C=x=y__@@__D=P__@@__E=e__@@__A=2");
+    const XmlAnswer merged = FicheInfoManager::mergeUpdateFieldsWithXML(&edit, model);
+    QCOMPARE(merged.toString(),
+             QStringLiteral("<R><INFO>"
+                            "<VALEUR_INFO><NAME>A</NAME><COL_VALEUR><VAL type=\"value\" editable=\"true\">2</VAL>"
+                            "</COL_VALEUR></VALEUR_INFO>"
+                            "<VALEUR_INFO><NAME>B</NAME><COL_VALEUR><VAL>b</VAL></COL_VALEUR></VALEUR_INFO>"
+                            "<VALEUR_INFO><NAME>C</NAME><COL_VALEUR><VAL>x=y</VAL></COL_VALEUR></VALEUR_INFO>"
+                            "<VALEUR_INFO><NAME>D</NAME><COL_VALEUR><VAL type=\"filter\"><FILTER/><CUR_VAL>P</CUR_VAL>"
+                            "</VAL></COL_VALEUR></VALEUR_INFO>"
+                            "<VALEUR_INFO><NAME>E</NAME><COL_VALEUR/></VALEUR_INFO>"
+                            "</INFO></R>"));
+    ModifGeomEdition empty;
+    QCOMPARE(FicheInfoManager::mergeUpdateFieldsWithXML(&empty, model).toString(), model.toString());
+    QVERIFY(FicheInfoManager::mergeUpdateFieldsWithXML(&edit, XmlAnswer()).isNull());
+}
+
+QTEST_MAIN(tst_FicheInfoManager)
+#include "tst_FicheInfoManager.moc"
