@@ -1,6 +1,9 @@
 #include "LoggedLines.h"
 #include "SheetScreenDoubles.h"
 
+#include "../app/ShellTestSupport.h"
+#include "infosheet/InfoSheetInstaller.h"
+
 #include "infosheet/FicheInfo.h"
 #include "infosheet/FicheInfoEvent.h"
 #include "infosheet/UIFicheInfoRowWithHTMLLink.h"
@@ -77,6 +80,7 @@ private slots:
     void fileWithBlankIsOpenedThroughOneCopy();
     void fileOutsideDocumentsIsNotFound_data();
     void fileOutsideDocumentsIsNotFound();
+    void installedClientOpensFilesWithItsDocumentLauncher();
 
 private:
     void load(const QString& link);
@@ -270,6 +274,14 @@ void tst_UIFicheInfoRowWithHTMLLink::confirmationAnswerDecides()
     SimpleConfirmPopUp* popUp = confirmation();
     QVERIFY(popUp);
     QPointer<SimpleConfirmPopUp> guard(popUp);
+    // Centred over the application, and again after it turns.
+    const auto centred = [&] {
+        const QPoint offset = popUp->geometry().center() - popUp->parentWidget()->rect().center();
+        return qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1;
+    };
+    QVERIFY(centred());
+    m_window->resize(800, 480);
+    QTRY_VERIFY(centred());
     (confirmed ? popUp->leftButton() : popUp->rightButton())->click();
     QCOMPARE(m_device->browsed, confirmed ? QStringList{link} : QStringList{});
     QTRY_VERIFY(!guard);
@@ -340,6 +352,19 @@ void tst_UIFicheInfoRowWithHTMLLink::fileOutsideDocumentsIsNotFound()
     tap();
     QVERIFY(m_device->viewed.isEmpty());
     QCOMPARE(toast(), "Fichier '" + path + "' non trouvé");
+}
+
+void tst_UIFicheInfoRowWithHTMLLink::installedClientOpensFilesWithItsDocumentLauncher()
+{
+    ShellFixture shell;
+    shell.setUp();
+    InfoSheetInstaller::install(*shell.app);
+    const QString documents = QDir(StorageEnvironment::documentsRoot()).canonicalPath();
+    writeFile(documents + "/plan.pdf");
+    load("file://plan.pdf");
+    tap();
+    QCOMPARE(m_device->browsed, QStringList{QUrl::fromLocalFile(documents + "/plan.pdf").toString()});
+    shell.tearDown();
 }
 
 QTEST_MAIN(tst_UIFicheInfoRowWithHTMLLink)
