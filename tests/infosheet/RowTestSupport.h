@@ -12,8 +12,10 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/IPopUpHost.h"
 #include "protocol/OverlayPopUpHost.h"
+#include "protocol/ServerConfig.h"
 
 #include <QBoxLayout>
+#include <QFile>
 #include <QWidget>
 #include <QtTest>
 
@@ -114,6 +116,19 @@ struct RowWindow {
         QCoreApplication::processEvents();
     }
 };
+
+// The image proxy of the server answers every image with the sample's logo;
+// the client's proxy path leads there.
+inline const QString IMAGE_PROXY_PATH = QStringLiteral("/cgi-bin/imageproxy.pl");
+inline bool serveImageProxy(FakeServer& server)
+{
+    QFile logo(FakeServer::sampleRoot() + "/demo/images/logo.png");
+    if (!logo.open(QIODevice::ReadOnly))
+        return false;
+    server.setFile(IMAGE_PROXY_PATH, logo.readAll(), "image/png");
+    ServerConfig::FULL_PROXY_PATH = server.baseUrl().toString().chopped(1) + ServerConfig::DEFAULT_PROXY_URL;
+    return true;
+}
 
 // Whether the log holds a line with this text.
 inline bool logHolds(const QString& text)

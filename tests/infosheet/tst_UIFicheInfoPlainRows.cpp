@@ -584,12 +584,9 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, shown);
-        QFile logo(FakeServer::sampleRoot() + "/demo/images/logo.png");
-        QVERIFY(logo.open(QIODevice::ReadOnly));
-        m_server.setFile("/cgi-bin/imageproxy.pl", logo.readAll(), "image/png");
+        QVERIFY(serveImageProxy(m_server));
         if (!shown)
-            m_server.failPath("/cgi-bin/imageproxy.pl", FakeFault::status(404), 1);
-        ServerConfig::FULL_PROXY_PATH = m_server.baseUrl().toString().chopped(1) + ServerConfig::DEFAULT_PROXY_URL;
+            m_server.failPath(IMAGE_PROXY_PATH, FakeFault::status(404), 1);
         FieldXml node(QStringLiteral("<VALEUR_INFO><TITRE>Photo</TITRE><COL_VALEUR><VAL/><IMAGE>%1</IMAGE>"
                                      "</COL_VALEUR></VALEUR_INFO>").arg(path));
         UIFicheInfoRowWithImage row;
@@ -604,7 +601,7 @@ private slots:
         QVERIFY(row.imageControl()->height() <= UIFicheInfoRowWithImage::MAX_HEIGHT);
         const QList<FakeRequest> gets = m_server.requests();
         QVERIFY(std::any_of(gets.begin(), gets.end(), [&path](const FakeRequest& r) {
-            return r.path == "/cgi-bin/imageproxy.pl" && r.query == "url=" + path;
+            return r.path == IMAGE_PROXY_PATH && r.query == "url=" + path;
         }));
         row.setValues({"autre.png"});
         QCOMPARE(row.getValues(), QVariantList{"autre.png"});

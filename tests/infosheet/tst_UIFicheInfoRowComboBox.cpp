@@ -2,6 +2,7 @@
 
 #include "FakeLinkedLists.h"
 #include "infosheet/ChoiceEntry.h"
+#include "infosheet/FicheInfoDataParserBase.h"
 #include "infosheet/InputValidator.h"
 #include "infosheet/UIFicheInfoRowComboBoxLinked.h"
 #include "protocol/BasicButton.h"
@@ -279,6 +280,45 @@ private slots:
         QCOMPARE(writtenItem(section->currentItem()), QStringLiteral("AB=Section AB"));
         QCOMPARE(writtenItem(lieu->currentItem()), QStringLiteral("DEMO-AB-1=Le Bourg"));
         QCOMPARE(written(section->entries()), (QStringList{"AB=Section AB", "AC=Section AC"}));
+    }
+
+    void linkedListsOfAParsedSheetReloadFromTheServer()
+    {
+        const auto list = [](const QString& name, const QString& current, const QString& valeurs) {
+            return valeurInfo("<NAME>" + name + "</NAME><TABLEFROM>_orvikinfo_</TABLEFROM><TITRE>" + name + "</TITRE>",
+                              " type=\"filter\" fieldType=\"string\" editable=\"true\"",
+                              "<CUR_VAL>" + current + "</CUR_VAL><FILTER><CHOIX>" + valeurs + "</CHOIX></FILTER>");
+        };
+        const QString ref = QStringLiteral("<ref id=\"%1\" type=\"LINKED_COMBO\" searchName=\"%2\" filterName=\"%1\" "
+                                           "filterDepends=\"%3\" nextLinked=\"%4\"/>");
+        const QString search = FakeLinkedLists::LINKED_SEARCH;
+        const XmlAnswer answer = XmlAnswer::parseText(
+            "<ORVIK><COUCHE><NAME>Parcelles</NAME></COUCHE><INFO><IDENT>7</IDENT><presentation><ct type=\"tab\">"
+            "<ct type=\"fieldset\">" + ref.arg("COMMUNE", search, "", "SECTION") + ref.arg("SECTION", search, "COMMUNE", "LIEUDIT")
+            + ref.arg("LIEUDIT", search, "SECTION;COMMUNE", "") + "</ct></ct></presentation>"
+            + list("COMMUNE", "VOISINE", "<VALEUR label=\"Démo-Ville\">DEMO</VALEUR><VALEUR label=\"Voisine\">VOISINE</VALEUR>")
+            + list("SECTION", "ZA", "<VALEUR label=\"Section ZA\">ZA</VALEUR>")
+            + list("LIEUDIT", "", "") + "</INFO></ORVIK>");
+        auto* sheet = new FicheInfo();
+        m_window.add(sheet);
+        sheet->setIsEdition(true);
+        FicheInfoDataParserBase parser;
+        const FicheInfoDataBasePtr data = parser.parseXML(answer.root(), sheet, true);
+        QVERIFY(data);
+        sheet->setDataToLoad(data);
+        sheet->show();
+        QCOMPARE(data->ficheInfoComps().size(), 3);
+        auto* commune = dynamic_cast<UIFicheInfoRowComboBoxLinked*>(data->ficheInfoComps().at(0).get());
+        auto* lieu = dynamic_cast<UIFicheInfoRowComboBoxLinked*>(data->ficheInfoComps().at(2).get());
+        QVERIFY(commune && lieu);
+        QCOMPARE(lieu->filterDepends, QStringLiteral("SECTION;COMMUNE"));
+        QTRY_VERIFY(commune->button()->isVisible());
+
+        pick(*commune, 0);
+        QTRY_COMPARE(written(lieu->entries()), (QStringList{"DEMO-AB-1=Le Bourg", "DEMO-AB-2"}));
+        QCOMPARE(filterRequests().size(), 2);
+        QCOMPARE(filterRequests().at(1).value("COMMUNE"), QStringLiteral("DEMO"));
+        QCOMPARE(filterRequests().at(1).value("SECTION"), QStringLiteral("AB"));
     }
 
     void reloadAnswerIsReadIntoTheList_data()

@@ -11,7 +11,6 @@
 #include "infosheet/UIFicheInfoRowWithTwoLabels.h"
 #include "protocol/ServerConfig.h"
 
-#include <QFile>
 
 namespace {
 QString sheetField(const QString& name, const QString& title, const QString& valAttributes, const QString& value,
@@ -34,10 +33,7 @@ private slots:
     {
         QVERIFY(m_server.listen());
         openTestSession(m_server);
-        QFile logo(FakeServer::sampleRoot() + "/demo/images/logo.png");
-        QVERIFY(logo.open(QIODevice::ReadOnly));
-        m_server.setFile("/cgi-bin/imageproxy.pl", logo.readAll(), "image/png");
-        ServerConfig::FULL_PROXY_PATH = m_server.baseUrl().toString().chopped(1) + ServerConfig::DEFAULT_PROXY_URL;
+        QVERIFY(serveImageProxy(m_server));
         m_window.setUp();
     }
     void cleanupTestCase()
