@@ -11,6 +11,7 @@
 #include "infosheet/FicheInfoFactory.h"
 #include "infosheet/FicheInfoManager.h"
 #include "infosheet/InfoSheetView.h"
+#include "infosheet/UIFicheInfoRowWithHTMLLink.h"
 #include "map/InfoBubbleManager.h"
 #include "protocol/DebugLogger.h"
 
@@ -59,10 +60,21 @@ void installInfoSheetView(OrvikMobileGP& application)
     });
 }
 
+// Link rows open local files with the application's document launcher.
+void installLinkRow(OrvikMobileGP& application)
+{
+    UIFicheInfoRowWithHTMLLink::setDocLauncher([&application](const QString& file) {
+        if (application.canUseDocLauncher())
+            application.startDocLauncher(file);
+    });
+    QObject::connect(&application, &QObject::destroyed, [] { UIFicheInfoRowWithHTMLLink::setDocLauncher({}); });
+}
+
 } // namespace
 
 void InfoSheetInstaller::install(OrvikMobileGP& application)
 {
     installFicheInfoManager(application);
     installInfoSheetView(application);
+    installLinkRow(application);
 }

@@ -1,11 +1,14 @@
 #include "SheetBodyDouble.h"
+#include "ElementClasses.h"
 
 #include "app/AbstractPlugin.h"
+#include "app/IFicheInfoManager.h"
 #include "app/PluginManagerBase.h"
 #include "infosheet/FicheInfoDataParserBase.h"
 #include "infosheet/IMultimediaPlugin.h"
 #include "infosheet/IUIFicheInfoJoinComponent.h"
 #include "infosheet/IUIFicheInfoProxy.h"
+#include "infosheet/UIFicheInfoRowWithImage.h"
 #include "infosheet/UIFicheInfoTypes.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/XMLUtils.h"
@@ -207,6 +210,67 @@ private slots:
         const QString type = FicheInfoDataParserBase::getFicheInfoType(field, isEdition);
         QCOMPARE(type, expected);
         QCOMPARE(type.isNull(), expected.isNull());
+    }
+
+    // A parcel sheet of the sample: own fields of every kind, a joined table
+    // with records, one of its fields presented on its own.
+    void sheetElementsInDocumentOrder_data()
+    {
+        QTest::addColumn<bool>("isEdition");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("viewing") << false
+                                 << QStringList{"Label:NOM",        "Label:SURFACE",    "Label:DATE_VISITE",
+                                                "CheckBox:VISITEE", "Label:ESSENCE",    "Image:PHOTO",
+                                                "HTMLLink:FICHE",   "TableJoin:Interventions",       "Label:TYPE_INT"};
+        QTest::newRow("editing") << true
+                                 << QStringList{"TextInput:NOM",   "TextInput:SURFACE", "DateInput:DATE_VISITE",
+                                                "CheckBox:VISITEE", "ComboBox:ESSENCE", "Label:PHOTO",
+                                                "Label:FICHE",     "TableJoin:Interventions",        "Label:TYPE_INT"};
+    }
+    void sheetElementsInDocumentOrder()
+    {
+        QFETCH(bool, isEdition);
+        QFETCH(QStringList, expected);
+        FicheInfoDataParserBase::hooks().clear();
+        const XmlAnswer answer = answerOf(
+            QStringLiteral("<IDENT>P-12</IDENT><CAN_UPDATE>1</CAN_UPDATE>"
+                           "<presentation><title>Parcelle</title><ct type=\"tab\"><ct type=\"fieldset\">"
+                           "<ref id=\"TYPE_INT\" source=\"Interventions\"/></ct></ct></presentation>"
+                           "<JOINPARAMETERS>%1</JOINPARAMETERS>")
+                    .arg(itemJoin("Interventions", "false")) +
+            ownField("NOM", "type=\"value\" fieldType=\"string\" editable=\"true\" required=\"true\"") +
+            ownField("SURFACE", "type=\"value\" fieldType=\"double\" editable=\"true\"") +
+            ownField("DATE_VISITE", "type=\"value\" fieldType=\"date\" editable=\"true\"") +
+            ownField("VISITEE", "type=\"value\" fieldType=\"boolean\" editable=\"true\"") +
+            QStringLiteral("<VALEUR_INFO><NAME>ESSENCE</NAME><TABLEFROM>_orvikinfo_</TABLEFROM><TITRE>Essence</TITRE>"
+                           "<COL_VALEUR><VAL type=\"filter\" fieldType=\"string\" editable=\"true\"><CUR_VAL>1</CUR_VAL>"
+                           "<FILTER><CHOIX><VALEUR display=\"Chêne\">1</VALEUR><VALEUR display=\"Hêtre\">2</VALEUR>"
+                           "</CHOIX></FILTER></VAL></COL_VALEUR></VALEUR_INFO>") +
+            ownField("PHOTO", "type=\"value\" fieldType=\"string\"", "<IMAGE>photos/p12.jpg</IMAGE>") +
+            ownField("FICHE", "type=\"value\" fieldType=\"string\"", "<LINK>https://exemple.org/p12</LINK>") +
+            QStringLiteral("<VALEUR_IDENT><TABLEFROM>Interventions</TABLEFROM><VAL>31</VAL><VAL>32</VAL></VALEUR_IDENT>") +
+            joinedField("DATE_INT", "Interventions") + joinedField("TYPE_INT", "Interventions"));
+        FicheInfoDataParserBase parser;
+        parser.setUseProxy(true);
+        const FicheInfoDataBasePtr data = parser.parseXML(answer.root(), &m_owner, isEdition);
+        QVERIFY(data);
+
+        QStringList made;
+        for (const UIFicheInfoElementPtr& element : data->ficheInfoComps()) {
+            made << describeElement(*element);
+            QCOMPARE(element->getOwner(), &m_owner);
+        }
+        QCOMPARE(made, expected);
+
+        auto* first = dynamic_cast<IUIFicheInfoRow*>(data->ficheInfoComps().at(0).get());
+        QVERIFY(first);
+        QCOMPARE(first->getLabel(), QStringLiteral("NOM"));
+        if (!isEdition) {
+            auto* image = dynamic_cast<UIFicheInfoRowWithImage*>(data->ficheInfoComps().at(5).get());
+            QVERIFY(image);
+            QVERIFY(image->useProxy());
+        }
+        QVERIFY(data->ficheInfoLayout());
     }
 
     void answerWithoutInfoGivesNoSheet()

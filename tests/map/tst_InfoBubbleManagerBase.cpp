@@ -1,4 +1,5 @@
 #include "../app/AppTestSupport.h"
+#include "../app/SheetBodyDouble.h"
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
 #include "MapTestSession.h"
@@ -22,43 +23,6 @@
 #include <QtTest>
 
 namespace {
-
-class SheetDouble : public IFicheInfo {
-public:
-    void setVisible(bool v) override { visible = v; }
-    void setIncludeInLayout(bool include) override { inLayout = include; }
-    // The rest of the sheet body plays no part in the bubbles.
-    QWidget* asWidget() override { return nullptr; }
-    QString getMapSize() const override { return QStringLiteral("0@0"); }
-    const QMetaObject* getClass() const override { return nullptr; }
-    std::shared_ptr<IFicheInfoData> dataToLoad() const override { return nullptr; }
-    void setDataToLoad(const std::shared_ptr<IFicheInfoData>&) override {}
-    const XmlAnswer& sourceXML() const override { return source; }
-    void setSourceXML(const XmlAnswer&) override {}
-    IFicheInfoManager* ficheInfoManager() const override { return nullptr; }
-    QWidget* exportBox() const override { return nullptr; }
-    QWidget* controlBarInfoComponent() const override { return nullptr; }
-    QWidget* mainContentComponent() const override { return nullptr; }
-    void setFicheInfoManager(IFicheInfoManager*) override {}
-    SearchResultModelPtr srm() const override { return nullptr; }
-    void setSrm(const SearchResultModelPtr&) override {}
-    bool isEdition() const override { return false; }
-    void setIsEdition(bool) override {}
-    bool isPopUp() const override { return true; }
-    bool isForAdding() const override { return false; }
-    void setIsForAdding(bool) override {}
-    IFicheInfo* opener() const override { return nullptr; }
-    void setOpener(IFicheInfo*) override {}
-    void reload() override {}
-    std::function<void()> onEditionSuccess() const override { return {}; }
-    std::function<void()> onEditionFailure() const override { return {}; }
-    void removeMe(Event*) override {}
-    std::shared_ptr<UIFicheInfoJoinParameters> joinParams() const override { return nullptr; }
-    void setJoinParams(const std::shared_ptr<UIFicheInfoJoinParameters>&) override {}
-    XmlAnswer source;
-    bool visible = true;
-    bool inLayout = true;
-};
 
 class FicheInfoManagerDouble : public IFicheInfoManager {
 public:
@@ -490,7 +454,7 @@ void tst_InfoBubbleManagerBase::sheetRequestFillsOrHidesTheSheet()
 {
     FicheInfoManagerDouble sheets;
     m_manager->setFicheInfoManager(&sheets);
-    SheetDouble sheet;
+    SheetBodyDouble sheet;
     m_factory->sheet = &sheet;
     int openedEvents = 0;
     m_manager->addEventListener(InfoBubbleEvent::BUBBLE_OPENED, [&](Event&) { ++openedEvents; });
