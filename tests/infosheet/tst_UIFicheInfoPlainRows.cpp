@@ -449,7 +449,7 @@ private slots:
         CapabilitiesConfig::userPositionXFieldStatic = QStringLiteral("POS_X");
         CapabilitiesConfig::userPositionYFieldStatic = QStringLiteral("POS_Y");
         CapabilitiesConfig::userPositionHourFieldStatic = QStringLiteral("HEURE");
-        FixedGeolocation geolocation;
+        GeolocationDouble geolocation;
         if (hasPosition)
             geolocation.position = QPointF(651234.5, 6861000.25);
         UIFicheInfoRowBase::setGeolocationManager(&geolocation);
