@@ -2,6 +2,7 @@
 
 #include "app/IFicheInfoManager.h"
 #include "protocol/RequestFormatter.h"
+#include "storage/InfoSheetPersistorManager.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,7 +26,7 @@ class FicheInfoManagerBase : public IFicheInfoManager {
     Q_OBJECT
 public:
     // Separates the saved values (name "=" value) of a sheet.
-    static inline const QString UPDATE_FIELDS_SEPARATOR = QStringLiteral("__@@__");
+    static inline const QString& UPDATE_FIELDS_SEPARATOR = InfoSheetPersistorManager::UPDATE_FIELDS_SEPARATOR;
     // The saved value naming the user, always last.
     static inline const QString USER_FIELD = QStringLiteral("UTILISATEUR_SAISIE");
     static inline const QString SELECTION_PREFIX = QStringLiteral("selection_");

@@ -460,19 +460,8 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml(searchAnswer(QStringLiteral("Ecoles"), QStringLiteral("Ecoles"),
                                 {resultItem("12", "École Jules Ferry", "1 rue de l'Église", x, y)}));
     }));
-    const auto sheet = session([](const FakeRequest& request) {
-        const QHash<QString, QString> items = actionItems(request);
-        QString ident = items.value("IDENT");
-        if (ident.isEmpty())
-            ident = items.value("ALPHAJ").section(QLatin1Char('@'), 0, 0);
-        QByteArray data = withServerUrl(sampleAnswer("GetInfo.xml"), request);
-        return FakeResponse{200, data.replace("@IDENT@", escaped(ident.isEmpty() ? QStringLiteral("-1") : ident))};
-    });
-    server.setHandler("GetInfo", sheet);
-    server.setHandler("GetInfoAddRecordForm", sheet);
-    server.setHandler("GetGeocodeInfo", sheet);
     const std::shared_ptr<FakeEditableLayer> editableLayer = installEditableLayer(server, session);
-    for (const char* word : {"GetGeometryModification", "Geocode", "AddRecordAlpha", "Update", "Cotation",
+    for (const char* word : {"GetGeometryModification", "Geocode", "Cotation",
                                 "GetFieldInfo", "BuildStatistique", "BuildTableauBord", "OrderLegend",
                                 "ManageAuthenticationMember", "ClearSelection", "SelectTool", "ManageLayerSelection",
                                 "ManageAdminToken", "GetExportModelList", "DecodeBase64"})

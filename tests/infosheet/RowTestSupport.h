@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../layers/TestSession.h"
+#include "../map/MapViewDoubles.h"
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
 
@@ -8,7 +9,6 @@
 #include "infosheet/FicheInfo.h"
 #include "infosheet/FicheInfoDataBase.h"
 #include "infosheet/UIFicheInfoRowBase.h"
-#include "map/IGeolocationManager.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/IPopUpHost.h"
 #include "protocol/OverlayPopUpHost.h"
@@ -45,15 +45,6 @@ inline QString valeurInfo(const QString& inner, const QString& valAttributes = Q
     return QStringLiteral("<VALEUR_INFO>%1<COL_VALEUR><VAL%2>%3</VAL>%4</COL_VALEUR></VALEUR_INFO>")
         .arg(inner, valAttributes, valContent, columnMore);
 }
-
-// A position source that gives what the test sets.
-class FixedGeolocation : public IGeolocationManager {
-public:
-    bool isSupported() const override { return true; }
-    void getGeolocation() override {}
-    std::optional<QPointF> latestPosition() const override { return position; }
-    std::optional<QPointF> position;
-};
 
 // A phone-sized window with the pop-up host installed, and a column where
 // rows are placed the way a sheet places them.

@@ -6,7 +6,7 @@
 
 #include "../layers/TestSession.h"
 #include "../storage/StorageTestSupport.h"
-#include "SheetBodyDouble.h"
+#include "../app/SheetBodyDouble.h"
 
 #include "FakeCommandAnswers.h"
 #include "FakeInfoSheets.h"
@@ -193,6 +193,23 @@ public:
         FicheInfoEvent event(FicheInfoEvent::OPEN_INFO, srm, &body, isEdition);
         manager->dispatchEvent(event);
         return QTest::qWaitFor([&body] { return bool(body.data); }, 5000);
+    }
+
+    // The add form of a class of school 12, opened from the school's sheet.
+    std::pair<SearchResultModelPtr, UIFicheInfoJoinParametersPtr> openClassAddForm(SheetBodyDouble& body,
+                                                                                    SheetBodyDouble& opener)
+    {
+        auto join = std::make_shared<UIFicheInfoJoinParameters>();
+        join->joinfield = FakeInfoSheets::CLASS_SCHOOL_FIELD;
+        join->joininfosheet = FakeInfoSheets::CLASSES;
+        join->joinvalue = QStringLiteral("12");
+        join->setOpener(&opener);
+        const SearchResultModelPtr srm = result(FakeInfoSheets::CLASSES, "");
+        FicheInfoEvent request(FicheInfoEvent::OPEN_EMPTY_INFO, srm, &body, true, join);
+        manager->dispatchEvent(request);
+        if (!QTest::qWaitFor([&body] { return bool(body.data); }, 5000))
+            qWarning("add form not loaded");
+        return {srm, join};
     }
 
     // The row of that name in the body's sheet.

@@ -4,6 +4,7 @@
 #include "infosheet/IFicheInfoFactory.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/IFormatterFactory.h"
+#include "storage/InfoSheetSyncPersistor.h"
 #include "storage/MGESearchResultModel.h"
 #include "storage/ModifGeomEdition.h"
 
@@ -53,6 +54,7 @@ private slots:
     void savesOfNewRecordsUseAddRecordAlpha();
     void offlineReadComesFromTheStoreLater();
     void offlineReadOfAnUncachedSheetTellsTheUser();
+    void selectionSheetComesFromTheSelectionStoresAndIsCached();
     void hostileLayerNameStaysATableName();
     void offlineSaveOfAnExistingObjectQueuesOneEditPerSave();
     void offlineSaveOfAnAddedObject_data();
@@ -213,18 +215,10 @@ void tst_FicheInfoManager::requestsThatCannotStartLeaveTheBusyState()
 
 void tst_FicheInfoManager::joinedAddFormSendsTheJoinAndTakesTheNewId()
 {
-    auto join = std::make_shared<UIFicheInfoJoinParameters>();
-    join->joinfield = FakeInfoSheets::CLASS_SCHOOL_FIELD;
-    join->joininfosheet = FakeInfoSheets::CLASSES;
-    join->joinvalue = QStringLiteral("12");
     SheetBodyDouble opener;
-    join->setOpener(&opener);
-
     SheetBodyDouble body;
-    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::CLASSES, "");
-    FicheInfoEvent request(FicheInfoEvent::OPEN_EMPTY_INFO, srm, &body, true, join);
-    f.manager->dispatchEvent(request);
-    QTRY_VERIFY(body.data);
+    const auto [srm, join] = f.openClassAddForm(body, opener);
+    QVERIFY(body.data);
 
     const FakeRequest sent = f.server->commands("GetInfoAddRecordForm").last();
     QCOMPARE(actionBeforeParams(sent), QStringLiteral("GetInfoAddRecordForm!INFONAME=Classes!JOINFIELD=ID_ECOLE"));
@@ -338,16 +332,9 @@ void tst_FicheInfoManager::refusedSaveKeepsTheFormAndTellsTheUser()
 void tst_FicheInfoManager::savesOfNewRecordsUseAddRecordAlpha()
 {
     SheetBodyDouble opener;
-    auto join = std::make_shared<UIFicheInfoJoinParameters>();
-    join->joinfield = FakeInfoSheets::CLASS_SCHOOL_FIELD;
-    join->joininfosheet = FakeInfoSheets::CLASSES;
-    join->joinvalue = QStringLiteral("12");
-    join->setOpener(&opener);
     SheetBodyDouble body;
-    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::CLASSES, "");
-    FicheInfoEvent request(FicheInfoEvent::OPEN_EMPTY_INFO, srm, &body, true, join);
-    f.manager->dispatchEvent(request);
-    QTRY_VERIFY(body.data);
+    const SearchResultModelPtr srm = f.openClassAddForm(body, opener).first;
+    QVERIFY(body.data);
 
     SheetManagerFixture::row(body, "NOM_CLASSE")->setValues({QStringLiteral("CM2 C")});
     srm->setInfoName(body.data->infoName());
@@ -412,6 +399,29 @@ void tst_FicheInfoManager::offlineReadOfAnUncachedSheetTellsTheUser()
     QVERIFY(!lastLogLine("Impossible de récupérer la fiche info en offline (fiche info pas dans SQL)").isEmpty());
     QVERIFY(!lastLogLine(FicheInfoManager::OFFLINE_SHEET_MISSING_MESSAGE).isEmpty());
     QCOMPARE(f.commandCount("GetInfo"), 0);
+}
+
+void tst_FicheInfoManager::selectionSheetComesFromTheSelectionStoresAndIsCached()
+{
+    // A downloaded selection keeps its sheets in a store of its own.
+    QString text = QString::fromUtf8(FakeInfoSheets().sheetAnswer(FakeInfoSheets::SCHOOLS, "13", false));
+    text.replace("École Victor Hugo", "École de la sélection").replace("'", "''");
+    const QString file = f.storage.docs + "/sheets/offline/selectioninfosheet_ecoles.sqlite";
+    QDir().mkpath(QFileInfo(file).path());
+    QVERIFY(StorageFixture::exec(file, {"CREATE TABLE Ecoles (alphaj TEXT PRIMARY KEY, xml XML, date DATETIME)",
+                                        "INSERT INTO Ecoles VALUES('13', '" + text + "', '')"}));
+    InfoSheetSyncPersistor selection(FakeInfoSheets::SCHOOLS, QStringLiteral("selectioninfosheet_ecoles"));
+    f.stores->addSelectionInfoSheetPersistor(FakeInfoSheets::SCHOOLS, &selection);
+
+    SheetBodyDouble body;
+    const SearchResultModelPtr srm = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "13");
+    srm->setNameRech(QStringLiteral("selection_ecoles"));
+    QVERIFY(f.open(body, srm));
+    QCOMPARE(SheetManagerFixture::value(body, "NOM"), QStringLiteral("École de la sélection"));
+    QCOMPARE(f.commandCount("GetInfo"), 0);
+    // Read while online: kept in the online store as well.
+    f.settleStores();
+    QVERIFY(f.stores->getInfoSheet(FakeInfoSheets::SCHOOLS, "13").isXml());
 }
 
 void tst_FicheInfoManager::hostileLayerNameStaysATableName()

@@ -1,5 +1,5 @@
 #include "../app/ShellTestSupport.h"
-#include "SheetBodyDouble.h"
+#include "../app/SheetBodyDouble.h"
 
 #include "app/ActionEvent.h"
 #include "app/MobileConstants.h"

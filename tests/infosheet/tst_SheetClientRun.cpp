@@ -1,0 +1,172 @@
+#include "../map/SampleClientRunTest.h"
+
+#include "app/LoadingOverlay.h"
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
+#include "infosheet/FicheInfo.h"
+#include "infosheet/FicheInfoEvent.h"
+#include "infosheet/FicheInfoManager.h"
+#include "infosheet/IFicheInfoData.h"
+#include "infosheet/IUIFicheInfoRow.h"
+#include "infosheet/InfoSheetInstaller.h"
+#include "infosheet/InfoSheetView.h"
+#include "infosheet/ChoiceEntry.h"
+#include "storage/ConnectionPool.h"
+#include "storage/InfoSheetPersistorManager.h"
+#include "storage/ModifGeomEditionPersistor.h"
+#include "storage/ModifGeomPersistorManager.h"
+
+#include "FakeInfoSheets.h"
+
+#include <QLineEdit>
+
+// The running client with the sample application: the sheet screen of a
+// school shows the server's sheet, which is edited, validated and saved
+// online, or saved into the stores while working offline.
+class tst_SheetClientRun : public SampleClientRunTest {
+    Q_OBJECT
+
+    InfoSheetView* screen() const
+    {
+        return qobject_cast<InfoSheetView*>(m_run->app->viewNavigator()->activeView());
+    }
+    FicheInfo* body() const { return screen() ? screen()->ficheInfo() : nullptr; }
+    IFicheInfoManager* sheets() const { return m_run->app->ficheInfoManager; }
+
+    IUIFicheInfoRow* row(const QString& name) const
+    {
+        if (!body() || !body()->dataToLoad())
+            return nullptr;
+        for (const UIFicheInfoElementPtr& element : body()->dataToLoad()->ficheInfoComps())
+            if (element->getName() == name)
+                return dynamic_cast<IUIFicheInfoRow*>(element.get());
+        return nullptr;
+    }
+    QString shown(const QString& name) const
+    {
+        IUIFicheInfoRow* found = row(name);
+        return found && !found->getValues().isEmpty() ? ChoiceEntry::postedValue(found->getValues().first())
+                                                      : QString();
+    }
+
+    // The sheet screen of a school, as a tap on its bubble opens it.
+    bool openSchool(const QString& id)
+    {
+        auto srm = std::make_shared<SearchResultModel>();
+        srm->setInfoName(FakeInfoSheets::SCHOOLS);
+        srm->setChampGeo(id);
+        srm->setDisplay1(QStringLiteral("École"));
+        NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::INFOSHEET_VIEW, QVariant::fromValue(srm));
+        m_run->app->navigator()->dispatchEvent(go);
+        return MapClientRun::waitFor([this] { return row("NOM") && !m_run->app->isLoading(); });
+    }
+    // The edit button's request, then the validate button's.
+    bool edit()
+    {
+        const auto before = body()->dataToLoad();
+        FicheInfoEvent open(FicheInfoEvent::OPEN_INFO, body()->srm(), body(), true);
+        sheets()->dispatchEvent(open);
+        return MapClientRun::waitFor([this, before] {
+            return body()->dataToLoad() != before && body()->isEdition() && !m_run->app->isLoading();
+        });
+    }
+    void type(const QString& name, const QString& text)
+    {
+        IUIFicheInfoRow* found = row(name);
+        QVERIFY(found && found->getGridItem2());
+        auto* field = found->getGridItem2()->findChild<QLineEdit*>();
+        QVERIFY(field);
+        field->setText(text);
+    }
+    void validate()
+    {
+        body()->srm()->setInfoName(body()->dataToLoad()->infoName());
+        sheets()->validateEntries(body()->dataToLoad()->ficheInfoComps(), body()->srm(), body());
+    }
+
+private slots:
+    void init()
+    {
+        ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
+        LoadingOverlay::FADE_DURATION = 0;
+        setUpRun(false);
+        runToMap();
+        InfoSheetInstaller::install(*m_run->app);
+        static_cast<FicheInfoManager*>(sheets())->setLocalReadDelay(10);
+    }
+    void cleanup()
+    {
+        tearDownRun();
+        ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
+        LoadingOverlay::FADE_DURATION = LoadingOverlay::DEFAULT_FADE_DURATION;
+    }
+
+    void aSchoolSheetIsShownEditedAndSavedOnline()
+    {
+        QVERIFY(openSchool("12"));
+        QCOMPARE(shown("NOM"), QStringLiteral("École Jules Ferry"));
+        QVERIFY(!body()->isEdition());
+        QCOMPARE(m_server->commands("GetInfo").last().value("ACTION").section("!PARAMXML", 0, 0),
+                 QStringLiteral("GetInfo!EMPRISE=ALL!OUTPUTSIZE=0@0!INFONAME=Ecoles!IDENT=12!CHAMPS1="));
+
+        QVERIFY(edit());
+        QVERIFY(row("NOM")->getIsEditable());
+        type("NOM", QStringLiteral("École Jean Zay"));
+        validate();
+        // Saved, then shown again for viewing with the server's new value.
+        QVERIFY(MapClientRun::waitFor(
+            [this] { return !body()->isEdition() && shown("NOM") == QStringLiteral("École Jean Zay"); }));
+        QCOMPARE(m_server->commands("Update").size(), 1);
+        QCOMPARE(m_server->commands("Update").last().value("NOM"), QStringLiteral("École Jean Zay"));
+    }
+
+    void aRequiredFieldLeftEmptyStaysInTheForm()
+    {
+        QVERIFY(openSchool("13"));
+        QVERIFY(edit());
+        type("NOM", QStringLiteral(" "));
+        validate();
+        QTest::qWait(50);
+        QVERIFY(body()->isEdition());
+        QVERIFY(m_server->commands("Update").isEmpty());
+    }
+
+    void offlineTheSavedSheetStaysInTheStoresAndTheQueue()
+    {
+        // Offline work reads the package the client downloaded.
+        ConnectionPool::getInstance()->switchAsyncConnectionsToMode(ConnectionPool::OFFLINE);
+        QVERIFY(MapClientRun::waitFor([] { return !ConnectionPool::getInstance()->isSwitching(); }));
+        InfoSheetPersistorManager* stores = m_run->app->infoSheetPersistorManager;
+        for (const bool isEdition : {false, true})
+            stores->putInfoSheet(
+                XmlAnswer::parseText(FakeInfoSheets().sheetAnswer(FakeInfoSheets::SCHOOLS, "12", isEdition)),
+                isEdition);
+        QVERIFY(MapClientRun::waitFor([stores] {
+            return stores->getInfoSheet(FakeInfoSheets::SCHOOLS, "12").isXml()
+                   && stores->getInfoSheet(FakeInfoSheets::SCHOOLS, "12", true).isXml();
+        }));
+
+        QVERIFY(openSchool("12"));
+        QVERIFY(edit());
+        type("NOM", QStringLiteral("École hors ligne"));
+        validate();
+        QVERIFY(MapClientRun::waitFor(
+            [this] { return !body()->isEdition() && shown("NOM") == QStringLiteral("École hors ligne"); }));
+        QVERIFY(m_server->commands("Update").isEmpty());
+
+        QList<ModifGeomEditionPtr> queued;
+        bool read = false;
+        m_run->app->modifGeomPersistorManager->getModifGeomEditionPersistor()->loadMGEs(
+            [&](const QList<ModifGeomEditionPtr>& all) {
+                queued = all;
+                read = true;
+            });
+        QVERIFY(MapClientRun::waitFor([&read] { return read; }));
+        QCOMPARE(queued.size(), 1);
+        QCOMPARE(queued.first()->alphaJ(), QStringLiteral("12"));
+        QVERIFY(queued.first()->updateFields().contains("NOM=École hors ligne__@@__"));
+    }
+};
+
+QTEST_MAIN(tst_SheetClientRun)
+#include "tst_SheetClientRun.moc"
