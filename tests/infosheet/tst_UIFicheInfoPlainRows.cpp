@@ -280,7 +280,15 @@ private slots:
         UIFicheInfoRowWithTwoLabels row;
         row.loadXML(node.node());
         QVERIFY(row.richText());
-        QCOMPARE(row.richText()->minimumHeight(), 120);
+        m_window.place(row);
+        m_window.window->resize(RowWindow::WIDTH + 100, RowWindow::HEIGHT);
+        QTRY_COMPARE(row.richText()->width(), row.getGridItem2()->width());
+        QVERIFY(row.getGridItem2()->height() >= 120);
+        // Loading a text without heights gives the room back.
+        FieldXml plain(field("<TITRE>Note</TITRE>", QString(), "court"));
+        row.loadXML(plain.node());
+        QCOMPARE(row.getGridItem2()->minimumHeight(), 0);
+        row.loadXML(node.node());
         QVERIFY(row.richText()->toHtml().contains("http://srv/cgi-bin/imageproxy.pl?url=http%3A%2F%2Failleurs.fr%2Fa.png"));
         const QString prepared = UIFicheInfoRowWithTwoLabels::prepareRichText(html);
         QVERIFY(prepared.contains("target=\"_blank\" href="));

@@ -406,6 +406,20 @@ private slots:
         QCOMPARE(filterRequests().size(), requests);
     }
 
+    void reloadAnswerAfterItsSheetIsGoneLeavesTheSheetAlone()
+    {
+        auto commune = linkedRow("COMMUNE_F", FakeLinkedLists::COMMUNE, QString(), "SECTION_F");
+        auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, "COMMUNE_F");
+        showSheet({commune, section});
+        const FicheInfoDataPtr data = m_sheet->dataToLoad();
+        section->reloadList();
+        delete m_sheet.data();
+        QVERIFY(!section->getOwner());
+        QTRY_COMPARE(written(section->entries()), QStringList{});
+        QTRY_COMPARE(RequestManager::getInstance()->requestsLeft(), 0);
+        QCOMPARE(filterRequests().size(), 1);
+    }
+
     void reloadAnswerForARowGoneIsDropped()
     {
         auto commune = linkedRow("COMMUNE_F", FakeLinkedLists::COMMUNE, QString(), "SECTION_F");
