@@ -188,24 +188,28 @@ XmlAnswer FicheInfoManager::mergeUpdateFieldsWithXML(const ModifGeomEdition* edi
     return model;
 }
 
+bool FicheInfoManager::canStoreOffline() const
+{
+    if (pendingEdits())
+        return true;
+    DebugLogger::error(QStringLiteral("Aucune file des modifications en attente: modification hors-ligne non enregistrée"),
+                       this, QStringLiteral("canStoreOffline"));
+    VyAlert::error(OFFLINE_NOT_SAVED_MESSAGE);
+    return false;
+}
+
 bool FicheInfoManager::storeOfflinePostData(const QString& infoName, const QString& hash, const QString& alphaJ,
                                             const QString& updateFields, std::function<void()> callback,
                                             const QString& ident)
 {
-    const QString method = QStringLiteral("storeOfflinePostData");
     ModifGeomEditionPersistor* edits = pendingEdits();
-    if (!edits) {
-        DebugLogger::error(QStringLiteral("Aucune file des modifications en attente: modification hors-ligne perdue"),
-                           this, method);
+    if (!edits)
         return false;
-    }
     if (!hash.isNull() && !hash.contains(GeocodingManagerBase::ID_ADDITION_PREFIX_MULTIMEDIA_DB_PART)) {
         QPointer<FicheInfoManager> self(this);
-        // A read before the queue is open finds nothing: it would split the addition in two.
-        whenReady(edits, [=] {
-        edits->loadMGEByHash(hash, [self, edits = QPointer<ModifGeomEditionPersistor>(edits), hash, alphaJ,
-                                    updateFields, infoName](const ModifGeomEditionPtr& found) {
-            if (!edits)
+        QPointer<ModifGeomEditionPersistor> queue(edits);
+        const auto write = [self, queue, hash, alphaJ, updateFields, infoName](const ModifGeomEditionPtr& found) {
+            if (!queue)
                 return;
             ModifGeomEditionPtr edit = found;
             if (!edit) {
@@ -220,8 +224,12 @@ bool FicheInfoManager::storeOfflinePostData(const QString& infoName, const QStri
             edit->setAlphaJ(alphaJ);
             edit->setUpdateFields(updateFields);
             edit->setInfoName(infoName);
-            edits->addMGE({edit});
-        });
+            queue->addMGE({edit});
+        };
+        // A read before the queue has opened finds nothing: it would split the addition in two.
+        whenReady(edits, [queue, hash, write] {
+            if (queue)
+                queue->loadMGEByHash(hash, write);
         });
         return false;
     }

@@ -23,6 +23,11 @@ public:
     static inline const QString OFFLINE_SHEET_MISSING_MESSAGE
         = QStringLiteral("Fiche d'information non disponible en mode hors-ligne");
 
+    // Offline, without a pending-edit queue to hold the values.
+    static inline const QString OFFLINE_NOT_SAVED_MESSAGE
+        = QStringLiteral("La modification n'a pas pu être enregistrée hors-ligne : la file des envois en attente "
+                         "n'est pas disponible. Vos saisies sont conservées.");
+
     explicit FicheInfoManager(QObject* parent = nullptr);
     ~FicheInfoManager() override;
 
@@ -48,6 +53,7 @@ public:
 protected:
     void getDataFromOrvik(FicheInfoEvent& event) override;
     void registerInfoSheet(const XmlAnswer& sheet, bool isEdition) override;
+    bool canStoreOffline() const override;
     bool storeOfflinePostData(const QString& infoName, const QString& hash, const QString& alphaJ,
                               const QString& updateFields, std::function<void()> callback,
                               const QString& ident) override;

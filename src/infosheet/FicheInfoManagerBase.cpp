@@ -134,9 +134,8 @@ void FicheInfoManagerBase::openInfoSheet(const SearchResultModelPtr& result, boo
     dispatchEvent(event);
 }
 
-void FicheInfoManagerBase::openInfoHandler(Event& event)
+void FicheInfoManagerBase::openInfoHandler(FicheInfoEvent& request)
 {
-    auto& request = static_cast<FicheInfoEvent&>(event);
     if (!request.srm()) {
         DebugLogger::error(NO_SRM_LOG, this, QStringLiteral("openInfoHandler"));
         releaseApplication();
@@ -145,16 +144,15 @@ void FicheInfoManagerBase::openInfoHandler(Event& event)
     dispatchOn(this, request.view() ? FicheInfoEvent::GET_DATA : FicheInfoEvent::GET_VIEW, request);
 }
 
-void FicheInfoManagerBase::openEmptyInfoHandler(Event& event)
+void FicheInfoManagerBase::openEmptyInfoHandler(FicheInfoEvent& request)
 {
     DebugLogger::info(QStringLiteral("Ouverture d'une fiche info vide (pour ajout)..."), this,
                       QStringLiteral("openEmptyInfoHandler"));
-    openInfoHandler(event);
+    openInfoHandler(request);
 }
 
-void FicheInfoManagerBase::getViewHandler(Event& event)
+void FicheInfoManagerBase::getViewHandler(FicheInfoEvent& request)
 {
-    auto& request = static_cast<FicheInfoEvent&>(event);
     const QString method = QStringLiteral("getViewHandler");
     if (!m_ficheInfoFactory) {
         DebugLogger::error(QStringLiteral("Impossible de récupérer la FicheInfoFactory pour la construction de la view"),
@@ -176,9 +174,8 @@ void FicheInfoManagerBase::getViewHandler(Event& event)
     dispatchOn(this, FicheInfoEvent::GET_DATA, request);
 }
 
-void FicheInfoManagerBase::getDataHandler(Event& event)
+void FicheInfoManagerBase::getDataHandler(FicheInfoEvent& request)
 {
-    auto& request = static_cast<FicheInfoEvent&>(event);
     if (!request.srm()) {
         DebugLogger::error(NO_SRM_LOG, this, QStringLiteral("getDataHandler"));
         releaseApplication();
@@ -349,9 +346,8 @@ QString FicheInfoManagerBase::updateFieldsText(const FicheInfoEvent::PostEdition
     return pieces.join(UPDATE_FIELDS_SEPARATOR);
 }
 
-void FicheInfoManagerBase::getEditionPostDataHandler(Event& event)
+void FicheInfoManagerBase::getEditionPostDataHandler(FicheInfoEvent& request)
 {
-    auto& request = static_cast<FicheInfoEvent&>(event);
     if (!request.srm()) {
         DebugLogger::error(NO_SRM_LOG, this, QStringLiteral("getEditionPostDataHandler"));
         return;
@@ -443,6 +439,8 @@ void FicheInfoManagerBase::validateEntriesHandler(const XmlAnswer& answer, IFich
 
 void FicheInfoManagerBase::offlineSave(FicheInfoEvent& event, const QString& infoName, const QString& ident)
 {
+    if (!canStoreOffline())
+        return;
     const QString alphaJ = event.srm()->champGeo();
     const QString hash = additionHash(alphaJ);
     const QString updateFields = updateFieldsText(event.postEditionData());
@@ -473,10 +471,9 @@ bool FicheInfoManagerBase::removeSRM(const SearchResultModelPtr&, std::function<
     return false;
 }
 
-void FicheInfoManagerBase::exportHandler(Event& event, void (FicheInfoManagerBase::*exporter)(FicheInfoEvent&),
+void FicheInfoManagerBase::exportHandler(FicheInfoEvent& request, void (FicheInfoManagerBase::*exporter)(FicheInfoEvent&),
                                          const QString& method)
 {
-    auto& request = static_cast<FicheInfoEvent&>(event);
     if (!request.srm()) {
         DebugLogger::error(NO_SRM_LOG, this, method);
         return;
@@ -484,19 +481,19 @@ void FicheInfoManagerBase::exportHandler(Event& event, void (FicheInfoManagerBas
     (this->*exporter)(request);
 }
 
-void FicheInfoManagerBase::getPDFHandler(Event& event)
+void FicheInfoManagerBase::getPDFHandler(FicheInfoEvent& request)
 {
-    exportHandler(event, &FicheInfoManagerBase::getPDFExport, QStringLiteral("getPDFHandler"));
+    exportHandler(request, &FicheInfoManagerBase::getPDFExport, QStringLiteral("getPDFHandler"));
 }
 
-void FicheInfoManagerBase::getWordHandler(Event& event)
+void FicheInfoManagerBase::getWordHandler(FicheInfoEvent& request)
 {
-    exportHandler(event, &FicheInfoManagerBase::getWordExport, QStringLiteral("getWordHandler"));
+    exportHandler(request, &FicheInfoManagerBase::getWordExport, QStringLiteral("getWordHandler"));
 }
 
-void FicheInfoManagerBase::getHtmlHandler(Event& event)
+void FicheInfoManagerBase::getHtmlHandler(FicheInfoEvent& request)
 {
-    exportHandler(event, &FicheInfoManagerBase::getHtmlExport, QStringLiteral("getHtmlHandler"));
+    exportHandler(request, &FicheInfoManagerBase::getHtmlExport, QStringLiteral("getHtmlHandler"));
 }
 
 void FicheInfoManagerBase::getPDFExport(FicheInfoEvent&) {}

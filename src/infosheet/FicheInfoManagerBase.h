@@ -98,6 +98,8 @@ protected:
     virtual void getDataFromOrvik(FicheInfoEvent& event);
     // Caches an answer; nothing here.
     virtual void registerInfoSheet(const XmlAnswer& sheet, bool isEdition);
+    // False when an offline save would be lost: the user is told and the form stays.
+    virtual bool canStoreOffline() const { return true; }
     // Stores an offline save; true when the store runs `callback` itself.
     // Nothing is stored here.
     virtual bool storeOfflinePostData(const QString& infoName, const QString& hash, const QString& alphaJ,
@@ -111,15 +113,15 @@ protected:
     void handOnLater(const XmlAnswer& sheet, const FicheInfoEvent& event, int delayMs);
 
 private:
-    void openInfoHandler(Event& event);
-    void openEmptyInfoHandler(Event& event);
-    void getViewHandler(Event& event);
-    void getDataHandler(Event& event);
-    void getPDFHandler(Event& event);
-    void getWordHandler(Event& event);
-    void getHtmlHandler(Event& event);
-    void getEditionPostDataHandler(Event& event);
-    void exportHandler(Event& event, void (FicheInfoManagerBase::*exporter)(FicheInfoEvent&), const QString& method);
+    void openInfoHandler(FicheInfoEvent& event);
+    void openEmptyInfoHandler(FicheInfoEvent& event);
+    void getViewHandler(FicheInfoEvent& event);
+    void getDataHandler(FicheInfoEvent& event);
+    void getPDFHandler(FicheInfoEvent& event);
+    void getWordHandler(FicheInfoEvent& event);
+    void getHtmlHandler(FicheInfoEvent& event);
+    void getEditionPostDataHandler(FicheInfoEvent& event);
+    void exportHandler(FicheInfoEvent& event, void (FicheInfoManagerBase::*exporter)(FicheInfoEvent&), const QString& method);
     void offlineSave(FicheInfoEvent& event, const QString& infoName, const QString& ident);
     bool continuesAfterJoinedAddition(const QString& infoName) const;
     // A pop-up body of the view's class for a view that is not one itself.

@@ -57,6 +57,7 @@ private slots:
     void selectionSheetComesFromTheSelectionStoresAndIsCached();
     void hostileLayerNameStaysATableName();
     void offlineSaveOfAnExistingObjectQueuesOneEditPerSave();
+    void offlineSaveWithoutAQueueNeverSaysSaved();
     void offlineSaveOfAnAddedObject_data();
     void offlineSaveOfAnAddedObject();
     void additionOpensTheOfflineModelFormWithItsPendingValues();
@@ -474,6 +475,21 @@ void tst_FicheInfoManager::offlineSaveOfAnExistingObjectQueuesOneEditPerSave()
     SheetBodyDouble reread;
     QVERIFY(f.open(reread, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12")));
     QCOMPARE(SheetManagerFixture::value(reread, "NOM"), QStringLiteral("École Jean Moulin"));
+}
+
+void tst_FicheInfoManager::offlineSaveWithoutAQueueNeverSaysSaved()
+{
+    f.manager->setModifGeomPersistorManager(nullptr);
+    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
+    SheetBodyDouble form;
+    form.result = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+    f.manager->validateEntries({RowDouble::make("NOM", {QStringLiteral("École Jean Zay")})}, form.result, &form);
+    QTest::qWait(SheetManagerFixture::SHORT_DELAY_MS * 3);
+    QVERIFY(lastLogLine(FicheInfoManagerBase::OFFLINE_SAVED_SHORT_MESSAGE).isEmpty());
+    QVERIFY(!lastLogLine(FicheInfoManager::OFFLINE_NOT_SAVED_MESSAGE).isEmpty());
+    // The form stays with what the user typed.
+    QCOMPARE(form.reloads, 0);
+    QCOMPARE(form.removals, 0);
 }
 
 void tst_FicheInfoManager::offlineSaveOfAnAddedObject_data()
