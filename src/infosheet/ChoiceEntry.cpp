@@ -1,5 +1,19 @@
 #include "infosheet/ChoiceEntry.h"
 
+namespace {
+
+// A text as it is, the given part of an entry, null for nothing.
+QString textOf(const QVariant& value, QString ChoiceEntry::*part)
+{
+    if (ChoiceEntry::isEntry(value))
+        return value.value<ChoiceEntry>().*part;
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toString();
+}
+
+} // namespace
+
 bool ChoiceEntry::isEntry(const QVariant& value)
 {
     return value.metaType() == QMetaType::fromType<ChoiceEntry>();
@@ -7,18 +21,10 @@ bool ChoiceEntry::isEntry(const QVariant& value)
 
 QString ChoiceEntry::postedValue(const QVariant& value)
 {
-    if (isEntry(value))
-        return value.value<ChoiceEntry>().data;
-    if (!value.isValid() || value.isNull())
-        return QString();
-    return value.toString();
+    return textOf(value, &ChoiceEntry::data);
 }
 
 QString ChoiceEntry::shownText(const QVariant& value)
 {
-    if (isEntry(value))
-        return value.value<ChoiceEntry>().label;
-    if (!value.isValid() || value.isNull())
-        return QString();
-    return value.toString();
+    return textOf(value, &ChoiceEntry::label);
 }

@@ -1,4 +1,4 @@
-#include "../app/SheetBodyDouble.h"
+#include "SheetBodyDouble.h"
 
 #include "infosheet/FicheInfoEvent.h"
 #include "protocol/EventDispatcher.h"

@@ -1,4 +1,4 @@
-#include "../app/SheetBodyDouble.h"
+#include "SheetBodyDouble.h"
 #include "ElementClasses.h"
 
 #include "infosheet/UIFicheInfoFactory.h"
