@@ -8,8 +8,3 @@ bool CustomStringValidator::isEmptyValue(const QVariant& value) const
 {
     return ChoiceEntry::postedValue(value).trimmed().isEmpty();
 }
-
-QString CustomStringValidator::checkValue(const QVariant& value) const
-{
-    return StringValidator::checkValue(ChoiceEntry::postedValue(value));
-}

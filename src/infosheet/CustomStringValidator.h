@@ -12,5 +12,4 @@ public:
 
 protected:
     bool isEmptyValue(const QVariant& value) const override;
-    QString checkValue(const QVariant& value) const override;
 };

@@ -1,11 +1,6 @@
 #include "infosheet/DateValidator.h"
 
 namespace {
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 bool isLeapYear(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

@@ -12,28 +12,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-QPushButton* barButton(const QString& icon, const QString& name)
-{
-    auto* button = new QPushButton;
-    button->setObjectName(name);
-    button->setIcon(MapViewIcons::icon(icon));
-    const int side = MapViewIcons::currentSize();
-    button->setIconSize(QSize(side, side));
-    button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-}
-
 GeocodingView::GeocodingView(QWidget* parent)
     : View(parent)
     , m_ficheInfo(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_ficheInfo))
-    , m_cancelButton(barButton(QStringLiteral("cancel"), QStringLiteral("cancelButton")))
-    , m_validButton(barButton(QStringLiteral("checkmark"), QStringLiteral("validButton")))
+    , m_cancelButton(MapViewIcons::iconButton(QStringLiteral("cancel"), QStringLiteral("cancelButton"), this))
+    , m_validButton(MapViewIcons::iconButton(QStringLiteral("checkmark"), QStringLiteral("validButton"), this))
 {
     setTitle(TITLE);
     m_ficheInfo->setObjectName(QStringLiteral("ficheInfo"));

@@ -177,6 +177,9 @@ void InfoSheetView::creationComplete()
         object = record.value(DATA_SRM).value<SearchResultModelPtr>();
     }
     setSrm(object);
+    // The sheet's own title replaces it once the sheet is there.
+    if (object)
+        setTitle(object->infoName());
     if (object && navigator()) {
         ActionEvent open(ActionEvent::EXECUTE_ACTION, MobileConstants::GET_INFO_SHEET, QVariant::fromValue(object),
                          m_context);

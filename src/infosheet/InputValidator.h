@@ -41,6 +41,8 @@ public:
     Result validateValue(const QVariant& value) const;
 
 protected:
+    // Only 0 to 9 count as digits in typed numbers and dates.
+    static bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
     // Blank text counts as empty: a required field needs a real entry.
     virtual bool isEmptyValue(const QVariant& value) const;
     // The message of the first rule the non-empty value breaks, or a null text.

@@ -1,20 +1,6 @@
 #include "infosheet/NumberValidator.h"
 
-namespace {
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool allDigits(QStringView text)
-{
-    for (QChar c : text) {
-        if (!isAsciiDigit(c))
-            return false;
-    }
-    return true;
-}
-}
+#include <algorithm>
 
 NumberValidator::NumberValidator(QObject* parent) : InputValidator(parent) {}
 
@@ -57,7 +43,7 @@ QString NumberValidator::checkValue(const QVariant& value) const
         const QStringView fraction = integerPart.mid(at + decimal.size());
         integerPart = integerPart.left(at);
         // Thousands groups belong to the whole part only.
-        if (!allDigits(fraction))
+        if (!std::all_of(fraction.begin(), fraction.end(), isAsciiDigit))
             return INVALID_CHAR_ERROR;
     }
     if (thousands.isEmpty() || !integerPart.contains(thousands))

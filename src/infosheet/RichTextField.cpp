@@ -3,6 +3,7 @@
 #include "infosheet/UIFicheInfoLinkOpener.h"
 
 #include "protocol/ImageLoader.h"
+#include "protocol/LoaderEvent.h"
 #include "protocol/RequestFormatter.h"
 #include "protocol/ServerConfig.h"
 #include "protocol/StringUtils.h"
@@ -72,8 +73,18 @@ void RichTextField::loadNextImage()
 {
     if (m_pending.isEmpty())
         return;
-    if (!m_loader)
+    if (!m_loader) {
         m_loader = new ImageLoader(this);
+        // A failed image shows nothing and is not asked for again.
+        for (const QString& failure : {LoaderEvent::IO_ERROR_EVENT, LoaderEvent::SECURITY_ERROR_EVENT}) {
+            m_loader->addEventListener(failure, this, [this](Event&) {
+                if (m_pending.isEmpty())
+                    return;
+                m_images.insert(m_pending.takeFirst(), QImage());
+                loadNextImage();
+            });
+        }
+    }
     const QString source = m_pending.first();
     m_loader->load(source, [this, source](const QImage& image) {
         m_images.insert(source, image);

@@ -1,5 +1,6 @@
 #include "infosheet/UIFicheInfoRowBase.h"
 
+#include "app/IFicheInfo.h"
 #include "infosheet/InputValidator.h"
 #include "infosheet/ValidatorType.h"
 #include "protocol/FormatterFactory.h"
@@ -87,6 +88,7 @@ void UIFicheInfoRowBase::clearRow()
     delete m_gridItem1.data();
     if (!m_gridItem2)
         m_gridItem2 = newValueCell();
+    m_gridItem2->setMinimumHeight(0);
     while (QLayoutItem* item = valueLayout()->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -101,6 +103,18 @@ void UIFicheInfoRowBase::dispose()
     m_listening = false;
     if (IPopUpHost* host = IPopUpHost::current())
         host->hostEvents().removeEventListener(HostResizeEvent::RESIZE, this, &UIFicheInfoRowBase::onHostResize);
+}
+
+IFicheInfo* UIFicheInfoRowBase::getOwner() const
+{
+    return m_ownerHasWidget && !m_ownerWidget ? nullptr : m_owner;
+}
+
+void UIFicheInfoRowBase::setOwner(IFicheInfo* owner)
+{
+    m_owner = owner;
+    m_ownerWidget = owner ? owner->asWidget() : nullptr;
+    m_ownerHasWidget = m_ownerWidget != nullptr;
 }
 
 QList<InputValidator*> UIFicheInfoRowBase::getValidators() const

@@ -39,8 +39,10 @@ public:
     void loadXML(const pugi::xml_node& node) override;
     QString getName() const override { return m_name; }
     void setName(const QString& name) override { m_name = name; }
-    IFicheInfo* getOwner() const override { return m_owner; }
-    void setOwner(IFicheInfo* owner) override { m_owner = owner; }
+    // None once the owner's widget is gone: a late server answer must not
+    // reach a sheet that was closed.
+    IFicheInfo* getOwner() const override;
+    void setOwner(IFicheInfo* owner) override;
     // Stops following the application's size.
     void dispose() override;
 
@@ -107,6 +109,9 @@ private:
     QString m_label;
     QString m_iconUrl;
     IFicheInfo* m_owner = nullptr;
+    // The owner's widget, when it has one, tells whether the owner still lives.
+    QPointer<QWidget> m_ownerWidget;
+    bool m_ownerHasWidget = false;
     bool m_isEditable = false;
     bool m_listening = false;
     QList<QPointer<InputValidator>> m_validators;

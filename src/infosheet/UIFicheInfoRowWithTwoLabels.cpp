@@ -64,10 +64,11 @@ void UIFicheInfoRowWithTwoLabels::loadXML(const pugi::xml_node& node)
             DebugLogger::error(NOT_XML_LOG, this, QStringLiteral("loadXML"));
             m_richText->setPlainValue(prepared);
         }
-        // Room kept for the images announced by the text while they load.
+        // Room kept for the images the text announces, whatever height the
+        // field fits itself to while they load.
         const int minHeight = StringUtils::getMaxHeightFromHTMLContent(m_text);
         if (minHeight > 0)
-            m_richText->setMinimumHeight(std::max(minHeight, m_richText->minimumHeight()));
+            getGridItem2()->setMinimumHeight(minHeight);
         valueLayout()->addWidget(m_richText);
     } else {
         m_lb2 = new QLabel(m_text, getGridItem2());

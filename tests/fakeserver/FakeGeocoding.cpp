@@ -65,7 +65,7 @@ FakeResponse FakeGeocoding::geocode(const FakeRequest& request)
     const int id = shapeOf(request, *m_layer);
     if (id < 0)
         return status(QStringLiteral("Objet inconnu"));
-    Values values;
+    QList<QPair<QString, QString>> values;
     for (const auto& pair : request.pairs) {
         // The written values are the pairs named table.field.
         if (pair.first.contains(QLatin1Char('.')))

@@ -19,8 +19,6 @@ class FakeEditableLayer;
 // "GetGeometryModification" lists the added shapes not geocoded yet.
 class FakeGeocoding {
 public:
-    using Values = QList<QPair<QString, QString>>;
-
     explicit FakeGeocoding(std::shared_ptr<FakeEditableLayer> layer);
 
     static void install(FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session,
@@ -30,11 +28,9 @@ public:
     FakeResponse geocode(const FakeRequest& request);
     FakeResponse newShapes() const;
 
-    // The pairs written for a shape, in order; empty before its Geocode.
-    Values valuesOf(int shapeId) const { return m_values.value(shapeId); }
-
 private:
     std::shared_ptr<FakeEditableLayer> m_layer;
     QSet<int> m_initialShapes;
-    QHash<int, Values> m_values;
+    // The values written for each geocoded shape, in order.
+    QHash<int, QList<QPair<QString, QString>>> m_values;
 };

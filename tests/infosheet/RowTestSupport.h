@@ -5,15 +5,17 @@
 #include "FakeServer.h"
 
 #include "app/CapabilitiesConfig.h"
-#include "app/IFicheInfo.h"
+#include "infosheet/FicheInfo.h"
 #include "infosheet/FicheInfoDataBase.h"
 #include "infosheet/UIFicheInfoRowBase.h"
 #include "map/IGeolocationManager.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/IPopUpHost.h"
 #include "protocol/OverlayPopUpHost.h"
+#include "protocol/ServerConfig.h"
 
 #include <QBoxLayout>
+#include <QFile>
 #include <QWidget>
 #include <QtTest>
 
@@ -53,49 +55,6 @@ public:
     std::optional<QPointF> position;
 };
 
-// The sheet the rows belong to: its parsed data holds the rows, as the sheet
-// body's does.
-class RowsSheet : public IFicheInfo {
-public:
-    RowsSheet() : m_data(std::make_shared<FicheInfoDataBase>()) {}
-
-    void setRows(const QList<UIFicheInfoElementPtr>& rows) { m_data->setFicheInfoComps(rows); }
-
-    void setVisible(bool) override {}
-    void setIncludeInLayout(bool) override {}
-    QWidget* asWidget() override { return nullptr; }
-    QString getMapSize() const override { return QStringLiteral("600@400"); }
-    const QMetaObject* getClass() const override { return nullptr; }
-    std::shared_ptr<IFicheInfoData> dataToLoad() const override { return m_data; }
-    void setDataToLoad(const std::shared_ptr<IFicheInfoData>&) override {}
-    const XmlAnswer& sourceXML() const override { return m_source; }
-    void setSourceXML(const XmlAnswer& xml) override { m_source = xml; }
-    IFicheInfoManager* ficheInfoManager() const override { return nullptr; }
-    QWidget* exportBox() const override { return nullptr; }
-    QWidget* controlBarInfoComponent() const override { return nullptr; }
-    QWidget* mainContentComponent() const override { return nullptr; }
-    void setFicheInfoManager(IFicheInfoManager*) override {}
-    SearchResultModelPtr srm() const override { return nullptr; }
-    void setSrm(const SearchResultModelPtr&) override {}
-    bool isEdition() const override { return true; }
-    void setIsEdition(bool) override {}
-    bool isPopUp() const override { return false; }
-    bool isForAdding() const override { return false; }
-    void setIsForAdding(bool) override {}
-    IFicheInfo* opener() const override { return nullptr; }
-    void setOpener(IFicheInfo*) override {}
-    void reload() override {}
-    std::function<void()> onEditionSuccess() const override { return {}; }
-    std::function<void()> onEditionFailure() const override { return {}; }
-    void removeMe(Event*) override {}
-    std::shared_ptr<UIFicheInfoJoinParameters> joinParams() const override { return nullptr; }
-    void setJoinParams(const std::shared_ptr<UIFicheInfoJoinParameters>&) override {}
-
-private:
-    FicheInfoDataBasePtr m_data;
-    XmlAnswer m_source;
-};
-
 // A phone-sized window with the pop-up host installed, and a column where
 // rows are placed the way a sheet places them.
 struct RowWindow {
@@ -128,6 +87,21 @@ struct RowWindow {
         UIFicheInfoRowBase::setGeolocationManager(nullptr);
     }
 
+    // A sheet body below what is placed, holding the rows as its parsed
+    // sheet, laid out by the body itself; the window owns it.
+    FicheInfo* showSheet(const QList<UIFicheInfoElementPtr>& rows, bool edition = true)
+    {
+        auto* sheet = new FicheInfo();
+        add(sheet);
+        sheet->setIsEdition(edition);
+        auto data = std::make_shared<FicheInfoDataBase>();
+        data->setFicheInfoComps(rows);
+        sheet->setDataToLoad(data);
+        sheet->show();
+        QCoreApplication::processEvents();
+        return sheet;
+    }
+
     // Below the rows placed before.
     void add(QWidget* widget) { column->insertWidget(column->count() - 1, widget); }
 
@@ -142,6 +116,19 @@ struct RowWindow {
         QCoreApplication::processEvents();
     }
 };
+
+// The image proxy of the server answers every image with the sample's logo;
+// the client's proxy path leads there.
+inline const QString IMAGE_PROXY_PATH = QStringLiteral("/cgi-bin/imageproxy.pl");
+inline bool serveImageProxy(FakeServer& server)
+{
+    QFile logo(FakeServer::sampleRoot() + "/demo/images/logo.png");
+    if (!logo.open(QIODevice::ReadOnly))
+        return false;
+    server.setFile(IMAGE_PROXY_PATH, logo.readAll(), "image/png");
+    ServerConfig::FULL_PROXY_PATH = server.baseUrl().toString().chopped(1) + ServerConfig::DEFAULT_PROXY_URL;
+    return true;
+}
 
 // Whether the log holds a line with this text.
 inline bool logHolds(const QString& text)

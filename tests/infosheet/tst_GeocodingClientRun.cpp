@@ -169,6 +169,24 @@ private slots:
         QCOMPARE(m_server->commands("Geocode").size(), 1);
     }
 
+    void aWriteLeftUnansweredIsNotActedOnWithTheNextOne()
+    {
+        QVERIFY(startEdit());
+        QVERIFY(drawAndValidateTriangle());
+        QVERIFY(MapClientRun::waitFor([this] { return form() != nullptr && !m_run->app->isLoading(); }));
+        m_server->failCommand("Geocode", FakeFault::error(12), 1);
+        form()->validButton()->click();
+        QVERIFY(MapClientRun::waitFor(
+            [this] { return m_server->commands("Geocode").size() == 1 && !m_run->app->isLoading(); }));
+        QVERIFY(form());
+
+        m_run->views.clear();
+        form()->validButton()->click();
+        QVERIFY(MapClientRun::waitFor([this] { return mapView() != nullptr && !m_run->app->isLoading(); }));
+        QCOMPARE(m_server->commands("Geocode").size(), 2);
+        QCOMPARE(m_run->views.count(MobileConstants::MAP_VIEW), 1);
+    }
+
     void aCancelledFormComesBackWithTheSessionsNewShapes()
     {
         QVERIFY(startEdit());

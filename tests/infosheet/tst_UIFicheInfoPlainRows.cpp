@@ -98,6 +98,31 @@ private slots:
             QCOMPARE(row.labelControl()->text(), label);
     }
 
+    void iconIsLoadedBeforeAShownLabel_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("picto");
+        QTest::addColumn<bool>("icon");
+        QTest::newRow("shown label") << "Nom" << "images/logo.png" << true;
+        QTest::newRow("hidden label") << "_Nom" << "images/logo.png" << false;
+        QTest::newRow("empty picto") << "Nom" << "" << false;
+    }
+    void iconIsLoadedBeforeAShownLabel()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, picto);
+        QFETCH(bool, icon);
+        FieldXml node(field("<TITRE>" + title + "</TITRE><PICTO>" + picto + "</PICTO>", QString(), "Dupont"));
+        UIFicheInfoRowWithTwoLabels row;
+        row.loadXML(node.node());
+        QCOMPARE(row.iconUrl(), picto.isEmpty() ? QString() : UIFicheInfoRowBase::getActualImageURL(picto));
+        QCOMPARE(row.iconControl() != nullptr, icon);
+        if (icon) {
+            QTRY_VERIFY(!row.iconControl()->pixmap().isNull());
+            QCOMPARE(row.iconControl()->pixmap().width(), UIFicheInfoRowBase::ICON_WIDTH);
+        }
+    }
+
     void labelCellFollowsApplicationWidthUntilDisposed()
     {
         FieldXml node(field("<TITRE>Nom</TITRE>", QString(), "Dupont"));
@@ -255,7 +280,15 @@ private slots:
         UIFicheInfoRowWithTwoLabels row;
         row.loadXML(node.node());
         QVERIFY(row.richText());
-        QCOMPARE(row.richText()->minimumHeight(), 120);
+        m_window.place(row);
+        m_window.window->resize(RowWindow::WIDTH + 100, RowWindow::HEIGHT);
+        QTRY_COMPARE(row.richText()->width(), row.getGridItem2()->width());
+        QVERIFY(row.getGridItem2()->height() >= 120);
+        // Loading a text without heights gives the room back.
+        FieldXml plain(field("<TITRE>Note</TITRE>", QString(), "court"));
+        row.loadXML(plain.node());
+        QCOMPARE(row.getGridItem2()->minimumHeight(), 0);
+        row.loadXML(node.node());
         QVERIFY(row.richText()->toHtml().contains("http://srv/cgi-bin/imageproxy.pl?url=http%3A%2F%2Failleurs.fr%2Fa.png"));
         const QString prepared = UIFicheInfoRowWithTwoLabels::prepareRichText(html);
         QVERIFY(prepared.contains("target=\"_blank\" href="));
@@ -559,12 +592,9 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, shown);
-        QFile logo(FakeServer::sampleRoot() + "/demo/images/logo.png");
-        QVERIFY(logo.open(QIODevice::ReadOnly));
-        m_server.setFile("/cgi-bin/imageproxy.pl", logo.readAll(), "image/png");
+        QVERIFY(serveImageProxy(m_server));
         if (!shown)
-            m_server.failPath("/cgi-bin/imageproxy.pl", FakeFault::status(404), 1);
-        ServerConfig::FULL_PROXY_PATH = m_server.baseUrl().toString().chopped(1) + ServerConfig::DEFAULT_PROXY_URL;
+            m_server.failPath(IMAGE_PROXY_PATH, FakeFault::status(404), 1);
         FieldXml node(QStringLiteral("<VALEUR_INFO><TITRE>Photo</TITRE><COL_VALEUR><VAL/><IMAGE>%1</IMAGE>"
                                      "</COL_VALEUR></VALEUR_INFO>").arg(path));
         UIFicheInfoRowWithImage row;
@@ -579,7 +609,7 @@ private slots:
         QVERIFY(row.imageControl()->height() <= UIFicheInfoRowWithImage::MAX_HEIGHT);
         const QList<FakeRequest> gets = m_server.requests();
         QVERIFY(std::any_of(gets.begin(), gets.end(), [&path](const FakeRequest& r) {
-            return r.path == "/cgi-bin/imageproxy.pl" && r.query == "url=" + path;
+            return r.path == IMAGE_PROXY_PATH && r.query == "url=" + path;
         }));
         row.setValues({"autre.png"});
         QCOMPARE(row.getValues(), QVariantList{"autre.png"});

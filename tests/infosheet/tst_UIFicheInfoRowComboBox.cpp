@@ -2,6 +2,7 @@
 
 #include "FakeLinkedLists.h"
 #include "infosheet/ChoiceEntry.h"
+#include "infosheet/FicheInfoDataParserBase.h"
 #include "infosheet/InputValidator.h"
 #include "infosheet/UIFicheInfoRowComboBoxLinked.h"
 #include "protocol/BasicButton.h"
@@ -47,14 +48,13 @@ class TestUIFicheInfoRowComboBox : public QObject {
 private:
     RowWindow m_window;
     FakeServer m_server;
-    RowsSheet m_sheet;
+    QPointer<FicheInfo> m_sheet;
 
     std::shared_ptr<UIFicheInfoRowComboBoxLinked> linkedRow(const QString& name, const QString& filterName,
                                                             const QString& depends, const QString& next,
                                                             const QString& search = FakeLinkedLists::LINKED_SEARCH)
     {
         auto row = std::make_shared<UIFicheInfoRowComboBoxLinked>();
-        row->setOwner(&m_sheet);
         row->setName(name);
         FieldXml node(sheetChoice("", "<VALEUR label=\"Démo-Ville\">DEMO</VALEUR><VALEUR label=\"Voisine\">VOISINE"
                                       "</VALEUR>"));
@@ -90,10 +90,17 @@ private slots:
         m_server.clearRequests();
         m_server.clearFaults();
     }
-    void cleanup()
+    void cleanup() { m_window.tearDown(); }
+
+    // The rows on one sheet, which becomes their owner.
+    void showSheet(const QList<std::shared_ptr<UIFicheInfoRowComboBoxLinked>>& rows)
     {
-        m_sheet.setRows({});
-        m_window.tearDown();
+        QList<UIFicheInfoElementPtr> elements;
+        for (const auto& row : rows)
+            elements.append(row);
+        m_sheet = m_window.showSheet(elements);
+        for (const auto& row : rows)
+            row->setOwner(m_sheet.data());
     }
 
     void currentValueIsMatchedAmongTheEntries_data()
@@ -247,8 +254,7 @@ private slots:
         auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, "LIEUDIT_F");
         // The names in the other order than the rows: the sheet order counts.
         auto lieu = linkedRow("LIEUDIT_F", FakeLinkedLists::LIEUDIT, "SECTION;COMMUNE", QString());
-        m_sheet.setRows({commune, section, lieu});
-        m_window.place(*commune);
+        showSheet({commune, section, lieu});
 
         pick(*commune, 0);
         QTRY_COMPARE(filterRequests().size(), 2);
@@ -274,6 +280,45 @@ private slots:
         QCOMPARE(writtenItem(section->currentItem()), QStringLiteral("AB=Section AB"));
         QCOMPARE(writtenItem(lieu->currentItem()), QStringLiteral("DEMO-AB-1=Le Bourg"));
         QCOMPARE(written(section->entries()), (QStringList{"AB=Section AB", "AC=Section AC"}));
+    }
+
+    void linkedListsOfAParsedSheetReloadFromTheServer()
+    {
+        const auto list = [](const QString& name, const QString& current, const QString& valeurs) {
+            return valeurInfo("<NAME>" + name + "</NAME><TABLEFROM>_orvikinfo_</TABLEFROM><TITRE>" + name + "</TITRE>",
+                              " type=\"filter\" fieldType=\"string\" editable=\"true\"",
+                              "<CUR_VAL>" + current + "</CUR_VAL><FILTER><CHOIX>" + valeurs + "</CHOIX></FILTER>");
+        };
+        const QString ref = QStringLiteral("<ref id=\"%1\" type=\"LINKED_COMBO\" searchName=\"%2\" filterName=\"%1\" "
+                                           "filterDepends=\"%3\" nextLinked=\"%4\"/>");
+        const QString search = FakeLinkedLists::LINKED_SEARCH;
+        const XmlAnswer answer = XmlAnswer::parseText(
+            "<ORVIK><COUCHE><NAME>Parcelles</NAME></COUCHE><INFO><IDENT>7</IDENT><presentation><ct type=\"tab\">"
+            "<ct type=\"fieldset\">" + ref.arg("COMMUNE", search, "", "SECTION") + ref.arg("SECTION", search, "COMMUNE", "LIEUDIT")
+            + ref.arg("LIEUDIT", search, "SECTION;COMMUNE", "") + "</ct></ct></presentation>"
+            + list("COMMUNE", "VOISINE", "<VALEUR label=\"Démo-Ville\">DEMO</VALEUR><VALEUR label=\"Voisine\">VOISINE</VALEUR>")
+            + list("SECTION", "ZA", "<VALEUR label=\"Section ZA\">ZA</VALEUR>")
+            + list("LIEUDIT", "", "") + "</INFO></ORVIK>");
+        auto* sheet = new FicheInfo();
+        m_window.add(sheet);
+        sheet->setIsEdition(true);
+        FicheInfoDataParserBase parser;
+        const FicheInfoDataBasePtr data = parser.parseXML(answer.root(), sheet, true);
+        QVERIFY(data);
+        sheet->setDataToLoad(data);
+        sheet->show();
+        QCOMPARE(data->ficheInfoComps().size(), 3);
+        auto* commune = dynamic_cast<UIFicheInfoRowComboBoxLinked*>(data->ficheInfoComps().at(0).get());
+        auto* lieu = dynamic_cast<UIFicheInfoRowComboBoxLinked*>(data->ficheInfoComps().at(2).get());
+        QVERIFY(commune && lieu);
+        QCOMPARE(lieu->filterDepends, QStringLiteral("SECTION;COMMUNE"));
+        QTRY_VERIFY(commune->button()->isVisible());
+
+        pick(*commune, 0);
+        QTRY_COMPARE(written(lieu->entries()), (QStringList{"DEMO-AB-1=Le Bourg", "DEMO-AB-2"}));
+        QCOMPARE(filterRequests().size(), 2);
+        QCOMPARE(filterRequests().at(1).value("COMMUNE"), QStringLiteral("DEMO"));
+        QCOMPARE(filterRequests().at(1).value("SECTION"), QStringLiteral("AB"));
     }
 
     void reloadAnswerIsReadIntoTheList_data()
@@ -312,8 +357,7 @@ private slots:
         auto commune = linkedRow("COMMUNE_F", FakeLinkedLists::COMMUNE, QString(), "SECTION_F");
         auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, "LIEUDIT_F");
         auto lieu = linkedRow("LIEUDIT_F", FakeLinkedLists::LIEUDIT, "COMMUNE;SECTION", QString());
-        m_sheet.setRows({commune, section, lieu});
-        m_window.place(*commune);
+        showSheet({commune, section, lieu});
         m_server.failCommand("GetFilterContent", FakeFault::error(12), 1);
         pick(*commune, 1);
         QTRY_COMPARE(filterRequests().size(), 1);
@@ -329,8 +373,7 @@ private slots:
         auto commune = linkedRow("COMMUNE_F", FakeLinkedLists::COMMUNE, QString(), "SECTION_F");
         auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, "LIEUDIT_F", QString());
         auto lieu = linkedRow("LIEUDIT_F", FakeLinkedLists::LIEUDIT, "COMMUNE", QString());
-        m_sheet.setRows({commune, section, lieu});
-        m_window.place(*commune);
+        showSheet({commune, section, lieu});
         pick(*commune, 0);
         QTRY_VERIFY(!commune->pickList());
         QCoreApplication::processEvents();
@@ -350,15 +393,11 @@ private slots:
     {
         QFETCH(QStringList, nextOfEach);
         QFETCH(int, requests);
-        QList<UIFicheInfoElementPtr> rows;
         QList<std::shared_ptr<UIFicheInfoRowComboBoxLinked>> linked;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
             linked.append(linkedRow("R" + QString::number(i), FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE,
                                     nextOfEach.at(i)));
-            rows.append(linked.last());
-        }
-        m_sheet.setRows(rows);
-        m_window.place(*linked.first());
+        showSheet(linked);
         pick(*linked.first(), 0);
         QTRY_VERIFY(!linked.first()->pickList());
         QTRY_COMPARE(filterRequests().size(), requests);
@@ -367,13 +406,27 @@ private slots:
         QCOMPARE(filterRequests().size(), requests);
     }
 
+    void reloadAnswerAfterItsSheetIsGoneLeavesTheSheetAlone()
+    {
+        auto commune = linkedRow("COMMUNE_F", FakeLinkedLists::COMMUNE, QString(), "SECTION_F");
+        auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, "COMMUNE_F");
+        showSheet({commune, section});
+        const FicheInfoDataPtr data = m_sheet->dataToLoad();
+        section->reloadList();
+        delete m_sheet.data();
+        QVERIFY(!section->getOwner());
+        QTRY_COMPARE(written(section->entries()), QStringList{});
+        QTRY_COMPARE(RequestManager::getInstance()->requestsLeft(), 0);
+        QCOMPARE(filterRequests().size(), 1);
+    }
+
     void reloadAnswerForARowGoneIsDropped()
     {
         auto commune = linkedRow("COMMUNE_F", FakeLinkedLists::COMMUNE, QString(), "SECTION_F");
         auto section = linkedRow("SECTION_F", FakeLinkedLists::SECTION, FakeLinkedLists::COMMUNE, QString());
-        m_sheet.setRows({commune, section});
+        showSheet({commune, section});
         section->reloadList();
-        m_sheet.setRows({commune});
+        m_sheet->dataToLoad()->setFicheInfoComps({commune});
         section.reset();
         QTRY_COMPARE(filterRequests().size(), 1);
         QTRY_COMPARE(RequestManager::getInstance()->requestsLeft(), 0);

@@ -1,8 +1,13 @@
+#include "LoggedLines.h"
+#include "SheetScreenDoubles.h"
+
+#include "../app/ShellTestSupport.h"
+#include "infosheet/InfoSheetInstaller.h"
+
+#include "infosheet/FicheInfo.h"
 #include "infosheet/FicheInfoEvent.h"
 #include "infosheet/UIFicheInfoRowWithHTMLLink.h"
 
-#include "app/IFicheInfo.h"
-#include "app/IFicheInfoManager.h"
 #include "protocol/BasicButton.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/DebugMessage.h"
@@ -11,7 +16,6 @@
 #include "protocol/OverlayPopUpHost.h"
 #include "protocol/SimpleConfirmPopUp.h"
 #include "protocol/VyAlert.h"
-#include "protocol/XmlAnswer.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QDesktopServices>
@@ -24,59 +28,6 @@
 #include <memory>
 
 namespace {
-
-// The sheet manager: records the export requests that reach it.
-class ExportRecorder : public IFicheInfoManager {
-public:
-    ExportRecorder()
-    {
-        addEventListener(FicheInfoEvent::GET_PDF,
-                         [this](Event& event) { exports << static_cast<FicheInfoEvent&>(event).srm(); });
-    }
-    void openInfo(const SearchResultModelPtr&, IFicheInfo*) override {}
-
-    QList<SearchResultModelPtr> exports;
-};
-
-// The sheet a link row belongs to: its object and its manager.
-class OwnerSheet : public IFicheInfo {
-public:
-    void setVisible(bool) override {}
-    void setIncludeInLayout(bool) override {}
-    QWidget* asWidget() override { return nullptr; }
-    QString getMapSize() const override { return {}; }
-    const QMetaObject* getClass() const override { return nullptr; }
-    std::shared_ptr<IFicheInfoData> dataToLoad() const override { return {}; }
-    void setDataToLoad(const std::shared_ptr<IFicheInfoData>&) override {}
-    const XmlAnswer& sourceXML() const override { return m_xml; }
-    void setSourceXML(const XmlAnswer&) override {}
-    IFicheInfoManager* ficheInfoManager() const override { return manager; }
-    QWidget* exportBox() const override { return nullptr; }
-    QWidget* controlBarInfoComponent() const override { return nullptr; }
-    QWidget* mainContentComponent() const override { return nullptr; }
-    void setFicheInfoManager(IFicheInfoManager* m) override { manager = m; }
-    SearchResultModelPtr srm() const override { return object; }
-    void setSrm(const SearchResultModelPtr& s) override { object = s; }
-    bool isEdition() const override { return false; }
-    void setIsEdition(bool) override {}
-    bool isPopUp() const override { return false; }
-    bool isForAdding() const override { return false; }
-    void setIsForAdding(bool) override {}
-    IFicheInfo* opener() const override { return nullptr; }
-    void setOpener(IFicheInfo*) override {}
-    void reload() override {}
-    std::function<void()> onEditionSuccess() const override { return {}; }
-    std::function<void()> onEditionFailure() const override { return {}; }
-    void removeMe(Event*) override {}
-    std::shared_ptr<UIFicheInfoJoinParameters> joinParams() const override { return {}; }
-    void setJoinParams(const std::shared_ptr<UIFicheInfoJoinParameters>&) override {}
-
-    IFicheInfoManager* manager = nullptr;
-    SearchResultModelPtr object = std::make_shared<SearchResultModel>();
-
-private:
-    XmlAnswer m_xml;
-};
 
 // Catches what the client hands to the device: browser URLs by scheme,
 // and files given to the document viewer.
@@ -111,16 +62,6 @@ QString fieldXml(const QString& link)
            + QStringLiteral("</LINK></COL_VALEUR></VALEUR_INFO>");
 }
 
-QStringList logLines(int type)
-{
-    QStringList lines;
-    for (const DebugMessage& m : DebugLogger::cacheLog()) {
-        if (m.type() == type)
-            lines << m.message();
-    }
-    return lines;
-}
-
 } // namespace
 
 class tst_UIFicheInfoRowWithHTMLLink : public QObject {
@@ -139,6 +80,7 @@ private slots:
     void fileWithBlankIsOpenedThroughOneCopy();
     void fileOutsideDocumentsIsNotFound_data();
     void fileOutsideDocumentsIsNotFound();
+    void installedClientOpensFilesWithItsDocumentLauncher();
 
 private:
     void load(const QString& link);
@@ -152,8 +94,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_documents;
     std::unique_ptr<DeviceRecorder> m_device;
-    std::unique_ptr<ExportRecorder> m_manager;
-    std::unique_ptr<OwnerSheet> m_sheet;
+    std::unique_ptr<RecordingSheetManager> m_manager;
+    std::unique_ptr<FicheInfo> m_sheet;
+    SearchResultModelPtr m_object;
     std::unique_ptr<UIFicheInfoRowWithHTMLLink> m_row;
     pugi::xml_document m_xml;
 };
@@ -172,9 +115,11 @@ void tst_UIFicheInfoRowWithHTMLLink::init()
     QVERIFY(QDir().mkpath(m_documents));
     StorageEnvironment::setDocumentsRoot(m_documents);
     m_device = std::make_unique<DeviceRecorder>();
-    m_manager = std::make_unique<ExportRecorder>();
-    m_sheet = std::make_unique<OwnerSheet>();
-    m_sheet->manager = m_manager.get();
+    m_manager = std::make_unique<RecordingSheetManager>();
+    m_object = sheetObject("Parcelles.12");
+    m_sheet = std::make_unique<FicheInfo>();
+    m_sheet->setFicheInfoManager(m_manager.get());
+    m_sheet->setSrm(m_object);
 }
 
 void tst_UIFicheInfoRowWithHTMLLink::cleanup()
@@ -294,9 +239,9 @@ void tst_UIFicheInfoRowWithHTMLLink::tapOnLink()
     load(link);
     tap();
 
-    QCOMPARE(m_manager->exports.size(), exported ? 1 : 0);
+    QCOMPARE(m_manager->types(), exported ? QStringList{FicheInfoEvent::GET_PDF} : QStringList{});
     if (exported)
-        QCOMPARE(m_manager->exports.first(), m_sheet->object);
+        QCOMPARE(m_manager->seen.first().srm, m_object);
     SimpleConfirmPopUp* popUp = confirmation();
     QCOMPARE(popUp != nullptr, !confirmText.isNull());
     if (popUp) {
@@ -310,7 +255,7 @@ void tst_UIFicheInfoRowWithHTMLLink::tapOnLink()
     // Nothing reaches the browser without the user's consent.
     QVERIFY(m_device->browsed.isEmpty());
     if (toastText == UIFicheInfoRowWithHTMLLink::REFUSED_LINK_TOAST)
-        QVERIFY(logLines(DebugMessage::WARN).contains("Lien refusé: " + link));
+        QVERIFY(loggedLines(DebugMessage::WARN).contains("Lien refusé: " + link));
 }
 
 void tst_UIFicheInfoRowWithHTMLLink::confirmationAnswerDecides_data()
@@ -329,6 +274,14 @@ void tst_UIFicheInfoRowWithHTMLLink::confirmationAnswerDecides()
     SimpleConfirmPopUp* popUp = confirmation();
     QVERIFY(popUp);
     QPointer<SimpleConfirmPopUp> guard(popUp);
+    // Centred over the application, and again after it turns.
+    const auto centred = [&] {
+        const QPoint offset = popUp->geometry().center() - popUp->parentWidget()->rect().center();
+        return qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1;
+    };
+    QVERIFY(centred());
+    m_window->resize(800, 480);
+    QTRY_VERIFY(centred());
     (confirmed ? popUp->leftButton() : popUp->rightButton())->click();
     QCOMPARE(m_device->browsed, confirmed ? QStringList{link} : QStringList{});
     QTRY_VERIFY(!guard);
@@ -337,18 +290,17 @@ void tst_UIFicheInfoRowWithHTMLLink::confirmationAnswerDecides()
 
 void tst_UIFicheInfoRowWithHTMLLink::exportWithoutManagerDoesNothing()
 {
-    m_sheet->manager = nullptr;
+    FicheInfo unmanaged;
     load("javascript:exportPDF()");
+    m_row->setOwner(&unmanaged);
     tap();
-    QVERIFY(m_manager->exports.isEmpty());
-    QVERIFY(!confirmation());
-    QVERIFY(toast().isEmpty());
-    QVERIFY(m_device->browsed.isEmpty());
-
     // A row outside any sheet (a geocoding form) neither.
     m_row->setOwner(nullptr);
     tap();
-    QVERIFY(m_manager->exports.isEmpty());
+    QVERIFY(m_manager->seen.isEmpty());
+    QVERIFY(!confirmation());
+    QVERIFY(toast().isEmpty());
+    QVERIFY(m_device->browsed.isEmpty());
 }
 
 void tst_UIFicheInfoRowWithHTMLLink::fileWithBlankIsOpenedThroughOneCopy()
@@ -400,6 +352,19 @@ void tst_UIFicheInfoRowWithHTMLLink::fileOutsideDocumentsIsNotFound()
     tap();
     QVERIFY(m_device->viewed.isEmpty());
     QCOMPARE(toast(), "Fichier '" + path + "' non trouvé");
+}
+
+void tst_UIFicheInfoRowWithHTMLLink::installedClientOpensFilesWithItsDocumentLauncher()
+{
+    ShellFixture shell;
+    shell.setUp();
+    InfoSheetInstaller::install(*shell.app);
+    const QString documents = QDir(StorageEnvironment::documentsRoot()).canonicalPath();
+    writeFile(documents + "/plan.pdf");
+    load("file://plan.pdf");
+    tap();
+    QCOMPARE(m_device->browsed, QStringList{QUrl::fromLocalFile(documents + "/plan.pdf").toString()});
+    shell.tearDown();
 }
 
 QTEST_MAIN(tst_UIFicheInfoRowWithHTMLLink)

@@ -5,13 +5,12 @@
 #include "infosheet/UIFicheInfoRowComboBoxLinked.h"
 #include "infosheet/UIFicheInfoRowWithCheckBox.h"
 #include "infosheet/UIFicheInfoRowWithDateInput.h"
+#include "infosheet/UIFicheInfoRowWithHTMLLink.h"
 #include "infosheet/UIFicheInfoRowWithImage.h"
 #include "infosheet/UIFicheInfoRowWithTextInput.h"
 #include "infosheet/UIFicheInfoRowWithTwoLabels.h"
 #include "protocol/ServerConfig.h"
 
-#include <QFile>
-#include <QLabel>
 
 namespace {
 QString sheetField(const QString& name, const QString& title, const QString& valAttributes, const QString& value,
@@ -34,10 +33,7 @@ private slots:
     {
         QVERIFY(m_server.listen());
         openTestSession(m_server);
-        QFile logo(FakeServer::sampleRoot() + "/demo/images/logo.png");
-        QVERIFY(logo.open(QIODevice::ReadOnly));
-        m_server.setFile("/cgi-bin/imageproxy.pl", logo.readAll(), "image/png");
-        ServerConfig::FULL_PROXY_PATH = m_server.baseUrl().toString().chopped(1) + ServerConfig::DEFAULT_PROXY_URL;
+        QVERIFY(serveImageProxy(m_server));
         m_window.setUp();
     }
     void cleanupTestCase()
@@ -55,6 +51,8 @@ private slots:
              sheetField("MAIL", "Courriel", "", "accueil@ecole-demo.fr")},
             {std::make_shared<UIFicheInfoRowWithTwoLabels>(),
              sheetField("NOTE", "Note", "", "&lt;p&gt;Ouverte &lt;b&gt;lundi&lt;/b&gt; et jeudi&lt;/p&gt;")},
+            {std::make_shared<UIFicheInfoRowWithHTMLLink>(),
+             sheetField("SITE", "Site", "", "", "<LINK>https://ecole-demo.fr/accueil</LINK>")},
             {std::make_shared<UIFicheInfoRowWithImage>(),
              sheetField("PHOTO", "Photo", "", "", "<IMAGE>images/logo.png</IMAGE>")},
             {std::make_shared<UIFicheInfoRowWithCheckBox>(),
@@ -74,18 +72,19 @@ private slots:
                         "<CUR_VAL>DEMO</CUR_VAL><FILTER><CHOIX><VALEUR label=\"Démo-Ville\">DEMO</VALEUR></CHOIX>"
                         "</FILTER>")},
         };
+        QList<UIFicheInfoElementPtr> elements;
         for (const auto& [row, xml] : rows) {
             FieldXml node(xml);
             row->setName(node.node().child("NAME").text().get());
             if (auto* image = dynamic_cast<UIFicheInfoRowWithImage*>(row.get()))
                 image->setUseProxy(true);
             row->loadXML(node.node());
-            m_window.place(*row);
-            auto* line = new QFrame();
-            line->setFrameShape(QFrame::HLine);
-            m_window.add(line);
+            elements.append(row);
         }
-        auto* image = static_cast<UIFicheInfoRowWithImage*>(rows.at(3).first.get());
+        FicheInfo* sheet = m_window.showSheet(elements);
+        for (const UIFicheInfoElementPtr& element : elements)
+            QVERIFY(static_cast<UIFicheInfoRowBase*>(element.get())->getGridItem2()->isVisibleTo(sheet));
+        auto* image = static_cast<UIFicheInfoRowWithImage*>(rows.at(4).first.get());
         QTRY_VERIFY(!image->isLoading());
         QVERIFY(!image->imageControl()->pixmap().isNull());
         QVERIFY(!writeScreenshot(m_window.window.get(), "infosheet_rows").isEmpty());

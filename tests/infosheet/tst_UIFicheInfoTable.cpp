@@ -13,7 +13,8 @@
 #include "../mapcore/LogCapture.h"
 #include "../protocol/PopUpTestApplication.h"
 #include "FakeServer.h"
-#include "SheetOwnerStub.h"
+#include "RecordingFicheInfoManager.h"
+#include "SheetBodyDouble.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -116,6 +117,7 @@ bool anyUnderline(const QTextDocument* document)
 class tst_UIFicheInfoTable : public QObject {
     Q_OBJECT
 public slots:
+    // The device's browser, as the tests see it.
     void openUrl(const QUrl& url) { opened << url; }
 
 private slots:
@@ -277,15 +279,21 @@ void tst_UIFicheInfoTable::richTextImagesLoadOnlyThroughTheProxy()
     server.setFile(QStringLiteral("/cgi-bin/imageproxy.pl"), png, "image/png");
     ServerConfig::FULL_PROXY_PATH = server.url(QStringLiteral("/cgi-bin/imageproxy.pl")).toString() + "?url=";
 
+    // The first image fails: the next one still loads.
+    server.failNext(FakeFault::status(404));
     RichTextField field;
-    field.setRichText(QStringLiteral("<p><img src=\"http://ailleurs.example/a.png\"/>"
+    field.setRichText(QStringLiteral("<p><img src=\"http://ailleurs.example/absente.png\"/>"
+                                     "<img src=\"http://ailleurs.example/a.png\"/>"
                                      "<img src='file:///etc/hosts'/></p>"));
-    QVERIFY(server.waitForRequests(1));
+    QVERIFY(server.waitForRequests(2));
     QTest::qWait(100);
     const QList<FakeRequest> asked = server.requests();
-    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.size(), 2);
     QCOMPARE(asked[0].path, QStringLiteral("/cgi-bin/imageproxy.pl"));
-    QCOMPARE(asked[0].query, QStringLiteral("url=http://ailleurs.example/a.png"));
+    QCOMPARE(asked[0].query, QStringLiteral("url=http://ailleurs.example/absente.png"));
+    QCOMPARE(asked[1].query, QStringLiteral("url=http://ailleurs.example/a.png"));
+    const QString proxied = ServerConfig::FULL_PROXY_PATH + QStringLiteral("http%3A%2F%2Failleurs.example%2Fa.png");
+    QTRY_VERIFY(!field.loadResource(QTextDocument::ImageResource, QUrl(proxied)).value<QImage>().isNull());
     QVERIFY(field.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hosts"))).isNull());
 }
 
@@ -326,7 +334,8 @@ void tst_UIFicheInfoTable::twoTapsOnAHeaderLeaveTheBlockAsItWas()
 void tst_UIFicheInfoTable::infoIconOpensTheRecordSheetWithoutFolding()
 {
     RecordingFicheInfoManager manager;
-    SheetOwnerStub owner(&manager);
+    SheetBodyDouble owner;
+    owner.manager = &manager;
     const auto table = loaded<UIFicheInfoTableJoin>(
         tableXml("INTERV", {{"DATE", "Date", {"D1", "D2", "D3"}, QString()}}, QStringList{"31", "32"}), &owner);
     QCOMPARE(table->joinedInfosheet(), QStringLiteral("Intervention"));
@@ -357,7 +366,8 @@ void tst_UIFicheInfoTable::infoIconOpensTheRecordSheetWithoutFolding()
 void tst_UIFicheInfoTable::addButtonAsksForAnEmptyForm()
 {
     RecordingFicheInfoManager manager;
-    SheetOwnerStub owner(&manager);
+    SheetBodyDouble owner;
+    owner.manager = &manager;
     // What the parser hands a table that can take records and has none yet.
     const QByteArray xml = "<r><VALEUR_INFO><TABLEFROM joinedInfosheet=\"Intervention\">INTERV</TABLEFROM>"
                            "</VALEUR_INFO></r>";

@@ -3,6 +3,8 @@
 #include "infosheet/ValidatorType.h"
 
 #include "protocol/BasicPopUp.h"
+#include "LoggedLines.h"
+
 #include "protocol/DebugLogger.h"
 #include "protocol/DebugMessage.h"
 #include "protocol/IPopUpHost.h"
@@ -56,16 +58,6 @@ struct Form {
     }
 };
 
-QStringList errorLines()
-{
-    QStringList lines;
-    for (const DebugMessage& m : DebugLogger::cacheLog()) {
-        if (m.type() == DebugMessage::ERROR)
-            lines << m.message();
-    }
-    return lines;
-}
-
 } // namespace
 
 class tst_ValidatorChecker : public QObject {
@@ -100,7 +92,7 @@ void tst_ValidatorChecker::everyFailedFieldIsListedInOneMessage()
                              "Nombre d'arbres: Le nombre saisi doit être entier\n";
     QCOMPARE(checker.failureMessage(), expected);
     QCOMPARE(form.shownTexts(), QStringList{expected});
-    QCOMPARE(errorLines(), QStringList{expected});
+    QCOMPARE(loggedLines(DebugMessage::ERROR), QStringList{expected});
 
     // The user mends the fields; the next check of the same form passes.
     form.host->openPopUps().first()->deleteLater();
@@ -121,7 +113,7 @@ void tst_ValidatorChecker::acceptedFormShowsNothing()
     form.date->setText("14/07/2025");
     QVERIFY(checker.checkValidation());
     QVERIFY(form.shownTexts().isEmpty());
-    QVERIFY(errorLines().isEmpty());
+    QVERIFY(loggedLines(DebugMessage::ERROR).isEmpty());
 }
 
 void tst_ValidatorChecker::missingValidatorIsIgnored()

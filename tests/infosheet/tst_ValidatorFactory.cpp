@@ -6,6 +6,8 @@
 #include "infosheet/ValidatorFactory.h"
 #include "infosheet/ValidatorType.h"
 
+#include "LoggedLines.h"
+
 #include "protocol/DebugLogger.h"
 #include "protocol/DebugMessage.h"
 
@@ -16,16 +18,6 @@
 #include <memory>
 
 namespace {
-
-QStringList errorLines()
-{
-    QStringList lines;
-    for (const DebugMessage& m : DebugLogger::cacheLog()) {
-        if (m.type() == DebugMessage::ERROR)
-            lines << m.message();
-    }
-    return lines;
-}
 
 const QString NULL_KIND_LOG = ValidatorFactory::UNKNOWN_KIND_LOG + QStringLiteral("null");
 
@@ -82,7 +74,7 @@ void tst_ValidatorFactory::kindOfValueType()
     QCOMPARE(got.isNull(), kind.isNull());
     const QStringList expected =
         logged ? QStringList{ValidatorType::UNKNOWN_VALUE_TYPE_LOG + valueType} : QStringList{};
-    QCOMPARE(errorLines(), expected);
+    QCOMPARE(loggedLines(DebugMessage::ERROR), expected);
 }
 
 void tst_ValidatorFactory::fieldWithoutKindGetsNoValidatorAndNoTooltip_data()
@@ -107,7 +99,7 @@ void tst_ValidatorFactory::fieldWithoutKindGetsNoValidatorAndNoTooltip()
     QVERIFY(!validator);
     QVERIFY(control.toolTip().isEmpty());
     QVERIFY(control.findChildren<InputValidator*>().isEmpty());
-    QCOMPARE(errorLines(), log);
+    QCOMPARE(loggedLines(DebugMessage::ERROR), log);
 }
 
 void tst_ValidatorFactory::kindChoosesValidatorAndHint_data()
@@ -135,7 +127,7 @@ void tst_ValidatorFactory::kindChoosesValidatorAndHint()
     QCOMPARE(validator->source(), &control);
     QCOMPARE(validator->sourceProperty(), QStringLiteral("text"));
     QVERIFY(!validator->required());
-    QVERIFY(errorLines().isEmpty());
+    QVERIFY(loggedLines(DebugMessage::ERROR).isEmpty());
 }
 
 void tst_ValidatorFactory::typedValueChecks_data()

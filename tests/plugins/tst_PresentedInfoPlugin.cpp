@@ -10,7 +10,8 @@
 #include "protocol/RequestManager.h"
 #include "storage/ConnectionPool.h"
 
-#include "../infosheet/SheetOwnerStub.h"
+#include "../infosheet/RecordingFicheInfoManager.h"
+#include "../infosheet/SheetBodyDouble.h"
 #include "../layers/TestSession.h"
 #include "../mapcore/LogCapture.h"
 #include "FakeCommandAnswers.h"
@@ -21,30 +22,6 @@
 #include <QtTest>
 
 namespace {
-
-// The sheet manager as the plugin sees it: its own "getData" and "getPDF"
-// handlers at the default priority, and the answers handed back to it.
-class RecordingSheetManager : public IFicheInfoManager {
-public:
-    RecordingSheetManager()
-    {
-        addEventListener(FicheInfoEvent::GET_DATA, [this](Event&) { ++ownGetData; });
-        addEventListener(FicheInfoEvent::GET_PDF, [this](Event&) { ++ownGetPdf; });
-    }
-    void openInfo(const SearchResultModelPtr&, IFicheInfo*) override {}
-    void getDataFromOrvikHandler(const XmlAnswer& sheet, FicheInfoEvent* event) override
-    {
-        answers << sheet;
-        forAdding << (event && event->isForAdding());
-        joins << (event ? event->joinParams() : nullptr);
-    }
-
-    int ownGetData = 0;
-    int ownGetPdf = 0;
-    QList<XmlAnswer> answers;
-    QList<bool> forAdding;
-    QList<UIFicheInfoJoinParametersPtr> joins;
-};
 
 SearchResultModelPtr result(const QString& nameRech, const QString& infoName, const QString& champGeo)
 {
@@ -99,7 +76,7 @@ private:
 
     std::unique_ptr<FakeServer> m_server;
     std::unique_ptr<PluginManager> m_host;
-    std::unique_ptr<RecordingSheetManager> m_sheets;
+    std::unique_ptr<RecordingFicheInfoManager> m_sheets;
     QList<QUrl> opened;
     int m_reports = 0;
 };
@@ -111,7 +88,7 @@ void tst_PresentedInfoPlugin::init()
     QVERIFY(m_server->listen());
     openTestSession(*m_server);
     ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-    m_sheets = std::make_unique<RecordingSheetManager>();
+    m_sheets = std::make_unique<RecordingFicheInfoManager>();
     m_host = std::make_unique<PluginManager>();
     m_host->setFicheInfoManager(m_sheets.get());
     // As the server's list of extensions names it at login.
@@ -294,9 +271,10 @@ void tst_PresentedInfoPlugin::presentedSheetOfflineLoadsAsUsual()
 void tst_PresentedInfoPlugin::openedFromAnotherSheetKeepsItsOpener()
 {
     QVERIFY(load());
-    SheetOwnerStub opener(m_sheets.get());
-    SheetOwnerStub body(m_sheets.get());
-    body.setOpener(&opener);
+    SheetBodyDouble opener;
+    SheetBodyDouble body;
+    body.manager = opener.manager = m_sheets.get();
+    body.openedFrom = &opener;
     FicheInfoEvent getData(FicheInfoEvent::GET_DATA, result(FakePresentedInfo::SHEET, FakePresentedInfo::SHEET, "12"),
                            &body);
     m_sheets->dispatchEvent(getData);
@@ -312,9 +290,10 @@ void tst_PresentedInfoPlugin::emptyFormOfAJoinKeepsTheJoin()
 {
     QVERIFY(load());
     m_server->clearRequests();
-    SheetOwnerStub opener(m_sheets.get());
-    SheetOwnerStub body(m_sheets.get());
-    body.setOpener(&opener);
+    SheetBodyDouble opener;
+    SheetBodyDouble body;
+    body.manager = opener.manager = m_sheets.get();
+    body.openedFrom = &opener;
     auto join = std::make_shared<UIFicheInfoJoinParameters>();
     join->joinfield = QStringLiteral("ID_ECOLE");
     join->joininfosheet = QStringLiteral("Interventions");
