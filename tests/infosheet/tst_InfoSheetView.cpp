@@ -228,6 +228,32 @@ private slots:
         QCOMPARE(again.view(), first->ficheInfo());
     }
 
+    void leavingReleasesTheElementsCoveringKeepsThem_data()
+    {
+        QTest::addColumn<bool>("popped");
+        QTest::addColumn<int>("disposals");
+
+        QTest::newRow("popped") << true << 1;
+        QTest::newRow("covered by a joined record") << false << 0;
+    }
+    void leavingReleasesTheElementsCoveringKeepsThem()
+    {
+        QFETCH(bool, popped);
+        QFETCH(int, disposals);
+        InfoSheetView* screen = openScreen(QVariant::fromValue(sheetObject(QStringLiteral("12"))));
+        auto field = std::make_shared<StubRow>(QStringLiteral("Nom"), QVariantList{QStringLiteral("A")});
+        fill(screen, false, sheetRecord({field}));
+
+        if (popped)
+            screen->close();
+        else
+            openScreen(InfoSheetView::navigationData(sheetObject(QStringLiteral("3")), screen->ficheInfo()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(field->disposals, disposals);
+        QCOMPARE(sheetScreens().size(), popped ? 0 : 2);
+    }
+
     void buttonsFollowTheSheetFlags_data()
     {
         QTest::addColumn<bool>("isEdition");

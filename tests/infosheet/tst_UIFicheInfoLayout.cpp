@@ -1,4 +1,7 @@
+#include "infosheet/FicheInfoDataBase.h"
+#include "infosheet/FicheInfoDataParserBase.h"
 #include "infosheet/IUIFicheInfoReference.h"
+#include "infosheet/JoinTable.h"
 #include "infosheet/StrokeLine.h"
 #include "infosheet/UIFicheInfoContainerFactory.h"
 #include "infosheet/UIFicheInfoContainerFieldset.h"
@@ -20,9 +23,11 @@
 #include "infosheet/UIFicheInfoTableSimple.h"
 
 #include "../app/Screenshots.h"
+#include "SheetBodyDouble.h"
 #include "../mapcore/LogCapture.h"
 #include "../protocol/PopUpTestApplication.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -168,6 +173,7 @@ private slots:
     void linkedSettingsLastAppliedWins_data();
     void linkedSettingsLastAppliedWins();
     void placingAgainHandsTheCellsBack();
+    void parsedSheetShowsWhatItsPresentationNames();
     void screenshotOfRowsAndJoinedTables();
 };
 
@@ -362,6 +368,40 @@ void tst_UIFicheInfoLayout::placingAgainHandsTheCellsBack()
     group.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!dynamic_cast<IUIFicheInfoRow*>(second[0].get())->getGridItem2());
+}
+
+void tst_UIFicheInfoLayout::parsedSheetShowsWhatItsPresentationNames()
+{
+    const XmlAnswer answer = XmlAnswer::parseText(QStringLiteral(
+        "<ORVIK><COUCHE><NAME>Ecoles</NAME></COUCHE><INFO><IDENT>12</IDENT>"
+        "<presentation><title>Ecole</title><ct type=\"tab\" id=\"T1\"><ref id=\"ADRESSE\"/>"
+        "<ct type=\"fieldset\" id=\"F1\"><ref id=\"NOM\"/><ref id=\"INTERV\" type=\"JOINTABLE\"/></ct></ct>"
+        "</presentation>"
+        "<VALEUR_INFO><NAME>NOM</NAME><TABLEFROM>_orvikinfo_</TABLEFROM><TITRE>Nom</TITRE>"
+        "<COL_VALEUR><VAL fieldType=\"string\">Jules Ferry</VAL></COL_VALEUR></VALEUR_INFO>"
+        "<VALEUR_INFO><NAME>ADRESSE</NAME><TABLEFROM>_orvikinfo_</TABLEFROM><TITRE>Adresse</TITRE>"
+        "<COL_VALEUR><VAL fieldType=\"string\">1 rue de l'Eglise</VAL></COL_VALEUR></VALEUR_INFO>"
+        "<VALEUR_IDENT><TABLEFROM joinedInfosheet=\"Intervention\">INTERV</TABLEFROM><VAL>31</VAL></VALEUR_IDENT>"
+        "<VALEUR_INFO><NAME>DATE</NAME><TABLEFROM joinedInfosheet=\"Intervention\">INTERV</TABLEFROM>"
+        "<TITRE>Date</TITRE><TABLEALIAS>Interventions</TABLEALIAS><COL_VALEUR><VAL>D1</VAL></COL_VALEUR>"
+        "</VALEUR_INFO></INFO></ORVIK>"));
+    SheetBodyDouble owner;
+    FicheInfoDataParserBase parser;
+    const FicheInfoDataBasePtr data = parser.parseXML(answer.root(), &owner, false);
+    QVERIFY(data);
+    QVERIFY(dynamic_cast<UIFicheInfoLayoutExtended*>(data->ficheInfoLayout().get()));
+    const QList<UIFicheInfoElementPtr> items = data->ficheInfoComps();
+    QCOMPARE(items.size(), 3);
+
+    QWidget group;
+    data->ficheInfoLayout()->initLayout(items, &group, UIFicheInfoLayoutOptions());
+    QCOMPARE(describe(&group, items), QStringLiteral("rowsColumn[NOM b g] bottomSpacer[15] tablesGroup[INTERV]"));
+    auto* interventions = dynamic_cast<UIFicheInfoTableJoin*>(items[2].get());
+    QVERIFY(interventions);
+    QCOMPARE(interventions->blocks().size(), 1);
+    QCOMPARE(interventions->blocks()[0]->ident()->text(), QStringLiteral("Interventions"));
+    QVERIFY(interventions->infoIcons().value(0));
+    QCOMPARE(interventions->getOwner(), &owner);
 }
 
 void tst_UIFicheInfoLayout::screenshotOfRowsAndJoinedTables()
