@@ -531,6 +531,10 @@ void tst_FicheInfoManager::offlineSaveOfAnAddedObject()
     QCOMPARE(pending->additionHash(), hash);
     QCOMPARE(pending->infoName(), FakeInfoSheets::PARCELS);
     QCOMPARE(pending->added().isEmpty(), !pendingAddition);
+
+    // A form cancelled afterwards takes the addition out of the queue.
+    f.manager->removeMGEByHash(hash);
+    QTRY_VERIFY(f.pendingEdits().isEmpty());
 }
 
 void tst_FicheInfoManager::additionOpensTheOfflineModelFormWithItsPendingValues()
