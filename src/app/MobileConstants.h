@@ -34,6 +34,9 @@ public:
     static inline const QString VALID_CURRENT_GEOCODING = QStringLiteral("VALID_CURRENT_GEOCODING");
     static inline const QString GET_INFO_SHEET = QStringLiteral("GET_INFO_SHEET");
 
+    // Marks the object id of a shape added offline; the addition hash follows.
+    static inline const QString ID_ADDITION_PREFIX = QStringLiteral("ID_ADDITION_PREFIX_");
+
     // In their order of declaration.
     static QStringList viewIds();
     static QStringList actionIds();

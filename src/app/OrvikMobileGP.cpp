@@ -381,9 +381,7 @@ void OrvikMobileGP::missingManager(const QString& actionId)
 
 bool OrvikMobileGP::opensForEdition(const SearchResultModel& result, const QVariant& params) const
 {
-    // The prefix of objects added offline (the geocoding's addition ids).
-    static const QString additionPrefix = QStringLiteral("ID_ADDITION_PREFIX_");
-    if (result.champGeo().contains(additionPrefix))
+    if (result.champGeo().contains(MobileConstants::ID_ADDITION_PREFIX))
         return true;
     const CapabilitiesConfig* capabilities = applicationTheme ? applicationTheme->capabilitiesConfig() : nullptr;
     if (capabilities && !capabilities->infoSheetEditionAuto.isEmpty()) {

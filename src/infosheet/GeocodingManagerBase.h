@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MobileConstants.h"
 #include "protocol/ManagerBase.h"
 #include "protocol/XmlAnswer.h"
 
@@ -24,7 +25,7 @@ class GeocodingManagerBase : public ManagerBase {
 public:
     // Object ids of things added offline: the prefix, then the pending edit's
     // addition hash (or the multimedia part and the item's key).
-    static inline const QString ID_ADDITION_PREFIX = QStringLiteral("ID_ADDITION_PREFIX_");
+    static inline const QString ID_ADDITION_PREFIX = MobileConstants::ID_ADDITION_PREFIX;
     static inline const QString ID_ADDITION_PREFIX_MULTIMEDIA_DB_PART = QStringLiteral("MULTIMEDIA_DB_");
     static inline const QString ID_ADDITION_PREFIX_MULTIMEDIA_DB
         = ID_ADDITION_PREFIX + ID_ADDITION_PREFIX_MULTIMEDIA_DB_PART;

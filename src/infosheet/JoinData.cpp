@@ -51,8 +51,10 @@ JoinData::JoinData(QWidget* parent) : QWidget(parent), m_title(new QLabel(this))
     m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_value->setObjectName(QStringLiteral("fieldValue"));
+    // The value is written in the label's colour: white would vanish on the
+    // light sheet.
     QPalette palette = m_value->palette();
-    palette.setColor(QPalette::Text, QColor(VALUE_COLOR));
+    palette.setColor(QPalette::Text, m_title->palette().color(QPalette::WindowText));
     palette.setColor(QPalette::Base, Qt::transparent);
     m_value->setPalette(palette);
     box->addWidget(m_title, 0, Qt::AlignTop);

@@ -14,7 +14,6 @@ class JoinData : public QWidget {
 public:
     static constexpr int MARGIN_TOP_BOTTOM = 2;
     static constexpr int MARGIN_LEFT_RIGHT = 10;
-    static inline const QString VALUE_COLOR = QStringLiteral("#FFFFFF");
     static inline const QString TITLE_SEPARATOR = QStringLiteral(" : ");
 
     explicit JoinData(QWidget* parent = nullptr);

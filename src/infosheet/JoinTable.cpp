@@ -89,7 +89,7 @@ int JoinTable::arrowSize(int density)
 void JoinTable::updateArrow()
 {
     const int side = arrowSize(ScreenDensity::current());
-    QPixmap arrow = DensityIcons::chevron(side);
+    QPixmap arrow = DensityIcons::chevron(side, m_ident->palette().color(QPalette::WindowText));
     if (showsDownArrow())
         arrow = arrow.transformed(QTransform().rotate(90));
     m_expand->setPixmap(arrow);

@@ -124,7 +124,7 @@ QByteArray FakeInfoSheets::fieldElement(const Field& field, const QString& table
         for (const auto& [data, label] : field.choices) {
             if (data == value)
                 shown = label;
-            choices += "<VALEUR display=\"" + esc(label) + "\">" + esc(data) + "</VALEUR>";
+            choices += "<VALEUR label=\"" + esc(label) + "\">" + esc(data) + "</VALEUR>";
         }
         out += "<VAL " + attributes + " display=\"" + esc(shown) + "\"><CUR_VAL>" + esc(value)
                + "</CUR_VAL><FILTER><CHOIX>" + choices + "</CHOIX></FILTER></VAL>";

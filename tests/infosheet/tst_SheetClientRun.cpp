@@ -154,14 +154,18 @@ private slots:
             [this] { return !body()->isEdition() && shown("NOM") == QStringLiteral("École hors ligne"); }));
         QVERIFY(m_server->commands("Update").isEmpty());
 
+        // The queue writes on its own tick: read again until the row is there.
         QList<ModifGeomEditionPtr> queued;
-        bool read = false;
-        m_run->app->modifGeomPersistorManager->getModifGeomEditionPersistor()->loadMGEs(
-            [&](const QList<ModifGeomEditionPtr>& all) {
-                queued = all;
-                read = true;
-            });
-        QVERIFY(MapClientRun::waitFor([&read] { return read; }));
+        const auto readQueue = [this, &queued] {
+            bool read = false;
+            m_run->app->modifGeomPersistorManager->getModifGeomEditionPersistor()->loadMGEs(
+                [&](const QList<ModifGeomEditionPtr>& all) {
+                    queued = all;
+                    read = true;
+                });
+            return MapClientRun::waitFor([&read] { return read; }) && !queued.isEmpty();
+        };
+        QVERIFY(MapClientRun::waitFor(readQueue));
         QCOMPARE(queued.size(), 1);
         QCOMPARE(queued.first()->alphaJ(), QStringLiteral("12"));
         QVERIFY(queued.first()->updateFields().contains("NOM=École hors ligne__@@__"));
