@@ -1,5 +1,5 @@
 #include "../app/Screenshots.h"
-#include "../map/SampleClientRunTest.h"
+#include "../map/EditClientRunTest.h"
 
 #include "app/LoadingOverlay.h"
 #include "app/MenuItem.h"
@@ -30,50 +30,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-const QString LAYER = FakeEditableLayer::LAYER_NAME;
-const QList<QPointF> TRIANGLE{{651500, 6861000}, {651700, 6861000}, {651600, 6861200}};
-
-}
-
 // The running client with the sample application: a polygon drawn on the
 // editable layer and validated gets its attributes from the geocoding form
 // online, or opens its sheet as an edit form offline.
-class tst_GeocodingClientRun : public SampleClientRunTest {
+class tst_GeocodingClientRun : public EditClientRunTest {
     Q_OBJECT
 
-    ModifGeomManager* edits() const { return static_cast<ModifGeomManager*>(m_run->app->modifGeomManager); }
-    MapView* mapView() const { return m_run->mapView(); }
     GeocodingView* form() const { return qobject_cast<GeocodingView*>(m_run->app->viewNavigator()->activeView()); }
     GeocodingManagerBase* geocoding() const { return m_run->app->geocodingManager; }
 
-    bool startEdit()
-    {
-        auto entry = std::make_shared<MenuItem>();
-        entry->setLabel(LAYER);
-        entry->setItemType(6);
-        entry->setGeometryTypes({1});
-        MenuOrvikEvent request(MenuOrvikEvent::ON_MODIF_GEOM_REQUESTED, entry);
-        EventBroker::broadcast(request);
-        return MapClientRun::waitFor(
-            [this] { return mapView() && mapView()->currentState() == MapView::MODIFGEOM_STATE; });
-    }
     // The triangle drawn with the pins and validated from the map screen.
-    bool drawAndValidateTriangle()
-    {
-        ModifGeomMarkerManager* pins = edits()->modifGeomMarkerManager();
-        if (!pins)
-            return false;
-        for (const QPointF& p : TRIANGLE)
-            pins->addMarkerAtPositionSys(p);
-        mapView()->validModifGeomButton()->click();
-        ModifGeomReportPopUp* report = edits()->reportPopUp();
-        if (!report)
-            return false;
-        report->leftButton()->click();
-        return true;
-    }
+    bool drawAndValidateTriangle() { return drawTriangle() && validateFromTheScreen(); }
     // The form's row of that field name.
     IUIFicheInfoRow* row(const QString& name) const
     {
@@ -209,14 +176,7 @@ private slots:
     void aPolygonDrawnOfflineOpensItsSheetAsAnEditForm()
     {
         // The first edit online fills the editable-layer store.
-        QVERIFY(startEdit());
-        ModifGeomPersistorManager* stores = m_run->app->modifGeomPersistorManager;
-        QVERIFY(MapClientRun::waitFor([stores] {
-            ModifGeomPersistor* store = stores->persistor(ModifGeomPersistorManager::format(LAYER));
-            return store && store->hasKey("1_0") && store->hasKey("2_0");
-        }));
-        mapView()->cancelModifGeomButton()->click();
-        QVERIFY(MapClientRun::waitFor([this] { return !edits()->isEditing(); }));
+        QVERIFY(fillTheEditableLayerStore());
         for (const MenuItemPtr& item : m_run->app->extrasManager->getExtrasItems())
             if (item->label() == LAYER)
                 item->setInfoName(QStringLiteral("Parcelles cadastrales"));

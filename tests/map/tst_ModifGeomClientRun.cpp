@@ -1,5 +1,5 @@
 #include "../app/TempStorage.h"
-#include "SampleClientRunTest.h"
+#include "EditClientRunTest.h"
 
 #include "app/MenuItem.h"
 #include "app/MenuOrvikEvent.h"
@@ -38,10 +38,6 @@
 
 namespace {
 
-const QString LAYER = FakeEditableLayer::LAYER_NAME;
-// Three vertices beside the first parcel.
-const QList<QPointF> TRIANGLE{{651500, 6861000}, {651700, 6861000}, {651600, 6861200}};
-
 // The same vertices within a map unit, a closing repeat of the first aside.
 bool sameVertices(QList<QPointF> points, const QList<QPointF>& expected)
 {
@@ -70,31 +66,9 @@ QList<QPointF> pointsOf(const Feature* feature)
 // The running client with the sample application: the user draws a polygon
 // on the editable layer and validates it from the map screen, online (where a
 // refused validation can be sent again) and offline.
-class tst_ModifGeomClientRun : public SampleClientRunTest {
+class tst_ModifGeomClientRun : public EditClientRunTest {
     Q_OBJECT
 
-    ModifGeomManager* edits() const { return static_cast<ModifGeomManager*>(m_run->app->modifGeomManager); }
-    MapView* view() const { return m_run->mapView(); }
-    // The edit entry of the sample, as the screen's edits list broadcasts it.
-    bool startEdit()
-    {
-        auto entry = std::make_shared<MenuItem>();
-        entry->setLabel(LAYER);
-        entry->setItemType(6);
-        entry->setGeometryTypes({1});
-        MenuOrvikEvent request(MenuOrvikEvent::ON_MODIF_GEOM_REQUESTED, entry);
-        EventBroker::broadcast(request);
-        return MapClientRun::waitFor([this] { return view() && view()->currentState() == MapView::MODIFGEOM_STATE; });
-    }
-    // The triangle placed through the pins as the screen's GPS entry places them.
-    void drawTriangle()
-    {
-        ModifGeomMarkerManager* pins = edits()->modifGeomMarkerManager();
-        QVERIFY(pins);
-        for (const QPointF& p : TRIANGLE)
-            pins->addMarkerAtPositionSys(p);
-        QCOMPARE(pins->addedMarkers().size(), 3);
-    }
     MapContainer* map() const { return m_run->mapManager()->mapContainer(); }
     // The shape of the edit layer with the triangle's vertices.
     bool editLayerHasTheTriangle() const
@@ -105,15 +79,6 @@ class tst_ModifGeomClientRun : public SampleClientRunTest {
         const QList<Feature*> features = layer->getFeatures();
         return std::any_of(features.cbegin(), features.cend(),
                            [](const Feature* f) { return sameVertices(pointsOf(f), TRIANGLE); });
-    }
-    bool validateFromTheScreen()
-    {
-        view()->validModifGeomButton()->click();
-        ModifGeomReportPopUp* report = edits()->reportPopUp();
-        if (!report)
-            return false;
-        report->leftButton()->click();
-        return true;
     }
 
 private slots:
@@ -147,19 +112,19 @@ private slots:
     {
         QVERIFY(startEdit());
         QCOMPARE(edits()->modifGeomMarkerManager()->getMarkers().size(), 8);
-        drawTriangle();
+        QVERIFY(drawTriangle());
         QVERIFY(editLayerHasTheTriangle());
 
         m_server->failCommand("EditionTool", FakeFault::error(12), 1);
         QVERIFY(validateFromTheScreen());
         // Refused: the screen comes back to the edit with the drawn shape.
         QVERIFY(MapClientRun::waitFor([this] { return !edits()->isValidationInFlight(); }));
-        QVERIFY(MapClientRun::waitFor([this] { return view()->currentState() == MapView::MODIFGEOM_STATE; }));
+        QVERIFY(MapClientRun::waitFor([this] { return mapView()->currentState() == MapView::MODIFGEOM_STATE; }));
         QVERIFY(edits()->isEditing());
 
         QVERIFY(validateFromTheScreen());
         QVERIFY(MapClientRun::waitFor([this] { return !edits()->isEditing() && !m_run->app->isLoading(); }));
-        QVERIFY(view()->currentState() != MapView::MODIFGEOM_STATE);
+        QVERIFY(mapView()->currentState() != MapView::MODIFGEOM_STATE);
         QCOMPARE(m_server->commands("EditionTool").size(), 2);
         QTRY_COMPARE(m_server->commands("EditLayer").size(), 1);
 
@@ -176,20 +141,13 @@ private slots:
     void aPolygonDrawnOfflineIsQueuedAsAPendingEdit()
     {
         // The first edit online fills the editable-layer store.
-        QVERIFY(startEdit());
-        ModifGeomPersistorManager* stores = m_run->app->modifGeomPersistorManager;
-        QVERIFY(MapClientRun::waitFor([stores] {
-            ModifGeomPersistor* store = stores->persistor(ModifGeomPersistorManager::format(LAYER));
-            return store && store->hasKey("1_0") && store->hasKey("2_0");
-        }));
-        view()->cancelModifGeomButton()->click();
-        QVERIFY(MapClientRun::waitFor([this] { return !edits()->isEditing(); }));
+        QVERIFY(fillTheEditableLayerStore());
 
         ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
         m_server->clearRequests();
         QVERIFY(startEdit());
         QCOMPARE(edits()->modifGeomMarkerManager()->getMarkers().size(), 8);
-        drawTriangle();
+        QVERIFY(drawTriangle());
         QVERIFY(validateFromTheScreen());
         QVERIFY(!edits()->isEditing());
         QVERIFY(m_server->commands("EditLayer").isEmpty());
