@@ -200,14 +200,7 @@ private slots:
         QCOMPARE(context.toMap().value(QStringLiteral("isEdition")), QVariant(true));
         QVERIFY(m_server->commands("GetGeocodeInfo").isEmpty());
 
-        ModifGeomEditionPersistor* pending = m_run->app->modifGeomPersistorManager->getModifGeomEditionPersistor();
-        QList<ModifGeomEditionPtr> editions;
-        QVERIFY(MapClientRun::waitFor([&] {
-            if (pending->keysInDB().isEmpty())
-                return false;
-            pending->loadMGEs([&](const QList<ModifGeomEditionPtr>& list) { editions = list; });
-            return !editions.isEmpty();
-        }));
+        const QList<ModifGeomEditionPtr> editions = pendingEdits();
         QCOMPARE(editions.size(), 1);
         QCOMPARE(opened->champGeo(), GeocodingManagerBase::ID_ADDITION_PREFIX + editions.first()->additionHash());
     }

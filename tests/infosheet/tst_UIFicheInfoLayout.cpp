@@ -62,10 +62,10 @@ UIFicheInfoElementPtr table(const QString& name)
 }
 
 // "A,B,T:table" gives rows A and B and the table T, in that order.
-QList<UIFicheInfoElementPtr> elements(const QString& spec)
+QList<UIFicheInfoElementPtr> elements(const QString& names)
 {
     QList<UIFicheInfoElementPtr> list;
-    for (const QString& item : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& item : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (item.endsWith(QLatin1String(":table")))
             list << table(item.chopped(6));
         else

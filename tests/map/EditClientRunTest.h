@@ -10,6 +10,8 @@
 #include "map/ModifGeomReportPopUp.h"
 #include "protocol/BasicButton.h"
 #include "protocol/EventBroker.h"
+#include "storage/ModifGeomEdition.h"
+#include "storage/ModifGeomEditionPersistor.h"
 #include "storage/ModifGeomPersistor.h"
 #include "storage/ModifGeomPersistorManager.h"
 
@@ -73,5 +75,18 @@ protected:
         });
         mapView()->cancelModifGeomButton()->click();
         return MapClientRun::waitFor([this] { return !edits()->isEditing(); }) && filled;
+    }
+    // The pending edits once the queue has written at least one.
+    QList<ModifGeomEditionPtr> pendingEdits()
+    {
+        ModifGeomEditionPersistor* pending = m_run->app->modifGeomPersistorManager->getModifGeomEditionPersistor();
+        QList<ModifGeomEditionPtr> editions;
+        MapClientRun::waitFor([&] {
+            if (pending->keysInDB().isEmpty())
+                return false;
+            pending->loadMGEs([&](const QList<ModifGeomEditionPtr>& list) { editions = list; });
+            return !editions.isEmpty();
+        });
+        return editions;
     }
 };

@@ -153,14 +153,7 @@ private slots:
         QVERIFY(m_server->commands("EditLayer").isEmpty());
         QVERIFY(m_server->commands("EditionTool").isEmpty());
 
-        ModifGeomEditionPersistor* pending = m_run->app->modifGeomPersistorManager->getModifGeomEditionPersistor();
-        QList<ModifGeomEditionPtr> editions;
-        QVERIFY(MapClientRun::waitFor([&] {
-            if (pending->keysInDB().isEmpty())
-                return false;
-            pending->loadMGEs([&](const QList<ModifGeomEditionPtr>& list) { editions = list; });
-            return !editions.isEmpty();
-        }));
+        const QList<ModifGeomEditionPtr> editions = pendingEdits();
         QCOMPARE(editions.size(), 1);
         QCOMPARE(editions.first()->layerName(), LAYER);
         QVERIFY(editions.first()->added().contains("NOSHAPE@3_0@"));
