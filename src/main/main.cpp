@@ -5,6 +5,7 @@
 #include "infosheet/InfoSheetInstaller.h"
 #include "map/MapInstaller.h"
 #include "plugins/PluginsInstaller.h"
+#include "search/SearchInstaller.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     OrvikMobileGP application(&window);
     MapInstaller::install(application);
     InfoSheetInstaller::install(application);
+    SearchInstaller::install(application);
     PluginsInstaller::install(application);
     application.initialize();
     application.invoke(QApplication::arguments().mid(1));
