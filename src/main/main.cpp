@@ -6,6 +6,7 @@
 #include "map/MapInstaller.h"
 #include "plugins/PluginsInstaller.h"
 #include "search/SearchInstaller.h"
+#include "storage/QueuedPersistor.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QApplication>
@@ -54,5 +55,8 @@ int main(int argc, char** argv)
 
     window.show();
     splash.finish(&window);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // An edit made just before quitting is still on its way to the file.
+    QueuedPersistor::finishPendingWrites();
+    return code;
 }

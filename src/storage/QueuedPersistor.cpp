@@ -13,6 +13,8 @@
 #include "storage/SQLConnectionEvent.h"
 #include "storage/StorageEnvironment.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
@@ -54,9 +56,19 @@ void QueuedPersistor::resetIntervals()
     setIntervals(SELECT_TIMER_INTERVAL, INSERT_UPDATE_TIMER_INTERVAL, BEGINNING_FLAG_DELAY);
 }
 
+namespace {
+// Every store alive, for the writes finished before the program ends.
+QSet<QueuedPersistor*>& liveStores()
+{
+    static QSet<QueuedPersistor*> stores;
+    return stores;
+}
+}
+
 QueuedPersistor::QueuedPersistor(const QString& dbName, InitHandler initHandler, QObject* parent)
     : PersistorBase(parent), _initHandler(std::move(initHandler))
 {
+    liveStores().insert(this);
     _isAsync = true;
     if (!dbName.isNull())
         _dbName = StringUtils::escapeSQL(dbName);
@@ -64,7 +76,43 @@ QueuedPersistor::QueuedPersistor(const QString& dbName, InitHandler initHandler,
     QTimer::singleShot(0, this, &QueuedPersistor::start);
 }
 
-QueuedPersistor::~QueuedPersistor() = default;
+QueuedPersistor::~QueuedPersistor()
+{
+    liveStores().remove(this);
+}
+
+bool QueuedPersistor::hasUnwrittenObjects() const
+{
+    return !_queuedInsertElements.isEmpty() || !_queuedUpdateElements.isEmpty()
+        || !_queuedInsertElementsStartup.isEmpty() || m_batchState != BatchState::Idle;
+}
+
+bool QueuedPersistor::finishPendingWrites(int timeoutMs)
+{
+    auto waiting = [] {
+        QList<QueuedPersistor*> out;
+        for (QueuedPersistor* store : std::as_const(liveStores()))
+            if (store->holdsUserData() && !store->isUnavailable() && store->hasUnwrittenObjects())
+                out << store;
+        return out;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QList<QueuedPersistor*> stores = waiting();
+    while (!stores.isEmpty() && clock.elapsed() < timeoutMs) {
+        // Writes held for the next tick go now.
+        for (QueuedPersistor* store : std::as_const(stores))
+            if (store->keysLoaded() && store->m_batchState == BatchState::Idle)
+                store->flush();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        stores = waiting();
+    }
+    for (QueuedPersistor* store : std::as_const(stores))
+        DebugLogger::error(QStringLiteral("Des modifications n'ont pas pu être écrites avant la fermeture (")
+                               + store->storeName() + QStringLiteral(")"),
+                           BASE, "finishPendingWrites");
+    return stores.isEmpty();
+}
 
 QString QueuedPersistor::keyText(const QVariant& value)
 {

@@ -67,6 +67,14 @@ public:
     void flush();
     void clearKeysInDB();
 
+    // Before the program ends: every live store holding data the user cannot
+    // recreate writes what it still has queued, waiting at most `timeoutMs`.
+    // False when something was left unwritten.
+    static constexpr int FINISH_WRITES_TIMEOUT_MS = 5000;
+    static bool finishPendingWrites(int timeoutMs = FINISH_WRITES_TIMEOUT_MS);
+    // Queued, in flight or waiting for the store's start.
+    bool hasUnwrittenObjects() const;
+
     int queuedSelectCount() const { return int(_queuedSelectElements.size()); }
     int queuedInsertCount() const { return int(_queuedInsertElements.size()); }
     int queuedUpdateCount() const { return int(_queuedUpdateElements.size()); }

@@ -48,6 +48,7 @@ private slots:
     void removeTakesOnlyItsRowAndAlwaysAnswers();
     void readsByHashAndSheetName();
     void editsBeforeReadyWaitForTheKeys();
+    void editsStillQueuedAtQuitAreWrittenBeforeTheStoreGoes();
     void failedBatchIsKeptReportedAndWrittenLater();
     void deleteWaitsForTheRunningBatch();
     void sameRowsAfterSwitchingModes();
@@ -325,6 +326,24 @@ void TestModifGeomEditionPersistor::editsBeforeReadyWaitForTheKeys()
     QTRY_VERIFY(started);
     QVERIFY(StorageFixture::waitIdle(store));
     QCOMPARE(rowCount(), 2);
+}
+
+void TestModifGeomEditionPersistor::editsStillQueuedAtQuitAreWrittenBeforeTheStoreGoes()
+{
+    // Queued before the store was ready, then while it was ready: the program
+    // ends at once after the last edit.
+    auto early = std::make_unique<ModifGeomEditionPersistor>();
+    early->addMGE({geometryEdit("early1"), geometryEdit("early2")});
+    QueuedPersistor::finishPendingWrites();
+    early.reset();
+    QCOMPARE(rowCount(), 2);
+
+    auto ready = std::make_unique<ModifGeomEditionPersistor>();
+    QVERIFY(StorageFixture::waitReady(*ready));
+    ready->addMGE({geometryEdit("late")});
+    QueuedPersistor::finishPendingWrites();
+    ready.reset();
+    QCOMPARE(rowCount(), 3);
 }
 
 void TestModifGeomEditionPersistor::failedBatchIsKeptReportedAndWrittenLater()
