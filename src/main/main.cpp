@@ -4,6 +4,7 @@
 #include "app/OrvikMobileGP.h"
 #include "infosheet/InfoSheetInstaller.h"
 #include "map/MapInstaller.h"
+#include "offline/OfflineInstaller.h"
 #include "plugins/PluginsInstaller.h"
 #include "search/SearchInstaller.h"
 #include "storage/QueuedPersistor.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     MapInstaller::install(application);
     InfoSheetInstaller::install(application);
     SearchInstaller::install(application);
+    OfflineInstaller::install(application);
     PluginsInstaller::install(application);
     application.initialize();
     application.invoke(QApplication::arguments().mid(1));

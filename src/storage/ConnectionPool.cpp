@@ -450,6 +450,47 @@ ConnectionPtr ConnectionPool::closeASyncConnection(const QString& dbName)
     return connection;
 }
 
+bool ConnectionPool::releaseConnectionsOnFile(const QString& path)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    auto onTarget = [&target](const ConnectionPtr& connection) {
+        return connection && !connection->filePath().isEmpty()
+            && QFileInfo(connection->filePath()).absoluteFilePath() == target;
+    };
+    bool released = false;
+    for (const QString& name : m_sync.keys())
+        if (onTarget(m_sync.value(name))) {
+            closeSyncConnection(name);
+            released = true;
+        }
+    for (const QString& key : m_syncInFolder.keys())
+        if (onTarget(m_syncInFolder.value(key))) {
+            m_syncInFolder.take(key)->close();
+            released = true;
+        }
+    for (const QString& name : m_async.keys())
+        if (onTarget(m_async.value(name))) {
+            m_released << name;
+            m_releasedConnections << closeASyncConnection(name);
+            released = true;
+        }
+    return released;
+}
+
+void ConnectionPool::reopenReleasedConnections()
+{
+    if (m_released.isEmpty())
+        return;
+    m_toReopen << std::exchange(m_released, {});
+    m_closed << std::exchange(m_releasedConnections, {});
+    // A running switch reopens them with its own.
+    if (m_switching)
+        return;
+    m_switching = true;
+    StorageEnvironment::setLoading();
+    reopenNext();
+}
+
 void ConnectionPool::switchAsyncConnectionsToMode(const QString& mode)
 {
     if (m_switching) {
@@ -572,6 +613,8 @@ void ConnectionPool::reset()
     m_switching = false;
     m_toReopen.clear();
     m_closed.clear();
+    m_released.clear();
+    m_releasedConnections.clear();
     m_pendingModes.clear();
     CONNECTION_POOL_TYPE = ONLINE;
     g_attachFlagDelay = ATTACH_FLAG_DELAY;

@@ -75,6 +75,14 @@ public:
     bool setAsideDamagedFile(const QString& dbName, bool keepCopy, QString* asidePath = nullptr,
                              const ConnectionPtr& damaged = {});
 
+    // Closes the connections open on that file before a download replaces it;
+    // true when there was one. The stores on them wait for
+    // reopenReleasedConnections.
+    bool releaseConnectionsOnFile(const QString& path);
+    // Reopens the databases released above and sends "renewKeys" on the
+    // closed connections, as a switch to the same mode does.
+    void reopenReleasedConnections();
+
     // Sets the work mode and reopens the connections, one database at a time,
     // under the busy state; then sends "renewKeys" on each closed connection.
     // A switch asked while one runs follows it.
@@ -144,5 +152,7 @@ private:
     QStringList m_toReopen;
     QList<ConnectionPtr> m_closed;
     QStringList m_pendingModes;
+    QStringList m_released;
+    QList<ConnectionPtr> m_releasedConnections;
     quint64 m_generation = 0;
 };

@@ -1,0 +1,430 @@
+#include "offline/OfflineDataManager.h"
+
+#include "protocol/DebugLogger.h"
+#include "protocol/LoaderEvent.h"
+#include "protocol/LoaderNetwork.h"
+#include "protocol/ProgressEvent.h"
+#include "protocol/VyAlert.h"
+#include "storage/ConnectionPool.h"
+#include "storage/PersistorBase.h"
+#include "storage/StorageEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStorageInfo>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+const char* const BASE = "OfflineDataManager";
+
+OfflineDataManager::FreeSpaceProbe& freeSpaceProbe()
+{
+    static OfflineDataManager::FreeSpaceProbe probe;
+    return probe;
+}
+
+QString bytesText(qint64 bytes)
+{
+    return QLocale(QLocale::French).formattedDataSize(bytes);
+}
+}
+
+void OfflineDataManager::setFreeSpaceProbe(FreeSpaceProbe probe)
+{
+    freeSpaceProbe() = std::move(probe);
+}
+
+qint64 OfflineDataManager::freeSpace(const QString& path)
+{
+    if (freeSpaceProbe())
+        return freeSpaceProbe()(path);
+    const QStorageInfo storage(path);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+OfflineDataManager::OfflineDataManager(QObject* parent) : QObject(parent) {}
+
+OfflineDataManager::~OfflineDataManager()
+{
+    cancelDownload(true);
+}
+
+QString OfflineDataManager::offlineDataRepository()
+{
+    QString folder = StorageEnvironment::documentsRoot();
+    if (!PersistorBase::PREFIX_APPNAME.isEmpty())
+        folder += QLatin1Char('/') + PersistorBase::PREFIX_APPNAME;
+    folder += QLatin1Char('/') + OFFLINE_FOLDER;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString OfflineDataManager::getFilePathForUrl(const QString& url)
+{
+    if (url.isEmpty())
+        return QString();
+    const QString name = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        return QString();
+    return offlineDataRepository() + QLatin1Char('/') + name;
+}
+
+bool OfflineDataManager::isOfflineDataDownloaded(const OfflineDataPtr& data) const
+{
+    if (!data)
+        return false;
+    const QString folder = offlineDataRepository();
+    if (data->type == OfflineDataType::DATA)
+        return QFileInfo::exists(folder + QLatin1Char('/') + OfflineData::APPLICATION_ZIP);
+    const QString first = getFilePathForUrl(data->datas.value(0));
+    if (first.isEmpty())
+        return false;
+    const QFileInfo file(first);
+    if (!file.exists())
+        return false;
+    return data->type != OfflineDataType::TILES || file.size() >= MIN_TILES_FILE_SIZE;
+}
+
+void OfflineDataManager::downloadOfflineData(const OfflineDataPtr& data)
+{
+    if (m_current || !data)
+        return;
+    m_current = data;
+    m_urlIndex = 0;
+    ++m_run;
+    nextStep();
+}
+
+void OfflineDataManager::nextStep()
+{
+    const OfflineDataPtr data = m_current;
+    if (!data)
+        return;
+    if (data->isLocal()) {
+        if (m_urlIndex > 0)
+            return;
+        m_urlIndex = 1;
+        unpack(data->localFile);
+        return;
+    }
+    QString url;
+    if (data->type == OfflineDataType::DATA)
+        url = m_urlIndex == 0 ? data->zip : QString();
+    else if (data->type == OfflineDataType::SELECTION)
+        url = m_urlIndex == 0 ? data->datas.value(0) : QString();
+    else
+        url = data->datas.value(m_urlIndex);
+    if (url.isEmpty()) {
+        completeWithoutZip();
+        return;
+    }
+    QString problem;
+    if (!acceptsUrl(url, &problem)) {
+        fail(problem);
+        return;
+    }
+    if (data->type == OfflineDataType::TILES) {
+        if (getFilePathForUrl(url).isEmpty()) {
+            DebugLogger::error(QStringLiteral("Nom de fichier invalide pour l'adresse: ") + url, BASE, "nextStep");
+            ++m_urlIndex;
+            nextStep();
+            return;
+        }
+        startTile(url);
+        return;
+    }
+    startZip(url);
+}
+
+bool OfflineDataManager::acceptsUrl(const QString& url, QString* problem) const
+{
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || address.host().isEmpty()) {
+        *problem = QStringLiteral("adresse refusée (http ou https seulement) : ") + url;
+        return false;
+    }
+    return true;
+}
+
+QString OfflineDataManager::transferProblem(QNetworkReply* reply, qint64 received)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return LoaderNetwork::describe(reply);
+    const int status = LoaderNetwork::httpStatus(reply);
+    if (status < 200 || status >= 300)
+        return LoaderNetwork::describe(reply);
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && announced.toLongLong() != received)
+        return QStringLiteral("téléchargement incomplet (%1 octets reçus sur %2 annoncés)")
+            .arg(received)
+            .arg(announced.toLongLong());
+    return QString();
+}
+
+void OfflineDataManager::dispatchProgress(qint64 loaded, qint64 total)
+{
+    if (!m_current)
+        return;
+    ProgressEvent progress(ProgressEvent::PROGRESS, loaded, total);
+    m_current->dispatchEvent(progress);
+}
+
+void OfflineDataManager::startZip(const QString& url)
+{
+    m_zipFile = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("orvik-package-XXXXXX.zip")));
+    if (!m_zipFile->open()) {
+        fail(QStringLiteral("fichier temporaire impossible à créer : ") + m_zipFile->errorString());
+        return;
+    }
+    m_received = 0;
+    QNetworkReply* reply = LoaderNetwork::manager()->get(LoaderNetwork::request(QUrl(url)));
+    m_reply = reply;
+    const quint64 run = m_run;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, run] {
+        if (run != m_run)
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 free = freeSpace(QDir::tempPath());
+        if (announced.isValid() && free >= 0 && announced.toLongLong() > free) {
+            VyAlert::info(QStringLiteral("Espace insuffisant sur l'appareil pour télécharger ces données (%1 nécessaires, %2 disponibles).")
+                              .arg(bytesText(announced.toLongLong()), bytesText(free)));
+            fail(QStringLiteral("espace disque insuffisant"));
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, run] {
+        if (run != m_run || !m_zipFile)
+            return;
+        const QByteArray bytes = reply->readAll();
+        m_received += bytes.size();
+        if (m_zipFile->write(bytes) != bytes.size())
+            fail(QStringLiteral("écriture impossible : ") + m_zipFile->errorString());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, run](qint64 loaded, qint64 total) {
+        if (run == m_run)
+            dispatchProgress(loaded, total);
+    });
+    connect(reply, &QNetworkReply::sslErrors, this, [this, run](const QList<QSslError>& errors) {
+        if (run == m_run)
+            fail(LoaderNetwork::sslErrorText(errors), true);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, run] {
+        if (!LoaderNetwork::takeFinished(m_reply, reply) || run != m_run || !m_zipFile)
+            return;
+        m_received += m_zipFile->write(reply->readAll());
+        const QString problem = transferProblem(reply, m_received);
+        if (!problem.isEmpty()) {
+            fail(problem);
+            return;
+        }
+        if (!m_zipFile->flush()) {
+            fail(QStringLiteral("écriture impossible : ") + m_zipFile->errorString());
+            return;
+        }
+        unpack(m_zipFile->fileName());
+    });
+}
+
+void OfflineDataManager::unpack(const QString& path)
+{
+    QString error;
+    if (!m_zipReader.open(path, &error)) {
+        fail(QStringLiteral("archive illisible : ") + error);
+        return;
+    }
+    const QString folder = offlineDataRepository();
+    m_unpackTotal = m_zipReader.bytesToWrite();
+    const qint64 free = freeSpace(folder);
+    if (free >= 0 && m_unpackTotal > free) {
+        VyAlert::info(QStringLiteral("Espace insuffisant sur l'appareil pour ces données (%1 nécessaires, %2 disponibles).")
+                          .arg(bytesText(m_unpackTotal), bytesText(free)));
+        fail(QStringLiteral("espace disque insuffisant"));
+        return;
+    }
+    m_entryIndex = 0;
+    m_unpackedBytes = 0;
+    const quint64 run = m_run;
+    QTimer::singleShot(0, this, [this, run] {
+        if (run == m_run)
+            unpackNextEntry();
+    });
+}
+
+void OfflineDataManager::unpackNextEntry()
+{
+    if (m_entryIndex >= m_zipReader.entryCount()) {
+        zipComplete();
+        return;
+    }
+    const int index = m_entryIndex++;
+    QString written;
+    QString error;
+    const auto outcome = m_zipReader.extract(index, offlineDataRepository(), &written, &error,
+                                             [this](const QString& target) { releaseDatabaseAt(target); });
+    if (outcome == OfflineZipReader::Outcome::Failed)
+        DebugLogger::error(QStringLiteral("Erreur : ") + error, BASE, "unpackNextEntry");
+    else if (const QString name = m_zipReader.entryName(index);
+             outcome == OfflineZipReader::Outcome::Skipped && !name.endsWith(QLatin1Char('/'))
+             && !OfflineZipReader::isSafeEntryName(name))
+        // Folders are passed over without a word; other refused names are told.
+        DebugLogger::error(QStringLiteral("Entrée refusée : ") + name, BASE, "unpackNextEntry");
+    if (outcome == OfflineZipReader::Outcome::Written) {
+        m_unpackedBytes += m_zipReader.entrySize(index);
+        // A local package has no transfer: its unpacking is its progress.
+        if (m_current && m_current->isLocal())
+            dispatchProgress(m_unpackedBytes, m_unpackTotal);
+    }
+    const quint64 run = m_run;
+    QTimer::singleShot(0, this, [this, run] {
+        if (run == m_run)
+            unpackNextEntry();
+    });
+}
+
+void OfflineDataManager::zipComplete()
+{
+    const OfflineDataPtr data = m_current;
+    // The marker comes first, so that a listener of "complete" finds the package present.
+    const QString marker = data->type == OfflineDataType::DATA
+        ? offlineDataRepository() + QLatin1Char('/') + OfflineData::APPLICATION_ZIP
+        : getFilePathForUrl(data->datas.value(0));
+    if (!marker.isEmpty() && !QFileInfo::exists(marker)) {
+        QFile file(marker);
+        if (!file.open(QIODevice::WriteOnly))
+            DebugLogger::error(QStringLiteral("Erreur : ") + file.errorString(), BASE, "zipComplete");
+    }
+    cancelDownload(false);
+    data->setState(OfflineDataState::DOWNLOADED);
+    Event complete(OfflineData::COMPLETE);
+    data->dispatchEvent(complete);
+}
+
+void OfflineDataManager::completeWithoutZip()
+{
+    const OfflineDataPtr data = m_current;
+    cancelDownload(false);
+    data->setState(OfflineDataState::DOWNLOADED);
+    Event complete(OfflineData::COMPLETE);
+    data->dispatchEvent(complete);
+}
+
+void OfflineDataManager::startTile(const QString& url)
+{
+    const QString target = getFilePathForUrl(url);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        QFile::remove(target);
+    m_tileFile.setFileName(target);
+    if (!m_tileFile.open(QIODevice::WriteOnly)) {
+        const QString error = m_tileFile.errorString();
+        VyAlert::info(QStringLiteral("Impossible de télécharger le fichier : ") + error);
+        fail(error);
+        return;
+    }
+    m_received = 0;
+    QNetworkReply* reply = LoaderNetwork::manager()->get(LoaderNetwork::request(QUrl(url)));
+    m_reply = reply;
+    const quint64 run = m_run;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, run] {
+        if (run != m_run || !m_tileFile.isOpen())
+            return;
+        const QByteArray bytes = reply->readAll();
+        m_received += bytes.size();
+        if (m_tileFile.write(bytes) != bytes.size())
+            fail(QStringLiteral("écriture impossible : ") + m_tileFile.errorString());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, run](qint64 loaded, qint64 total) {
+        if (run == m_run)
+            dispatchProgress(loaded, total);
+    });
+    connect(reply, &QNetworkReply::sslErrors, this, [this, run](const QList<QSslError>& errors) {
+        if (run == m_run)
+            fail(LoaderNetwork::sslErrorText(errors), true);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, run] {
+        if (!LoaderNetwork::takeFinished(m_reply, reply) || run != m_run || !m_tileFile.isOpen())
+            return;
+        const QByteArray rest = reply->readAll();
+        m_received += rest.size();
+        m_tileFile.write(rest);
+        const QString problem = transferProblem(reply, m_received);
+        if (!problem.isEmpty()) {
+            fail(problem);
+            return;
+        }
+        m_tileFile.close();
+        ++m_urlIndex;
+        nextStep();
+    });
+}
+
+void OfflineDataManager::fail(const QString& text, bool security)
+{
+    const OfflineDataPtr data = m_current;
+    if (!security)
+        DebugLogger::error(QStringLiteral("Erreur lors du téléchargement du fichier: ") + text, BASE, "fail");
+    if (m_tileFile.isOpen() || m_tileFile.exists()) {
+        m_tileFile.close();
+        if (m_tileFile.exists() && !m_tileFile.remove())
+            DebugLogger::error(QStringLiteral("Erreur lors de la suppression du fichier: ") + m_tileFile.errorString(),
+                               BASE, "fail");
+    }
+    cancelDownload(false);
+    if (!data)
+        return;
+    LoaderEvent failed(security ? LoaderEvent::SECURITY_ERROR_EVENT : LoaderEvent::IO_ERROR_EVENT, text);
+    data->dispatchEvent(failed);
+}
+
+void OfflineDataManager::cancelDownload(bool deleteFile)
+{
+    ++m_run;
+    LoaderNetwork::abandon(m_reply, this);
+    if (m_tileFile.isOpen()) {
+        m_tileFile.close();
+        if (deleteFile && !m_tileFile.remove())
+            DebugLogger::error(QStringLiteral("Erreur lors de la suppression du fichier: ") + m_tileFile.errorString(),
+                               BASE, "cancelDownload");
+    }
+    m_tileFile.setFileName(QString());
+    m_zipReader.close();
+    m_zipFile.reset();
+    reopenReleasedDatabases();
+    m_current.reset();
+}
+
+void OfflineDataManager::releaseDatabaseAt(const QString& path)
+{
+    if (ConnectionPool::getInstance()->releaseConnectionsOnFile(path))
+        m_releasedDatabases = true;
+}
+
+void OfflineDataManager::reopenReleasedDatabases()
+{
+    if (!std::exchange(m_releasedDatabases, false))
+        return;
+    ConnectionPool::getInstance()->reopenReleasedConnections();
+}
+
+void OfflineDataManager::removeDownload(const OfflineDataPtr& data)
+{
+    if (!data)
+        return;
+    auto remove = [](const QString& path) {
+        if (path.isEmpty() || !(QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+            return;
+        QFile file(path);
+        if (!file.remove())
+            DebugLogger::error(QStringLiteral("Impossible de supprimer le fichier: ") + file.errorString(), BASE,
+                               "removeDownload");
+    };
+    if (data->type == OfflineDataType::DATA)
+        remove(offlineDataRepository() + QLatin1Char('/') + OfflineData::APPLICATION_ZIP);
+    for (const QString& url : std::as_const(data->datas))
+        remove(getFilePathForUrl(url));
+}

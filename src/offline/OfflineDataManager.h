@@ -1,0 +1,83 @@
+#pragma once
+
+#include "offline/OfflineData.h"
+#include "offline/OfflineZipReader.h"
+
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QTemporaryFile>
+
+#include <functional>
+#include <memory>
+
+class QNetworkReply;
+
+// Downloads one offline package at a time into the current application's
+// offline folder, reports progress and the end on the package, cancels and
+// removes downloads and tells whether a package is present. Zips are saved
+// to a temporary file, checked against their announced length and the free
+// space, then unpacked entry by entry, one per turn of the event loop.
+class OfflineDataManager : public QObject {
+    Q_OBJECT
+public:
+    // A tile file smaller than this is not a usable download.
+    static constexpr qint64 MIN_TILES_FILE_SIZE = 5000;
+    static inline const QString OFFLINE_FOLDER = QStringLiteral("offline");
+
+    // Free bytes where a path lives (tests simulate a full disk).
+    using FreeSpaceProbe = std::function<qint64(const QString& path)>;
+    static void setFreeSpaceProbe(FreeSpaceProbe probe);
+    static qint64 freeSpace(const QString& path);
+
+    explicit OfflineDataManager(QObject* parent = nullptr);
+    ~OfflineDataManager() override;
+
+    void downloadOfflineData(const OfflineDataPtr& data);
+    void cancelDownload(bool deleteFile = true);
+    void removeDownload(const OfflineDataPtr& data);
+    bool isOfflineDataDownloaded(const OfflineDataPtr& data) const;
+    // Documents folder / application prefix / "offline", created when missing.
+    static QString offlineDataRepository();
+
+    // The offline-folder file named by the text after the last "/" of url;
+    // null when that name is empty, ".", ".." or holds a separator.
+    static QString getFilePathForUrl(const QString& url);
+
+    const OfflineDataPtr& currentData() const { return m_current; }
+    bool isDownloading() const { return m_current != nullptr; }
+
+private:
+    void nextStep();
+    void startZip(const QString& url);
+    void startTile(const QString& url);
+    // The zip is on disk: checked, then unpacked.
+    void unpack(const QString& path);
+    void unpackNextEntry();
+    void zipComplete();
+    void completeWithoutZip();
+    // Error text logged (unless a security error), partial tile file
+    // deleted, error event on the package, download ended.
+    void fail(const QString& text, bool security = false);
+    // Closes the database connections on a file about to be replaced.
+    void releaseDatabaseAt(const QString& path);
+    void reopenReleasedDatabases();
+    bool acceptsUrl(const QString& url, QString* problem) const;
+    // The announced length of a finished reply against what was received.
+    static QString transferProblem(QNetworkReply* reply, qint64 received);
+    void dispatchProgress(qint64 loaded, qint64 total);
+
+    OfflineDataPtr m_current;
+    int m_urlIndex = 0;
+    QPointer<QNetworkReply> m_reply;
+    QFile m_tileFile;
+    std::unique_ptr<QTemporaryFile> m_zipFile;
+    qint64 m_received = 0;
+    OfflineZipReader m_zipReader;
+    int m_entryIndex = 0;
+    qint64 m_unpackedBytes = 0;
+    qint64 m_unpackTotal = 0;
+    bool m_releasedDatabases = false;
+    // Ends a download run: steps of an earlier one are dropped.
+    quint64 m_run = 0;
+};

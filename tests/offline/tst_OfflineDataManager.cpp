@@ -1,0 +1,453 @@
+#include "../app/TempStorage.h"
+#include "../fakeserver/FakeServer.h"
+#include "../infosheet/LoggedLines.h"
+
+#include "offline/OfflineData.h"
+#include "offline/OfflineDataManager.h"
+#include "protocol/LoaderEvent.h"
+#include "protocol/ProgressEvent.h"
+#include "storage/ConnectionPool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <zip.h>
+
+namespace {
+
+// A zip built in memory: entry name -> content (a name ending in "/" is a folder).
+QByteArray makeZip(const QList<QPair<QString, QByteArray>>& entries)
+{
+    QTemporaryFile file;
+    file.open();
+    const QString path = file.fileName();
+    file.close();
+    QFile::remove(path);
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    // The buffers must live until zip_close.
+    QList<QByteArray> kept;
+    for (const auto& [name, content] : entries) {
+        const QByteArray utf8 = name.toUtf8();
+        if (name.endsWith(QLatin1Char('/'))) {
+            zip_dir_add(archive, utf8.constData(), ZIP_FL_ENC_UTF_8);
+            continue;
+        }
+        kept << content;
+        zip_source_t* source = zip_source_buffer(archive, kept.last().constData(), zip_uint64_t(content.size()), 0);
+        zip_file_add(archive, utf8.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    }
+    zip_close(archive);
+    QFile done(path);
+    done.open(QIODevice::ReadOnly);
+    const QByteArray bytes = done.readAll();
+    done.remove();
+    return bytes;
+}
+
+// A SQLite file holding one table with one row of that value.
+QByteArray makeDatabase(const QString& value)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TABLE t (v TEXT)"));
+        q.prepare(QStringLiteral("INSERT INTO t VALUES (?)"));
+        q.addBindValue(value);
+        q.exec();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// What a package told its row.
+struct PackageEvents {
+    explicit PackageEvents(const OfflineDataPtr& data)
+    {
+        data->addEventListener(ProgressEvent::PROGRESS, [this](Event& e) {
+            const auto& p = static_cast<ProgressEvent&>(e);
+            progress << qMakePair(p.bytesLoaded(), p.bytesTotal());
+        });
+        data->addEventListener(OfflineData::COMPLETE, [this](Event&) { ++completed; });
+        data->addEventListener(LoaderEvent::IO_ERROR_EVENT, [this](Event& e) {
+            errors << static_cast<LoaderEvent&>(e).message();
+        });
+        data->addEventListener(LoaderEvent::SECURITY_ERROR_EVENT, [this](Event& e) {
+            errors << static_cast<LoaderEvent&>(e).message();
+        });
+    }
+    bool ended() const { return completed > 0 || !errors.isEmpty(); }
+
+    QList<QPair<qint64, qint64>> progress;
+    int completed = 0;
+    QStringList errors;
+};
+
+OfflineDataPtr package(int type, const QString& zip, const QStringList& datas = {})
+{
+    auto data = std::make_shared<OfflineData>();
+    data->label = QStringLiteral("Paquet");
+    data->type = type;
+    data->zip = zip;
+    data->datas = datas;
+    return data;
+}
+
+}
+
+class TestOfflineDataManager : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_storage = std::make_unique<TempStorage>();
+        PersistorBase::PREFIX_APPNAME = QStringLiteral("0123456789abcdef0123456789abcdef");
+        m_server = std::make_unique<FakeServer>();
+        QVERIFY(m_server->listen());
+        m_manager = std::make_unique<OfflineDataManager>();
+    }
+    void cleanup()
+    {
+        m_manager.reset();
+        m_server.reset();
+        OfflineDataManager::setFreeSpaceProbe({});
+        m_storage.reset();
+    }
+
+    void packageListIsRead();
+    void brokenPackageListGivesNoPackage();
+    void dataZipIsDownloadedWithProgressAndUnpackedEntryByEntry();
+    void hostileEntriesAreNeverWrittenOutsideTheFolder();
+    void everyDataPackageSharesTheMarker();
+    void refusedDownloadsLeaveNothing_data();
+    void refusedDownloadsLeaveNothing();
+    void fullDiskIsRefusedBeforeUnpacking();
+    void tileFilesAreStreamedAndPresentFromTheirSize_data();
+    void tileFilesAreStreamedAndPresentFromTheirSize();
+    void cancelledTilePackageKeepsItsCompletedFiles();
+    void selectionUsesItsOwnEntryAsMarker();
+    void packageWithoutAddressCompletesAtOnce();
+    void localPackageIsUnpackedAndNeverDeleted();
+    void openDatabaseIsReleasedBeforeItIsReplaced();
+
+private:
+    QString folder() const { return OfflineDataManager::offlineDataRepository(); }
+    QString url(const QString& path) const { return m_server->url(path).toString(); }
+    bool run(const OfflineDataPtr& data, PackageEvents& events)
+    {
+        m_manager->downloadOfflineData(data);
+        return QTest::qWaitFor([&] { return events.ended(); }, 10000);
+    }
+
+    std::unique_ptr<TempStorage> m_storage;
+    std::unique_ptr<FakeServer> m_server;
+    std::unique_ptr<OfflineDataManager> m_manager;
+};
+
+void TestOfflineDataManager::packageListIsRead()
+{
+    const QByteArray answer = R"(<?xml version="1.0" encoding="UTF-8"?>
+<RESPONSE><status code="0"/>
+  <pack label="Données" size="12 Mo" zip="http://h/d.zip"/>
+  <pack label="Fonds" type="1" size="3,5 Mo"><data>http://h/t1.sqlite</data><data> http://h/t2.sqlite </data></pack>
+  <pack label="Sélection" type="x"/>
+</RESPONSE>)";
+    const QList<OfflineDataPtr> packs = OfflineData::readPackageList(answer);
+    QCOMPARE(packs.size(), 3);
+    QCOMPARE(packs[0]->label, QStringLiteral("Données"));
+    QCOMPARE(packs[0]->type, OfflineDataType::DATA);
+    QCOMPARE(packs[0]->size, QStringLiteral("12 Mo"));
+    QCOMPARE(packs[0]->zip, QStringLiteral("http://h/d.zip"));
+    QCOMPARE(packs[1]->type, OfflineDataType::TILES);
+    QCOMPARE(packs[1]->size, QStringLiteral("3,5 Mo"));
+    QCOMPARE(packs[1]->datas, (QStringList{"http://h/t1.sqlite", "http://h/t2.sqlite"}));
+    // A type that is no number is a DATA package.
+    QCOMPARE(packs[2]->type, OfflineDataType::DATA);
+    QCOMPARE(packs[2]->state(), OfflineDataState::AVAILABLE);
+}
+
+void TestOfflineDataManager::brokenPackageListGivesNoPackage()
+{
+    QString error;
+    QVERIFY(OfflineData::readPackageList("<RESPONSE><pack label=", &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+}
+
+void TestOfflineDataManager::dataZipIsDownloadedWithProgressAndUnpackedEntryByEntry()
+{
+    const QByteArray ecoles = makeDatabase(QStringLiteral("école"));
+    const QByteArray zip = makeZip({{"Ecoles.sqlite", ecoles}, {"vide/", {}}, {"Voirie.sqlite", QByteArray(20000, 'v')}});
+    m_server->setFile("/demo/offline/demo.zip", zip, "application/zip");
+    m_server->setChunkSize(4096);
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/demo.zip"),
+                                        {url("/demo/offline/demo.zip")});
+    PackageEvents events(data);
+    int stateChanges = 0;
+    data->addEventListener(OfflineData::STATE_CHANGED, [&](Event&) { ++stateChanges; });
+
+    QVERIFY(run(data, events));
+    QCOMPARE(events.errors, QStringList());
+    QCOMPARE(events.completed, 1);
+    QCOMPARE(data->state(), OfflineDataState::DOWNLOADED);
+    QCOMPARE(stateChanges, 1);
+    QVERIFY(!events.progress.isEmpty());
+    QCOMPARE(events.progress.last(), qMakePair(qint64(zip.size()), qint64(zip.size())));
+    QFile written(folder() + "/Ecoles.sqlite");
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), ecoles);
+    QCOMPARE(QFileInfo(folder() + "/Voirie.sqlite").size(), 20000);
+    QVERIFY(!QFileInfo::exists(folder() + "/vide"));
+    QVERIFY(m_manager->isOfflineDataDownloaded(data));
+    QVERIFY(!m_manager->isDownloading());
+
+    m_manager->removeDownload(data);
+    QVERIFY(!QFileInfo::exists(folder() + "/" + OfflineData::APPLICATION_ZIP));
+    QVERIFY(!m_manager->isOfflineDataDownloaded(data));
+    // The unpacked databases stay; only the marker and the files named by the URLs go.
+    QVERIFY(QFileInfo::exists(folder() + "/Ecoles.sqlite"));
+}
+
+void TestOfflineDataManager::hostileEntriesAreNeverWrittenOutsideTheFolder()
+{
+    const QByteArray zip = makeZip({{"../evasion.txt", "x"},
+                                    {"/tmp/absolu.txt", "x"},
+                                    {"sous/dossier.sqlite", "x"},
+                                    {"..\\windows.txt", "x"},
+                                    {"C:evasion.txt", "x"},
+                                    {"Ecoles.sqlite", "ok"}});
+    m_server->setFile("/demo/offline/hostile.zip", zip);
+    // A link planted where an entry lands must not lead the write elsewhere.
+    QTemporaryFile outside;
+    QVERIFY(outside.open());
+    outside.write("intact");
+    outside.close();
+    QVERIFY(QFile::link(outside.fileName(), folder() + "/Ecoles.sqlite"));
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/hostile.zip"));
+    PackageEvents events(data);
+    const int refusedBefore = int(loggedLines(DebugMessage::ERROR).filter("Entrée refusée").size());
+    QVERIFY(run(data, events));
+    QCOMPARE(events.completed, 1);
+
+    QDir offline(folder());
+    QCOMPARE(offline.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System),
+             (QStringList{OfflineData::APPLICATION_ZIP, "Ecoles.sqlite"}));
+    QVERIFY(!QFileInfo(folder() + "/Ecoles.sqlite").isSymLink());
+    QVERIFY(!QFileInfo::exists(QFileInfo(folder()).absolutePath() + "/evasion.txt"));
+    QVERIFY(!QFileInfo::exists("/tmp/absolu.txt"));
+    QFile kept(outside.fileName());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("intact"));
+    QCOMPARE(loggedLines(DebugMessage::ERROR).filter("Entrée refusée").size() - refusedBefore, 5);
+}
+
+void TestOfflineDataManager::everyDataPackageSharesTheMarker()
+{
+    m_server->setFile("/demo/offline/a.zip", makeZip({{"A.sqlite", "a"}}));
+    const OfflineDataPtr first = package(OfflineDataType::DATA, url("/demo/offline/a.zip"));
+    const OfflineDataPtr second = package(OfflineDataType::DATA, url("/demo/offline/b.zip"));
+    PackageEvents events(first);
+    QVERIFY(run(first, events));
+    QVERIFY(m_manager->isOfflineDataDownloaded(second));
+    m_manager->removeDownload(second);
+    QVERIFY(!m_manager->isOfflineDataDownloaded(first));
+}
+
+void TestOfflineDataManager::refusedDownloadsLeaveNothing_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<FakeFault>("fault");
+    QTest::newRow("cut download") << "/demo/offline/cut.zip" << FakeFault::truncated();
+    QTest::newRow("server error") << "/demo/offline/cut.zip" << FakeFault::status(500);
+    QTest::newRow("missing file") << "/demo/offline/absent.zip" << FakeFault();
+    QTest::newRow("not a zip") << "/demo/offline/text.zip" << FakeFault();
+    QTest::newRow("file address") << "file:///etc/hostname" << FakeFault();
+    QTest::newRow("ftp address") << "ftp://127.0.0.1/x.zip" << FakeFault();
+}
+
+void TestOfflineDataManager::refusedDownloadsLeaveNothing()
+{
+    QFETCH(QString, address);
+    QFETCH(FakeFault, fault);
+    m_server->setFile("/demo/offline/cut.zip", makeZip({{"Ecoles.sqlite", QByteArray(50000, 'e')}}));
+    m_server->setFile("/demo/offline/text.zip", "ceci n'est pas une archive");
+    if (fault.kind != FakeFault::Kind::None)
+        m_server->failPath(address, fault);
+    const OfflineDataPtr data
+        = package(OfflineDataType::DATA, address.startsWith('/') ? url(address) : address);
+    PackageEvents events(data);
+    QVERIFY(run(data, events));
+    QCOMPARE(events.completed, 0);
+    QCOMPARE(events.errors.size(), 1);
+    QCOMPARE(data->state(), OfflineDataState::AVAILABLE);
+    QVERIFY(!m_manager->isDownloading());
+    QVERIFY(QDir(folder()).isEmpty());
+    QVERIFY(!loggedLines(DebugMessage::ERROR).filter("Erreur lors du téléchargement du fichier: ").isEmpty());
+}
+
+void TestOfflineDataManager::fullDiskIsRefusedBeforeUnpacking()
+{
+    m_server->setFile("/demo/offline/big.zip", makeZip({{"Ecoles.sqlite", QByteArray(300000, 'e')}}));
+    const QString offline = folder();
+    // Room for the download, none for the unpacked data.
+    OfflineDataManager::setFreeSpaceProbe(
+        [offline](const QString& path) { return path == offline ? qint64(1000) : qint64(1) << 40; });
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/big.zip"));
+    PackageEvents events(data);
+    QVERIFY(run(data, events));
+    QCOMPARE(events.errors, QStringList{"espace disque insuffisant"});
+    QVERIFY(QDir(folder()).isEmpty());
+    QVERIFY(!loggedLines(DebugMessage::WARN).filter("Espace insuffisant sur l'appareil").isEmpty());
+
+    // Not even the download starts when its announced length does not fit.
+    OfflineDataManager::setFreeSpaceProbe([](const QString&) { return qint64(1000); });
+    const OfflineDataPtr again = package(OfflineDataType::DATA, url("/demo/offline/big.zip"));
+    PackageEvents refused(again);
+    QVERIFY(run(again, refused));
+    QCOMPARE(refused.errors, QStringList{"espace disque insuffisant"});
+}
+
+void TestOfflineDataManager::tileFilesAreStreamedAndPresentFromTheirSize_data()
+{
+    QTest::addColumn<int>("firstSize");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("one byte short") << 4999 << false;
+    QTest::newRow("exactly enough") << 5000 << true;
+}
+
+void TestOfflineDataManager::tileFilesAreStreamedAndPresentFromTheirSize()
+{
+    QFETCH(int, firstSize);
+    QFETCH(bool, present);
+    m_server->setFile("/demo/tiles/plan.sqlite", QByteArray(firstSize, 't'));
+    m_server->setFile("/demo/tiles/ortho.sqlite", QByteArray(7000, 'o'));
+    m_server->setChunkSize(1000);
+    // An address ending in "/" names no file: it is passed over.
+    const OfflineDataPtr data = package(OfflineDataType::TILES, {},
+                                        {url("/demo/tiles/plan.sqlite"), url("/demo/tiles/"), url("/demo/tiles/ortho.sqlite")});
+    PackageEvents events(data);
+    QVERIFY(run(data, events));
+    QCOMPARE(events.completed, 1);
+    QCOMPARE(QFileInfo(folder() + "/plan.sqlite").size(), firstSize);
+    QCOMPARE(QFileInfo(folder() + "/ortho.sqlite").size(), 7000);
+    QCOMPARE(m_manager->isOfflineDataDownloaded(data), present);
+    // No marker for tiles.
+    QVERIFY(!QFileInfo::exists(folder() + "/" + OfflineData::APPLICATION_ZIP));
+    m_manager->removeDownload(data);
+    QVERIFY(QDir(folder()).isEmpty());
+}
+
+void TestOfflineDataManager::cancelledTilePackageKeepsItsCompletedFiles()
+{
+    m_server->setFile("/demo/tiles/plan.sqlite", QByteArray(6000, 't'));
+    m_server->setFile("/demo/tiles/ortho.sqlite", QByteArray(400000, 'o'));
+    const OfflineDataPtr data
+        = package(OfflineDataType::TILES, {}, {url("/demo/tiles/plan.sqlite"), url("/demo/tiles/ortho.sqlite")});
+    PackageEvents events(data);
+    m_server->setChunkSize(1000);
+    m_server->setChunkInterval(5);
+    m_manager->downloadOfflineData(data);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(folder() + "/ortho.sqlite").size() > 0; }, 10000));
+    m_manager->cancelDownload();
+    QVERIFY(!m_manager->isDownloading());
+    QVERIFY(!QFileInfo::exists(folder() + "/ortho.sqlite"));
+    QCOMPARE(QFileInfo(folder() + "/plan.sqlite").size(), 6000);
+    QVERIFY(m_manager->isOfflineDataDownloaded(data));
+    QTest::qWait(50);
+    QCOMPARE(events.completed, 0);
+    QVERIFY(events.errors.isEmpty());
+}
+
+void TestOfflineDataManager::selectionUsesItsOwnEntryAsMarker()
+{
+    m_server->setFile("/demo/sel/selection_7.sqlite", makeZip({{"selection_7.sqlite", "sel"}, {"selectionpoi_7.sqlite", "poi"}}));
+    const OfflineDataPtr data = package(OfflineDataType::SELECTION, {}, {url("/demo/sel/selection_7.sqlite")});
+    PackageEvents events(data);
+    QVERIFY(run(data, events));
+    QCOMPARE(QFileInfo(folder() + "/selection_7.sqlite").size(), 3);
+    QVERIFY(m_manager->isOfflineDataDownloaded(data));
+    m_manager->removeDownload(data);
+    QVERIFY(!m_manager->isOfflineDataDownloaded(data));
+    QVERIFY(QFileInfo::exists(folder() + "/selectionpoi_7.sqlite"));
+
+    // Without such an entry an empty marker is made.
+    m_server->setFile("/demo/sel/other.zip", makeZip({{"selection_8.sqlite", "sel"}}));
+    const OfflineDataPtr other = package(OfflineDataType::SELECTION, {}, {url("/demo/sel/other.zip")});
+    PackageEvents otherEvents(other);
+    QVERIFY(run(other, otherEvents));
+    QCOMPARE(QFileInfo(folder() + "/other.zip").size(), 0);
+    QVERIFY(m_manager->isOfflineDataDownloaded(other));
+}
+
+void TestOfflineDataManager::packageWithoutAddressCompletesAtOnce()
+{
+    for (const OfflineDataPtr& data : {package(OfflineDataType::DATA, {}), package(OfflineDataType::TILES, {}),
+                                       package(OfflineDataType::SELECTION, {})}) {
+        PackageEvents events(data);
+        m_manager->downloadOfflineData(data);
+        QCOMPARE(events.completed, 1);
+        QCOMPARE(data->state(), OfflineDataState::DOWNLOADED);
+        QVERIFY(!m_manager->isOfflineDataDownloaded(data));
+    }
+    QVERIFY(QDir(folder()).isEmpty());
+}
+
+void TestOfflineDataManager::localPackageIsUnpackedAndNeverDeleted()
+{
+    const QString local = StorageEnvironment::documentsRoot() + "/" + OfflineData::APPLICATION_ZIP;
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(makeZip({{"Ecoles.sqlite", QByteArray(3000, 'e')}, {"Voirie.sqlite", QByteArray(1000, 'v')}}));
+    file.close();
+    const OfflineDataPtr data = package(OfflineDataType::DATA, {});
+    data->localFile = local;
+    PackageEvents events(data);
+    QVERIFY(run(data, events));
+    QCOMPARE(events.completed, 1);
+    QCOMPARE(events.progress.last(), qMakePair(qint64(4000), qint64(4000)));
+    QCOMPARE(QFileInfo(folder() + "/Ecoles.sqlite").size(), 3000);
+    m_manager->removeDownload(data);
+    QVERIFY(QFileInfo::exists(local));
+    QVERIFY(QFileInfo::exists(folder() + "/Ecoles.sqlite"));
+    QVERIFY(!m_manager->isOfflineDataDownloaded(data));
+}
+
+void TestOfflineDataManager::openDatabaseIsReleasedBeforeItIsReplaced()
+{
+    ConnectionPool* pool = ConnectionPool::getInstance();
+    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
+    const QString path = pool->syncDatabasePath(QStringLiteral("Ecoles"));
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder()).absoluteFilePath());
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(makeDatabase(QStringLiteral("ancienne")));
+    }
+    ConnectionPtr before = pool->getConnection(QStringLiteral("Ecoles"));
+    QVERIFY(before && before->connected());
+
+    m_server->setFile("/demo/offline/new.zip", makeZip({{"Ecoles.sqlite", makeDatabase(QStringLiteral("nouvelle"))}}));
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/new.zip"));
+    PackageEvents events(data);
+    QVERIFY(run(data, events));
+    QCOMPARE(events.completed, 1);
+    QVERIFY(before->isClosed());
+    QTRY_VERIFY(!pool->isSwitching());
+    ConnectionPtr after = pool->getConnection(QStringLiteral("Ecoles"));
+    QVERIFY(after != before && after->connected());
+    QSqlQuery q(after->database());
+    QVERIFY(q.exec(QStringLiteral("SELECT v FROM t")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("nouvelle"));
+}
+
+QTEST_MAIN(TestOfflineDataManager)
+#include "tst_OfflineDataManager.moc"
