@@ -1,5 +1,7 @@
 #include "offline/OfflineData.h"
 
+#include "protocol/XmlAnswer.h"
+
 #include <pugixml.hpp>
 
 void OfflineData::setState(int state)
@@ -11,18 +13,10 @@ void OfflineData::setState(int state)
     dispatchEvent(changed);
 }
 
-QList<OfflineDataPtr> OfflineData::readPackageList(const QByteArray& answer, QString* error)
+QList<OfflineDataPtr> OfflineData::readPackageList(const XmlAnswer& answer)
 {
     QList<OfflineDataPtr> out;
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed
-        = document.load_buffer(answer.constData(), size_t(answer.size()), pugi::parse_default | pugi::parse_ws_pcdata);
-    if (!parsed) {
-        if (error)
-            *error = QString::fromUtf8(parsed.description());
-        return out;
-    }
-    for (const pugi::xml_node& pack : document.document_element().children("pack")) {
+    for (const pugi::xml_node& pack : answer.root().children("pack")) {
         auto data = std::make_shared<OfflineData>();
         data->label = QString::fromUtf8(pack.attribute("label").value());
         bool isNumber = false;

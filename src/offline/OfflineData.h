@@ -11,6 +11,7 @@
 #include <memory>
 
 class OfflineData;
+class XmlAnswer;
 using OfflineDataPtr = std::shared_ptr<OfflineData>;
 
 // One offline package. Its row listens to it: "stateChanged", progress
@@ -39,8 +40,8 @@ public:
     bool isLocal() const { return !localFile.isEmpty(); }
 
     // The packages of a "ListPackages" answer: one per `pack` element of the
-    // root, in document order. None for a document that cannot be read.
-    static QList<OfflineDataPtr> readPackageList(const QByteArray& answer, QString* error = nullptr);
+    // root, in document order.
+    static QList<OfflineDataPtr> readPackageList(const XmlAnswer& answer);
 
 private:
     int m_state = OfflineDataState::AVAILABLE;

@@ -193,9 +193,8 @@ void OfflineDataManager::startZip(const QString& url)
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
         const qint64 free = freeSpace(QDir::tempPath());
         if (announced.isValid() && free >= 0 && announced.toLongLong() > free) {
-            VyAlert::info(QStringLiteral("Espace insuffisant sur l'appareil pour télécharger ces données (%1 nécessaires, %2 disponibles).")
-                              .arg(bytesText(announced.toLongLong()), bytesText(free)));
-            fail(QStringLiteral("espace disque insuffisant"));
+            fail(QStringLiteral("espace disque insuffisant"), false,
+                 NO_ROOM_MESSAGE.arg(bytesText(announced.toLongLong()), bytesText(free)));
         }
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, run] {
@@ -242,9 +241,8 @@ void OfflineDataManager::unpack(const QString& path)
     m_unpackTotal = m_zipReader.bytesToWrite();
     const qint64 free = freeSpace(folder);
     if (free >= 0 && m_unpackTotal > free) {
-        VyAlert::info(QStringLiteral("Espace insuffisant sur l'appareil pour ces données (%1 nécessaires, %2 disponibles).")
-                          .arg(bytesText(m_unpackTotal), bytesText(free)));
-        fail(QStringLiteral("espace disque insuffisant"));
+        fail(QStringLiteral("espace disque insuffisant"), false,
+             NO_ROOM_MESSAGE.arg(bytesText(m_unpackTotal), bytesText(free)));
         return;
     }
     m_entryIndex = 0;
@@ -322,8 +320,7 @@ void OfflineDataManager::startTile(const QString& url)
     m_tileFile.setFileName(target);
     if (!m_tileFile.open(QIODevice::WriteOnly)) {
         const QString error = m_tileFile.errorString();
-        VyAlert::info(QStringLiteral("Impossible de télécharger le fichier : ") + error);
-        fail(error);
+        fail(error, false, QStringLiteral("Impossible de télécharger le fichier : ") + error);
         return;
     }
     m_received = 0;
@@ -363,7 +360,7 @@ void OfflineDataManager::startTile(const QString& url)
     });
 }
 
-void OfflineDataManager::fail(const QString& text, bool security)
+void OfflineDataManager::fail(const QString& text, bool security, const QString& userText)
 {
     const OfflineDataPtr data = m_current;
     if (!security)
@@ -377,6 +374,8 @@ void OfflineDataManager::fail(const QString& text, bool security)
     cancelDownload(false);
     if (!data)
         return;
+    // The screen that asked may be gone: the user hears of it all the same.
+    VyAlert::info(userText.isEmpty() ? DOWNLOAD_FAILED_MESSAGE.arg(data->label, text) : userText);
     LoaderEvent failed(security ? LoaderEvent::SECURITY_ERROR_EVENT : LoaderEvent::IO_ERROR_EVENT, text);
     data->dispatchEvent(failed);
 }

@@ -24,6 +24,11 @@ public:
     // A tile file smaller than this is not a usable download.
     static constexpr qint64 MIN_TILES_FILE_SIZE = 5000;
     static inline const QString OFFLINE_FOLDER = QStringLiteral("offline");
+    // Told when a download ends on an error: %1 the package, %2 why.
+    static inline const QString DOWNLOAD_FAILED_MESSAGE
+        = QStringLiteral("Le téléchargement de « %1 » a échoué : %2");
+    static inline const QString NO_ROOM_MESSAGE
+        = QStringLiteral("Espace insuffisant sur l'appareil pour ces données (%1 nécessaires, %2 disponibles).");
 
     // Free bytes where a path lives (tests simulate a full disk).
     using FreeSpaceProbe = std::function<qint64(const QString& path)>;
@@ -57,8 +62,9 @@ private:
     void zipComplete();
     void completeWithoutZip();
     // Error text logged (unless a security error), partial tile file
-    // deleted, error event on the package, download ended.
-    void fail(const QString& text, bool security = false);
+    // deleted, download ended, the user told (`userText`, else the failure
+    // text), error event on the package.
+    void fail(const QString& text, bool security = false, const QString& userText = {});
     // Closes the database connections on a file about to be replaced.
     void releaseDatabaseAt(const QString& path);
     void reopenReleasedDatabases();

@@ -1,19 +1,36 @@
 #include "offline/OfflineInstaller.h"
 
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
+#include "app/ViewNavigator.h"
 #include "offline/OfflineDataManager.h"
+#include "offline/OfflineDatasView.h"
+#include "protocol/DebugLogger.h"
+
+#include <memory>
 
 namespace {
 
-// One package download at a time for the whole run; the packages screen uses it.
-void installOfflineDataManager(OrvikMobileGP& application)
+// One package download at a time for the whole run; the packages screen,
+// made anew at every opening, works through it.
+void installOfflineDatas(OrvikMobileGP& application)
 {
     application.offlineDataManager = new OfflineDataManager(&application);
+    application.setViewRoute(MobileConstants::OFFLINE_DATAS_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = application.viewNavigator();
+        if (!navigator) {
+            DebugLogger::error(QStringLiteral("Aucun écran pour les données hors-ligne"), &application,
+                               QStringLiteral("onGoToView"));
+            return;
+        }
+        navigator->pushView(std::make_unique<OfflineDatasView>(application.offlineDataManager), e.data());
+    });
 }
 
 }
 
 void OfflineInstaller::install(OrvikMobileGP& application)
 {
-    installOfflineDataManager(application);
+    installOfflineDatas(application);
 }

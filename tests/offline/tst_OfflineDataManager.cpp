@@ -6,6 +6,7 @@
 #include "offline/OfflineDataManager.h"
 #include "protocol/LoaderEvent.h"
 #include "protocol/ProgressEvent.h"
+#include "protocol/XmlAnswer.h"
 #include "storage/ConnectionPool.h"
 
 #include <QDir>
@@ -125,7 +126,6 @@ private slots:
     }
 
     void packageListIsRead();
-    void brokenPackageListGivesNoPackage();
     void dataZipIsDownloadedWithProgressAndUnpackedEntryByEntry();
     void hostileEntriesAreNeverWrittenOutsideTheFolder();
     void everyDataPackageSharesTheMarker();
@@ -162,7 +162,7 @@ void TestOfflineDataManager::packageListIsRead()
   <pack label="Fonds" type="1" size="3,5 Mo"><data>http://h/t1.sqlite</data><data> http://h/t2.sqlite </data></pack>
   <pack label="Sélection" type="x"/>
 </RESPONSE>)";
-    const QList<OfflineDataPtr> packs = OfflineData::readPackageList(answer);
+    const QList<OfflineDataPtr> packs = OfflineData::readPackageList(XmlAnswer::parse(answer));
     QCOMPARE(packs.size(), 3);
     QCOMPARE(packs[0]->label, QStringLiteral("Données"));
     QCOMPARE(packs[0]->type, OfflineDataType::DATA);
@@ -174,13 +174,6 @@ void TestOfflineDataManager::packageListIsRead()
     // A type that is no number is a DATA package.
     QCOMPARE(packs[2]->type, OfflineDataType::DATA);
     QCOMPARE(packs[2]->state(), OfflineDataState::AVAILABLE);
-}
-
-void TestOfflineDataManager::brokenPackageListGivesNoPackage()
-{
-    QString error;
-    QVERIFY(OfflineData::readPackageList("<RESPONSE><pack label=", &error).isEmpty());
-    QVERIFY(!error.isEmpty());
 }
 
 void TestOfflineDataManager::dataZipIsDownloadedWithProgressAndUnpackedEntryByEntry()
@@ -306,7 +299,8 @@ void TestOfflineDataManager::fullDiskIsRefusedBeforeUnpacking()
     QVERIFY(run(data, events));
     QCOMPARE(events.errors, QStringList{"espace disque insuffisant"});
     QVERIFY(QDir(folder()).isEmpty());
-    QVERIFY(!loggedLines(DebugMessage::WARN).filter("Espace insuffisant sur l'appareil").isEmpty());
+    // No pop-up host in this test: the message the user would see is logged.
+    QVERIFY(!loggedLines(DebugMessage::WARN).filter("Espace insuffisant sur l'appareil pour ces données").isEmpty());
 
     // Not even the download starts when its announced length does not fit.
     OfflineDataManager::setFreeSpaceProbe([](const QString&) { return qint64(1000); });
