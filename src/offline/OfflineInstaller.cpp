@@ -6,6 +6,7 @@
 #include "app/ViewNavigator.h"
 #include "offline/OfflineDataManager.h"
 #include "offline/OfflineDatasView.h"
+#include "offline/StorageManagementView.h"
 #include "protocol/DebugLogger.h"
 
 #include <memory>
@@ -28,9 +29,27 @@ void installOfflineDatas(OrvikMobileGP& application)
     });
 }
 
+// The local databases of the current work mode, emptied one or all at a time.
+void installStorageManagement(OrvikMobileGP& application)
+{
+    application.setViewRoute(MobileConstants::STORAGE_MANAGEMENT_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = application.viewNavigator();
+        if (!navigator) {
+            DebugLogger::error(QStringLiteral("Aucun écran pour la gestion des données"), &application,
+                               QStringLiteral("onGoToView"));
+            return;
+        }
+        StorageManagementView::Services services;
+        services.poiPersistorMaster = application.poiPersistorMaster;
+        services.infoSheetPersistorManager = application.infoSheetPersistorManager;
+        navigator->pushView(std::make_unique<StorageManagementView>(services), e.data());
+    });
+}
+
 }
 
 void OfflineInstaller::install(OrvikMobileGP& application)
 {
     installOfflineDatas(application);
+    installStorageManagement(application);
 }

@@ -1,0 +1,374 @@
+#include "offline/StorageManagementView.h"
+
+#include "app/BackButton.h"
+#include "app/ClickableDecoratorEvent.h"
+#include "app/ExtrasManagerBase.h"
+#include "app/ItemList.h"
+#include "app/ViewNavigator.h"
+#include "layers/SQLLiteMapCacheManager.h"
+#include "offline/StorageManagementViewInnerClass0.h"
+#include "protocol/BasicButton.h"
+#include "protocol/DebugLogger.h"
+#include "storage/ConnectionPool.h"
+#include "storage/InfoSheetPersistorManager.h"
+#include "storage/POIPersistorMaster.h"
+#include "storage/PersistorBase.h"
+#include "storage/QueuedPersistor.h"
+#include "storage/StorageEnvironment.h"
+#include "storage/TableStructure.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const char* const BASE = "StorageManagementView";
+}
+
+StorageManagementView::StorageManagementView(Services services, QWidget* parent)
+    : View(parent),
+      m_services(services),
+      m_list(new ItemList(this)),
+      m_backButton(new BackButton),
+      m_emptyAll(new BasicButton(this))
+{
+    setTitle(TITLE);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list, 1);
+    m_emptyAll->setText(EMPTY_ALL_LABEL);
+    layout->addWidget(m_emptyAll);
+    m_list->setRowFactory([] { return new StorageManagementViewInnerClass0; });
+    m_list->addEventListener(ClickableDecoratorEvent::ON_CLICK, this, &StorageManagementView::onListClick);
+    setNavigationContent({m_backButton});
+    connect(m_backButton, &QPushButton::clicked, this, [this] {
+        if (ViewNavigator* stack = navigator())
+            stack->popView();
+    });
+    connect(m_emptyAll, &QPushButton::clicked, this, &StorageManagementView::emptyAll);
+    listDatabases();
+}
+
+StorageManagementView::~StorageManagementView()
+{
+    // A screen popped during an emptying must not leave the application busy.
+    ++m_run;
+    stopBusy();
+}
+
+QString StorageManagementView::getDisplayedSize(qint64 size)
+{
+    if (size < 1000000)
+        return QString::number(size / 1000) + QStringLiteral(" Ko");
+    return QString::number(double(size) / 1000000.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
+        + QStringLiteral(" Mo");
+}
+
+QString StorageManagementView::labelFor(const QString& dbName)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("app_poi"), QStringLiteral("Points d'intérêt")},
+        {QStringLiteral("app_infosheet"), QStringLiteral("Fiches d'information")},
+        {QStringLiteral("app_infosheet_edition"), QStringLiteral("Fiche d'information en édition")},
+        {QStringLiteral("app_application"), QStringLiteral("Données de l'application")},
+        {QStringLiteral("app_assets"), QStringLiteral("Images")},
+        {QStringLiteral("app_modifgeom"), QStringLiteral("Modification géométrique")},
+        {QStringLiteral("app_modifgeom_edition"), QStringLiteral("Modification géométrique hors-ligne à sync.")},
+        {QStringLiteral("app_layer"), QStringLiteral("Couches hors-ligne")},
+    };
+    if (labels.contains(dbName))
+        return labels.value(dbName);
+    if (dbName.startsWith(SQLLiteMapCacheManager::PREFIX_DBNAME))
+        return QStringLiteral("Fond de plan : ") + dbName.mid(SQLLiteMapCacheManager::PREFIX_DBNAME.size());
+    if (dbName.startsWith(ExtrasManagerBase::SELECTION_DB_PREFIX))
+        return QStringLiteral("Sélection : ") + dbName.mid(ExtrasManagerBase::SELECTION_DB_PREFIX.size());
+    return QString();
+}
+
+QString StorageManagementView::listedFolder()
+{
+    return StorageEnvironment::documentsRoot() + QLatin1Char('/') + PersistorBase::PREFIX_APPNAME + QLatin1Char('/')
+        + ConnectionPool::CONNECTION_POOL_TYPE;
+}
+
+QList<QPointer<PersistorBase>> StorageManagementView::storesOf(const QString& dbName) const
+{
+    QList<QPointer<PersistorBase>> stores;
+    if (dbName == QLatin1String("app_poi") && m_services.poiPersistorMaster)
+        for (const QPointer<POIPersistor>& store : m_services.poiPersistorMaster->getPOIList())
+            stores << QPointer<PersistorBase>(store.data());
+    if (dbName == QLatin1String("app_infosheet") && m_services.infoSheetPersistorManager)
+        for (PersistorBase* store : m_services.infoSheetPersistorManager->getPersistors())
+            stores << QPointer<PersistorBase>(store);
+    return stores;
+}
+
+void StorageManagementView::listDatabases()
+{
+    const QDir folder(listedFolder());
+    if (PersistorBase::PREFIX_APPNAME.isEmpty() || !folder.exists())
+        return;
+    QVariantList shown;
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files, QDir::Name)) {
+        if (file.size() < MIN_LISTED_SIZE)
+            continue;
+        QString dbName = file.fileName();
+        if (const qsizetype suffix = dbName.indexOf(ConnectionPool::FILE_SUFFIX); suffix >= 0)
+            dbName.remove(suffix, ConnectionPool::FILE_SUFFIX.size());
+        const QString label = labelFor(dbName);
+        if (label.isNull()) {
+            DebugLogger::warn(QStringLiteral("DB inconnue ") + dbName, BASE, "listDatabases");
+            continue;
+        }
+        auto row = std::make_shared<InfoStoredData>();
+        row->label = label;
+        row->dbName = dbName;
+        row->filePath = file.absoluteFilePath();
+        row->persistors = storesOf(dbName);
+        row->setDetails(getDisplayedSize(file.size()));
+        m_rows << row;
+        shown << QVariant::fromValue(row);
+    }
+    m_list->setDataProvider(shown);
+}
+
+void StorageManagementView::onListClick(ClickableDecoratorEvent& event)
+{
+    if (event.idx() == ClickableDecoratorEvent::DECORATOR_ZONE)
+        emptyOne(event.data().value<InfoStoredDataPtr>());
+}
+
+void StorageManagementView::startBusy()
+{
+    if (!m_busy)
+        StorageEnvironment::setLoading();
+    m_busy = true;
+}
+
+void StorageManagementView::stopBusy()
+{
+    if (m_busy)
+        StorageEnvironment::setNotLoading();
+    m_busy = false;
+}
+
+void StorageManagementView::acquire(const InfoStoredDataPtr& row, std::function<void(bool ok)> done)
+{
+    QPointer<StorageManagementView> self(this);
+    const quint64 run = m_run;
+    auto alive = [self, run] { return self && self->m_run == run; };
+    // The pool's connection when it is on the listed file, so the stores on
+    // it stay in step; otherwise one of the screen's own on that file.
+    auto openListedFile = [row, done, alive] {
+        ConnectionPtr own = CustomSQLConnection::create(true);
+        own->openAsync(row->filePath, [row, own, done, alive](bool ok, const SQLError& error) {
+            if (!alive())
+                return;
+            if (!ok)
+                DebugLogger::error(QStringLiteral("Ouverture impossible de ") + row->filePath + QStringLiteral(" : ")
+                                       + error.message,
+                                   BASE, "acquire");
+            else
+                row->sqlConnection = own;
+            done(ok);
+        });
+    };
+    ConnectionPool::getInstance()->getAsyncConnection(
+        row->dbName,
+        [row, done, alive, openListedFile](const ConnectionPtr& connection) {
+            if (!alive())
+                return;
+            if (connection && QFileInfo(connection->filePath()).absoluteFilePath() == row->filePath) {
+                row->sqlConnection = connection;
+                done(true);
+                return;
+            }
+            openListedFile();
+        },
+        [alive, openListedFile](const SQLError&) {
+            if (alive())
+                openListedFile();
+        });
+}
+
+void StorageManagementView::emptyOne(const InfoStoredDataPtr& row)
+{
+    if (!row)
+        return;
+    startBusy();
+    m_running = true;
+    m_single = true;
+    QPointer<StorageManagementView> self(this);
+    acquire(row, [self, row](bool ok) {
+        if (!ok) {
+            self->abandon(QStringLiteral("base impossible à ouvrir : ") + row->dbName);
+            return;
+        }
+        self->m_single = false;
+        self->enqueue(row);
+        self->processQueue();
+    });
+}
+
+void StorageManagementView::emptyAll()
+{
+    if (m_rows.isEmpty())
+        return;
+    startBusy();
+    m_running = true;
+    m_awaited += int(m_rows.size());
+    QPointer<StorageManagementView> self(this);
+    for (const InfoStoredDataPtr& row : std::as_const(m_rows)) {
+        acquire(row, [self, row](bool ok) {
+            if (!ok) {
+                self->abandon(QStringLiteral("base impossible à ouvrir : ") + row->dbName);
+                return;
+            }
+            self->enqueue(row);
+            if (--self->m_awaited == 0)
+                self->processQueue();
+        });
+    }
+}
+
+void StorageManagementView::enqueue(const InfoStoredDataPtr& row)
+{
+    m_queue << row;
+}
+
+void StorageManagementView::processQueue()
+{
+    if (m_processing)
+        return;
+    if (m_queue.isEmpty()) {
+        finish();
+        return;
+    }
+    m_processing = true;
+    m_current = m_queue.takeFirst();
+    readTables();
+}
+
+void StorageManagementView::readTables()
+{
+    const ConnectionPtr connection = m_current->sqlConnection;
+    QPointer<StorageManagementView> self(this);
+    const quint64 run = m_run;
+    auto next = [self, run](const QStringList& tables) {
+        // Back on a turn of its own, out of the connection's queue.
+        QTimer::singleShot(0, self, [self, run, tables] {
+            if (!self || self->m_run != run)
+                return;
+            self->m_tables = tables;
+            self->nextTable();
+        });
+    };
+    std::weak_ptr<CustomSQLConnection> weak = connection;
+    connection->enqueue(
+        [weak, next] {
+            QStringList tables;
+            if (const ConnectionPtr c = weak.lock()) {
+                QSqlQuery query(c->database());
+                if (query.exec(QStringLiteral(
+                        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")))
+                    while (query.next())
+                        tables << query.value(0).toString();
+            }
+            next(tables);
+        },
+        [next] { next({}); });
+}
+
+void StorageManagementView::nextTable()
+{
+    if (m_tables.isEmpty()) {
+        m_current.reset();
+        m_processing = false;
+        processQueue();
+        return;
+    }
+    const QString table = m_tables.takeFirst();
+    const ConnectionPtr connection = m_current->sqlConnection;
+    PersistorBase* registered = PersistorBase::allPersistorInstance().value(m_current->dbName + QStringLiteral("||") + table);
+    m_registeredStore = registered && registered->sqlConnection() == connection ? registered : nullptr;
+    QPointer<StorageManagementView> self(this);
+    const quint64 run = m_run;
+    auto deleted = [self, run](bool success) {
+        if (!self || self->m_run != run)
+            return;
+        if (!success) {
+            DebugLogger::error(QStringLiteral("Erreur lors de la suppression"), BASE, "nextTable");
+            self->abandon(QStringLiteral("suppression refusée"));
+            return;
+        }
+        self->compact([self, run] {
+            if (!self || self->m_run != run)
+                return;
+            if (auto* queued = qobject_cast<QueuedPersistor*>(self->m_registeredStore.data()))
+                queued->clearKeysInDB();
+            self->nextTable();
+        });
+    };
+    if (m_registeredStore) {
+        m_registeredStore->doDelete(PredicatePrinter(), deleted);
+        return;
+    }
+    // A table no store owns keeps its own name, whatever characters it holds.
+    execute(QStringLiteral("DELETE FROM ") + TableStructure::quoteIdentifier(table), deleted);
+}
+
+void StorageManagementView::execute(const QString& sql, std::function<void(bool ok)> done)
+{
+    std::weak_ptr<CustomSQLConnection> weak = m_current->sqlConnection;
+    QPointer<StorageManagementView> self(this);
+    auto later = [self, done](bool ok) { QTimer::singleShot(0, self, [done, ok] { done(ok); }); };
+    m_current->sqlConnection->enqueue(
+        [weak, sql, later] {
+            const ConnectionPtr c = weak.lock();
+            if (!c) {
+                later(false);
+                return;
+            }
+            QSqlQuery query(c->database());
+            const bool ok = query.exec(sql);
+            if (!ok)
+                DebugLogger::warn(sql + QStringLiteral(" : ") + query.lastError().text(), BASE, "execute");
+            later(ok);
+        },
+        [later] { later(false); });
+}
+
+void StorageManagementView::compact(std::function<void()> done)
+{
+    // A compaction that fails leaves the rows deleted all the same.
+    execute(QStringLiteral("VACUUM"), [done](bool) { done(); });
+}
+
+void StorageManagementView::finish()
+{
+    for (const InfoStoredDataPtr& row : std::as_const(m_rows)) {
+        for (const QPointer<PersistorBase>& store : std::as_const(row->persistors))
+            if (store)
+                store->reset();
+        row->setDetails(getDisplayedSize(QFileInfo(row->filePath).size()));
+    }
+    m_running = false;
+    stopBusy();
+}
+
+void StorageManagementView::abandon(const QString& reason)
+{
+    DebugLogger::error(QStringLiteral("Vidage interrompu : ") + reason, BASE, "abandon");
+    ++m_run;
+    m_queue.clear();
+    m_current.reset();
+    m_tables.clear();
+    m_processing = false;
+    m_single = false;
+    m_awaited = 0;
+    m_running = false;
+    stopBusy();
+}
