@@ -1,10 +1,12 @@
 #include "offline/OfflineInstaller.h"
 
+#include "app/ExtrasManager.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
 #include "app/ViewNavigator.h"
 #include "offline/OfflineDataManager.h"
+#include "offline/OfflineDataMarkerManager.h"
 #include "offline/OfflineDatasView.h"
 #include "offline/StorageManagementView.h"
 #include "protocol/DebugLogger.h"
@@ -46,10 +48,21 @@ void installStorageManagement(OrvikMobileGP& application)
     });
 }
 
+// The markers of edits waiting to be sent, while geometry editing is offered.
+void installOfflineDataMarkers(OrvikMobileGP& application)
+{
+    auto* markers = new OfflineDataMarkerManager(&application);
+    markers->setMultiMarkerManager(application.multiMarkerManager);
+    markers->setModifGeomPersistorManager(application.modifGeomPersistorManager);
+    markers->setExtrasManager(application.extrasManager);
+    application.offlineDataMarkerManager = markers;
+}
+
 }
 
 void OfflineInstaller::install(OrvikMobileGP& application)
 {
+    installOfflineDataMarkers(application);
     installOfflineDatas(application);
     installStorageManagement(application);
 }
