@@ -1,6 +1,7 @@
 #include "offline/OfflineInstaller.h"
 
 #include "app/ExtrasManager.h"
+#include "app/LoginManager.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
@@ -8,6 +9,7 @@
 #include "offline/OfflineDataManager.h"
 #include "offline/OfflineDataMarkerManager.h"
 #include "offline/OfflineDatasView.h"
+#include "offline/OfflineSyncManager.h"
 #include "offline/StorageManagementView.h"
 #include "protocol/DebugLogger.h"
 
@@ -58,10 +60,19 @@ void installOfflineDataMarkers(OrvikMobileGP& application)
     application.offlineDataMarkerManager = markers;
 }
 
+// The offline questions at the first login and on network changes.
+void installOfflineSync(OrvikMobileGP& application)
+{
+    auto* manager = new OfflineSyncManager(application, &application);
+    manager->setLoginManager(application.loginManager);
+    application.offlineSyncManager = manager;
+}
+
 }
 
 void OfflineInstaller::install(OrvikMobileGP& application)
 {
+    installOfflineSync(application);
     installOfflineDataMarkers(application);
     installOfflineDatas(application);
     installStorageManagement(application);

@@ -1,0 +1,128 @@
+#include "offline/OfflineSyncManager.h"
+
+#include "app/ApplicationTheme.h"
+#include "app/CapabilitiesConfig.h"
+#include "app/LoginManagerBase.h"
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
+#include "app/OrvikMobileGP.h"
+#include "protocol/ConfirmPopUpBase.h"
+#include "protocol/EventBroker.h"
+#include "protocol/PopUpCloseEvent.h"
+#include "protocol/RequestManager.h"
+#include "protocol/SimpleConfirmPopUp.h"
+#include "protocol/SyncManagerEvent.h"
+#include "storage/ConnectionPool.h"
+#include "storage/PersistorBase.h"
+
+#include <QSettings>
+
+OfflineSyncManager::OfflineSyncManager(OrvikMobileGP& application, QObject* parent)
+    : ManagerBase(parent), m_application(application)
+{
+    EventBroker::subscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &OfflineSyncManager::onNetworkChange);
+}
+
+OfflineSyncManager::~OfflineSyncManager()
+{
+    EventBroker::unsubscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &OfflineSyncManager::onNetworkChange);
+}
+
+LoginManagerBase* OfflineSyncManager::loginManager() const
+{
+    return m_loginManager;
+}
+
+void OfflineSyncManager::setLoginManager(LoginManagerBase* manager)
+{
+    if (m_loginManager)
+        m_loginManager->removeEventListener(LoginManagerBase::LOGIN_FINISHED, this,
+                                            &OfflineSyncManager::onLoginFinished);
+    m_loginManager = manager;
+    if (m_loginManager)
+        m_loginManager->addEventListener(LoginManagerBase::LOGIN_FINISHED, this, &OfflineSyncManager::onLoginFinished,
+                                         LOGIN_PRIORITY);
+}
+
+bool OfflineSyncManager::useOffline() const
+{
+    const ApplicationTheme* theme = m_application.applicationTheme;
+    const CapabilitiesConfig* capabilities = theme ? theme->capabilitiesConfig() : nullptr;
+    return capabilities && capabilities->offline;
+}
+
+void OfflineSyncManager::onLoginFinished(Event& event)
+{
+    if (m_application.loggedOnce() || RequestManager::IS_ONLINE)
+        return;
+    // The start-up goes on once the user has answered.
+    event.stopImmediatePropagation();
+    m_holdsStartUp = true;
+    askUserUseOffline(SWITCH_TO_OFFLINE, OK_OFFLINE);
+}
+
+void OfflineSyncManager::onNetworkChange(SyncManagerEvent& event)
+{
+    if (!useOffline() || PersistorBase::PREFIX_APPNAME.isEmpty())
+        return;
+    const bool offlineMode = ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE;
+    if (event.available()) {
+        if (offlineMode && QSettings().value(AUTO_SYNC_KEY, false).toBool())
+            askUserUseOffline(SYNC_ALL, OK_SYNC);
+        return;
+    }
+    if (!offlineMode)
+        askUserUseOffline(SWITCH_TO_OFFLINE, OK_OFFLINE);
+}
+
+void OfflineSyncManager::askUserUseOffline(const QString& text, const QString& dataOK)
+{
+    auto* popUp = new SimpleConfirmPopUp();
+    popUp->setAlertTitle(TITLE);
+    popUp->setTextContent(text);
+    popUp->setDataOK(dataOK);
+    popUp->setDeleteWhenClosed(true);
+    // Each question remembers whether it holds the start-up back.
+    const bool heldStartUp = m_holdsStartUp && dataOK == OK_OFFLINE;
+    QPointer<OfflineSyncManager> self(this);
+    popUp->addEventListener(PopUpCloseEvent::CLOSE, this, [self, heldStartUp](Event& closed) {
+        if (!self)
+            return;
+        self->onConfirmClose(static_cast<PopUpCloseEvent&>(closed).data());
+        if (heldStartUp && self->m_holdsStartUp) {
+            self->m_holdsStartUp = false;
+            self->m_application.onLoginFinished();
+        }
+    });
+    if (!popUp->open()) {
+        delete popUp;
+        // Nobody can answer: the start-up must not wait for ever.
+        if (heldStartUp) {
+            m_holdsStartUp = false;
+            m_application.onLoginFinished();
+        }
+        return;
+    }
+    popUp->repositionMe();
+    popUp->setKeepCentred(true);
+}
+
+void OfflineSyncManager::onConfirmClose(const QString& data)
+{
+    if (data == OK_OFFLINE) {
+        if (ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE)
+            return;
+        // A request held for the network must not keep the screens busy
+        // during offline work; it stays queued for the network's return.
+        if (RequestManager* queue = RequestManager::getInstance(); queue && queue->isProcessingRequest())
+            queue->releaseApplication();
+        ConnectionPool::getInstance()->switchAsyncConnectionsToMode(ConnectionPool::OFFLINE);
+        return;
+    }
+    if (data == OK_SYNC) {
+        if (EventDispatcher* navigator = m_application.navigator()) {
+            NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::OFFLINE_SYNC_VIEW);
+            navigator->dispatchEvent(go);
+        }
+    }
+}
