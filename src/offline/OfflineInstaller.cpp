@@ -9,6 +9,7 @@
 #include "offline/OfflineDataManager.h"
 #include "offline/OfflineDataMarkerManager.h"
 #include "offline/OfflineDatasView.h"
+#include "offline/OfflineSettingsView.h"
 #include "offline/OfflineSyncManager.h"
 #include "offline/StorageManagementView.h"
 #include "protocol/DebugLogger.h"
@@ -68,10 +69,26 @@ void installOfflineSync(OrvikMobileGP& application)
     application.offlineSyncManager = manager;
 }
 
+// The switch between online and offline work.
+void installOfflineSettings(OrvikMobileGP& application)
+{
+    application.setViewRoute(MobileConstants::OFFLINE_SETTINGS_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = application.viewNavigator();
+        if (!navigator) {
+            DebugLogger::error(QStringLiteral("Aucun écran pour le travail hors-ligne"), &application,
+                               QStringLiteral("onGoToView"));
+            return;
+        }
+        OfflineSettingsView::Services services;
+        navigator->pushView(std::make_unique<OfflineSettingsView>(std::move(services)), e.data());
+    });
+}
+
 }
 
 void OfflineInstaller::install(OrvikMobileGP& application)
 {
+    installOfflineSettings(application);
     installOfflineSync(application);
     installOfflineDataMarkers(application);
     installOfflineDatas(application);
