@@ -183,27 +183,44 @@ void OfflineDataManager::startZip(const QString& url)
         fail(QStringLiteral("fichier temporaire impossible à créer : ") + m_zipFile->errorString());
         return;
     }
+    stream(url, m_zipFile.get(), [this] {
+        if (!m_zipFile->flush()) {
+            fail(QStringLiteral("écriture impossible : ") + m_zipFile->errorString());
+            return;
+        }
+        unpack(m_zipFile->fileName());
+    });
+}
+
+void OfflineDataManager::stream(const QString& url, QFile* out, std::function<void()> done)
+{
     m_received = 0;
     QNetworkReply* reply = LoaderNetwork::manager()->get(LoaderNetwork::request(QUrl(url)));
     m_reply = reply;
     const quint64 run = m_run;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, run] {
+    const QString folder = QFileInfo(out->fileName()).absolutePath();
+    // Every handler drops what a cancelled or ended run still delivers.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, run, folder] {
         if (run != m_run)
             return;
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        const qint64 free = freeSpace(QDir::tempPath());
-        if (announced.isValid() && free >= 0 && announced.toLongLong() > free) {
+        const qint64 free = freeSpace(folder);
+        if (announced.isValid() && free >= 0 && announced.toLongLong() > free)
             fail(QStringLiteral("espace disque insuffisant"), false,
                  NO_ROOM_MESSAGE.arg(bytesText(announced.toLongLong()), bytesText(free)));
-        }
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, run] {
-        if (run != m_run || !m_zipFile)
-            return;
+    auto append = [this, reply, out] {
         const QByteArray bytes = reply->readAll();
         m_received += bytes.size();
-        if (m_zipFile->write(bytes) != bytes.size())
-            fail(QStringLiteral("écriture impossible : ") + m_zipFile->errorString());
+        if (out->write(bytes) != bytes.size()) {
+            fail(QStringLiteral("écriture impossible : ") + out->errorString());
+            return false;
+        }
+        return true;
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [this, run, append] {
+        if (run == m_run)
+            append();
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, run](qint64 loaded, qint64 total) {
         if (run == m_run)
@@ -213,20 +230,15 @@ void OfflineDataManager::startZip(const QString& url)
         if (run == m_run)
             fail(LoaderNetwork::sslErrorText(errors), true);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, run] {
-        if (!LoaderNetwork::takeFinished(m_reply, reply) || run != m_run || !m_zipFile)
+    connect(reply, &QNetworkReply::finished, this, [this, reply, run, append, done] {
+        if (!LoaderNetwork::takeFinished(m_reply, reply) || run != m_run || !append())
             return;
-        m_received += m_zipFile->write(reply->readAll());
         const QString problem = transferProblem(reply, m_received);
         if (!problem.isEmpty()) {
             fail(problem);
             return;
         }
-        if (!m_zipFile->flush()) {
-            fail(QStringLiteral("écriture impossible : ") + m_zipFile->errorString());
-            return;
-        }
-        unpack(m_zipFile->fileName());
+        done();
     });
 }
 
@@ -323,37 +335,7 @@ void OfflineDataManager::startTile(const QString& url)
         fail(error, false, QStringLiteral("Impossible de télécharger le fichier : ") + error);
         return;
     }
-    m_received = 0;
-    QNetworkReply* reply = LoaderNetwork::manager()->get(LoaderNetwork::request(QUrl(url)));
-    m_reply = reply;
-    const quint64 run = m_run;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, run] {
-        if (run != m_run || !m_tileFile.isOpen())
-            return;
-        const QByteArray bytes = reply->readAll();
-        m_received += bytes.size();
-        if (m_tileFile.write(bytes) != bytes.size())
-            fail(QStringLiteral("écriture impossible : ") + m_tileFile.errorString());
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, run](qint64 loaded, qint64 total) {
-        if (run == m_run)
-            dispatchProgress(loaded, total);
-    });
-    connect(reply, &QNetworkReply::sslErrors, this, [this, run](const QList<QSslError>& errors) {
-        if (run == m_run)
-            fail(LoaderNetwork::sslErrorText(errors), true);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, run] {
-        if (!LoaderNetwork::takeFinished(m_reply, reply) || run != m_run || !m_tileFile.isOpen())
-            return;
-        const QByteArray rest = reply->readAll();
-        m_received += rest.size();
-        m_tileFile.write(rest);
-        const QString problem = transferProblem(reply, m_received);
-        if (!problem.isEmpty()) {
-            fail(problem);
-            return;
-        }
+    stream(url, &m_tileFile, [this] {
         m_tileFile.close();
         ++m_urlIndex;
         nextStep();

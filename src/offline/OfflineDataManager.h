@@ -56,6 +56,9 @@ private:
     void nextStep();
     void startZip(const QString& url);
     void startTile(const QString& url);
+    // GETs url into `out` as its bytes arrive; `done` once the whole
+    // announced length has come.
+    void stream(const QString& url, QFile* out, std::function<void()> done);
     // The zip is on disk: checked, then unpacked.
     void unpack(const QString& path);
     void unpackNextEntry();

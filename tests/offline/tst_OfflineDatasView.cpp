@@ -118,6 +118,11 @@ private:
         const auto overlays = m_run->window.findChildren<LoadingOverlay*>();
         QTRY_VERIFY(std::none_of(overlays.begin(), overlays.end(), [](LoadingOverlay* o) { return o->isVisible(); }));
     }
+    static QString downloadQuestion(const QString& size)
+    {
+        return "Etes-vous sûr de vouloir télécharger ces données (" + size
+            + ")? Attention : pour éviter un surcoût il est préférable d'être en connectivité Wifi";
+    }
     QString offlineFile(const QString& name) const { return OfflineDataManager::offlineDataRepository() + "/" + name; }
 };
 
@@ -169,8 +174,7 @@ void TestOfflineDatasView::packageIsDownloadedThenRemovedThroughConfirmations()
     OfflineDatasView* screen = openScreen();
     QTRY_COMPARE(screen->packages().size(), 2);
     answer(screen, 0,
-           "Etes-vous sûr de vouloir télécharger ces données (2 Mo)? Attention : pour éviter un surcoût il est "
-           "préférable d'être en connectivité Wifi",
+           downloadQuestion("2 Mo"),
            true);
     QTRY_COMPARE(rowTexts(screen).first(), QStringLiteral("Écoles de la commune | Téléchargé (2 Mo)"));
     QCOMPARE(QFileInfo(offlineFile("Ecoles.sqlite")).size(), 60000);
@@ -188,8 +192,7 @@ void TestOfflineDatasView::packageIsDownloadedThenRemovedThroughConfirmations()
 
     // "Annuler" changes nothing.
     answer(screen, 1,
-           "Etes-vous sûr de vouloir télécharger ces données (6 Ko)? Attention : pour éviter un surcoût il est "
-           "préférable d'être en connectivité Wifi",
+           downloadQuestion("6 Ko"),
            false);
     QCOMPARE(screen->packages().at(1)->state(), OfflineDataState::AVAILABLE);
     QVERIFY(!m_run->app->offlineDataManager->isDownloading());
@@ -203,8 +206,7 @@ void TestOfflineDatasView::runningDownloadIsCancelledOnlyByOk()
     OfflineDatasView* screen = openScreen();
     QTRY_COMPARE(screen->packages().size(), 2);
     answer(screen, 1,
-           "Etes-vous sûr de vouloir télécharger ces données (6 Ko)? Attention : pour éviter un surcoût il est "
-           "préférable d'être en connectivité Wifi",
+           downloadQuestion("6 Ko"),
            true);
     QTRY_VERIFY(rowTexts(screen).at(1).startsWith("Fond de plan | Téléchargement en cours : "));
     QVERIFY(rowTexts(screen).at(1).endsWith("% (6 Ko)"));
@@ -225,8 +227,7 @@ void TestOfflineDatasView::failedDownloadIsToldAndOfferedAgain()
     OfflineDatasView* screen = openScreen();
     QTRY_COMPARE(screen->packages().size(), 2);
     answer(screen, 0,
-           "Etes-vous sûr de vouloir télécharger ces données (2 Mo)? Attention : pour éviter un surcoût il est "
-           "préférable d'être en connectivité Wifi",
+           downloadQuestion("2 Mo"),
            true);
     QTRY_COMPARE(rowTexts(screen).first(), QStringLiteral("Écoles de la commune | Non téléchargé (2 Mo)"));
     QTRY_VERIFY(!alerts().filter("Le téléchargement de « Écoles de la commune » a échoué : ").isEmpty());
