@@ -44,8 +44,6 @@ public:
     static inline const QString TOO_MANY_RESULTS =
         QStringLiteral("Trop de résulats, veuillez faire un filtrage plus fin");
     static inline const QString NO_RESULT_POSITION = QStringLiteral("Impossible de déterminer la position du résultat.");
-    static inline const QString MAP_VIEW = QStringLiteral("MAP_VIEW");
-    static inline const QString RESULTS_VIEW = QStringLiteral("RESULTS_VIEW");
     // Marker ids join the search name and the object id.
     static inline const QString MARKER_ID_SEPARATOR = QStringLiteral("||");
 
