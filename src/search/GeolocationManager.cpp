@@ -254,7 +254,8 @@ bool GeolocationManager::drawAccuracyCircle(const QPointF& point, double accurac
     MapContainer* container = manager ? manager->mapContainer() : nullptr;
     if (!container)
         return false;
-    container->layerManager()->removeLayerById(GEOLOC_DRAW_LAYER_ID);
+    if (container->layerManager()->getLayerById(GEOLOC_DRAW_LAYER_ID))
+        container->layerManager()->removeLayerById(GEOLOC_DRAW_LAYER_ID);
 
     PointList ring;
     for (const QPointF& p : getSymbolPointsUnit(accuracy, point))
