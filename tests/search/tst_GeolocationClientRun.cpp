@@ -35,13 +35,37 @@ class tst_GeolocationClientRun : public SampleClientRunTest {
         return std::hypot(a.x() - b.x(), a.y() - b.y()) < metres;
     }
 
+    // The client with the search library installed from the start, reading
+    // `readings` as its sensor; the theme asks for the position at start-up
+    // when `startup` is set.
+    void startClient(bool startup = false, const QList<PositionReading>& readings = {})
+    {
+        if (startup) {
+            QFile file(FakeServer::sampleRoot() + QStringLiteral("/demo/xml/theme.xml"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QByteArray theme = file.readAll();
+            theme.replace("@SERVER_URL@", m_server->applicationUrl().adjusted(QUrl::RemovePath).toString().toUtf8());
+            theme.replace("<CAPABILITIES ", "<CAPABILITIES geolocationStartup=\"true\" ");
+            m_server->setFile(QStringLiteral("/demo/xml/theme.xml"), theme);
+        }
+        m_run = std::make_unique<MapClientRun>();
+        SearchInstaller::install(*m_run->app);
+        auto sensor = std::make_unique<RecordedPositionSource>(readings);
+        m_sensor = sensor.get();
+        geolocation()->setPositionSource(std::move(sensor));
+        QVERIFY(m_run->openApplication(m_url));
+        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
+        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+    }
+
+    RecordedPositionSource* m_sensor = nullptr;
+
 private slots:
     void init()
     {
         RecordedPositionSource::REPLAY_INTERVAL_MS = 10;
         setUpRun(false);
-        runToMap();
-        SearchInstaller::install(*m_run->app);
     }
     void cleanup()
     {
@@ -52,6 +76,7 @@ private slots:
 
     void theManagerReachesTheMapScreenAndTheSheets()
     {
+        startClient();
         QVERIFY(geolocation());
         QCOMPARE(m_run->mapView()->geolocationManager(), geolocation());
         QCOMPARE(UIFicheInfoRowBase::geolocationManager(), geolocation());
@@ -59,10 +84,9 @@ private slots:
 
     void recordedPositionsAreFollowedOnTheMapUntilTheUserPans()
     {
-        auto walk = std::make_unique<RecordedPositionSource>(
-            QList<PositionReading>{{48.8566, 2.3522, 15}, {48.8570, 2.3522, 15}, {48.8574, 2.3526, 10}});
-        RecordedPositionSource* source = walk.get();
-        geolocation()->setPositionSource(std::move(walk));
+        startClient(false, {{48.8566, 2.3522, 15}, {48.8570, 2.3522, 15}, {48.8574, 2.3526, 10}});
+        RecordedPositionSource* source = m_sensor;
+        QCOMPARE(source->permissionRequests(), 0);
         geolocation()->getGeolocation();
         QVERIFY(MapClientRun::waitFor([&] { return source->remaining() == 0; }));
         const QPointF last = *geolocation()->latestPosition();
@@ -88,8 +112,26 @@ private slots:
         QCOMPARE(layer->getMarkers().size(), 1);
     }
 
+    void thePositionIsAskedOnceTheMapIsBuiltWhenTheThemeSaysSo_data()
+    {
+        QTest::addColumn<bool>("startup");
+        QTest::newRow("geolocationStartup") << true;
+        QTest::newRow("by default") << false;
+    }
+    void thePositionIsAskedOnceTheMapIsBuiltWhenTheThemeSaysSo()
+    {
+        QFETCH(bool, startup);
+        startClient(startup, {{48.8566, 2.3522, 15}});
+        QCOMPARE(m_sensor->permissionRequests(), startup ? 1 : 0);
+        if (startup)
+            QVERIFY(MapClientRun::waitFor([this] { return geolocation()->latestPosition().has_value(); }));
+        else
+            QVERIFY(!geolocation()->latestPosition());
+    }
+
     void aRelayNamedByTheThemeFeedsTheMap()
     {
+        startClient();
         QTcpServer relay;
         QVERIFY(relay.listen(QHostAddress::LocalHost, 0));
         QVERIFY(CapabilitiesConfig::gpsRelayFactory);
@@ -100,6 +142,8 @@ private slots:
             return ExternalGPSSensorManager::current() && ExternalGPSSensorManager::current()->isConnected();
         }));
         const double width = m_run->mapManager()->mapContainer()->getExtent().width();
+        // The map follows from the user's request on.
+        geolocation()->getGeolocation();
         peer->write(R"({"lat": 48.8566, "lon": 2.3522})");
         QVERIFY(MapClientRun::waitFor([this] { return geolocation()->latestPosition().has_value(); }));
         QVERIFY(near(mapCentre(), *geolocation()->latestPosition()));
