@@ -1,6 +1,7 @@
 #include "GeolocationFixture.h"
 
 #include "map/MarkerModel.h"
+#include "search/GeolocationManagerEvent.h"
 #include "map/MapView.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/Feature.h"
@@ -53,6 +54,8 @@ private slots:
     void aRepeatedReadingIsIgnored();
     void aPositionOutsideTheFirstExtentMovesTheMarkerButNotTheMap();
     void theAccuracyCircleHasThirtySixPointsInTheThemeColours();
+    void theAccuracyCircleIsMeasuredOnTheGround_data();
+    void theAccuracyCircleIsMeasuredOnTheGround();
     void aPositionWithoutAccuracyCentresWithoutZoomAndDrawsNoCircle();
     void headingFollowsTheMoveFromThePreviousPosition_data();
     void headingFollowsTheMoveFromThePreviousPosition();
@@ -78,6 +81,7 @@ void tst_GeolocationManager::readingsAreFollowedUntilTheUserMovesTheMap()
     f.read(PARIS_LAT, PARIS_LON, 20);
     const QPointF first = *f.geolocation->latestPosition();
     QCOMPARE(f.located, 1);
+    QCOMPARE(GeolocationManagerEvent::ON_GEOLOCATION, IGeolocationManager::ON_GEOLOCATION);
     QVERIFY(distance(f.mapCentre(), first) < 0.01);
     // The extent of the theme's minimum scale for a 400 pixel map.
     QVERIFY(qAbs(f.mapWidth() - 400.0 / 1280 * 0.8 * 17 * 2.54 / 100 * 4000) < 0.01);
@@ -155,10 +159,12 @@ void tst_GeolocationManager::theAccuracyCircleHasThirtySixPointsInTheThemeColour
     QVERIFY(circle);
     const PointList points = circle->pointsSys();
     QCOMPARE(points.size(), GeolocationManager::CIRCLE_POINTS);
+    const double radius = distance(QPointF(points.last()->x, points.last()->y), centre);
     for (const PointPtr& p : points)
-        QVERIFY(qAbs(distance(QPointF(p->x, p->y), centre) - 50) < 1e-6);
-    // The k-th point at k x 10 degrees: the last one lies due east.
-    QVERIFY(distance(QPointF(points.last()->x, points.last()->y), centre + QPointF(50, 0)) < 1e-6);
+        QVERIFY(qAbs(distance(QPointF(p->x, p->y), centre) - radius) < 1e-6);
+    // The k-th point at k x 10 degrees: the last one lies due east, the 9th due north.
+    QVERIFY(distance(QPointF(points.last()->x, points.last()->y), centre + QPointF(radius, 0)) < 1e-6);
+    QVERIFY(distance(QPointF(points.at(8)->x, points.at(8)->y), centre + QPointF(0, radius)) < 1e-6);
     GeometryStyle* style = circle->geometryStyle();
     QVERIFY(style);
     QCOMPARE(style->fill()->color(), quint32(0xFF0000));
@@ -172,6 +178,38 @@ void tst_GeolocationManager::theAccuracyCircleHasThirtySixPointsInTheThemeColour
     for (IMapLayer* l : f.map->layerManager()->getLayers())
         circles += l == f.map->layerManager()->getLayerById(GeolocationManager::GEOLOC_DRAW_LAYER_ID);
     QCOMPARE(circles, 1);
+}
+
+void tst_GeolocationManager::theAccuracyCircleIsMeasuredOnTheGround_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("tolerance");
+    // Lambert 93 keeps ground lengths near Paris to a few parts in 100,000.
+    QTest::newRow("EPSG:2154") << QStringLiteral("EPSG:2154") << 50.0 << 0.01;
+    // Web Mercator stretches them by about 1 / cos(latitude).
+    QTest::newRow("EPSG:3857") << QStringLiteral("EPSG:3857") << 50 / std::cos(qDegreesToRadians(PARIS_LAT)) << 0.2;
+    // Degrees: 50 m is a few ten-thousandths of a degree.
+    QTest::newRow("EPSG:4326") << QStringLiteral("EPSG:4326")
+                               << qRadiansToDegrees(50 / (6378137 * std::cos(qDegreesToRadians(PARIS_LAT))))
+                               << 2e-6;
+}
+
+void tst_GeolocationManager::theAccuracyCircleIsMeasuredOnTheGround()
+{
+    QFETCH(QString, code);
+    QFETCH(double, radius);
+    QFETCH(double, tolerance);
+    GeolocationFixture f(code, false);
+    f.geolocation->getGeolocation();
+    f.read(PARIS_LAT, PARIS_LON, 50);
+    auto* layer = dynamic_cast<VectorLayer*>(
+        f.map->layerManager()->getLayerById(GeolocationManager::GEOLOC_DRAW_LAYER_ID));
+    QVERIFY(layer);
+    const PointList points = layer->getFeatures().first()->getGeometryAt(0)->pointsSys();
+    const QPointF east(points.last()->x, points.last()->y);
+    QVERIFY2(qAbs(distance(east, *f.geolocation->latestPosition()) - radius) < tolerance,
+             qPrintable(QString::number(distance(east, *f.geolocation->latestPosition()), 'f', 6)));
 }
 
 void tst_GeolocationManager::aPositionWithoutAccuracyCentresWithoutZoomAndDrawsNoCircle()
