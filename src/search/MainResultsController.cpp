@@ -1,5 +1,6 @@
 #include "search/MainResultsController.h"
 
+#include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
 #include "app/TextSearch.h"
 #include "map/InfoBubbleManagerBase.h"
@@ -39,6 +40,36 @@ MainResultsController::MainResultsController(QObject* parent)
 }
 
 MainResultsController::~MainResultsController() = default;
+
+MapManager* MainResultsController::mapManager() const
+{
+    return m_mapManager;
+}
+
+void MainResultsController::setMapManager(MapManager* manager)
+{
+    m_mapManager = manager;
+}
+
+MultiMarkerManager* MainResultsController::multiMarkerManager() const
+{
+    return m_multiMarkerManager;
+}
+
+void MainResultsController::setMultiMarkerManager(MultiMarkerManager* manager)
+{
+    m_multiMarkerManager = manager;
+}
+
+InfoBubbleManagerBase* MainResultsController::infoBubbleManager() const
+{
+    return m_infoBubbleManager;
+}
+
+void MainResultsController::setInfoBubbleManager(InfoBubbleManagerBase* manager)
+{
+    m_infoBubbleManager = manager;
+}
 
 void MainResultsController::setTextSearches(const std::optional<TextSearchList>& searches)
 {
@@ -227,8 +258,8 @@ void MainResultsController::setSearchResults(const std::optional<QList<SearchRes
         return;
     const bool toMap = forceMap || (results->size() == 1 && getTextSearchWithSuggestions().size() < 2);
     if (m_navigator) {
-        NavigationEvent go = toMap ? NavigationEvent(NavigationEvent::GO_TO_VIEW, MAP_VIEW)
-                                   : NavigationEvent(NavigationEvent::GO_TO_VIEW, RESULTS_VIEW,
+        NavigationEvent go = toMap ? NavigationEvent(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW)
+                                   : NavigationEvent(NavigationEvent::GO_TO_VIEW, MobileConstants::RESULTS_VIEW,
                                                      QVariant::fromValue(*results));
         m_navigator->dispatchEvent(go);
     }
