@@ -92,6 +92,7 @@ private slots:
     void selectionSearchReadsItsStoreEvenOnline();
     void storedObjectsWithPendingEditsAreHighlighted();
     void switchingAGroupSwitchesAndAsksForItsSearches();
+    void seventhShownSearchSwitchesOffTheOldest();
     void startupSearchesRunOncePerRun();
     void newTreeKeepsOnlyTheTopLevelSwitches();
     void resetEmptiesTheSetsAndAsksAgainAfterTheDelay();
@@ -354,6 +355,23 @@ void tst_ProxSearchManager::switchingAGroupSwitchesAndAsksForItsSearches()
     QCOMPARE(markerIds(SCHOOLS).size(), 5);
     m_manager->tryToggleProxSearch(PRIMARY, false);
     QVERIFY(!all->toggled());
+}
+
+void tst_ProxSearchManager::seventhShownSearchSwitchesOffTheOldest()
+{
+    MenuItemList tree;
+    for (int i = 1; i <= 7; ++i)
+        tree << search(QStringLiteral("Recherche %1").arg(i));
+    useTree(tree);
+    for (const MenuItemPtr& entry : tree) {
+        entry->setToggled(true);
+        m_manager->onPOISelection(entry, true);
+    }
+    QVERIFY(!tree.first()->toggled());
+    for (int i = 1; i < 7; ++i)
+        QVERIFY(tree[i]->toggled());
+    QCOMPARE(m_markers->shownIds().size(), 6);
+    QVERIFY(!m_markers->shownIds().contains(tree.first()->label()));
 }
 
 void tst_ProxSearchManager::startupSearchesRunOncePerRun()
