@@ -26,15 +26,7 @@ class tst_ProxSearchClientRun : public SampleClientRunTest {
             m_run->app->multiMarkerManager->markerManager(FakeProxSearches::SCHOOLS));
         return set ? int(set->getMarkers().size()) : 0;
     }
-    QList<FakeRequest> proxRequests() const
-    {
-        QList<FakeRequest> found;
-        for (const FakeRequest& request : m_server->commands(QStringLiteral("Recherche"))) {
-            if (FakeCommandAnswers::actionItems(request).contains(QStringLiteral("FILTER_EXTENT")))
-                found << request;
-        }
-        return found;
-    }
+    QList<FakeRequest> proxRequests() const { return FakeProxSearches::proximityRequests(*m_server); }
 
 private slots:
     void init()

@@ -2,6 +2,7 @@
 #include "../map/BitmapMarkerFixture.h"
 #include "../storage/StorageTestSupport.h"
 #include "FakeCommandAnswers.h"
+#include "FakeProxSearches.h"
 #include "FakeServer.h"
 
 #include "app/OrvikFunctionType.h"
@@ -200,12 +201,7 @@ void tst_ProxSearchManager::store(const QString& searchName, const QList<SearchR
 
 QList<FakeRequest> tst_ProxSearchManager::proxRequests() const
 {
-    QList<FakeRequest> found;
-    for (const FakeRequest& request : m_server.commands(QStringLiteral("Recherche"))) {
-        if (FakeCommandAnswers::actionItems(request).contains(QStringLiteral("FILTER_EXTENT")))
-            found << request;
-    }
-    return found;
+    return FakeProxSearches::proximityRequests(m_server);
 }
 
 void tst_ProxSearchManager::extentChangesAskOnlyForWhatIsNew()
