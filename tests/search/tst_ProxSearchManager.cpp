@@ -94,6 +94,7 @@ private slots:
     void storedObjectsWithPendingEditsAreHighlighted();
     void switchingAGroupSwitchesAndAsksForItsSearches();
     void seventhShownSearchSwitchesOffTheOldest();
+    void searchWithoutLabelStopsItsToggle();
     void startupSearchesRunOncePerRun();
     void newTreeKeepsOnlyTheTopLevelSwitches();
     void resetEmptiesTheSetsAndAsksAgainAfterTheDelay();
@@ -368,6 +369,21 @@ void tst_ProxSearchManager::seventhShownSearchSwitchesOffTheOldest()
         QVERIFY(tree[i]->toggled());
     QCOMPARE(m_markers->shownIds().size(), 6);
     QVERIFY(!m_markers->shownIds().contains(tree.first()->label()));
+}
+
+void tst_ProxSearchManager::searchWithoutLabelStopsItsToggle()
+{
+    const auto child = search(SCHOOLS);
+    const auto unnamed = search(QStringLiteral(""));
+    unnamed->setChildren({child});
+    useTree({unnamed});
+    m_manager->tryToggleProxSearch(QStringLiteral(""), true);
+    QVERIFY(unnamed->toggled());
+    QVERIFY(logged(ProxSearchManagerBase::EMPTY_LABEL_LOG));
+    // Its children are left as they were, and nothing is asked.
+    QVERIFY(!child->toggled());
+    QTest::qWait(50);
+    QVERIFY(proxRequests().isEmpty());
 }
 
 void tst_ProxSearchManager::startupSearchesRunOncePerRun()
