@@ -11,19 +11,6 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-QVariant textValue(const QString& text)
-{
-    // Bound as SQL null, so an absent value stays absent.
-    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
-
-QString textFrom(const QVariant& value)
-{
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
-}
-
 MultimediaPersistor::MultimediaPersistor(const QString& dbName, InitHandler initHandler, QObject* parent)
     : MultimediaPersistor(dbName.isEmpty() ? DATABASE_NAME : dbName, true, std::move(initHandler), parent)
 {
@@ -70,8 +57,8 @@ std::optional<QVariantMap> MultimediaPersistor::getFieldAndValueForInsert(const 
         return std::nullopt;
     const auto entity = object.value<MultimediaPersitorEntity>();
     return QVariantMap{
-        {FIELD_MULTIMEDIA_KEY, textValue(entity.mkey)},
-        {FIELD_HASH, textValue(entity.hash)},
+        {FIELD_MULTIMEDIA_KEY, textColumn(entity.mkey)},
+        {FIELD_HASH, textColumn(entity.hash)},
         {FIELD_DATE, ModifGeomEdition::dateToColumn(entity.date)},
         {FIELD_BYTES, entity.bytes.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(entity.bytes)},
         {FIELD_WIDTH, entity.w},
@@ -83,8 +70,8 @@ MultimediaPersitorEntity MultimediaPersistor::entityFromRow(const QVariantMap& r
 {
     MultimediaPersitorEntity entity;
     entity.key = row.value(FIELD_KEY).toInt();
-    entity.hash = textFrom(row.value(FIELD_HASH));
-    entity.mkey = textFrom(row.value(FIELD_MULTIMEDIA_KEY));
+    entity.hash = columnText(row.value(FIELD_HASH));
+    entity.mkey = columnText(row.value(FIELD_MULTIMEDIA_KEY));
     const QVariant bytes = row.value(FIELD_BYTES);
     entity.bytes = bytes.isValid() && !bytes.isNull() ? bytes.toByteArray() : QByteArray();
     entity.date = ModifGeomEdition::dateFromColumn(row.value(FIELD_DATE));

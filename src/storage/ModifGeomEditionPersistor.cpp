@@ -11,19 +11,6 @@
 #include <QTimer>
 
 namespace {
-QVariant textValue(const QString& text)
-{
-    // Bound as SQL null, so an absent value stays absent.
-    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
-
-QString textFrom(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    return value.toString();
-}
-
 ModifGeomEditionPtr editionOf(const QVariant& object)
 {
     if (object.metaType() == QMetaType::fromType<ModifGeomEditionPtr>())
@@ -74,16 +61,16 @@ QString ModifGeomEditionPersistor::getObjectKey(const QVariant& object)
 QVariantMap ModifGeomEditionPersistor::rowValues(const ModifGeomEdition& edition)
 {
     return {
-        {FIELD_LAYERNAME, textValue(edition.layerName())},
+        {FIELD_LAYERNAME, textColumn(edition.layerName())},
         {FIELD_DATE, ModifGeomEdition::dateToColumn(edition.date())},
-        {FIELD_ADDED, textValue(edition.added())},
-        {FIELD_EDITED, textValue(edition.edited())},
-        {FIELD_DELETED, textValue(edition.deleted())},
-        {FIELD_BOUNDS, textValue(edition.bounds())},
-        {FIELD_INFONAME, textValue(edition.infoName())},
-        {FIELD_UPDATE_FIELDS, textValue(edition.updateFields())},
-        {FIELD_ALPHAJ, textValue(edition.alphaJ())},
-        {FIELD_ADDITIONHASH, textValue(edition.additionHash())},
+        {FIELD_ADDED, textColumn(edition.added())},
+        {FIELD_EDITED, textColumn(edition.edited())},
+        {FIELD_DELETED, textColumn(edition.deleted())},
+        {FIELD_BOUNDS, textColumn(edition.bounds())},
+        {FIELD_INFONAME, textColumn(edition.infoName())},
+        {FIELD_UPDATE_FIELDS, textColumn(edition.updateFields())},
+        {FIELD_ALPHAJ, textColumn(edition.alphaJ())},
+        {FIELD_ADDITIONHASH, textColumn(edition.additionHash())},
     };
 }
 
@@ -119,16 +106,16 @@ ModifGeomEditionPtr ModifGeomEditionPersistor::editionFromRow(const QVariantMap&
     const int id = row.value(FIELD_ID).toInt(&ok);
     if (ok)
         edition->setId(id);
-    edition->setLayerName(textFrom(row.value(FIELD_LAYERNAME)));
+    edition->setLayerName(columnText(row.value(FIELD_LAYERNAME)));
     edition->setDate(ModifGeomEdition::dateFromColumn(row.value(FIELD_DATE)));
-    edition->setAdded(textFrom(row.value(FIELD_ADDED)));
-    edition->setEdited(textFrom(row.value(FIELD_EDITED)));
-    edition->setDeleted(textFrom(row.value(FIELD_DELETED)));
-    edition->setBounds(textFrom(row.value(FIELD_BOUNDS)));
-    edition->setInfoName(textFrom(row.value(FIELD_INFONAME)));
-    edition->setUpdateFields(textFrom(row.value(FIELD_UPDATE_FIELDS)));
-    edition->setAlphaJ(textFrom(row.value(FIELD_ALPHAJ)));
-    edition->setAdditionHash(textFrom(row.value(FIELD_ADDITIONHASH)));
+    edition->setAdded(columnText(row.value(FIELD_ADDED)));
+    edition->setEdited(columnText(row.value(FIELD_EDITED)));
+    edition->setDeleted(columnText(row.value(FIELD_DELETED)));
+    edition->setBounds(columnText(row.value(FIELD_BOUNDS)));
+    edition->setInfoName(columnText(row.value(FIELD_INFONAME)));
+    edition->setUpdateFields(columnText(row.value(FIELD_UPDATE_FIELDS)));
+    edition->setAlphaJ(columnText(row.value(FIELD_ALPHAJ)));
+    edition->setAdditionHash(columnText(row.value(FIELD_ADDITIONHASH)));
     return edition;
 }
 
@@ -180,7 +167,7 @@ void ModifGeomEditionPersistor::loadMGEs(EditionsHandler handler)
 
 void ModifGeomEditionPersistor::loadMGEByHash(const QString& additionHash, EditionHandler handler)
 {
-    selectEditions(equalsPredicate(FIELD_ADDITIONHASH, textValue(additionHash)),
+    selectEditions(equalsPredicate(FIELD_ADDITIONHASH, textColumn(additionHash)),
                    [handler](const QList<ModifGeomEditionPtr>& editions) {
                        if (handler)
                            handler(editions.isEmpty() ? nullptr : editions.first());
@@ -213,7 +200,7 @@ void ModifGeomEditionPersistor::removeMGE(int id, std::function<void()> handler)
 void ModifGeomEditionPersistor::removeMGEByHash(const QString& additionHash)
 {
     QPointer<ModifGeomEditionPersistor> self(this);
-    deleteOutsideBatch(equalsPredicate(FIELD_ADDITIONHASH, textValue(additionHash)), [self](bool) {
+    deleteOutsideBatch(equalsPredicate(FIELD_ADDITIONHASH, textColumn(additionHash)), [self](bool) {
         if (self)
             self->dispatchOnUpdate();
     });
