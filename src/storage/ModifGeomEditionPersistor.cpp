@@ -11,19 +11,6 @@
 #include <QTimer>
 
 namespace {
-QVariant textValue(const QString& text)
-{
-    // Bound as SQL null, so an absent value stays absent.
-    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
-
-QString textFrom(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    return value.toString();
-}
-
 ModifGeomEditionPtr editionOf(const QVariant& object)
 {
     if (object.metaType() == QMetaType::fromType<ModifGeomEditionPtr>())
@@ -74,16 +61,16 @@ QString ModifGeomEditionPersistor::getObjectKey(const QVariant& object)
 QVariantMap ModifGeomEditionPersistor::rowValues(const ModifGeomEdition& edition)
 {
     return {
-        {FIELD_LAYERNAME, textValue(edition.layerName())},
+        {FIELD_LAYERNAME, textColumn(edition.layerName())},
         {FIELD_DATE, ModifGeomEdition::dateToColumn(edition.date())},
-        {FIELD_ADDED, textValue(edition.added())},
-        {FIELD_EDITED, textValue(edition.edited())},
-        {FIELD_DELETED, textValue(edition.deleted())},
-        {FIELD_BOUNDS, textValue(edition.bounds())},
-        {FIELD_INFONAME, textValue(edition.infoName())},
-        {FIELD_UPDATE_FIELDS, textValue(edition.updateFields())},
-        {FIELD_ALPHAJ, textValue(edition.alphaJ())},
-        {FIELD_ADDITIONHASH, textValue(edition.additionHash())},
+        {FIELD_ADDED, textColumn(edition.added())},
+        {FIELD_EDITED, textColumn(edition.edited())},
+        {FIELD_DELETED, textColumn(edition.deleted())},
+        {FIELD_BOUNDS, textColumn(edition.bounds())},
+        {FIELD_INFONAME, textColumn(edition.infoName())},
+        {FIELD_UPDATE_FIELDS, textColumn(edition.updateFields())},
+        {FIELD_ALPHAJ, textColumn(edition.alphaJ())},
+        {FIELD_ADDITIONHASH, textColumn(edition.additionHash())},
     };
 }
 
@@ -119,16 +106,16 @@ ModifGeomEditionPtr ModifGeomEditionPersistor::editionFromRow(const QVariantMap&
     const int id = row.value(FIELD_ID).toInt(&ok);
     if (ok)
         edition->setId(id);
-    edition->setLayerName(textFrom(row.value(FIELD_LAYERNAME)));
+    edition->setLayerName(columnText(row.value(FIELD_LAYERNAME)));
     edition->setDate(ModifGeomEdition::dateFromColumn(row.value(FIELD_DATE)));
-    edition->setAdded(textFrom(row.value(FIELD_ADDED)));
-    edition->setEdited(textFrom(row.value(FIELD_EDITED)));
-    edition->setDeleted(textFrom(row.value(FIELD_DELETED)));
-    edition->setBounds(textFrom(row.value(FIELD_BOUNDS)));
-    edition->setInfoName(textFrom(row.value(FIELD_INFONAME)));
-    edition->setUpdateFields(textFrom(row.value(FIELD_UPDATE_FIELDS)));
-    edition->setAlphaJ(textFrom(row.value(FIELD_ALPHAJ)));
-    edition->setAdditionHash(textFrom(row.value(FIELD_ADDITIONHASH)));
+    edition->setAdded(columnText(row.value(FIELD_ADDED)));
+    edition->setEdited(columnText(row.value(FIELD_EDITED)));
+    edition->setDeleted(columnText(row.value(FIELD_DELETED)));
+    edition->setBounds(columnText(row.value(FIELD_BOUNDS)));
+    edition->setInfoName(columnText(row.value(FIELD_INFONAME)));
+    edition->setUpdateFields(columnText(row.value(FIELD_UPDATE_FIELDS)));
+    edition->setAlphaJ(columnText(row.value(FIELD_ALPHAJ)));
+    edition->setAdditionHash(columnText(row.value(FIELD_ADDITIONHASH)));
     return edition;
 }
 
@@ -180,7 +167,7 @@ void ModifGeomEditionPersistor::loadMGEs(EditionsHandler handler)
 
 void ModifGeomEditionPersistor::loadMGEByHash(const QString& additionHash, EditionHandler handler)
 {
-    selectEditions(equalsPredicate(FIELD_ADDITIONHASH, textValue(additionHash)),
+    selectEditions(equalsPredicate(FIELD_ADDITIONHASH, textColumn(additionHash)),
                    [handler](const QList<ModifGeomEditionPtr>& editions) {
                        if (handler)
                            handler(editions.isEmpty() ? nullptr : editions.first());
@@ -199,7 +186,7 @@ void ModifGeomEditionPersistor::loadMGEByInfonameAndIds(const QString& infoName,
 void ModifGeomEditionPersistor::removeMGE(int id, std::function<void()> handler)
 {
     QPointer<ModifGeomEditionPersistor> self(this);
-    deleteRows(equalsPredicate(FIELD_ID, id), [self, id, handler](bool ok) {
+    deleteOutsideBatch(equalsPredicate(FIELD_ID, id), [self, id, handler](bool ok) {
         if (!self)
             return;
         self->dispatchOnUpdate();
@@ -213,46 +200,8 @@ void ModifGeomEditionPersistor::removeMGE(int id, std::function<void()> handler)
 void ModifGeomEditionPersistor::removeMGEByHash(const QString& additionHash)
 {
     QPointer<ModifGeomEditionPersistor> self(this);
-    deleteRows(equalsPredicate(FIELD_ADDITIONHASH, textValue(additionHash)), [self](bool) {
+    deleteOutsideBatch(equalsPredicate(FIELD_ADDITIONHASH, textColumn(additionHash)), [self](bool) {
         if (self)
             self->dispatchOnUpdate();
     });
-}
-
-void ModifGeomEditionPersistor::deleteRows(PredicatePrinter predicate, std::function<void(bool ok)> done)
-{
-    if (!sqlConnection()) {
-        DebugLogger::error(QStringLiteral("Suppression impossible, la BDD des modifications n'est pas ouverte"), this,
-                           "removeMGE");
-        QTimer::singleShot(0, this, [done] { done(false); });
-        return;
-    }
-    m_deferredDeletes.append({std::move(predicate), std::move(done)});
-    runDeferredDeletes();
-}
-
-void ModifGeomEditionPersistor::runDeferredDeletes()
-{
-    const ConnectionPtr& connection = sqlConnection();
-    // Inside a write batch the delete would share its rollback and come back
-    // after being reported done: it waits for the batch to end.
-    if (connection && (batchRunning() || connection->inTransaction())) {
-        if (!m_deleteTimer) {
-            m_deleteTimer = new QTimer(this);
-            m_deleteTimer->setSingleShot(true);
-            m_deleteTimer->setInterval(DELETE_RETRY_INTERVAL);
-            connect(m_deleteTimer, &QTimer::timeout, this, &ModifGeomEditionPersistor::runDeferredDeletes);
-        }
-        if (!m_deleteTimer->isActive())
-            m_deleteTimer->start();
-        return;
-    }
-    const QList<DeferredDelete> deletes = std::exchange(m_deferredDeletes, {});
-    for (const DeferredDelete& entry : deletes) {
-        if (!connection) {
-            QTimer::singleShot(0, this, [done = entry.done] { done(false); });
-            continue;
-        }
-        doDelete(entry.predicate, entry.done);
-    }
 }

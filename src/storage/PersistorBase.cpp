@@ -518,6 +518,16 @@ bool PersistorBase::doInsert(const QVariantMap& fieldsAndValues, WriteHandler ha
 
 void PersistorBase::addLastInsertedRowId(qint64) {}
 
+QVariant PersistorBase::textColumn(const QString& text)
+{
+    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+QString PersistorBase::columnText(const QVariant& value)
+{
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
 QString PersistorBase::deleteLastChar(const QString& text)
 {
     return text.left(text.size() - 1);

@@ -77,6 +77,10 @@ public:
     bool doInsert(const QVariantMap& fieldsAndValues, WriteHandler handler = {});
 
     static QString deleteLastChar(const QString& text);
+    // A text column's value: a null text is bound as SQL null, so an absent value stays absent.
+    static QVariant textColumn(const QString& text);
+    // A read column as text; SQL null gives a null text.
+    static QString columnText(const QVariant& value);
     // Forgets what the store keeps in memory about its table.
     virtual void reset();
 
