@@ -41,6 +41,36 @@ MainResultsController::MainResultsController(QObject* parent)
 
 MainResultsController::~MainResultsController() = default;
 
+MapManager* MainResultsController::mapManager() const
+{
+    return m_mapManager;
+}
+
+void MainResultsController::setMapManager(MapManager* manager)
+{
+    m_mapManager = manager;
+}
+
+MultiMarkerManager* MainResultsController::multiMarkerManager() const
+{
+    return m_multiMarkerManager;
+}
+
+void MainResultsController::setMultiMarkerManager(MultiMarkerManager* manager)
+{
+    m_multiMarkerManager = manager;
+}
+
+InfoBubbleManagerBase* MainResultsController::infoBubbleManager() const
+{
+    return m_infoBubbleManager;
+}
+
+void MainResultsController::setInfoBubbleManager(InfoBubbleManagerBase* manager)
+{
+    m_infoBubbleManager = manager;
+}
+
 void MainResultsController::setTextSearches(const std::optional<TextSearchList>& searches)
 {
     m_textSearches = searches.value_or(TextSearchList{});

@@ -82,12 +82,12 @@ public:
     // The controller's own answer reader.
     ResultControllerBase& resultController() const { return *m_resultController; }
 
-    MapManager* mapManager() const { return m_mapManager; }
-    void setMapManager(MapManager* manager) { m_mapManager = manager; }
-    MultiMarkerManager* multiMarkerManager() const { return m_multiMarkerManager; }
-    void setMultiMarkerManager(MultiMarkerManager* manager) { m_multiMarkerManager = manager; }
-    InfoBubbleManagerBase* infoBubbleManager() const { return m_infoBubbleManager; }
-    void setInfoBubbleManager(InfoBubbleManagerBase* manager) { m_infoBubbleManager = manager; }
+    MapManager* mapManager() const;
+    void setMapManager(MapManager* manager);
+    MultiMarkerManager* multiMarkerManager() const;
+    void setMultiMarkerManager(MultiMarkerManager* manager);
+    InfoBubbleManagerBase* infoBubbleManager() const;
+    void setInfoBubbleManager(InfoBubbleManagerBase* manager);
     // Where "goToView" is dispatched.
     EventDispatcher* navigator() const { return m_navigator; }
     void setNavigator(EventDispatcher* navigator) { m_navigator = navigator; }

@@ -7,6 +7,7 @@
 #include "FakeMapImages.h"
 #include "FakePresentedInfo.h"
 #include "FakeServer.h"
+#include "FakeTextSearches.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -192,25 +193,6 @@ std::shared_ptr<FakeEditableLayer> installEditableLayer(
         return xml(answer);
     }));
     return layer;
-}
-
-QByteArray resultItem(const QString& id, const QString& val1, const QString& val2, double x, double y)
-{
-    return "<ITEM><CHAMPGEO>" + escaped(id) + "</CHAMPGEO><CHAMP1>Nom</CHAMP1><CHAMP2>Adresse</CHAMP2>"
-           "<VAL1 display=\"" + escaped(val1) + "\">" + escaped(val1) + "</VAL1><VAL2>" + escaped(val2)
-           + "</VAL2><CENTER><CENTERX>" + number(x) + "</CENTERX><CENTERY>" + number(y)
-           + "</CENTERY></CENTER></ITEM>";
-}
-
-QByteArray searchAnswer(const QString& name, const QString& infoName, const QList<QByteArray>& items)
-{
-    QByteArray out = "<RESULTAT><RECHERCHE><NAME>" + escaped(name) + "</NAME>";
-    if (!infoName.isEmpty())
-        out += "<INFONAME>" + escaped(infoName) + "</INFONAME>";
-    out += "<EMPRISE>650000@6860000@10000@6000</EMPRISE><REPONSES>";
-    for (const QByteArray& item : items)
-        out += item;
-    return out + "</REPONSES></RECHERCHE></RESULTAT>";
 }
 
 // The session id of "USER" = name + "!" + id.
@@ -431,14 +413,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml("<MAP>" + sampleAnswer("Legend.xml").trimmed() + "</MAP>");
     }));
 
-    server.setHandler("Recherche", session([](const FakeRequest& request) {
-        const QString name = actionItems(request).value("NAME");
-        const QList<QByteArray> items{
-            resultItem("12", name + " Jules Ferry", "1 rue de l'Église", 651200, 6861500),
-            resultItem("13", name + " Victor Hugo", "8 place du Marché", 652400.5, 6862250),
-        };
-        return xml(searchAnswer(name, QStringLiteral("Ecoles"), items));
-    }));
+    FakeTextSearches::install(server, session);
     const auto suggest = session([](const FakeRequest& request) {
         const QHash<QString, QString> items = actionItems(request);
         const QString typed = request.value(items.value("FILTERNAME"));
@@ -457,8 +432,10 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         const QStringList position = actionItems(request).value("POSITION").split(QLatin1Char('@'));
         const double x = position.value(0).toDouble();
         const double y = position.value(1).toDouble();
-        return xml(searchAnswer(QStringLiteral("Ecoles"), QStringLiteral("Ecoles"),
-                                {resultItem("12", "École Jules Ferry", "1 rue de l'Église", x, y)}));
+        const FakeTextSearches::School school = FakeTextSearches::schools().first();
+        return xml(FakeTextSearches::searchAnswer(
+            QStringLiteral("Ecoles"), QStringLiteral("Ecoles"),
+            {FakeTextSearches::resultItem(school.id, school.name, school.address, x, y)}));
     }));
     const std::shared_ptr<FakeEditableLayer> editableLayer = installEditableLayer(server, session);
     for (const char* word : {"GetGeometryModification", "Geocode", "Cotation",
