@@ -1,14 +1,71 @@
 #include "search/SearchInstaller.h"
 
+#include "app/ApplicationTheme.h"
+#include "app/CapabilitiesConfig.h"
 #include "app/OrvikMobileGP.h"
+#include "app/ViewNavigator.h"
+#include "infosheet/UIFicheInfoRowBase.h"
 #include "map/ClickMapToolHandler.h"
 #include "map/InfoBubbleManager.h"
 #include "map/MapManager.h"
+#include "map/MapManagerBase.h"
+#include "map/MapView.h"
 #include "map/MultiMarkerManager.h"
+#include "search/ExternalGPSSensorManager.h"
+#include "search/GeolocationManager.h"
 #include "search/MainResultsController.h"
+#include "search/QtPositionSource.h"
 #include "search/ResultControllerBase.h"
 
+#include <QPointer>
+
 namespace {
+
+// The user's position: the device's sensor where QtPositioning has one, the
+// external relay where the theme names its port. The map screen, the sheets'
+// user-position fields and the results screen read it.
+void installGeolocation(OrvikMobileGP& application)
+{
+    auto* manager = new GeolocationManager(QtPositionSource::create(), &application);
+    manager->setMapManager(application.mapManager);
+    manager->setMultiMarkerManager(application.multiMarkerManager);
+    application.geolocationManager = manager;
+
+    UIFicheInfoRowBase::setGeolocationManager(manager);
+    QObject::connect(manager, &QObject::destroyed, [] { UIFicheInfoRowBase::setGeolocationManager(nullptr); });
+
+    // Each theme naming a port gets a new reader; it closes the earlier one.
+    auto relay = std::make_shared<QPointer<ExternalGPSSensorManager>>();
+    CapabilitiesConfig::gpsRelayFactory = [&application, manager, relay](int port) {
+        auto* reader = new ExternalGPSSensorManager(port, manager, &application);
+        if (*relay)
+            (*relay)->deleteLater();
+        *relay = reader;
+    };
+    QObject::connect(manager, &QObject::destroyed, [] { CapabilitiesConfig::gpsRelayFactory = nullptr; });
+
+    auto* map = dynamic_cast<MapManagerBase*>(application.mapManager);
+    if (!map)
+        return;
+    // The map screen gives its widget to the map manager once created; a
+    // screen made before this installation is given the manager at once.
+    auto giveToMapView = [&application, manager, map] {
+        ViewNavigator* navigator = application.viewNavigator();
+        if (!navigator || !map->mapContainer())
+            return;
+        for (View* view : navigator->views())
+            if (auto* mapView = dynamic_cast<MapView*>(view); mapView && mapView->mapContainer() == map->mapContainer())
+                mapView->setGeolocationManager(manager);
+    };
+    map->addEventListener(MapManagerBase::MAP_CONTAINER_SET, manager, [giveToMapView](Event&) { giveToMapView(); });
+    giveToMapView();
+    map->addEventListener(IMapManager::MAP_BUILT, manager, [&application, manager](Event&) {
+        const ApplicationTheme* theme = application.applicationTheme;
+        const CapabilitiesConfig* capabilities = theme ? theme->capabilitiesConfig() : nullptr;
+        if (capabilities && capabilities->geolocationStartup && manager->positionSource())
+            manager->getGeolocation();
+    });
+}
 
 // The results controller; map queries hand it their answers.
 void installResults(OrvikMobileGP& application)
@@ -25,9 +82,10 @@ void installResults(OrvikMobileGP& application)
     }
 }
 
-}
+} // namespace
 
 void SearchInstaller::install(OrvikMobileGP& application)
 {
+    installGeolocation(application);
     installResults(application);
 }
