@@ -2,20 +2,31 @@
 
 #include "app/ApplicationTheme.h"
 #include "app/CapabilitiesConfig.h"
+#include "app/ExtrasManagerBase.h"
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
 #include "app/ViewNavigator.h"
 #include "infosheet/UIFicheInfoRowBase.h"
 #include "map/ClickMapToolHandler.h"
 #include "map/InfoBubbleManager.h"
+#include "map/InfoBubbleManagerBase.h"
 #include "map/MapManager.h"
 #include "map/MapManagerBase.h"
 #include "map/MapView.h"
 #include "map/MultiMarkerManager.h"
+#include "protocol/DebugLogger.h"
 #include "search/ExternalGPSSensorManager.h"
 #include "search/GeolocationManager.h"
 #include "search/MainResultsController.h"
+#include "search/POIView.h"
+#include "search/ProxSearchManager.h"
+#include "search/ProxSearchModel.h"
 #include "search/QtPositionSource.h"
 #include "search/ResultControllerBase.h"
+#include "search/ResultsView.h"
+#include "storage/ModifGeomPersistorManager.h"
+#include "storage/POIPersistorMaster.h"
 
 #include <QPointer>
 
@@ -82,10 +93,47 @@ void installResults(OrvikMobileGP& application)
     }
 }
 
+// The results screen and the proximity-search screen, pushed anew for every
+// request; the proximity-search screen shows the manager's tree when the
+// request brings no entries.
+void installSearchScreens(OrvikMobileGP& application)
+{
+    application.setViewRoute(MobileConstants::RESULTS_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = application.viewNavigator();
+        if (!navigator) {
+            DebugLogger::error(QStringLiteral("Aucun écran pour afficher les résultats"), &application,
+                               QStringLiteral("onGoToView"));
+            return;
+        }
+        ResultsView::Services services;
+        services.mainResultsController = application.mainResultsController;
+        services.geolocationManager = application.geolocationManager;
+        services.navigator = application.navigator();
+        navigator->pushView(std::make_unique<ResultsView>(services), e.data());
+    });
+    application.setViewRoute(MobileConstants::POI_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = application.viewNavigator();
+        if (!navigator) {
+            DebugLogger::error(QStringLiteral("Aucun écran pour les recherches à proximité"), &application,
+                               QStringLiteral("onGoToView"));
+            return;
+        }
+        POIView::Services services;
+        services.proxSearchManager = dynamic_cast<ProxSearchManager*>(application.proxSearchManager);
+        services.mainResultsController = application.mainResultsController;
+        services.poiPersistorMaster = application.poiPersistorMaster;
+        QVariant entries = e.data();
+        if (!entries.isValid() && services.proxSearchManager && services.proxSearchManager->model())
+            entries = QVariant::fromValue(services.proxSearchManager->model()->proxMenuItems());
+        navigator->pushView(std::make_unique<POIView>(services), entries);
+    });
+}
+
 } // namespace
 
 void SearchInstaller::install(OrvikMobileGP& application)
 {
     installGeolocation(application);
     installResults(application);
+    installSearchScreens(application);
 }
