@@ -1,14 +1,21 @@
 #include "../app/Screenshots.h"
 #include "../app/TempStorage.h"
+#include "../layers/TestSession.h"
+
+#include "FakeCommandAnswers.h"
+#include "FakeServer.h"
 
 #include "app/BackButton.h"
 #include "app/CapabilitiesConfig.h"
 #include "app/CheckItemRenderer.h"
 #include "app/ItemList.h"
 #include "app/ListAndCheckItemRenderer.h"
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
 #include "app/ProxSearch.h"
 #include "app/ViewNavigator.h"
 #include "search/POIDistinctFilterView.h"
+#include "search/MainResultsController.h"
 #include "search/POIView.h"
 #include "storage/POIPersistor.h"
 #include "storage/POIPersistorMaster.h"
@@ -101,6 +108,8 @@ private slots:
     void removeHierarchy();
     void rowsShowGroupsAndListIcons();
     void rowTapSwitchesTheSearch();
+    void listIconOfAListedSearchAsksItsWholeList_data();
+    void listIconOfAListedSearchAsksItsWholeList();
     void distinctValuesOpenTheFilter_data();
     void distinctValuesOpenTheFilter();
     void filterChecksBecomeTheGroupFilterAndAreRemembered();
@@ -193,6 +202,54 @@ void tst_POIView::rowTapSwitchesTheSearch()
     view->backButton()->click();
     QCOMPARE(m_navigator->activeView(), under);
     QVERIFY(tree.at(0)->toggled());
+}
+
+void tst_POIView::listIconOfAListedSearchAsksItsWholeList_data()
+{
+    QTest::addColumn<bool>("toggledBefore");
+    QTest::newRow("search off") << false;
+    QTest::newRow("search on") << true;
+}
+
+// A "Recherche" for the whole list, without extent or limit; its answer goes
+// to the results controller, which opens the results screen. The tap also
+// switches an off search on and leaves an on one on.
+void tst_POIView::listIconOfAListedSearchAsksItsWholeList()
+{
+    QFETCH(bool, toggledBefore);
+    FakeServer server;
+    FakeCommandAnswers::install(server);
+    QVERIFY(server.listen());
+    openTestSession(server);
+    CapabilitiesConfig::poiListsStatic = {"Ecoles"};
+    MainResultsController controller;
+    controller.setNavigator(m_navigator);
+    QList<std::pair<QString, QVariant>> routed;
+    m_navigator->addEventListener(NavigationEvent::GO_TO_VIEW, [&routed](Event& e) {
+        const auto& go = static_cast<NavigationEvent&>(e);
+        routed.append({go.viewId(), go.data()});
+    });
+
+    const MenuItemList tree{search("Ecoles")};
+    tree.first()->setToggled(toggledBefore);
+    POIView::Services services;
+    services.mainResultsController = &controller;
+    POIView* view = push(tree, services);
+    auto* row = static_cast<ListAndCheckItemRenderer*>(view->mainList()->row(0));
+    tap(row, row->decoratorGeometry().center().x());
+    QVERIFY(tree.first()->toggled());
+    QTRY_COMPARE(routed.size(), 1);
+    QCOMPARE(routed.first().first, MobileConstants::RESULTS_VIEW);
+    const auto results = routed.first().second.value<QList<SearchResultModelPtr>>();
+    QCOMPARE(results.size(), 2);
+    QCOMPARE(results.first()->nameRech(), QStringLiteral("Ecoles"));
+
+    const QList<FakeRequest> sent = server.commands("Recherche");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().value("ACTION"), QStringLiteral("Recherche!NAME=Ecoles!INTERACTIVE=0!ALLFILTERS=0!ALLFILLED=0"));
+    QVERIFY(!sent.first().hasKey("FILTER_EXTENT"));
+    QVERIFY(!sent.first().hasKey("MAX_RESULTS"));
+    RequestManager::resetInstance();
 }
 
 void tst_POIView::distinctValuesOpenTheFilter_data()
