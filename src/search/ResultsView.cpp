@@ -23,11 +23,16 @@
 
 namespace {
 
-QPushButton* actionButton(const QPixmap& icon, const QString& objectName)
+// A button that cannot act shows its icon faded.
+QPushButton* actionButton(QPixmap (*draw)(int, const QColor&), const QString& objectName)
 {
+    const int side = AppIcons::currentSize();
+    const QPixmap icon = draw(side, Qt::white);
+    QIcon states(icon);
+    states.addPixmap(draw(side, QColor(255, 255, 255, 80)), QIcon::Disabled);
     auto* button = new QPushButton;
     button->setObjectName(objectName);
-    button->setIcon(QIcon(icon));
+    button->setIcon(states);
     button->setIconSize(icon.size());
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -39,9 +44,9 @@ QPushButton* actionButton(const QPixmap& icon, const QString& objectName)
 ResultsView::ResultsView(Services services, QWidget* parent)
     : View(parent), m_services(services), m_controller(services.mainResultsController),
       m_mainList(new ItemList(this)), m_backButton(new BackButton),
-      m_previousButton(actionButton(AppIcons::previousArrow(AppIcons::currentSize()), QStringLiteral("previousButton"))),
-      m_nextButton(actionButton(AppIcons::nextArrow(AppIcons::currentSize()), QStringLiteral("nextButton"))),
-      m_globeButton(actionButton(AppIcons::globe(AppIcons::currentSize()), QStringLiteral("globeButton")))
+      m_previousButton(actionButton(&AppIcons::previousArrow, QStringLiteral("previousButton"))),
+      m_nextButton(actionButton(&AppIcons::nextArrow, QStringLiteral("nextButton"))),
+      m_globeButton(actionButton(&AppIcons::globe, QStringLiteral("globeButton")))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
