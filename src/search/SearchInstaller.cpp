@@ -93,18 +93,24 @@ void installResults(OrvikMobileGP& application)
     }
 }
 
+// The screen stack of a window; none (logged) in a run without one.
+ViewNavigator* screenStack(OrvikMobileGP& application, const QString& missingLog)
+{
+    ViewNavigator* navigator = application.viewNavigator();
+    if (!navigator)
+        DebugLogger::error(missingLog, &application, QStringLiteral("onGoToView"));
+    return navigator;
+}
+
 // The results screen and the proximity-search screen, pushed anew for every
 // request; the proximity-search screen shows the manager's tree when the
 // request brings no entries.
 void installSearchScreens(OrvikMobileGP& application)
 {
     application.setViewRoute(MobileConstants::RESULTS_VIEW, [&application](const NavigationEvent& e) {
-        ViewNavigator* navigator = application.viewNavigator();
-        if (!navigator) {
-            DebugLogger::error(QStringLiteral("Aucun écran pour afficher les résultats"), &application,
-                               QStringLiteral("onGoToView"));
+        ViewNavigator* navigator = screenStack(application, QStringLiteral("Aucun écran pour afficher les résultats"));
+        if (!navigator)
             return;
-        }
         ResultsView::Services services;
         services.mainResultsController = application.mainResultsController;
         services.geolocationManager = application.geolocationManager;
@@ -112,12 +118,9 @@ void installSearchScreens(OrvikMobileGP& application)
         navigator->pushView(std::make_unique<ResultsView>(services), e.data());
     });
     application.setViewRoute(MobileConstants::POI_VIEW, [&application](const NavigationEvent& e) {
-        ViewNavigator* navigator = application.viewNavigator();
-        if (!navigator) {
-            DebugLogger::error(QStringLiteral("Aucun écran pour les recherches à proximité"), &application,
-                               QStringLiteral("onGoToView"));
+        ViewNavigator* navigator = screenStack(application, QStringLiteral("Aucun écran pour les recherches à proximité"));
+        if (!navigator)
             return;
-        }
         POIView::Services services;
         services.proxSearchManager = dynamic_cast<ProxSearchManager*>(application.proxSearchManager);
         services.mainResultsController = application.mainResultsController;

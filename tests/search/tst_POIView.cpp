@@ -1,4 +1,5 @@
 #include "../app/Screenshots.h"
+#include "ScreenStackFixture.h"
 #include "../app/TempStorage.h"
 #include "../layers/TestSession.h"
 
@@ -90,8 +91,8 @@ void tap(QWidget* row, int x)
 class tst_POIView : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QWidget> m_window;
-    ViewNavigator* m_navigator = nullptr;
+    ScreenStackFixture m_screens;
+    ViewNavigator*& m_navigator = m_screens.navigator;
 
     POIView* push(const MenuItemList& tree, POIView::Services services = POIView::Services())
     {
@@ -117,17 +118,12 @@ private slots:
 
 void tst_POIView::init()
 {
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(400, 600);
-    m_navigator = new ViewNavigator(m_window.get());
-    m_navigator->resize(400, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_screens.show());
 }
 
 void tst_POIView::cleanup()
 {
-    m_window.reset();
+    m_screens.close();
     CapabilitiesConfig::resetShared();
     ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
     POIPersistor::resetShared();

@@ -1,4 +1,5 @@
 #include "../app/Screenshots.h"
+#include "ScreenStackFixture.h"
 #include "../map/BitmapMarkerFixture.h"
 
 #include "app/ItemList.h"
@@ -74,8 +75,8 @@ QStringList shownLabels(const ResultsView& view)
 class tst_ResultsView : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QWidget> m_window;
-    ViewNavigator* m_navigator = nullptr;
+    ScreenStackFixture m_screens;
+    ViewNavigator*& m_navigator = m_screens.navigator;
     StillPosition m_position;
 
     ResultsView* push(const Results& results, MainResultsController* controller = nullptr)
@@ -93,15 +94,10 @@ class tst_ResultsView : public QObject {
 private slots:
     void init()
     {
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(400, 600);
-        m_navigator = new ViewNavigator(m_window.get());
-        m_navigator->resize(400, 600);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_screens.show());
         m_position.position.reset();
     }
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_screens.close(); }
 
     void rowsFollowThePosition_data();
     void rowsFollowThePosition();
