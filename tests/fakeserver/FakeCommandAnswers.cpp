@@ -6,6 +6,7 @@
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
 #include "FakePresentedInfo.h"
+#include "FakeProxSearches.h"
 #include "FakeServer.h"
 #include "FakeTextSearches.h"
 
@@ -463,4 +464,6 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
     FakePresentedInfo::install(server, session);
+    // Last: it wraps the text searches' "Recherche".
+    FakeProxSearches::install(server, session);
 }
