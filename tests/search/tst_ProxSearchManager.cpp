@@ -2,6 +2,7 @@
 #include "../map/BitmapMarkerFixture.h"
 #include "../storage/StorageTestSupport.h"
 #include "FakeCommandAnswers.h"
+#include "FakeProxSearches.h"
 #include "FakeServer.h"
 
 #include "app/OrvikFunctionType.h"
@@ -93,6 +94,7 @@ private slots:
     void storedObjectsWithPendingEditsAreHighlighted();
     void switchingAGroupSwitchesAndAsksForItsSearches();
     void seventhShownSearchSwitchesOffTheOldest();
+    void searchWithoutLabelStopsItsToggle();
     void startupSearchesRunOncePerRun();
     void newTreeKeepsOnlyTheTopLevelSwitches();
     void resetEmptiesTheSetsAndAsksAgainAfterTheDelay();
@@ -200,12 +202,7 @@ void tst_ProxSearchManager::store(const QString& searchName, const QList<SearchR
 
 QList<FakeRequest> tst_ProxSearchManager::proxRequests() const
 {
-    QList<FakeRequest> found;
-    for (const FakeRequest& request : m_server.commands(QStringLiteral("Recherche"))) {
-        if (FakeCommandAnswers::actionItems(request).contains(QStringLiteral("FILTER_EXTENT")))
-            found << request;
-    }
-    return found;
+    return FakeProxSearches::proximityRequests(m_server);
 }
 
 void tst_ProxSearchManager::extentChangesAskOnlyForWhatIsNew()
@@ -372,6 +369,21 @@ void tst_ProxSearchManager::seventhShownSearchSwitchesOffTheOldest()
         QVERIFY(tree[i]->toggled());
     QCOMPARE(m_markers->shownIds().size(), 6);
     QVERIFY(!m_markers->shownIds().contains(tree.first()->label()));
+}
+
+void tst_ProxSearchManager::searchWithoutLabelStopsItsToggle()
+{
+    const auto child = search(SCHOOLS);
+    const auto unnamed = search(QStringLiteral(""));
+    unnamed->setChildren({child});
+    useTree({unnamed});
+    m_manager->tryToggleProxSearch(QStringLiteral(""), true);
+    QVERIFY(unnamed->toggled());
+    QVERIFY(logged(ProxSearchManagerBase::EMPTY_LABEL_LOG));
+    // Its children are left as they were, and nothing is asked.
+    QVERIFY(!child->toggled());
+    QTest::qWait(50);
+    QVERIFY(proxRequests().isEmpty());
 }
 
 void tst_ProxSearchManager::startupSearchesRunOncePerRun()
