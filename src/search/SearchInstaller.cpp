@@ -4,8 +4,10 @@
 #include "app/ApplicationTheme.h"
 #include "app/CapabilitiesConfig.h"
 #include "app/ExtrasManager.h"
+#include "app/ExtrasManagerBase.h"
 #include "app/IModifGeomManager.h"
 #include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
 #include "app/PlanInteractifManagerBase.h"
 #include "app/ViewNavigator.h"
@@ -13,79 +15,32 @@
 #include "infosheet/UIFicheInfoRowBase.h"
 #include "map/ClickMapToolHandler.h"
 #include "map/InfoBubbleManager.h"
+#include "map/InfoBubbleManagerBase.h"
 #include "map/MapManager.h"
 #include "map/MapManagerBase.h"
 #include "map/MapView.h"
 #include "map/MobileMarkerManager.h"
 #include "map/MultiMarkerManager.h"
+#include "protocol/DebugLogger.h"
 #include "protocol/RequestManager.h"
 #include "search/ExternalGPSSensorManager.h"
 #include "search/GeolocationManager.h"
 #include "search/MainResultsController.h"
+#include "search/POIView.h"
 #include "search/ProxSearchManager.h"
+#include "search/ProxSearchModel.h"
 #include "search/QtPositionSource.h"
 #include "search/ResultControllerBase.h"
+#include "search/ResultsView.h"
 #include "storage/ConnectionPool.h"
 #include "storage/ImageSyncManager.h"
+#include "storage/ModifGeomPersistorManager.h"
+#include "storage/POIPersistorMaster.h"
 #include "storage/SelectionLayerPersistorManager.h"
 
 #include <QPointer>
 
 namespace {
-
-// The results controller; map queries hand it their answers.
-void installResults(OrvikMobileGP& application)
-{
-    auto* controller = new MainResultsController(&application);
-    controller->setMapManager(dynamic_cast<MapManager*>(application.mapManager));
-    controller->setMultiMarkerManager(application.multiMarkerManager);
-    controller->setInfoBubbleManager(application.infoBubbleManager);
-    controller->setNavigator(application.navigator());
-    application.mainResultsController = controller;
-    if (ClickMapToolHandler* handler = application.clickMapToolHandler) {
-        handler->setMainResultController(controller);
-        handler->setResultReader(std::make_unique<ResultControllerBase>());
-    }
-}
-
-// The proximity searches of the run, handed to everything that shows,
-// switches or resets them, and the start-up searches once the map is built.
-void installProxSearches(OrvikMobileGP& application)
-{
-    auto* manager = new ProxSearchManager(&application);
-    manager->setMapManager(dynamic_cast<MapManagerBase*>(application.mapManager));
-    manager->setMultiMarkerManager(application.multiMarkerManager);
-    manager->setExtrasManager(application.extrasManager);
-    manager->setPoiPersistorMaster(application.poiPersistorMaster);
-    manager->setModifGeomPersistorManager(application.modifGeomPersistorManager);
-    if (application.modifGeomManager)
-        manager->setModifGeomManager(application.modifGeomManager->eventSource());
-    application.proxSearchManager = manager;
-
-    MobileMarkerManager::setProxSearchManager(manager);
-    ImageSyncManager::setProxSearchSource(manager);
-    QObject::connect(manager, &QObject::destroyed, [] {
-        MobileMarkerManager::setProxSearchManager(nullptr);
-        ImageSyncManager::setProxSearchSource(nullptr);
-    });
-    if (application.multiMarkerManager)
-        application.multiMarkerManager->setProxSearchManager(manager);
-    if (application.planInteractifManager)
-        application.planInteractifManager->setProxSearchManager(manager);
-    if (application.selectionLayerPersistorManager)
-        application.selectionLayerPersistorManager->setProxSearchManager(manager);
-    if (auto* sheets = dynamic_cast<FicheInfoManagerBase*>(application.ficheInfoManager))
-        sheets->setProxSearchManager(manager);
-
-    application.setActionHandler(MobileConstants::LAUNCH_STARTUP_PROX_SEARCH, [&application, manager](ActionEvent&) {
-        manager->tryLaunchStartupProxSearches();
-        // Online the busy state ends with the next answer; with nothing
-        // queued there is none to wait for.
-        if (ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE
-            || RequestManager::getInstance()->requestsLeft() == 0)
-            application.setNotLoading();
-    });
-}
 
 // The user's position: the device's sensor where QtPositioning has one, the
 // external relay where the theme names its port. The map screen, the sheets'
@@ -133,11 +88,105 @@ void installGeolocation(OrvikMobileGP& application)
     });
 }
 
+// The results controller; map queries hand it their answers.
+void installResults(OrvikMobileGP& application)
+{
+    auto* controller = new MainResultsController(&application);
+    controller->setMapManager(dynamic_cast<MapManager*>(application.mapManager));
+    controller->setMultiMarkerManager(application.multiMarkerManager);
+    controller->setInfoBubbleManager(application.infoBubbleManager);
+    controller->setNavigator(application.navigator());
+    application.mainResultsController = controller;
+    if (ClickMapToolHandler* handler = application.clickMapToolHandler) {
+        handler->setMainResultController(controller);
+        handler->setResultReader(std::make_unique<ResultControllerBase>());
+    }
+}
+
+// The screen stack of a window; none (logged) in a run without one.
+ViewNavigator* screenStack(OrvikMobileGP& application, const QString& missingLog)
+{
+    ViewNavigator* navigator = application.viewNavigator();
+    if (!navigator)
+        DebugLogger::error(missingLog, &application, QStringLiteral("onGoToView"));
+    return navigator;
+}
+
+// The results screen and the proximity-search screen, pushed anew for every
+// request; the proximity-search screen shows the manager's tree when the
+// request brings no entries.
+void installSearchScreens(OrvikMobileGP& application)
+{
+    application.setViewRoute(MobileConstants::RESULTS_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = screenStack(application, QStringLiteral("Aucun écran pour afficher les résultats"));
+        if (!navigator)
+            return;
+        ResultsView::Services services;
+        services.mainResultsController = application.mainResultsController;
+        services.geolocationManager = application.geolocationManager;
+        services.navigator = application.navigator();
+        navigator->pushView(std::make_unique<ResultsView>(services), e.data());
+    });
+    application.setViewRoute(MobileConstants::POI_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = screenStack(application, QStringLiteral("Aucun écran pour les recherches à proximité"));
+        if (!navigator)
+            return;
+        POIView::Services services;
+        services.proxSearchManager = dynamic_cast<ProxSearchManager*>(application.proxSearchManager);
+        services.mainResultsController = application.mainResultsController;
+        services.poiPersistorMaster = application.poiPersistorMaster;
+        QVariant entries = e.data();
+        if (!entries.isValid() && services.proxSearchManager && services.proxSearchManager->model())
+            entries = QVariant::fromValue(services.proxSearchManager->model()->proxMenuItems());
+        navigator->pushView(std::make_unique<POIView>(services), entries);
+    });
+}
+
+// The proximity searches of the run, handed to everything that shows,
+// switches or resets them, and the start-up searches once the map is built.
+void installProxSearches(OrvikMobileGP& application)
+{
+    auto* manager = new ProxSearchManager(&application);
+    manager->setMapManager(dynamic_cast<MapManagerBase*>(application.mapManager));
+    manager->setMultiMarkerManager(application.multiMarkerManager);
+    manager->setExtrasManager(application.extrasManager);
+    manager->setPoiPersistorMaster(application.poiPersistorMaster);
+    manager->setModifGeomPersistorManager(application.modifGeomPersistorManager);
+    if (application.modifGeomManager)
+        manager->setModifGeomManager(application.modifGeomManager->eventSource());
+    application.proxSearchManager = manager;
+
+    MobileMarkerManager::setProxSearchManager(manager);
+    ImageSyncManager::setProxSearchSource(manager);
+    QObject::connect(manager, &QObject::destroyed, [] {
+        MobileMarkerManager::setProxSearchManager(nullptr);
+        ImageSyncManager::setProxSearchSource(nullptr);
+    });
+    if (application.multiMarkerManager)
+        application.multiMarkerManager->setProxSearchManager(manager);
+    if (application.planInteractifManager)
+        application.planInteractifManager->setProxSearchManager(manager);
+    if (application.selectionLayerPersistorManager)
+        application.selectionLayerPersistorManager->setProxSearchManager(manager);
+    if (auto* sheets = dynamic_cast<FicheInfoManagerBase*>(application.ficheInfoManager))
+        sheets->setProxSearchManager(manager);
+
+    application.setActionHandler(MobileConstants::LAUNCH_STARTUP_PROX_SEARCH, [&application, manager](ActionEvent&) {
+        manager->tryLaunchStartupProxSearches();
+        // Online the busy state ends with the next answer; with nothing
+        // queued there is none to wait for.
+        if (ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE
+            || RequestManager::getInstance()->requestsLeft() == 0)
+            application.setNotLoading();
+    });
+}
+
 } // namespace
 
 void SearchInstaller::install(OrvikMobileGP& application)
 {
+    installGeolocation(application);
     installResults(application);
     installProxSearches(application);
-    installGeolocation(application);
+    installSearchScreens(application);
 }
