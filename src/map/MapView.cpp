@@ -29,6 +29,7 @@
 #include "map/MultiMarkerManager.h"
 #include "map/OverlayCanvas.h"
 #include "map/RequestHandlerBase.h"
+#include "map/MultiSuggestResultIR.h"
 #include "map/SuggestEvent.h"
 #include "mapcore/AllInOneTool.h"
 #include "mapcore/CommandManager.h"
@@ -221,6 +222,7 @@ void MapView::buildControls()
     m_suggestList = new QListWidget(this);
     m_suggestList->setObjectName(QStringLiteral("suggestList"));
     m_suggestList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_suggestList->setItemDelegate(new MultiSuggestResultIR(m_suggestList));
     m_suggestList->hide();
     m_emptySuggestionsGroup = new QWidget(this);
     m_emptySuggestionsGroup->setObjectName(QStringLiteral("emptySuggestionsGroup"));
@@ -706,17 +708,8 @@ void MapView::addToDataProvider(const QList<MultiSuggestResult>& items)
     QList<MultiSuggestResult> next = m_dp;
     next.append(block);
     m_dp = next;
-    for (const MultiSuggestResult& entry : block) {
-        auto* row = new QListWidgetItem(entry.label, m_suggestList);
-        if (!entry.enabled) {
-            // Headers name the search their block comes from.
-            QFont font = row->font();
-            font.setBold(true);
-            row->setFont(font);
-            row->setBackground(QColor(0xE0E4E4));
-            row->setFlags(Qt::ItemIsEnabled);
-        }
-    }
+    for (const MultiSuggestResult& entry : block)
+        MultiSuggestResultIR::fill(*new QListWidgetItem(m_suggestList), entry);
 }
 
 QString MapView::getEnteredText() const

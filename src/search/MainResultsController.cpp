@@ -22,13 +22,13 @@ namespace {
 // What a search for the row sends; empty for a header.
 QString rowValue(const MultiSuggestResult& row)
 {
-    return row.enabled ? row.data.toString() : QString();
+    return row.enabled ? row.value : QString();
 }
 
 // The stored point behind an offline row.
 SearchResultModelPtr rowPoint(const MultiSuggestResult& row)
 {
-    return row.data.value<SearchResultModelPtr>();
+    return row.srm;
 }
 
 }

@@ -34,7 +34,7 @@ public:
         view->addEventListener(SuggestEvent::RETRIEVE_RESULTS, this,
                                [this](Event&) { submitted << view->getEnteredText(); });
     }
-    void retrieveSearchResultsForSuggestion(const MultiSuggestResult& entry) override { picked << entry.label; }
+    void retrieveSearchResultsForSuggestion(const MultiSuggestResult& entry) override { picked << entry.value; }
     QList<std::shared_ptr<MenuItem>> textSearches() const override { return searches; }
 
     ISearchView* view = nullptr;

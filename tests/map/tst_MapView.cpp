@@ -150,7 +150,9 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(shell.window->width(), 400);
         if (state == MapView::SEARCH_STATE)
-            view->addToDataProvider({{"Rues", false}, {"Rue de la Gare", true}, {"Rue du Port", true}});
+            view->addToDataProvider({MultiSuggestResult::header("Rues"),
+                                     MultiSuggestResult::suggestion("Rues", "Rue de la Gare", QString(), "rue"),
+                                     MultiSuggestResult::suggestion("Rues", "Rue du Port", QString(), "rue")});
         if (state == MapView::MEASURE_STATE)
             view->measureResultLabel()->setText(QStringLiteral("523.457 m / -"));
         QVERIFY(!writeScreenshot(view, QStringLiteral("mapView_") + state).isEmpty());
@@ -310,18 +312,18 @@ private slots:
         MapView* view = openMap();
         RequestManager::IS_ONLINE = online;
         auto block = [](const QString& search, int size) {
-            QList<MultiSuggestResult> entries{{search, false, search}};
+            QList<MultiSuggestResult> entries{MultiSuggestResult::header(search)};
             for (int i = 1; i < size; ++i)
-                entries.append({search + QString::number(i), true, search});
+                entries.append(MultiSuggestResult::suggestion(search, search + QString::number(i), QString(), QString()));
             return entries;
         };
         view->addToDataProvider(block(QStringLiteral("Rues"), blockSize));
         view->addToDataProvider(block(QStringLiteral("Lieux"), 3));
         QCOMPARE(view->suggestions().size(), shown + 3);
         QCOMPARE(view->suggestList()->count(), shown + 3);
-        QCOMPARE(view->suggestions().at(0).label, QStringLiteral("Rues"));
-        QCOMPARE(view->suggestions().at(shown - 1).label, QStringLiteral("Rues") + QString::number(shown - 1));
-        QCOMPARE(view->suggestions().at(shown).label, QStringLiteral("Lieux"));
+        QCOMPARE(view->suggestions().at(0).display(), QStringLiteral("Rues"));
+        QCOMPARE(view->suggestions().at(shown - 1).display(), QStringLiteral("Rues") + QString::number(shown - 1));
+        QCOMPARE(view->suggestions().at(shown).display(), QStringLiteral("Lieux"));
         view->resetSuggestions();
         QCOMPARE(view->suggestList()->count(), 0);
     }
@@ -330,7 +332,8 @@ private slots:
     {
         MapView* view = openMap();
         view->enterSearchState();
-        view->addToDataProvider({{"Rues", false}, {"Rue de la Gare", true}});
+        view->addToDataProvider({MultiSuggestResult::header("Rues"),
+                                 MultiSuggestResult::suggestion("Rues", "Rue de la Gare", QString(), "gare")});
         QTest::mouseClick(view->suggestList()->viewport(), Qt::LeftButton, {},
                           view->suggestList()->visualItemRect(view->suggestList()->item(0)).center());
         QVERIFY(suggest->picked.isEmpty());
@@ -376,7 +379,7 @@ private slots:
         view->refreshSearchButton();
         view->setCurrentState(MapView::SEARCH_STATE);
         view->searchField()->setText(QStringLiteral("x"));
-        view->addToDataProvider({{"Rues", false}});
+        view->addToDataProvider({MultiSuggestResult::header("Rues")});
         QCOMPARE(view->suggestList()->count(), 1);
     }
 
