@@ -3,6 +3,7 @@
 #include "app/ApplicationTheme.h"
 #include "app/CapabilitiesConfig.h"
 #include "app/OrvikMobileGP.h"
+#include "app/PlanInteractifManagerBase.h"
 #include "app/ViewNavigator.h"
 #include "infosheet/UIFicheInfoRowBase.h"
 #include "map/ClickMapToolHandler.h"
@@ -14,6 +15,8 @@
 #include "search/ExternalGPSSensorManager.h"
 #include "search/GeolocationManager.h"
 #include "search/MainResultsController.h"
+#include "search/MultiSuggestCacheManager.h"
+#include "search/MultiSuggestManager.h"
 #include "search/QtPositionSource.h"
 #include "search/ResultControllerBase.h"
 
@@ -82,10 +85,26 @@ void installResults(OrvikMobileGP& application)
     }
 }
 
+// The suggestions of the search field, after the results controller that
+// their submits go to.
+void installSuggestions(OrvikMobileGP& application)
+{
+    auto* cache = new MultiSuggestCacheManager(&application);
+    auto* manager = new MultiSuggestManager(&application);
+    manager->setMultiSuggestCacheManager(cache);
+    manager->setMainResultController(application.mainResultsController);
+    manager->setPOIPersistorMaster(application.poiPersistorMaster);
+    application.multiSuggestCacheManager = cache;
+    application.multiSuggestManager = manager;
+    if (application.planInteractifManager)
+        application.planInteractifManager->setTextSearchManager(manager);
+}
+
 } // namespace
 
 void SearchInstaller::install(OrvikMobileGP& application)
 {
     installGeolocation(application);
     installResults(application);
+    installSuggestions(application);
 }

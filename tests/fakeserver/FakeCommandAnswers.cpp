@@ -7,6 +7,7 @@
 #include "FakeMapImages.h"
 #include "FakePresentedInfo.h"
 #include "FakeServer.h"
+#include "FakeSuggestions.h"
 #include "FakeTextSearches.h"
 
 #include <QCryptographicHash>
@@ -424,6 +425,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
     });
     server.setHandler("SuggestContent", suggest);
     FakeLinkedLists::install(server, session, suggest);
+    FakeSuggestions::install(server, session);
     server.setHandler("InfoFieldFilter", session([](const FakeRequest&) {
         return xml("<FILTER><CHOIX><VALEUR display=\"Maternelle\">M</VALEUR><VALEUR display=\"Primaire\">P</VALEUR>"
                    "</CHOIX></FILTER>");
