@@ -1,0 +1,94 @@
+#include "../map/SampleClientRunTest.h"
+
+#include "map/MultiSuggestResultIR.h"
+#include "search/MultiSuggestManager.h"
+#include "search/SearchInstaller.h"
+
+#include "FakeSuggestions.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QListWidget>
+
+// The running client with the sample application: the map screen's search
+// field proposes the sample's addresses while the user types, and a submit
+// sends them as a text search whose results come back on the map.
+class tst_SuggestClientRun : public SampleClientRunTest {
+    Q_OBJECT
+
+    QStringList listed() const
+    {
+        QStringList rows;
+        QListWidget* list = m_run->mapView()->suggestList();
+        for (int i = 0; i < list->count(); ++i)
+            rows << (list->item(i)->data(MultiSuggestResultIR::HEADER_ROLE).toBool() ? QStringLiteral("# ")
+                                                                                      : QString())
+                        + list->item(i)->text();
+        return rows;
+    }
+
+private slots:
+    void init()
+    {
+        MapView::typingDelay = 10;
+        setUpRun(false);
+        m_run = std::make_unique<MapClientRun>();
+        SearchInstaller::install(*m_run->app);
+        QVERIFY(m_run->openApplication(m_url));
+        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
+        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+    }
+    void cleanup()
+    {
+        tearDownRun();
+        MapView::typingDelay = MapView::TYPING_TIMER;
+    }
+
+    void typingProposesTheSampleAddressesAndASubmitSearchesThem()
+    {
+        MapView* view = m_run->mapView();
+        QVERIFY(view);
+        // The tree's text search reached the manager: the search button is offered.
+        QVERIFY(view->isContentVisible(view->searchButton()));
+        auto* manager = static_cast<MultiSuggestManager*>(m_run->app->multiSuggestManager);
+        QCOMPARE(manager->searchView(), static_cast<ISearchView*>(view));
+        view->enterSearchState();
+        for (const QString& text : {QStringLiteral("r"), QStringLiteral("ru"), QStringLiteral("rue")})
+            view->searchField()->setText(text);
+        QVERIFY(MapClientRun::waitFor([this] { return !listed().isEmpty(); }));
+        QCOMPARE(listed(), (QStringList{"# Adresse", "1 rue de l'Église", "3 rue du Parc", "5 rue des Écoles"}));
+        // One request, for the last text only.
+        const QList<FakeRequest> asked = m_server->commands(QStringLiteral("SuggestContent"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().value(FakeSuggestions::ADDRESS_FILTER), QStringLiteral("rue"));
+
+        QTest::keyClick(view->searchField(), Qt::Key_Return);
+        QVERIFY(MapClientRun::waitFor([this] { return !m_server->commands(QStringLiteral("Recherche")).isEmpty(); }));
+        const FakeRequest search = m_server->commands(QStringLiteral("Recherche")).first();
+        QVERIFY(search.value("ACTION").contains(QStringLiteral("NAME=") + FakeSuggestions::ADDRESS_SEARCH));
+        QStringList values;
+        for (const auto& pair : search.pairs)
+            if (pair.first == FakeSuggestions::ADDRESS_FILTER)
+                values << pair.second;
+        QCOMPARE(values, (QStringList{"1 rue de l'Église", "3 rue du Parc", "5 rue des Écoles"}));
+        // The schools found come back as the search's markers.
+        QVERIFY(MapClientRun::waitFor([view] { return view->searchResultPoint().has_value(); }));
+    }
+
+    void aTappedAddressIsSearchedAlone()
+    {
+        MapView* view = m_run->mapView();
+        view->enterSearchState();
+        view->searchField()->setText(QStringLiteral("parc"));
+        QVERIFY(MapClientRun::waitFor([this] { return listed().size() == 2; }));
+        QListWidget* list = view->suggestList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QVERIFY(MapClientRun::waitFor([this] { return !m_server->commands(QStringLiteral("Recherche")).isEmpty(); }));
+        const FakeRequest search = m_server->commands(QStringLiteral("Recherche")).first();
+        QCOMPARE(search.value(FakeSuggestions::ADDRESS_FILTER), QStringLiteral("3 rue du Parc"));
+    }
+};
+
+QTEST_MAIN(tst_SuggestClientRun)
+#include "tst_SuggestClientRun.moc"
