@@ -31,12 +31,12 @@ namespace {
 
 MultiSuggestResult row(const QString& search, const QString& value)
 {
-    return MultiSuggestResult(value, true, search, value);
+    return MultiSuggestResult::suggestion(search, value, value, value);
 }
 
 MultiSuggestResult header(const QString& search)
 {
-    return MultiSuggestResult(search, false, search);
+    return MultiSuggestResult::header(search);
 }
 
 std::shared_ptr<TextSearch> textSearch(const QString& label, const QString& filter, bool toggled = true)
@@ -326,8 +326,10 @@ private slots:
         point->setNameRech(QStringLiteral("Ecoles"));
         point->setCenterX(651200);
         point->setCenterY(6861500);
-        MultiSuggestResult stored(QStringLiteral("École Jules Ferry"), true, QStringLiteral("Ecoles"),
-                                  QVariant::fromValue(SearchResultModelPtr(point)));
+        MultiSuggestResult stored =
+            MultiSuggestResult::suggestion(QStringLiteral("Ecoles"), QStringLiteral("12"),
+                                           QStringLiteral("École Jules Ferry"), QString(""));
+        stored.srm = point;
 
         RequestManager::IS_ONLINE = false;
         controller()->getSearchResultForMultiSuggestResults({stored});
