@@ -461,6 +461,9 @@ void FicheInfoManagerBase::offlineSave(FicheInfoEvent& event, const QString& inf
     const bool hideParameters =
         capabilities ? capabilities->hideParameterWhenOffline : CapabilitiesConfig::hideParameterWhenOfflineStatic;
     VyAlert::info(hideParameters ? OFFLINE_SAVED_SHORT_MESSAGE : OFFLINE_SAVED_MESSAGE);
+    // The object now waits to be sent: its proximity marker says so.
+    if (m_proxSearchManager)
+        m_proxSearchManager->setMarkerAsHighlighted(*event.srm(), true, true);
 }
 
 void FicheInfoManagerBase::removeMGEByHash(const QString&) {}

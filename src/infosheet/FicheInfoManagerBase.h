@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/IFicheInfoManager.h"
+#include "app/IProxSearchManager.h"
 #include "protocol/RequestFormatter.h"
 #include "storage/InfoSheetPersistorManager.h"
 
@@ -51,6 +52,9 @@ public:
     void setApplicationManager(IApplicationManager* manager);
     IPluginManager* pluginManager() const override;
     void setPluginManager(IPluginManager* manager);
+    // Highlights the proximity marker of an object saved offline; not owned.
+    IProxSearchManager* proxSearchManager() const { return m_proxSearchManager; }
+    void setProxSearchManager(IProxSearchManager* manager) { m_proxSearchManager = manager; }
     // Not owned; none until set.
     IFicheInfoFactory* ficheInfoFactory() const { return m_ficheInfoFactory; }
     void setFicheInfoFactory(IFicheInfoFactory* factory) { m_ficheInfoFactory = factory; }
@@ -129,6 +133,7 @@ private:
 
     QPointer<IApplicationManager> m_applicationManager;
     QPointer<IPluginManager> m_pluginManager;
+    QPointer<IProxSearchManager> m_proxSearchManager;
     IFicheInfoFactory* m_ficheInfoFactory = nullptr;
     std::unique_ptr<IFicheInfoDataParser> m_ownParser;
     IFicheInfoDataParser* m_externalParser = nullptr;

@@ -65,6 +65,7 @@ void installInfoSheetView(OrvikMobileGP& application)
         InfoSheetView::Services services;
         services.ficheInfoManager = [&application] { return application.ficheInfoManager; };
         services.applicationTheme = [&application] { return application.applicationTheme; };
+        services.proxSearchManager = [&application] { return application.proxSearchManager; };
         QVariant context = e.params().isValid() ? e.params() : QVariant(ContextConstants::NEW_VIEW);
         navigator->pushView(std::make_unique<InfoSheetView>(std::move(services), std::move(context)), e.data());
     });

@@ -4,6 +4,7 @@
 #include "app/ApplicationTheme.h"
 #include "app/BackButton.h"
 #include "app/IFicheInfoManager.h"
+#include "app/IProxSearchManager.h"
 #include "app/InfoSheetConfig.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
@@ -281,8 +282,13 @@ void InfoSheetView::onDeletionAnswer(const QString& answer)
     IFicheInfoManager* sheets = m_ficheInfo->ficheInfoManager();
     QPointer<InfoSheetView> self(this);
     const bool carriedOut = sheets && sheets->removeSRM(m_ficheInfo->srm(), [self] {
-        if (self)
-            self->close();
+        if (!self)
+            return;
+        // The removed object must leave the proximity markers too.
+        if (IProxSearchManager* searches = self->m_services.proxSearchManager ? self->m_services.proxSearchManager()
+                                                                               : nullptr)
+            searches->reset(true);
+        self->close();
     });
     if (!carriedOut) {
         DebugLogger::warn(DELETE_UNAVAILABLE_TEXT, this, QStringLiteral("onDeletionAnswer"));

@@ -20,6 +20,7 @@ class FicheInfo;
 class FicheInfoEvent;
 class IFicheInfo;
 class IFicheInfoManager;
+class IProxSearchManager;
 class NavigationEvent;
 class QLabel;
 class QPushButton;
@@ -62,6 +63,8 @@ public:
         std::function<const ApplicationTheme*()> applicationTheme;
         // Opens an accepted link of the links area; the device's browser by default.
         std::function<bool(const QString&)> openLink;
+        // Reset after a deletion; none when the run has no proximity searches.
+        std::function<IProxSearchManager*()> proxSearchManager;
     };
 
     // `context` is the navigation context handed on with GET_INFO_SHEET.

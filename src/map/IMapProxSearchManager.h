@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class IProxSearchModel;
 class MenuItem;
 class ProxSearch;
 
@@ -12,6 +13,9 @@ class ProxSearch;
 class IMapProxSearchManager {
 public:
     virtual ~IMapProxSearchManager() = default;
+
+    // The tree of searches the map screen offers.
+    virtual IProxSearchModel* model() const = 0;
 
     // The selection-layer search of that name, else the first proximity search
     // (depth first) whose property has that value; none when there is none.

@@ -8,6 +8,7 @@
 #include "app/ExtrasManagerEvent.h"
 #include "app/GeolocationButton.h"
 #include "app/IMapManager.h"
+#include "app/IProxSearchManager.h"
 #include "app/MenuItem.h"
 #include "app/MobileConstants.h"
 #include "app/OrvikMobileGP.h"
@@ -15,6 +16,7 @@
 #include "app/ViewNavigator.h"
 #include "layers/VYServerImageLayer.h"
 #include "map/IGeolocationManager.h"
+#include "map/IMapProxSearchManager.h"
 #include "map/IMultiSuggestManager.h"
 #include "map/IProxSearchModel.h"
 #include "map/MapManagerBase.h"
@@ -422,6 +424,10 @@ void MapView::creationComplete()
         } else {
             tools->setTool<AllInOneTool>();
         }
+    }
+    if (!m_proxSearchModel) {
+        if (auto* searches = dynamic_cast<IMapProxSearchManager*>(m_application.proxSearchManager))
+            m_proxSearchModel = searches->model();
     }
     listenToProxSearches();
     if (IMultiSuggestManager* suggest = multiSuggestManager()) {

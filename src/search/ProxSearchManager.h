@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/ProxSearchManagerBase.h"
+#include "storage/IIconLabelSource.h"
 #include "storage/IPersistorProxSearchManager.h"
 
 #include <QPointer>
@@ -14,7 +15,7 @@ class SearchResultModel;
 // point-of-interest stores when working offline and for the selection layers,
 // online results are written to those stores, and stored results whose object
 // has a pending edit are drawn highlighted.
-class ProxSearchManager : public ProxSearchManagerBase, public IPersistorProxSearchManager {
+class ProxSearchManager : public ProxSearchManagerBase, public IPersistorProxSearchManager, public IIconLabelSource {
     Q_OBJECT
 public:
     // After a reset that asks again.
@@ -30,17 +31,19 @@ public:
     // position; with `refresh`, asks again a little later.
     void reset(bool refresh = false) override;
     // Highlights (or not) the marker of a result in its search's set.
-    void setMarkerAsHighlighted(const SearchResultModel& result, bool highlighted, bool refresh = false);
+    void setMarkerAsHighlighted(const SearchResultModel& result, bool highlighted, bool refresh = false) override;
 
     void getProxSearchResultsForSearchName(const QString& name, bool canBeCancelled = true) override;
     void launchToggledSelectionProxSearch() override;
     void addFakeProxSearch(const QString& searchName) override;
+    // The search whose icon it is, for the icon cache.
+    QString labelForIconPath(const QString& iconPath) const override;
 
     // A validated geometry edit resets the searches; `source` dispatches its events.
     void setModifGeomManager(EventDispatcher* source);
-    POIPersistorMaster* poiPersistorMaster() const { return m_poiPersistorMaster; }
-    void setPoiPersistorMaster(POIPersistorMaster* master) { m_poiPersistorMaster = master; }
-    // Where the pending edits are read for the highlight.
+    POIPersistorMaster* poiPersistorMaster() const;
+    void setPoiPersistorMaster(POIPersistorMaster* master);
+    // Where the pending edits are read for the highlight; not owned, outlives the manager.
     void setModifGeomPersistorManager(ModifGeomPersistorManager* manager) { m_modifGeomPersistorManager = manager; }
 
     // Tests shorten the delay of a refreshing reset.
@@ -55,7 +58,8 @@ private:
     void highlightPendingEdits(const std::shared_ptr<SearchResults>& results, const QString& searchName);
 
     QPointer<POIPersistorMaster> m_poiPersistorMaster;
-    QPointer<ModifGeomPersistorManager> m_modifGeomPersistorManager;
+    ModifGeomPersistorManager* m_modifGeomPersistorManager = nullptr;
     EventDispatcher* m_modifGeomSource = nullptr;
+    QPointer<QObject> m_modifGeomOwner;
     int m_resetRefreshDelay = RESET_REFRESH_DELAY_MS;
 };

@@ -3,6 +3,7 @@
 #include "app/IProxSearchManager.h"
 #include "map/IMapProxSearchManager.h"
 #include "mapcore/MapExtent.h"
+#include "search/ProxSearchModel.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +21,6 @@ class MenuItem;
 class MultiMarkerManager;
 class ProxSearch;
 class ProxSearchManagerEvent;
-class ProxSearchModel;
 class ResultController;
 class SearchResults;
 class XmlAnswer;
@@ -51,7 +51,7 @@ public:
     explicit ProxSearchManagerBase(QObject* parent = nullptr);
     ~ProxSearchManagerBase() override;
 
-    ProxSearchModel* model() const { return m_model; }
+    ProxSearchModel* model() const override { return m_model; }
 
     void setProxMenuItems(const QList<std::shared_ptr<MenuItem>>& items) override;
     void addStartupProxSearchName(const QString& name) override;
@@ -68,7 +68,7 @@ public:
     // match below a top entry gives that entry.
     std::shared_ptr<ProxSearch> getProxSearchByProperty(const QString& value, const QString& property,
                                                         const QList<std::shared_ptr<MenuItem>>* items,
-                                                        bool returnParent);
+                                                        bool returnParent) const;
 
     void forceRefresh() override;
     virtual void launchToggledSelectionProxSearch();
@@ -77,13 +77,13 @@ public:
     // No list is registered for display: always none.
     std::shared_ptr<MenuItem> getMenuItemInPSLFromSearchName(const QString& name) override;
 
-    MapManagerBase* mapManager() const { return m_mapManager; }
+    MapManagerBase* mapManager() const;
     // A new map manager is followed on its "onExtentChanged".
     void setMapManager(MapManagerBase* manager);
-    MultiMarkerManager* multiMarkerManager() const { return m_multiMarkerManager; }
-    void setMultiMarkerManager(MultiMarkerManager* manager) { m_multiMarkerManager = manager; }
-    ExtrasManagerBase* extrasManager() const { return m_extrasManager; }
-    void setExtrasManager(ExtrasManagerBase* manager) { m_extrasManager = manager; }
+    MultiMarkerManager* multiMarkerManager() const;
+    void setMultiMarkerManager(MultiMarkerManager* manager);
+    ExtrasManagerBase* extrasManager() const;
+    void setExtrasManager(ExtrasManagerBase* manager);
 
     // Extents answered per search, in arrival order; ids received per search.
     const QHash<QString, QList<MapExtent>>& answeredExtents() const { return m_answeredExtents; }
@@ -98,7 +98,7 @@ protected:
     void onSearchAnswer(const XmlAnswer& answer, const QVariantList& params);
     // Adds the list's results as markers of the search's set, without redrawing.
     void addResultsAsMarkers(SearchResults& results, const QString& searchName);
-    // Writes online results to the store; nothing here.
+    // Writes what the server answered to the store; nothing here.
     virtual void storeResults(const SearchResults& results, const QString& searchName);
     void recordAnsweredExtent(const QString& searchName, const MapExtent& extent);
     void refreshLayer(const QString& searchName);

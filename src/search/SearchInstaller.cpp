@@ -1,24 +1,35 @@
 #include "search/SearchInstaller.h"
 
+#include "app/ActionEvent.h"
 #include "app/ApplicationTheme.h"
 #include "app/CapabilitiesConfig.h"
+#include "app/ExtrasManager.h"
+#include "app/IModifGeomManager.h"
+#include "app/MobileConstants.h"
 #include "app/OrvikMobileGP.h"
 #include "app/PlanInteractifManagerBase.h"
 #include "app/ViewNavigator.h"
+#include "infosheet/FicheInfoManagerBase.h"
 #include "infosheet/UIFicheInfoRowBase.h"
 #include "map/ClickMapToolHandler.h"
 #include "map/InfoBubbleManager.h"
 #include "map/MapManager.h"
 #include "map/MapManagerBase.h"
 #include "map/MapView.h"
+#include "map/MobileMarkerManager.h"
 #include "map/MultiMarkerManager.h"
+#include "protocol/RequestManager.h"
 #include "search/ExternalGPSSensorManager.h"
 #include "search/GeolocationManager.h"
 #include "search/MainResultsController.h"
 #include "search/MultiSuggestCacheManager.h"
 #include "search/MultiSuggestManager.h"
+#include "search/ProxSearchManager.h"
 #include "search/QtPositionSource.h"
 #include "search/ResultControllerBase.h"
+#include "storage/ConnectionPool.h"
+#include "storage/ImageSyncManager.h"
+#include "storage/SelectionLayerPersistorManager.h"
 
 #include <QPointer>
 
@@ -100,11 +111,51 @@ void installSuggestions(OrvikMobileGP& application)
         application.planInteractifManager->setTextSearchManager(manager);
 }
 
+// The proximity searches of the run, handed to everything that shows,
+// switches or resets them, and the start-up searches once the map is built.
+void installProxSearches(OrvikMobileGP& application)
+{
+    auto* manager = new ProxSearchManager(&application);
+    manager->setMapManager(dynamic_cast<MapManagerBase*>(application.mapManager));
+    manager->setMultiMarkerManager(application.multiMarkerManager);
+    manager->setExtrasManager(application.extrasManager);
+    manager->setPoiPersistorMaster(application.poiPersistorMaster);
+    manager->setModifGeomPersistorManager(application.modifGeomPersistorManager);
+    if (application.modifGeomManager)
+        manager->setModifGeomManager(application.modifGeomManager->eventSource());
+    application.proxSearchManager = manager;
+
+    MobileMarkerManager::setProxSearchManager(manager);
+    ImageSyncManager::setProxSearchSource(manager);
+    QObject::connect(manager, &QObject::destroyed, [] {
+        MobileMarkerManager::setProxSearchManager(nullptr);
+        ImageSyncManager::setProxSearchSource(nullptr);
+    });
+    if (application.multiMarkerManager)
+        application.multiMarkerManager->setProxSearchManager(manager);
+    if (application.planInteractifManager)
+        application.planInteractifManager->setProxSearchManager(manager);
+    if (application.selectionLayerPersistorManager)
+        application.selectionLayerPersistorManager->setProxSearchManager(manager);
+    if (auto* sheets = dynamic_cast<FicheInfoManagerBase*>(application.ficheInfoManager))
+        sheets->setProxSearchManager(manager);
+
+    application.setActionHandler(MobileConstants::LAUNCH_STARTUP_PROX_SEARCH, [&application, manager](ActionEvent&) {
+        manager->tryLaunchStartupProxSearches();
+        // Online the busy state ends with the next answer; with nothing
+        // queued there is none to wait for.
+        if (ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE
+            || RequestManager::getInstance()->requestsLeft() == 0)
+            application.setNotLoading();
+    });
+}
+
 } // namespace
 
 void SearchInstaller::install(OrvikMobileGP& application)
 {
     installGeolocation(application);
     installResults(application);
+    installProxSearches(application);
     installSuggestions(application);
 }

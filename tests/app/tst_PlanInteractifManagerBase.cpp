@@ -42,6 +42,8 @@ struct ProxDouble : IProxSearchManager {
     QStringList startupNames;
     void setProxMenuItems(const MenuItemList& items) override { trees << items; }
     void addStartupProxSearchName(const QString& name) override { startupNames << name; }
+    void reset(bool) override {}
+    void setMarkerAsHighlighted(const SearchResultModel&, bool, bool) override {}
 };
 
 struct TextDouble : ITextSearchManager {

@@ -6,6 +6,7 @@
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
 #include "FakePresentedInfo.h"
+#include "FakeProxSearches.h"
 #include "FakeServer.h"
 #include "FakeSuggestions.h"
 #include "FakeTextSearches.h"
@@ -465,4 +466,6 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
     FakePresentedInfo::install(server, session);
+    // Last: it wraps the text searches' "Recherche".
+    FakeProxSearches::install(server, session);
 }

@@ -1,3 +1,4 @@
+#include "RecordingProxSearches.h"
 #include "SheetManagerFixture.h"
 
 #include "infosheet/GeocodingManagerBase.h"
@@ -448,6 +449,8 @@ void tst_FicheInfoManager::offlineSaveOfAnExistingObjectQueuesOneEditPerSave()
 
     RequestManager::IS_ONLINE = false;
     SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    RecordingProxSearches searches;
+    f.manager->setProxSearchManager(&searches);
     for (const QString& name : {QStringLiteral("École Jean Zay"), QStringLiteral("École Jean Moulin")}) {
         SheetBodyDouble form;
         QVERIFY(f.open(form, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), true));
@@ -459,6 +462,9 @@ void tst_FicheInfoManager::offlineSaveOfAnExistingObjectQueuesOneEditPerSave()
     }
     QVERIFY(!lastLogLine(FicheInfoManagerBase::OFFLINE_SAVED_MESSAGE).isEmpty());
     QCOMPARE(f.commandCount("Update"), 0);
+    // Each save marks the object's proximity marker as waiting to be sent.
+    QCOMPARE(searches.highlights, (QStringList{"12 1 1", "12 1 1"}));
+    f.manager->setProxSearchManager(nullptr);
 
     // Still there for a client started again.
     f.openStores();

@@ -1,3 +1,4 @@
+#include "RecordingProxSearches.h"
 #include "SheetScreenDoubles.h"
 
 #include "../app/ShellTestSupport.h"
@@ -384,6 +385,8 @@ private slots:
         QFETCH(bool, closed);
         QFETCH(QString, toast);
         manager->deletes = systemDeletes;
+        RecordingProxSearches searches;
+        shell.app->proxSearchManager = &searches;
         const SearchResultModelPtr object = sheetObject(QStringLiteral("12"));
         InfoSheetView* screen = openFilled(object, false);
         QPointer<InfoSheetView> alive(screen);
@@ -398,6 +401,9 @@ private slots:
 
         QCOMPARE(manager->removalsAsked, QList<SearchResultModelPtr>{object});
         QCOMPARE(alive.isNull(), closed);
+        // A removed object leaves the proximity markers, which are asked again.
+        QCOMPARE(searches.resets, closed ? QList<bool>{true} : QList<bool>());
+        shell.app->proxSearchManager = nullptr;
         LightPopUp* light = VyAlert::lightPopUp();
         QCOMPARE(light && light->isVisible() ? light->alertText() : QString(), toast);
     }

@@ -33,6 +33,7 @@ public:
         return nullptr;
     }
     void tryToggleProxSearch(const QString&, bool) override {}
+    IProxSearchModel* model() const override { return nullptr; }
     void forceRefresh() override {}
     std::shared_ptr<MenuItem> getMenuItemInPSLFromSearchName(const QString&) override { return nullptr; }
     void applyParentRecursion(const QString&) override {}

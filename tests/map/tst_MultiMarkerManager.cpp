@@ -43,6 +43,7 @@ public:
         if (known.contains(name) && registry)
             registry->setVisibility(name, on);
     }
+    IProxSearchModel* model() const override { return nullptr; }
     void forceRefresh() override { calls << QStringLiteral("forceRefresh"); }
     std::shared_ptr<MenuItem> getMenuItemInPSLFromSearchName(const QString& name) override
     {

@@ -1,0 +1,118 @@
+#include "FakeProxSearches.h"
+
+#include "FakeCommandAnswers.h"
+#include "FakeInfoSheets.h"
+#include "FakeTextSearches.h"
+
+namespace {
+
+QByteArray escaped(const QString& text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+// West@south@width@height; false when it does not read.
+bool readExtent(const QString& text, double* west, double* south, double* east, double* north)
+{
+    const QStringList parts = text.split(QLatin1Char('@'));
+    if (parts.size() != 4)
+        return false;
+    bool ok[4];
+    const double w = parts[0].toDouble(&ok[0]);
+    const double s = parts[1].toDouble(&ok[1]);
+    const double width = parts[2].toDouble(&ok[2]);
+    const double height = parts[3].toDouble(&ok[3]);
+    if (!(ok[0] && ok[1] && ok[2] && ok[3]))
+        return false;
+    *west = w;
+    *south = s;
+    *east = w + width;
+    *north = s + height;
+    return true;
+}
+
+} // namespace
+
+QList<FakeProxSearches::School> FakeProxSearches::schools(const QString& searchName)
+{
+    // The schools of the sample's sheets first, then a regular spread over
+    // the sample's extent (650000@6860000@10000@6000).
+    static const QList<School> all = [] {
+        const FakeInfoSheets sheets;
+        const auto& records = sheets.sheetFor(FakeInfoSheets::SCHOOLS).records;
+        QList<School> made;
+        for (const FakeTextSearches::School& school : FakeTextSearches::schools()) {
+            const bool primary = records.value(school.id).value(QStringLiteral("TYPE")) == QLatin1String("P");
+            made.append({school.id, school.name, primary ? QStringLiteral("Primaire") : QStringLiteral("Maternelle"),
+                         school.x, school.y});
+        }
+        int next = 100;
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 8; ++column) {
+                const bool primary = (row + column) % 2 == 0;
+                made.append({QString::number(next), QStringLiteral("École %1").arg(next),
+                             primary ? QStringLiteral("Primaire") : QStringLiteral("Maternelle"),
+                             650500.0 + column * 1250, 6860500.0 + row * 1200});
+                ++next;
+            }
+        }
+        return made;
+    }();
+    if (searchName == SCHOOLS)
+        return all;
+    QList<School> primary;
+    if (searchName == PRIMARY_SCHOOLS) {
+        for (const School& school : all) {
+            if (school.type == QLatin1String("Primaire"))
+                primary.append(school);
+        }
+    }
+    return primary;
+}
+
+QByteArray FakeProxSearches::answer(const QString& searchName, const QString& extent, const QStringList& ignored,
+                                    int maxResults)
+{
+    double west = 0, south = 0, east = 0, north = 0;
+    const bool bounded = readExtent(extent, &west, &south, &east, &north);
+    QList<QByteArray> items;
+    for (const School& school : schools(searchName)) {
+        if (maxResults >= 0 && items.size() >= maxResults)
+            break;
+        if (ignored.contains(school.id))
+            continue;
+        if (bounded && (school.x < west || school.x > east || school.y < south || school.y > north))
+            continue;
+        // The type is the second value, as the distinct-value filter reads it.
+        items << "<ITEM><CHAMPGEO>" + escaped(school.id) + "</CHAMPGEO><CHAMP1>Nom</CHAMP1><CHAMP2>Type</CHAMP2>"
+               "<VAL1 display=\"" + escaped(school.name) + "\">" + escaped(school.name) + "</VAL1>"
+               "<VAL2 display=\"" + escaped(school.type) + "\">" + escaped(school.type) + "</VAL2><CENTER><CENTERX>"
+               + QByteArray::number(school.x, 'f', 1) + "</CENTERX><CENTERY>" + QByteArray::number(school.y, 'f', 1)
+               + "</CENTERY></CENTER></ITEM>";
+    }
+    return FakeTextSearches::searchAnswer(searchName, FakeInfoSheets::SCHOOLS, items);
+}
+
+void FakeProxSearches::install(FakeServer& server, const SessionWrap& session)
+{
+    const FakeServer::Handler previous = server.handler(QStringLiteral("Recherche"));
+    const FakeServer::Handler prox = session([](const FakeRequest& request) {
+        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(request);
+        bool limited = false;
+        const int max = request.value(QStringLiteral("MAX_RESULTS")).toInt(&limited);
+        const QStringList ignored =
+            items.value(QStringLiteral("IGNORE_FEATURES")).split(QLatin1Char('@'), Qt::SkipEmptyParts);
+        return FakeResponse{200,
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                + answer(items.value(QStringLiteral("NAME")),
+                                         items.value(QStringLiteral("FILTER_EXTENT")), ignored, limited ? max : -1)};
+    });
+    server.setHandler(QStringLiteral("Recherche"), [previous, prox](const FakeRequest& request) {
+        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(request);
+        if (items.contains(QStringLiteral("FILTER_EXTENT")) || items.contains(QStringLiteral("IGNORE_FEATURES")))
+            return prox(request);
+        if (previous)
+            return previous(request);
+        return FakeResponse{200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RESULTAT/>"};
+    });
+}

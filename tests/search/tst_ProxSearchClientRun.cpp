@@ -1,0 +1,93 @@
+#include "../map/SampleClientRunTest.h"
+
+#include "app/OrvikMobileGP.h"
+#include "app/ProxSearch.h"
+#include "infosheet/InfoSheetInstaller.h"
+#include "map/MarkerManagerBase.h"
+#include "map/MultiMarkerManager.h"
+#include "search/ProxSearchManager.h"
+#include "search/SearchInstaller.h"
+#include "storage/ConnectionPool.h"
+
+#include "FakeProxSearches.h"
+
+#include <QPushButton>
+
+// The running client with the sample application: its start-up proximity
+// search shows the schools of the view on the map, and moving the map asks
+// only for the schools not shown yet.
+class tst_ProxSearchClientRun : public SampleClientRunTest {
+    Q_OBJECT
+
+    ProxSearchManager* searches() const { return dynamic_cast<ProxSearchManager*>(m_run->app->proxSearchManager); }
+    int schoolMarkers() const
+    {
+        auto* set = dynamic_cast<MarkerManagerBase*>(
+            m_run->app->multiMarkerManager->markerManager(FakeProxSearches::SCHOOLS));
+        return set ? int(set->getMarkers().size()) : 0;
+    }
+    QList<FakeRequest> proxRequests() const
+    {
+        QList<FakeRequest> found;
+        for (const FakeRequest& request : m_server->commands(QStringLiteral("Recherche"))) {
+            if (FakeCommandAnswers::actionItems(request).contains(QStringLiteral("FILTER_EXTENT")))
+                found << request;
+        }
+        return found;
+    }
+
+private slots:
+    void init()
+    {
+        ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
+        setUpRun(false);
+        // As the program does: every installer before the login.
+        m_run = std::make_unique<MapClientRun>();
+        InfoSheetInstaller::install(*m_run->app);
+        SearchInstaller::install(*m_run->app);
+        QVERIFY(m_run->openApplication(m_url));
+        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
+        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+    }
+    void cleanup()
+    {
+        ProxSearchManagerBase::FAKE_PROX_SEARCH.clear();
+        tearDownRun();
+    }
+
+    void startupSearchShowsTheSchoolsOfTheView()
+    {
+        QVERIFY(searches());
+        QCOMPARE(searches()->model()->proxMenuItems().size(), 2);
+        QVERIFY(m_run->mapView()->poiButton()->isVisibleTo(m_run->mapView()));
+        QVERIFY(MapClientRun::waitFor([this] { return schoolMarkers() > 0; }));
+        QVERIFY(searches()->getProxSearchByProperty(FakeProxSearches::SCHOOLS)->toggled());
+        QCOMPARE(proxRequests().size(), 1);
+        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(proxRequests().first());
+        QCOMPARE(items.value("NAME"), FakeProxSearches::SCHOOLS);
+        QCOMPARE(items.value("FILTER_EXTENT"), m_run->mapManager()->currentExtentFormattedOrvik());
+        // Shown markers are the points the server answered for the view, each once.
+        QCOMPARE(schoolMarkers(), searches()->receivedIds().value(FakeProxSearches::SCHOOLS).size());
+    }
+
+    void movingTheMapAsksOnlyForNewSchools()
+    {
+        QVERIFY(MapClientRun::waitFor([this] { return schoolMarkers() > 0; }));
+        const int before = schoolMarkers();
+        const QStringList shown = searches()->receivedIds().value(FakeProxSearches::SCHOOLS);
+        MapContainer* map = m_run->mapManager()->mapContainer();
+        const std::optional<MapExtent> extent = m_run->mapManager()->currentExtent();
+        QVERIFY(extent);
+        const double width = extent->width();
+        map->setExtent(MapExtent(extent->north, extent->south, extent->east + width, extent->west + width));
+        QVERIFY(MapClientRun::waitFor([this] { return proxRequests().size() == 2 && !m_run->app->isLoading(); }));
+        QVERIFY(MapClientRun::waitFor([this] { return !RequestManager::getInstance()->requestsLeft(); }));
+        QCOMPARE(FakeCommandAnswers::actionItems(proxRequests().last()).value("IGNORE_FEATURES"),
+                 shown.join(QLatin1Char('@')) + QLatin1Char('@'));
+        QVERIFY(schoolMarkers() >= before);
+    }
+};
+
+QTEST_MAIN(tst_ProxSearchClientRun)
+#include "tst_ProxSearchClientRun.moc"
