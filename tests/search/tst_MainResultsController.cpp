@@ -326,9 +326,8 @@ private slots:
         point->setNameRech(QStringLiteral("Ecoles"));
         point->setCenterX(651200);
         point->setCenterY(6861500);
-        MultiSuggestResult stored =
-            MultiSuggestResult::suggestion(QStringLiteral("Ecoles"), QStringLiteral("12"),
-                                           QStringLiteral("École Jules Ferry"), QString(""));
+        MultiSuggestResult stored = MultiSuggestResult::suggestion(QStringLiteral("Ecoles"), QStringLiteral("12"),
+                                                                   QStringLiteral("École Jules Ferry"), QString(""));
         stored.srm = point;
 
         RequestManager::IS_ONLINE = false;
