@@ -83,6 +83,30 @@ QPixmap AppIcons::trash(int size, const QColor& color)
     });
 }
 
+QPixmap AppIcons::previousArrow(int size, const QColor& color)
+{
+    return stroked(size, color, [](QPainter& p, qreal s) {
+        p.drawPolyline(QPolygonF({QPointF(s * 0.62, s * 0.2), QPointF(s * 0.32, s * 0.5), QPointF(s * 0.62, s * 0.8)}));
+    });
+}
+
+QPixmap AppIcons::nextArrow(int size, const QColor& color)
+{
+    return stroked(size, color, [](QPainter& p, qreal s) {
+        p.drawPolyline(QPolygonF({QPointF(s * 0.38, s * 0.2), QPointF(s * 0.68, s * 0.5), QPointF(s * 0.38, s * 0.8)}));
+    });
+}
+
+QPixmap AppIcons::globe(int size, const QColor& color)
+{
+    return stroked(size, color, [](QPainter& p, qreal s) {
+        const QRectF outline(s * 0.15, s * 0.15, s * 0.7, s * 0.7);
+        p.drawEllipse(outline);
+        p.drawEllipse(QRectF(s * 0.35, s * 0.15, s * 0.3, s * 0.7));
+        p.drawLine(QPointF(s * 0.15, s * 0.5), QPointF(s * 0.85, s * 0.5));
+    });
+}
+
 int AppIcons::currentSize()
 {
     return DensityIcons::sizeForDensity(ScreenDensity::current());

@@ -15,6 +15,12 @@ public:
     static QPixmap pencil(int size, const QColor& color = QColor(0x3D4545));
     // The delete decorator of list rows.
     static QPixmap trash(int size, const QColor& color = QColor(0x3D4545));
+    // A chevron pointing left (previous) or right (next, and the forward
+    // decorator of list rows).
+    static QPixmap previousArrow(int size, const QColor& color = Qt::white);
+    static QPixmap nextArrow(int size, const QColor& color = Qt::white);
+    // A globe: show on the map.
+    static QPixmap globe(int size, const QColor& color = Qt::white);
     // The side of the icons at the current screen density.
     static int currentSize();
 };

@@ -1,5 +1,7 @@
 #include "search/GeolocationManager.h"
 
+#include "search/GeolocationManagerEvent.h"
+
 #include "app/CapabilitiesConfig.h"
 #include "map/MapManagerBase.h"
 #include "map/MapView.h"
@@ -124,7 +126,7 @@ void GeolocationManager::getGeolocation()
     m_mapMoved = false;
     if (isUsingGPSSocket()) {
         if (m_latestPosition)
-            showPosition(*m_latestPosition, -1);
+            showPosition(*m_latestPosition, -1, -1);
         return;
     }
     VyAlert::infoLight(SEARCHING_MESSAGE);
@@ -177,8 +179,28 @@ void GeolocationManager::setDirectionExternal(double) {}
 
 void GeolocationManager::convertAndShow(double lat, double lon, double accuracy)
 {
-    if (const std::optional<QPointF> point = convert(lat, lon))
-        showPosition(*point, accuracy);
+    const std::optional<QPointF> point = convert(lat, lon);
+    if (!point)
+        return;
+    showPosition(*point, accuracy, accuracy > 0 ? mapRadius(lat, lon, accuracy, *point) : accuracy);
+}
+
+double GeolocationManager::mapRadius(double lat, double lon, double metres, const QPointF& point) const
+{
+    // The map's units along the parallel: degrees, or metres that the
+    // projection stretches away from its true-scale lines.
+    const double phi = qDegreesToRadians(lat);
+    const double cosLat = std::cos(phi);
+    if (cosLat < 1e-6)
+        return metres;
+    // The radius of the parallel on the WGS84 ellipsoid.
+    const double sinLat = std::sin(phi);
+    const double normal = EARTH_RADIUS_M / std::sqrt(1 - WGS84_E2 * sinLat * sinLat);
+    const double eastLon = lon + qRadiansToDegrees(metres / (normal * cosLat));
+    const QPointF east = Projections::transformer(Projections::EPSG_4326, MapContainer::EPSG_CODE)
+                             ->forward(QPointF(eastLon, lat));
+    const double radius = std::hypot(east.x() - point.x(), east.y() - point.y());
+    return std::isfinite(radius) && radius > 0 ? radius : metres;
 }
 
 std::optional<QPointF> GeolocationManager::convert(double lat, double lon)
@@ -209,13 +231,13 @@ std::optional<QPointF> GeolocationManager::convert(double lat, double lon)
     return point;
 }
 
-void GeolocationManager::showPosition(const QPointF& point, double accuracy)
+void GeolocationManager::showPosition(const QPointF& point, double accuracy, double radius)
 {
     const double heading = m_latestPosition
         ? GeometryUtils::convertRadianToDeg(GeometryUtils::getAngle(*m_latestPosition, point))
         : double(NO_HEADING_VALUE);
     m_latestPosition = point;
-    Event located(ON_GEOLOCATION);
+    GeolocationManagerEvent located;
     dispatchEvent(located);
 
     MapManagerBase* manager = map();
@@ -241,23 +263,24 @@ void GeolocationManager::showPosition(const QPointF& point, double accuracy)
         // Our own move is not the user's.
         m_mapMoved = false;
     }
-    if (accuracy != -1 && CapabilitiesConfig::geolocationShowRadiusStatic && !drawAccuracyCircle(point, accuracy)) {
+    if (accuracy != -1 && CapabilitiesConfig::geolocationShowRadiusStatic && !drawAccuracyCircle(point, radius)) {
         DebugLogger::error(DRAW_LAYER_ERROR_LOG, this, QStringLiteral("showPosition"));
         return;
     }
     placeMarker(point, heading);
 }
 
-bool GeolocationManager::drawAccuracyCircle(const QPointF& point, double accuracy)
+bool GeolocationManager::drawAccuracyCircle(const QPointF& point, double radius)
 {
     MapManagerBase* manager = map();
     MapContainer* container = manager ? manager->mapContainer() : nullptr;
     if (!container)
         return false;
-    container->layerManager()->removeLayerById(GEOLOC_DRAW_LAYER_ID);
+    if (container->layerManager()->getLayerById(GEOLOC_DRAW_LAYER_ID))
+        container->layerManager()->removeLayerById(GEOLOC_DRAW_LAYER_ID);
 
     PointList ring;
-    for (const QPointF& p : getSymbolPointsUnit(accuracy, point))
+    for (const QPointF& p : getSymbolPointsUnit(radius, point))
         ring << Point::create(p);
     auto* feature = new Feature();
     auto* circle = new PolygonGeometry(feature, ring);

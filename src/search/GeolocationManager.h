@@ -32,6 +32,10 @@ public:
     static constexpr int UPDATE_INTERVAL_MS = 1000;
     static constexpr int CIRCLE_POINTS = 36;
     static constexpr double CIRCLE_STROKE_WIDTH = 2;
+    // WGS84's equatorial radius and squared eccentricity, for the
+    // accuracy's length along a parallel.
+    static constexpr double EARTH_RADIUS_M = 6378137;
+    static constexpr double WGS84_E2 = 0.00669437999014;
 
     static inline const QString FAKE_SRM = QStringLiteral("FAKE_SRM");
     static inline const QString GEOLOC_DRAW_LAYER_ID = QStringLiteral("GEOLOC_DRAW_LAYER_ID");
@@ -95,8 +99,10 @@ private:
     void subscribe();
     void convertAndShow(double lat, double lon, double accuracy);
     std::optional<QPointF> convert(double lat, double lon);
-    void showPosition(const QPointF& point, double accuracy);
-    bool drawAccuracyCircle(const QPointF& point, double accuracy);
+    // `radius` is the accuracy in map units (-1 without accuracy).
+    void showPosition(const QPointF& point, double accuracy, double radius);
+    double mapRadius(double lat, double lon, double metres, const QPointF& point) const;
+    bool drawAccuracyCircle(const QPointF& point, double radius);
     void placeMarker(const QPointF& point, double heading);
     void onExtentChanged(Event& event);
     MapManagerBase* map() const;

@@ -4,8 +4,10 @@
 #include "app/ApplicationTheme.h"
 #include "app/CapabilitiesConfig.h"
 #include "app/ExtrasManager.h"
+#include "app/ExtrasManagerBase.h"
 #include "app/IModifGeomManager.h"
 #include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
 #include "app/PlanInteractifManagerBase.h"
 #include "app/ViewNavigator.h"
@@ -13,22 +15,29 @@
 #include "infosheet/UIFicheInfoRowBase.h"
 #include "map/ClickMapToolHandler.h"
 #include "map/InfoBubbleManager.h"
+#include "map/InfoBubbleManagerBase.h"
 #include "map/MapManager.h"
 #include "map/MapManagerBase.h"
 #include "map/MapView.h"
 #include "map/MobileMarkerManager.h"
 #include "map/MultiMarkerManager.h"
+#include "protocol/DebugLogger.h"
 #include "protocol/RequestManager.h"
 #include "search/ExternalGPSSensorManager.h"
 #include "search/GeolocationManager.h"
 #include "search/MainResultsController.h"
 #include "search/MultiSuggestCacheManager.h"
 #include "search/MultiSuggestManager.h"
+#include "search/POIView.h"
 #include "search/ProxSearchManager.h"
+#include "search/ProxSearchModel.h"
 #include "search/QtPositionSource.h"
 #include "search/ResultControllerBase.h"
+#include "search/ResultsView.h"
 #include "storage/ConnectionPool.h"
 #include "storage/ImageSyncManager.h"
+#include "storage/ModifGeomPersistorManager.h"
+#include "storage/POIPersistorMaster.h"
 #include "storage/SelectionLayerPersistorManager.h"
 
 #include <QPointer>
@@ -150,6 +159,45 @@ void installProxSearches(OrvikMobileGP& application)
     });
 }
 
+// The screen stack of a window; none (logged) in a run without one.
+ViewNavigator* screenStack(OrvikMobileGP& application, const QString& missingLog)
+{
+    ViewNavigator* navigator = application.viewNavigator();
+    if (!navigator)
+        DebugLogger::error(missingLog, &application, QStringLiteral("onGoToView"));
+    return navigator;
+}
+
+// The results screen and the proximity-search screen, pushed anew for every
+// request; the proximity-search screen shows the manager's tree when the
+// request brings no entries.
+void installSearchScreens(OrvikMobileGP& application)
+{
+    application.setViewRoute(MobileConstants::RESULTS_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = screenStack(application, QStringLiteral("Aucun écran pour afficher les résultats"));
+        if (!navigator)
+            return;
+        ResultsView::Services services;
+        services.mainResultsController = application.mainResultsController;
+        services.geolocationManager = application.geolocationManager;
+        services.navigator = application.navigator();
+        navigator->pushView(std::make_unique<ResultsView>(services), e.data());
+    });
+    application.setViewRoute(MobileConstants::POI_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = screenStack(application, QStringLiteral("Aucun écran pour les recherches à proximité"));
+        if (!navigator)
+            return;
+        POIView::Services services;
+        services.proxSearchManager = dynamic_cast<ProxSearchManager*>(application.proxSearchManager);
+        services.mainResultsController = application.mainResultsController;
+        services.poiPersistorMaster = application.poiPersistorMaster;
+        QVariant entries = e.data();
+        if (!entries.isValid() && services.proxSearchManager && services.proxSearchManager->model())
+            entries = QVariant::fromValue(services.proxSearchManager->model()->proxMenuItems());
+        navigator->pushView(std::make_unique<POIView>(services), entries);
+    });
+}
+
 } // namespace
 
 void SearchInstaller::install(OrvikMobileGP& application)
@@ -158,4 +206,5 @@ void SearchInstaller::install(OrvikMobileGP& application)
     installResults(application);
     installProxSearches(application);
     installSuggestions(application);
+    installSearchScreens(application);
 }

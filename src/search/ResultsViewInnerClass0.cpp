@@ -1,0 +1,32 @@
+#include "search/ResultsViewInnerClass0.h"
+
+#include "app/AppIcons.h"
+#include "app/ClickableDecoratorEvent.h"
+#include "app/ItemList.h"
+#include "protocol/SearchResultModel.h"
+
+ResultsViewInnerClass0::ResultsViewInnerClass0(bool showDistance, QWidget* parent)
+    : IconItemRenderer(parent), m_showDistance(showDistance)
+{
+    setFieldReader([this](const QVariant& data, const QString& field) {
+        const SearchResultModelPtr result = data.value<SearchResultModelPtr>();
+        if (!result)
+            return QString();
+        if (field == SearchResultModel::VALUE)
+            return result->value();
+        if (m_showDistance)
+            return QString::number(result->distance()) + DISTANCE_SEPARATOR + result->name();
+        return result->name();
+    });
+    setLabelField(SearchResultModel::NAME);
+    setMessageField(SearchResultModel::VALUE);
+    setDecorator(AppIcons::nextArrow(AppIcons::currentSize(), QColor(0x3D4545)));
+}
+
+void ResultsViewInnerClass0::clicked(qreal)
+{
+    if (!owner())
+        return;
+    ClickableDecoratorEvent event(ClickableDecoratorEvent::ON_CLICK, data(), ClickableDecoratorEvent::MAIN_ZONE);
+    owner()->dispatchEvent(event);
+}

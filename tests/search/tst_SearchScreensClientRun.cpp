@@ -1,0 +1,117 @@
+#include "../app/Screenshots.h"
+#include "../map/SampleClientRunTest.h"
+
+#include "app/IconItemRenderer.h"
+#include "app/ItemList.h"
+#include "app/LoadingOverlay.h"
+#include "app/MobileConstants.h"
+#include "app/NavigationEvent.h"
+#include "app/TextSearch.h"
+#include "infosheet/InfoSheetInstaller.h"
+#include "map/IInfoBubble.h"
+#include "map/IMarker.h"
+#include "map/InfoBubbleManager.h"
+#include "map/MarkerManagerBase.h"
+#include "map/MultiMarkerManager.h"
+#include "map/MultiSuggestResult.h"
+#include "search/MainResultsController.h"
+#include "search/ResultsView.h"
+#include "search/SearchInstaller.h"
+
+#include "FakeTextSearches.h"
+
+#include <QPushButton>
+
+// The search screens in the running client with the sample application: a
+// search with several results opens the results screen, whose rows and globe
+// button bring the results back to the map.
+class tst_SearchScreensClientRun : public SampleClientRunTest {
+    Q_OBJECT
+
+    MainResultsController* controller() const { return m_run->app->mainResultsController; }
+    ResultsView* resultsView() const { return qobject_cast<ResultsView*>(m_run->app->viewNavigator()->activeView()); }
+    QStringList markerIds() const
+    {
+        QStringList ids;
+        if (auto* layer = dynamic_cast<MarkerManagerBase*>(
+                m_run->app->multiMarkerManager->markerManager(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID)))
+            for (const IMarkerPtr& marker : layer->getMarkers())
+                ids << marker->uniqueId();
+        ids.sort();
+        return ids;
+    }
+    // The sample's address search sent for two values that find both schools.
+    void searchBothSchools()
+    {
+        auto address = std::make_shared<TextSearch>();
+        address->setLabel(FakeTextSearches::ADDRESS_SEARCH);
+        address->setFilterName(FakeTextSearches::ADDRESS_FILTER);
+        address->setToggled(true);
+        controller()->setTextSearches(IMainResultsController::TextSearchList{address});
+        const QString name = FakeTextSearches::ADDRESS_SEARCH;
+        controller()->getSearchResultForMultiSuggestResults(
+            {MultiSuggestResult("rue", true, name, "rue"), MultiSuggestResult("place", true, name, "place")});
+    }
+
+private slots:
+    void init()
+    {
+        LoadingOverlay::FADE_DURATION = 0;
+        InfoBubbleManagerBase::SHOW_DELAY_MS = 0;
+        setUpRun(false);
+        runToMap();
+        InfoSheetInstaller::install(*m_run->app);
+        SearchInstaller::install(*m_run->app);
+    }
+    void cleanup()
+    {
+        tearDownRun();
+        LoadingOverlay::FADE_DURATION = LoadingOverlay::DEFAULT_FADE_DURATION;
+        InfoBubbleManagerBase::SHOW_DELAY_MS = 100;
+    }
+
+    void severalResultsOpenTheResultsScreenWhoseRowGoesToTheMap()
+    {
+        searchBothSchools();
+        QVERIFY(MapClientRun::waitFor([this] { return resultsView() && !m_run->app->isLoading(); }));
+        ResultsView* view = resultsView();
+        QCOMPARE(view->title(), FakeTextSearches::ADDRESS_SEARCH);
+        QCOMPARE(view->mainList()->rowCount(), 2);
+        QCOMPARE(markerIds(), (QStringList{"Adresse||12", "Adresse||13"}));
+        writeScreenshot(&m_run->window, QStringLiteral("results_view_client"));
+
+        // The same search again while the screen is shown: no second screen.
+        const int screens = m_run->app->viewNavigator()->length();
+        searchBothSchools();
+        QVERIFY(MapClientRun::waitFor([this] { return m_server->commands("Recherche").size() == 2; }));
+        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+        QCOMPARE(m_run->app->viewNavigator()->length(), screens);
+        QCOMPARE(resultsView(), view);
+
+        IconItemRenderer* second = view->mainList()->row(1);
+        const QString id = QStringLiteral("Adresse||") + view->dp().at(1)->champGeo();
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(20, second->height() / 2));
+        QVERIFY(MapClientRun::waitFor([this] { return m_run->mapView() != nullptr; }));
+        QCOMPARE(markerIds(), QStringList{id});
+        InfoBubbleManager* bubbles = m_run->app->infoBubbleManager;
+        QVERIFY(MapClientRun::waitFor([bubbles] { return bubbles->shownInfoBubble() != nullptr; }));
+        QCOMPARE(bubbles->shownInfoBubble()->marker()->uniqueId(), id);
+    }
+
+    void theGlobeShowsEveryRowOnTheMap()
+    {
+        searchBothSchools();
+        QVERIFY(MapClientRun::waitFor([this] { return resultsView() && !m_run->app->isLoading(); }));
+        ResultsView* view = resultsView();
+        const QString first = QStringLiteral("Adresse||") + view->dp().first()->champGeo();
+        view->globeButton()->click();
+        QVERIFY(MapClientRun::waitFor([this] { return m_run->mapView() != nullptr; }));
+        QCOMPARE(markerIds(), (QStringList{"Adresse||12", "Adresse||13"}));
+        InfoBubbleManager* bubbles = m_run->app->infoBubbleManager;
+        QVERIFY(MapClientRun::waitFor([bubbles] { return bubbles->shownInfoBubble() != nullptr; }));
+        QCOMPARE(bubbles->shownInfoBubble()->marker()->uniqueId(), first);
+    }
+};
+
+QTEST_MAIN(tst_SearchScreensClientRun)
+#include "tst_SearchScreensClientRun.moc"
