@@ -40,8 +40,6 @@ private slots:
     void packetsAreCutIntoWholeObjects();
     void positionsOfTheRelayAreShownWhateverThePacketBoundaries_data();
     void positionsOfTheRelayAreShownWhateverThePacketBoundaries();
-    void objectsWithoutAUsablePositionAreDropped_data();
-    void objectsWithoutAUsablePositionAreDropped();
     void aRelayThatDoesNotListenIsToldOnce();
     void aNewReaderClosesTheEarlierConnection();
 };
@@ -89,6 +87,19 @@ void tst_ExternalGPSSensorManager::positionsOfTheRelayAreShownWhateverThePacketB
     QTest::newRow("a broken start, then a whole object")
         << QList<QByteArray>{R"({"lat": 48.8)", R"({"lat": 48.86, "lon": 2.35})"} << 1;
     QTest::newRow("west of Greenwich") << QList<QByteArray>{R"({"lat": 47.2, "lon": -1.6})"} << 1;
+    // Dropped objects; the good one after each shows that the stream was read past it.
+    const QByteArray good = R"({"lat": 48.85, "lon": 2.35})";
+    const QList<QPair<const char*, QByteArray>> dropped{
+        {"direction only", R"({"direction": 90})"},
+        {"latitude 0", R"({"lat": 0, "lon": 2.35, "direction": 90})"},
+        {"no longitude", R"({"lat": 48.85})"},
+        {"latitude beyond the pole", R"({"lat": 148.85, "lon": 2.35})"},
+        {"not a number", R"({"lat": "nord", "lon": 2.35})"},
+        {"not an object", R"([48.85, 2.35])"},
+        {"broken", R"({"lat": 48.85, "lon": })"},
+    };
+    for (const auto& [name, packet] : dropped)
+        QTest::newRow(name) << QList<QByteArray>{packet, good} << 1;
 }
 
 void tst_ExternalGPSSensorManager::positionsOfTheRelayAreShownWhateverThePacketBoundaries()
@@ -102,37 +113,10 @@ void tst_ExternalGPSSensorManager::positionsOfTheRelayAreShownWhateverThePacketB
     QVERIFY(peer);
     QVERIFY(QTest::qWaitFor([&] { return reader.isConnected(); }));
     send(peer.get(), packets);
-    QVERIFY(QTest::qWaitFor([&] { return f.located == positions; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return f.located >= positions; }, 2000));
     QTest::qWait(20);
     QCOMPARE(f.located, positions);
     QCOMPARE(GeolocationFixture::logged(ExternalGPSSensorManager::RELAY_ERROR_MESSAGE), 0);
-}
-
-void tst_ExternalGPSSensorManager::objectsWithoutAUsablePositionAreDropped_data()
-{
-    QTest::addColumn<QByteArray>("packet");
-    QTest::newRow("direction only") << QByteArray(R"({"direction": 90})");
-    QTest::newRow("latitude 0") << QByteArray(R"({"lat": 0, "lon": 2.35, "direction": 90})");
-    QTest::newRow("no longitude") << QByteArray(R"({"lat": 48.85})");
-    QTest::newRow("latitude beyond the pole") << QByteArray(R"({"lat": 148.85, "lon": 2.35})");
-    QTest::newRow("not a number") << QByteArray(R"({"lat": "nord", "lon": 2.35})");
-    QTest::newRow("not an object") << QByteArray(R"([48.85, 2.35])");
-    QTest::newRow("broken") << QByteArray(R"({"lat": 48.85, "lon": })");
-}
-
-void tst_ExternalGPSSensorManager::objectsWithoutAUsablePositionAreDropped()
-{
-    QFETCH(QByteArray, packet);
-    GeolocationFixture f(QStringLiteral("EPSG:3857"), false);
-    Relay relay;
-    ExternalGPSSensorManager reader(relay.port(), f.geolocation.get());
-    std::unique_ptr<QTcpSocket> peer(relay.accept());
-    QVERIFY(peer);
-    // A good object after it shows that the stream was read past it.
-    send(peer.get(), {packet, R"({"lat": 48.85, "lon": 2.35})"});
-    QVERIFY(QTest::qWaitFor([&] { return f.located >= 1; }, 2000));
-    QTest::qWait(20);
-    QCOMPARE(f.located, 1);
 }
 
 void tst_ExternalGPSSensorManager::aRelayThatDoesNotListenIsToldOnce()

@@ -82,6 +82,14 @@ private slots:
         QCOMPARE(UIFicheInfoRowBase::geolocationManager(), geolocation());
     }
 
+    void aMapScreenMadeBeforeTheInstallationGetsTheManagerAtOnce()
+    {
+        runToMap();
+        QVERIFY(!m_run->mapView()->geolocationManager());
+        SearchInstaller::install(*m_run->app);
+        QCOMPARE(m_run->mapView()->geolocationManager(), geolocation());
+    }
+
     void recordedPositionsAreFollowedOnTheMapUntilTheUserPans()
     {
         startClient(false, {{48.8566, 2.3522, 15}, {48.8570, 2.3522, 15}, {48.8574, 2.3526, 10}});
