@@ -114,6 +114,11 @@ void installSuggestions(OrvikMobileGP& application)
     manager->setMultiSuggestCacheManager(cache);
     manager->setMainResultController(application.mainResultsController);
     manager->setPOIPersistorMaster(application.poiPersistorMaster);
+    // Read when a text is taken offline: the tree follows every login.
+    manager->setProxSearchModelProvider([&application]() -> IProxSearchModel* {
+        auto* prox = dynamic_cast<ProxSearchManagerBase*>(application.proxSearchManager);
+        return prox ? prox->model() : nullptr;
+    });
     application.multiSuggestCacheManager = cache;
     application.multiSuggestManager = manager;
     if (application.planInteractifManager)

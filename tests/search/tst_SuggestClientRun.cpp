@@ -3,16 +3,18 @@
 #include "map/MultiSuggestResultIR.h"
 #include "search/MultiSuggestManager.h"
 #include "search/SearchInstaller.h"
+#include "storage/POIPersistorMaster.h"
 
 #include "FakeSuggestions.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 #include <QListWidget>
+#include <QPushButton>
 
 // The running client with the sample application: the map screen's search
 // field proposes the sample's addresses while the user types, and a submit
-// sends them as a text search whose results come back on the map.
+// sends them as a text search whose results come back on the map; offline
+// the stored points of the proximity searches are proposed.
 class tst_SuggestClientRun : public SampleClientRunTest {
     Q_OBJECT
 
@@ -25,6 +27,16 @@ class tst_SuggestClientRun : public SampleClientRunTest {
                                                                                       : QString())
                         + list->item(i)->text();
         return rows;
+    }
+
+    // The text searches sent, leaving out the proximity searches of the map.
+    QList<FakeRequest> addressSearches() const
+    {
+        QList<FakeRequest> out;
+        for (const FakeRequest& request : m_server->commands(QStringLiteral("Recherche")))
+            if (request.value("ACTION").contains(QStringLiteral("NAME=") + FakeSuggestions::ADDRESS_SEARCH))
+                out << request;
+        return out;
     }
 
 private slots:
@@ -64,9 +76,8 @@ private slots:
         QCOMPARE(asked.first().value(FakeSuggestions::ADDRESS_FILTER), QStringLiteral("rue"));
 
         QTest::keyClick(view->searchField(), Qt::Key_Return);
-        QVERIFY(MapClientRun::waitFor([this] { return !m_server->commands(QStringLiteral("Recherche")).isEmpty(); }));
-        const FakeRequest search = m_server->commands(QStringLiteral("Recherche")).first();
-        QVERIFY(search.value("ACTION").contains(QStringLiteral("NAME=") + FakeSuggestions::ADDRESS_SEARCH));
+        QVERIFY(MapClientRun::waitFor([this] { return !addressSearches().isEmpty(); }));
+        const FakeRequest search = addressSearches().first();
         QStringList values;
         for (const auto& pair : search.pairs)
             if (pair.first == FakeSuggestions::ADDRESS_FILTER)
@@ -84,9 +95,31 @@ private slots:
         QVERIFY(MapClientRun::waitFor([this] { return listed().size() == 2; }));
         QListWidget* list = view->suggestList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-        QVERIFY(MapClientRun::waitFor([this] { return !m_server->commands(QStringLiteral("Recherche")).isEmpty(); }));
-        const FakeRequest search = m_server->commands(QStringLiteral("Recherche")).first();
+        QVERIFY(MapClientRun::waitFor([this] { return !addressSearches().isEmpty(); }));
+        const FakeRequest search = addressSearches().first();
         QCOMPARE(search.value(FakeSuggestions::ADDRESS_FILTER), QStringLiteral("3 rue du Parc"));
+    }
+
+    void offlineTheStoredSchoolsOfTheProximitySearchesAreProposed()
+    {
+        auto school = std::make_shared<SearchResultModel>();
+        school->setChampGeo(QStringLiteral("12"));
+        school->setName(QStringLiteral("12"));
+        school->setDisplay1(QStringLiteral("École Jules Ferry"));
+        school->setDisplay2(QStringLiteral("1 rue de l'Église"));
+        school->setInfoName(QStringLiteral("Ecoles"));
+        m_run->app->poiPersistorMaster->putPOI(QStringLiteral("Ecoles"), {school});
+        RequestManager::IS_ONLINE = false;
+        MapView* view = m_run->mapView();
+        view->enterSearchState();
+        // Typed again until the store has written the school.
+        QVERIFY(MapClientRun::waitFor([this, view] {
+            view->searchField()->setText(view->searchField()->text() == QLatin1String("jules") ? "Jules" : "jules");
+            return MapClientRun::waitFor([this] { return !listed().isEmpty(); }, 200);
+        }));
+        QCOMPARE(listed(), (QStringList{"# Ecoles", "École Jules Ferry"}));
+        QVERIFY(m_server->commands(QStringLiteral("SuggestContent")).isEmpty());
+        RequestManager::IS_ONLINE = true;
     }
 };
 
