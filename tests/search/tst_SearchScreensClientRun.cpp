@@ -50,7 +50,8 @@ class tst_SearchScreensClientRun : public SampleClientRunTest {
         controller()->setTextSearches(IMainResultsController::TextSearchList{address});
         const QString name = FakeTextSearches::ADDRESS_SEARCH;
         controller()->getSearchResultForMultiSuggestResults(
-            {MultiSuggestResult("rue", true, name, "rue"), MultiSuggestResult("place", true, name, "place")});
+            {MultiSuggestResult::suggestion(name, "rue", "rue", "rue"),
+             MultiSuggestResult::suggestion(name, "place", "place", "place")});
     }
 
 private slots:

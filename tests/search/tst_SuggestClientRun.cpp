@@ -1,5 +1,6 @@
 #include "../map/SampleClientRunTest.h"
 
+#include "infosheet/InfoSheetInstaller.h"
 #include "map/MultiSuggestResultIR.h"
 #include "search/MultiSuggestManager.h"
 #include "search/SearchInstaller.h"
@@ -44,12 +45,10 @@ private slots:
     {
         MapView::typingDelay = 10;
         setUpRun(false);
-        m_run = std::make_unique<MapClientRun>();
-        SearchInstaller::install(*m_run->app);
-        QVERIFY(m_run->openApplication(m_url));
-        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
-        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
-        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+        runToMap([](OrvikMobileGP& application) {
+            InfoSheetInstaller::install(application);
+            SearchInstaller::install(application);
+        });
     }
     void cleanup()
     {
