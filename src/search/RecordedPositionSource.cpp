@@ -46,6 +46,13 @@ void RecordedPositionSource::setAutoReplay(bool on)
         m_timer->start(REPLAY_INTERVAL_MS);
 }
 
+void RecordedPositionSource::append(const PositionReading& reading)
+{
+    m_readings.append(reading);
+    if (m_autoReplay && m_listener && !m_timer->isActive())
+        m_timer->start(REPLAY_INTERVAL_MS);
+}
+
 bool RecordedPositionSource::replayNext()
 {
     if (!m_listener || m_next >= m_readings.size())

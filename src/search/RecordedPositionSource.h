@@ -29,7 +29,8 @@ public:
     bool isSubscribed() const { return bool(m_listener); }
     // Whether readings follow each other on the timer; off, only `replayNext` delivers.
     void setAutoReplay(bool on);
-    void append(const PositionReading& reading) { m_readings.append(reading); }
+    // A reading recorded after the others; replayed in its turn, also after a pause.
+    void append(const PositionReading& reading);
     // Delivers the next reading to the subscriber; false when none is left or nobody listens.
     bool replayNext();
     int remaining() const { return int(m_readings.size() - m_next); }

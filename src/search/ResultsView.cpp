@@ -65,11 +65,9 @@ ResultsView::ResultsView(Services services, QWidget* parent)
     updateStepButtons();
 }
 
-ResultsView::~ResultsView()
-{
-    if (m_services.navigator && m_goToViewId.isValid())
-        m_services.navigator->removeEventListener(NavigationEvent::GO_TO_VIEW, m_goToViewId);
-}
+// The registration names the screen as its context: it ends with the screen,
+// and the navigator may already be gone when its screens are destroyed.
+ResultsView::~ResultsView() = default;
 
 void ResultsView::dataChanged()
 {

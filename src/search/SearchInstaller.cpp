@@ -125,45 +125,6 @@ void installSuggestions(OrvikMobileGP& application)
         application.planInteractifManager->setTextSearchManager(manager);
 }
 
-// The proximity searches of the run, handed to everything that shows,
-// switches or resets them, and the start-up searches once the map is built.
-void installProxSearches(OrvikMobileGP& application)
-{
-    auto* manager = new ProxSearchManager(&application);
-    manager->setMapManager(dynamic_cast<MapManagerBase*>(application.mapManager));
-    manager->setMultiMarkerManager(application.multiMarkerManager);
-    manager->setExtrasManager(application.extrasManager);
-    manager->setPoiPersistorMaster(application.poiPersistorMaster);
-    manager->setModifGeomPersistorManager(application.modifGeomPersistorManager);
-    if (application.modifGeomManager)
-        manager->setModifGeomManager(application.modifGeomManager->eventSource());
-    application.proxSearchManager = manager;
-
-    MobileMarkerManager::setProxSearchManager(manager);
-    ImageSyncManager::setProxSearchSource(manager);
-    QObject::connect(manager, &QObject::destroyed, [] {
-        MobileMarkerManager::setProxSearchManager(nullptr);
-        ImageSyncManager::setProxSearchSource(nullptr);
-    });
-    if (application.multiMarkerManager)
-        application.multiMarkerManager->setProxSearchManager(manager);
-    if (application.planInteractifManager)
-        application.planInteractifManager->setProxSearchManager(manager);
-    if (application.selectionLayerPersistorManager)
-        application.selectionLayerPersistorManager->setProxSearchManager(manager);
-    if (auto* sheets = dynamic_cast<FicheInfoManagerBase*>(application.ficheInfoManager))
-        sheets->setProxSearchManager(manager);
-
-    application.setActionHandler(MobileConstants::LAUNCH_STARTUP_PROX_SEARCH, [&application, manager](ActionEvent&) {
-        manager->tryLaunchStartupProxSearches();
-        // Online the busy state ends with the next answer; with nothing
-        // queued there is none to wait for.
-        if (ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE
-            || RequestManager::getInstance()->requestsLeft() == 0)
-            application.setNotLoading();
-    });
-}
-
 // The screen stack of a window; none (logged) in a run without one.
 ViewNavigator* screenStack(OrvikMobileGP& application, const QString& missingLog)
 {
@@ -200,6 +161,45 @@ void installSearchScreens(OrvikMobileGP& application)
         if (!entries.isValid() && services.proxSearchManager && services.proxSearchManager->model())
             entries = QVariant::fromValue(services.proxSearchManager->model()->proxMenuItems());
         navigator->pushView(std::make_unique<POIView>(services), entries);
+    });
+}
+
+// The proximity searches of the run, handed to everything that shows,
+// switches or resets them, and the start-up searches once the map is built.
+void installProxSearches(OrvikMobileGP& application)
+{
+    auto* manager = new ProxSearchManager(&application);
+    manager->setMapManager(dynamic_cast<MapManagerBase*>(application.mapManager));
+    manager->setMultiMarkerManager(application.multiMarkerManager);
+    manager->setExtrasManager(application.extrasManager);
+    manager->setPoiPersistorMaster(application.poiPersistorMaster);
+    manager->setModifGeomPersistorManager(application.modifGeomPersistorManager);
+    if (application.modifGeomManager)
+        manager->setModifGeomManager(application.modifGeomManager->eventSource());
+    application.proxSearchManager = manager;
+
+    MobileMarkerManager::setProxSearchManager(manager);
+    ImageSyncManager::setProxSearchSource(manager);
+    QObject::connect(manager, &QObject::destroyed, [] {
+        MobileMarkerManager::setProxSearchManager(nullptr);
+        ImageSyncManager::setProxSearchSource(nullptr);
+    });
+    if (application.multiMarkerManager)
+        application.multiMarkerManager->setProxSearchManager(manager);
+    if (application.planInteractifManager)
+        application.planInteractifManager->setProxSearchManager(manager);
+    if (application.selectionLayerPersistorManager)
+        application.selectionLayerPersistorManager->setProxSearchManager(manager);
+    if (auto* sheets = dynamic_cast<FicheInfoManagerBase*>(application.ficheInfoManager))
+        sheets->setProxSearchManager(manager);
+
+    application.setActionHandler(MobileConstants::LAUNCH_STARTUP_PROX_SEARCH, [&application, manager](ActionEvent&) {
+        manager->tryLaunchStartupProxSearches();
+        // Online the busy state ends with the next answer; with nothing
+        // queued there is none to wait for.
+        if (ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE
+            || RequestManager::getInstance()->requestsLeft() == 0)
+            application.setNotLoading();
     });
 }
 

@@ -93,6 +93,22 @@ QByteArray FakeProxSearches::answer(const QString& searchName, const QString& ex
     return FakeTextSearches::searchAnswer(searchName, FakeInfoSheets::SCHOOLS, items);
 }
 
+bool FakeProxSearches::isProximityRequest(const FakeRequest& request)
+{
+    const QHash<QString, QString> items = FakeCommandAnswers::actionItems(request);
+    return items.contains(QStringLiteral("FILTER_EXTENT")) || items.contains(QStringLiteral("IGNORE_FEATURES"));
+}
+
+QList<FakeRequest> FakeProxSearches::proximityRequests(const FakeServer& server)
+{
+    QList<FakeRequest> found;
+    for (const FakeRequest& request : server.commands(QStringLiteral("Recherche"))) {
+        if (isProximityRequest(request))
+            found << request;
+    }
+    return found;
+}
+
 void FakeProxSearches::install(FakeServer& server, const SessionWrap& session)
 {
     const FakeServer::Handler previous = server.handler(QStringLiteral("Recherche"));
@@ -108,8 +124,7 @@ void FakeProxSearches::install(FakeServer& server, const SessionWrap& session)
                                          items.value(QStringLiteral("FILTER_EXTENT")), ignored, limited ? max : -1)};
     });
     server.setHandler(QStringLiteral("Recherche"), [previous, prox](const FakeRequest& request) {
-        const QHash<QString, QString> items = FakeCommandAnswers::actionItems(request);
-        if (items.contains(QStringLiteral("FILTER_EXTENT")) || items.contains(QStringLiteral("IGNORE_FEATURES")))
+        if (isProximityRequest(request))
             return prox(request);
         if (previous)
             return previous(request);

@@ -32,6 +32,11 @@ public:
     static QByteArray answer(const QString& searchName, const QString& extent, const QStringList& ignored,
                              int maxResults);
 
+    // A "Recherche" of a proximity search: it carries FILTER_EXTENT or IGNORE_FEATURES.
+    static bool isProximityRequest(const FakeRequest& request);
+    // The proximity requests among the server's record, in order.
+    static QList<FakeRequest> proximityRequests(const FakeServer& server);
+
     // Wraps the "Recherche" handler present, so install after the text searches.
     using SessionWrap = std::function<FakeServer::Handler(FakeServer::Handler)>;
     static void install(FakeServer& server, const SessionWrap& session);

@@ -86,6 +86,9 @@ void tst_ExternalGPSSensorManager::positionsOfTheRelayAreShownWhateverThePacketB
     QTest::newRow("texts that read as numbers") << QList<QByteArray>{R"({"lat": "48.85", "lon": "2.35"})"} << 1;
     QTest::newRow("a broken start, then a whole object")
         << QList<QByteArray>{R"({"lat": 48.8)", R"({"lat": 48.86, "lon": 2.35})"} << 1;
+    // A raw 0xE9 is no UTF-8: it reads only as ISO-8859-1.
+    QTest::newRow("ISO-8859-1 text") << QList<QByteArray>{"{\"lat\": 48.85, \"lon\": 2.35, \"lieu\": \"Cr\xe9teil\"}"}
+                                     << 1;
     QTest::newRow("west of Greenwich") << QList<QByteArray>{R"({"lat": 47.2, "lon": -1.6})"} << 1;
     // Dropped objects; the good one after each shows that the stream was read past it.
     const QByteArray good = R"({"lat": 48.85, "lon": 2.35})";

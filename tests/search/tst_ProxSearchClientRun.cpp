@@ -1,3 +1,4 @@
+#include "../app/Screenshots.h"
 #include "../map/SampleClientRunTest.h"
 
 #include "app/OrvikMobileGP.h"
@@ -26,15 +27,17 @@ class tst_ProxSearchClientRun : public SampleClientRunTest {
             m_run->app->multiMarkerManager->markerManager(FakeProxSearches::SCHOOLS));
         return set ? int(set->getMarkers().size()) : 0;
     }
-    QList<FakeRequest> proxRequests() const
+    // Pins painted on the map, clusters counting once.
+    int paintedPins() const
     {
-        QList<FakeRequest> found;
-        for (const FakeRequest& request : m_server->commands(QStringLiteral("Recherche"))) {
-            if (FakeCommandAnswers::actionItems(request).contains(QStringLiteral("FILTER_EXTENT")))
-                found << request;
-        }
-        return found;
+        auto* set = dynamic_cast<MarkerManagerBase*>(
+            m_run->app->multiMarkerManager->markerManager(FakeProxSearches::SCHOOLS));
+        if (!set)
+            return 0;
+        const IMarkerList& shown = set->displayedMarkers();
+        return int(std::count_if(shown.begin(), shown.end(), [](const IMarkerPtr& m) { return m->isVisible(); }));
     }
+    QList<FakeRequest> proxRequests() const { return FakeProxSearches::proximityRequests(*m_server); }
 
 private slots:
     void init()
@@ -69,6 +72,8 @@ private slots:
         QCOMPARE(items.value("FILTER_EXTENT"), m_run->mapManager()->currentExtentFormattedOrvik());
         // Shown markers are the points the server answered for the view, each once.
         QCOMPARE(schoolMarkers(), searches()->receivedIds().value(FakeProxSearches::SCHOOLS).size());
+        QVERIFY(MapClientRun::waitFor([this] { return paintedPins() > 0; }));
+        QVERIFY(!writeScreenshot(m_run->mapView(), QStringLiteral("proximity_search_startup")).isEmpty());
     }
 
     void movingTheMapAsksOnlyForNewSchools()

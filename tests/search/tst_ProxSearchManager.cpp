@@ -2,6 +2,7 @@
 #include "../map/BitmapMarkerFixture.h"
 #include "../storage/StorageTestSupport.h"
 #include "FakeCommandAnswers.h"
+#include "FakeProxSearches.h"
 #include "FakeServer.h"
 
 #include "app/OrvikFunctionType.h"
@@ -92,6 +93,8 @@ private slots:
     void selectionSearchReadsItsStoreEvenOnline();
     void storedObjectsWithPendingEditsAreHighlighted();
     void switchingAGroupSwitchesAndAsksForItsSearches();
+    void seventhShownSearchSwitchesOffTheOldest();
+    void searchWithoutLabelStopsItsToggle();
     void startupSearchesRunOncePerRun();
     void newTreeKeepsOnlyTheTopLevelSwitches();
     void resetEmptiesTheSetsAndAsksAgainAfterTheDelay();
@@ -199,12 +202,7 @@ void tst_ProxSearchManager::store(const QString& searchName, const QList<SearchR
 
 QList<FakeRequest> tst_ProxSearchManager::proxRequests() const
 {
-    QList<FakeRequest> found;
-    for (const FakeRequest& request : m_server.commands(QStringLiteral("Recherche"))) {
-        if (FakeCommandAnswers::actionItems(request).contains(QStringLiteral("FILTER_EXTENT")))
-            found << request;
-    }
-    return found;
+    return FakeProxSearches::proximityRequests(m_server);
 }
 
 void tst_ProxSearchManager::extentChangesAskOnlyForWhatIsNew()
@@ -354,6 +352,38 @@ void tst_ProxSearchManager::switchingAGroupSwitchesAndAsksForItsSearches()
     QCOMPARE(markerIds(SCHOOLS).size(), 5);
     m_manager->tryToggleProxSearch(PRIMARY, false);
     QVERIFY(!all->toggled());
+}
+
+void tst_ProxSearchManager::seventhShownSearchSwitchesOffTheOldest()
+{
+    MenuItemList tree;
+    for (int i = 1; i <= 7; ++i)
+        tree << search(QStringLiteral("Recherche %1").arg(i));
+    useTree(tree);
+    for (const MenuItemPtr& entry : tree) {
+        entry->setToggled(true);
+        m_manager->onPOISelection(entry, true);
+    }
+    QVERIFY(!tree.first()->toggled());
+    for (int i = 1; i < 7; ++i)
+        QVERIFY(tree[i]->toggled());
+    QCOMPARE(m_markers->shownIds().size(), 6);
+    QVERIFY(!m_markers->shownIds().contains(tree.first()->label()));
+}
+
+void tst_ProxSearchManager::searchWithoutLabelStopsItsToggle()
+{
+    const auto child = search(SCHOOLS);
+    const auto unnamed = search(QStringLiteral(""));
+    unnamed->setChildren({child});
+    useTree({unnamed});
+    m_manager->tryToggleProxSearch(QStringLiteral(""), true);
+    QVERIFY(unnamed->toggled());
+    QVERIFY(logged(ProxSearchManagerBase::EMPTY_LABEL_LOG));
+    // Its children are left as they were, and nothing is asked.
+    QVERIFY(!child->toggled());
+    QTest::qWait(50);
+    QVERIFY(proxRequests().isEmpty());
 }
 
 void tst_ProxSearchManager::startupSearchesRunOncePerRun()

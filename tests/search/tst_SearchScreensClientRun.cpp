@@ -10,11 +10,19 @@
 #include "infosheet/InfoSheetInstaller.h"
 #include "map/IInfoBubble.h"
 #include "map/IMarker.h"
+#include "app/BackButton.h"
+#include "app/ExtrasManagerBase.h"
 #include "map/InfoBubbleManager.h"
+#include "map/MapManagerBase.h"
 #include "map/MarkerManagerBase.h"
 #include "map/MultiMarkerManager.h"
 #include "map/MultiSuggestResult.h"
+#include "storage/ModifGeomPersistorManager.h"
+#include "storage/POIPersistorMaster.h"
 #include "search/MainResultsController.h"
+#include "search/POIView.h"
+#include "search/ProxSearchManager.h"
+#include "search/ProxSearchModel.h"
 #include "search/ResultsView.h"
 #include "search/SearchInstaller.h"
 
@@ -24,7 +32,8 @@
 
 // The search screens in the running client with the sample application: a
 // search with several results opens the results screen, whose rows and globe
-// button bring the results back to the map.
+// button bring the results back to the map; the map's proximity button opens
+// the proximity searches, where a tap shows a search's markers.
 class tst_SearchScreensClientRun : public SampleClientRunTest {
     Q_OBJECT
 
@@ -54,15 +63,28 @@ class tst_SearchScreensClientRun : public SampleClientRunTest {
              MultiSuggestResult::suggestion(name, "place", "place", "place")});
     }
 
+    POIView* poiView() const { return qobject_cast<POIView*>(m_run->app->viewNavigator()->activeView()); }
+    ProxSearchManager* proxSearches() const { return dynamic_cast<ProxSearchManager*>(m_run->app->proxSearchManager); }
+    int markersOf(const QString& searchName) const
+    {
+        auto* layer = dynamic_cast<MarkerManagerBase*>(m_run->app->multiMarkerManager->markerManager(searchName));
+        return layer ? int(layer->getMarkers().size()) : 0;
+    }
+
 private slots:
     void init()
     {
         LoadingOverlay::FADE_DURATION = 0;
         InfoBubbleManagerBase::SHOW_DELAY_MS = 0;
         setUpRun(false);
-        runToMap();
+        // Installed before the login, so that the functionality tree reaches the proximity searches.
+        m_run = std::make_unique<MapClientRun>();
         InfoSheetInstaller::install(*m_run->app);
         SearchInstaller::install(*m_run->app);
+        QVERIFY(m_run->openApplication(m_url));
+        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
+        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
     }
     void cleanup()
     {
@@ -111,6 +133,41 @@ private slots:
         InfoBubbleManager* bubbles = m_run->app->infoBubbleManager;
         QVERIFY(MapClientRun::waitFor([bubbles] { return bubbles->shownInfoBubble() != nullptr; }));
         QCOMPARE(bubbles->shownInfoBubble()->marker()->uniqueId(), first);
+    }
+
+    void theProximityButtonListsTheSearchesAndATapShowsTheirMarkers()
+    {
+        QVERIFY(proxSearches());
+        QVERIFY(MapClientRun::waitFor([this] { return !proxSearches()->model()->proxMenuItems().isEmpty(); }));
+        auto* button = m_run->window.findChild<QPushButton*>(QStringLiteral("poiButton"));
+        QVERIFY(button);
+        button->click();
+        QVERIFY(MapClientRun::waitFor([this] { return poiView() != nullptr; }));
+        POIView* view = poiView();
+        QCOMPARE(view->rows(), POIView::removeHierarchy(proxSearches()->model()->proxMenuItems()));
+        MenuItemPtr primary;
+        int at = -1;
+        for (int i = 0; i < view->rows().size(); ++i)
+            if (view->rows().at(i)->label() == QStringLiteral("Ecoles primaires"))
+                primary = view->rows().at(at = i);
+        QVERIFY(primary);
+        QVERIFY(!primary->toggled());
+
+        const int requests = int(m_server->commands("Recherche").size());
+        IconItemRenderer* row = view->mainList()->row(at);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+        QVERIFY(primary->toggled());
+        QVERIFY(MapClientRun::waitFor([&] {
+            for (const FakeRequest& sent : m_server->commands("Recherche").mid(requests))
+                if (sent.value("ACTION").contains(QStringLiteral("NAME=Ecoles primaires!"))
+                    && sent.value("ACTION").contains(QStringLiteral("!FILTER_EXTENT=")))
+                    return true;
+            return false;
+        }));
+        writeScreenshot(&m_run->window, QStringLiteral("poi_view_client"));
+        view->backButton()->click();
+        QVERIFY(MapClientRun::waitFor([this] { return m_run->mapView() != nullptr; }));
+        QVERIFY(MapClientRun::waitFor([this] { return markersOf(QStringLiteral("Ecoles primaires")) > 0; }));
     }
 };
 
