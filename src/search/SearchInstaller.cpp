@@ -26,6 +26,8 @@
 #include "search/ExternalGPSSensorManager.h"
 #include "search/GeolocationManager.h"
 #include "search/MainResultsController.h"
+#include "search/MultiSuggestCacheManager.h"
+#include "search/MultiSuggestManager.h"
 #include "search/POIView.h"
 #include "search/ProxSearchManager.h"
 #include "search/ProxSearchModel.h"
@@ -101,6 +103,26 @@ void installResults(OrvikMobileGP& application)
         handler->setMainResultController(controller);
         handler->setResultReader(std::make_unique<ResultControllerBase>());
     }
+}
+
+// The suggestions of the search field, after the results controller that
+// their submits go to.
+void installSuggestions(OrvikMobileGP& application)
+{
+    auto* cache = new MultiSuggestCacheManager(&application);
+    auto* manager = new MultiSuggestManager(&application);
+    manager->setMultiSuggestCacheManager(cache);
+    manager->setMainResultController(application.mainResultsController);
+    manager->setPOIPersistorMaster(application.poiPersistorMaster);
+    // Read when a text is taken offline: the tree follows every login.
+    manager->setProxSearchModelProvider([&application]() -> IProxSearchModel* {
+        auto* prox = dynamic_cast<ProxSearchManagerBase*>(application.proxSearchManager);
+        return prox ? prox->model() : nullptr;
+    });
+    application.multiSuggestCacheManager = cache;
+    application.multiSuggestManager = manager;
+    if (application.planInteractifManager)
+        application.planInteractifManager->setTextSearchManager(manager);
 }
 
 // The screen stack of a window; none (logged) in a run without one.
@@ -188,5 +210,6 @@ void SearchInstaller::install(OrvikMobileGP& application)
     installGeolocation(application);
     installResults(application);
     installProxSearches(application);
+    installSuggestions(application);
     installSearchScreens(application);
 }

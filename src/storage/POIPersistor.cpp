@@ -219,23 +219,29 @@ void POIPersistor::answerItems(const std::optional<SQLResult>& result, const QSt
         rows.clear();
     }
     for (const QVariantMap* row : std::as_const(rows)) {
-        auto model = std::make_shared<SearchResultModel>();
-        model->setCenterX(row->value(FIELD_CENTERX).toDouble());
-        model->setCenterY(row->value(FIELD_CENTERY).toDouble());
-        model->setChampGeo(text(*row, FIELD_CHAMPGEO));
-        model->setLabelField1(text(*row, FIELD_LABELFIELD1));
-        model->setLabelField2(text(*row, FIELD_LABELFIELD2));
-        model->setDisplay1(text(*row, FIELD_DISPLAY1));
-        model->setDisplay2(text(*row, FIELD_DISPLAY2));
-        model->setName(text(*row, FIELD_NAME));
-        model->setValue(text(*row, FIELD_VALUE));
-        model->setInfoName(text(*row, FIELD_INFONAME));
+        SearchResultModelPtr model = modelFromRow(*row);
         model->setNameRech(m_searchName);
         results->addSearchResultWithoutRefresh(model);
     }
     results->refreshContent();
     if (handler)
         handler(results);
+}
+
+SearchResultModelPtr POIPersistor::modelFromRow(const QVariantMap& row)
+{
+    auto model = std::make_shared<SearchResultModel>();
+    model->setCenterX(row.value(FIELD_CENTERX).toDouble());
+    model->setCenterY(row.value(FIELD_CENTERY).toDouble());
+    model->setChampGeo(text(row, FIELD_CHAMPGEO));
+    model->setLabelField1(text(row, FIELD_LABELFIELD1));
+    model->setLabelField2(text(row, FIELD_LABELFIELD2));
+    model->setDisplay1(text(row, FIELD_DISPLAY1));
+    model->setDisplay2(text(row, FIELD_DISPLAY2));
+    model->setName(text(row, FIELD_NAME));
+    model->setValue(text(row, FIELD_VALUE));
+    model->setInfoName(text(row, FIELD_INFONAME));
+    return model;
 }
 
 void POIPersistor::getDistinct(const QString& column, DistinctHandler handler, QVariantMap context)

@@ -92,6 +92,10 @@ public:
 
     void reset() override;
 
+    // A stored row as a result, its fields taken from the columns of the same
+    // names; the search name is left to the caller.
+    static SearchResultModelPtr modelFromRow(const QVariantMap& row);
+
     // A centre as stored: truncated toward zero into 32 bits, 0 when not a number.
     static int storedCoordinate(double value);
 

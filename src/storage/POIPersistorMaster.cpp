@@ -41,7 +41,8 @@ void POIPersistorMaster::getPOI(const QString& searchName, const MapExtent& exte
 void POIPersistorMaster::whenReady(const QString& searchName, std::function<void(POIPersistor*)> action)
 {
     const auto [store, made] = findOrCreate(searchName);
-    if (!made) {
+    // A store made by a write may still be opening: its reads wait for it.
+    if (!made && store->answersReads()) {
         action(store);
         return;
     }

@@ -35,7 +35,7 @@ public:
 private:
     // The registered store, or a new one and whether it was just made.
     std::pair<POIPersistor*, bool> findOrCreate(const QString& searchName, QueuedPersistor::InitHandler initHandler = {});
-    // Runs `action` at once on a registered store, at its first ready event on a new one.
+    // Runs `action` at once on a store that answers reads, else at its first ready event.
     void whenReady(const QString& searchName, std::function<void(POIPersistor*)> action);
 
     QHash<QString, QPointer<POIPersistor>> m_registry;

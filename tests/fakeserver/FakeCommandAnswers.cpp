@@ -8,6 +8,7 @@
 #include "FakePresentedInfo.h"
 #include "FakeProxSearches.h"
 #include "FakeServer.h"
+#include "FakeSuggestions.h"
 #include "FakeTextSearches.h"
 
 #include <QCryptographicHash>
@@ -425,6 +426,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
     });
     server.setHandler("SuggestContent", suggest);
     FakeLinkedLists::install(server, session, suggest);
+    FakeSuggestions::install(server, session);
     server.setHandler("InfoFieldFilter", session([](const FakeRequest&) {
         return xml("<FILTER><CHOIX><VALEUR display=\"Maternelle\">M</VALEUR><VALEUR display=\"Primaire\">P</VALEUR>"
                    "</CHOIX></FILTER>");

@@ -204,8 +204,13 @@ void TestFakeCommandAnswers::searchAndSuggestUseTheRequest()
     QVERIFY(search.contains("<NAME>Ecoles primaires</NAME>"));
     QCOMPARE(search.count("<ITEM>"), 2);
     const QByteArray suggest =
-        post("USER=demo!X&ACTION=SuggestContent!TYPE%3D1!NAME%3DAdresse!FILTERNAME%3DADRESSE&ADRESSE=rue%20du");
+        post("USER=demo!X&ACTION=SuggestContent!TYPE%3D1!NAME%3DEcole!FILTERNAME%3DNOM&NOM=rue%20du");
     QVERIFY(suggest.contains(">rue du Jules Ferry</VALEUR>"));
+    // The sample's addresses that hold the text, whatever its case.
+    const QByteArray addresses =
+        post("USER=demo!X&ACTION=SuggestContent!TYPE%3D1!NAME%3DAdresse!FILTERNAME%3DADRESSE&ADRESSE=RUE%20DU");
+    QCOMPARE(addresses.count("<VALEUR "), 1);
+    QVERIFY(addresses.contains("<VALEUR display=\"3 rue du Parc\">3 rue du Parc</VALEUR>"));
     const QByteArray click = post("USER=demo!X&ACTION=ClickMap!POSITION%3D651000.5%406861000%4020");
     QVERIFY(click.contains("<CENTERX>651000.500</CENTERX>"));
 }

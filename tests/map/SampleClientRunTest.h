@@ -18,6 +18,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -55,10 +56,13 @@ protected:
         m_url = m_server->applicationUrl().toString();
     }
     // Logs the sample account in and waits for the first server picture and
-    // the end of the start-up.
-    void runToMap()
+    // the end of the start-up; `install` adds the libraries above the map
+    // first, as the program does before the login.
+    void runToMap(const std::function<void(OrvikMobileGP&)>& install = {})
     {
         m_run = std::make_unique<MapClientRun>();
+        if (install)
+            install(*m_run->app);
         QVERIFY(m_run->openApplication(m_url));
         m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
         QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));

@@ -75,6 +75,7 @@ private slots:
     void storedAgainUpdatesButNotInSelections();
     void masterAnswersNewStoresOnceReady();
     void suggestionsAndDistinctValues();
+    void aReadOfAStoreStillOpeningAfterAWriteIsAnswered();
     void deletes();
     void untrustedTableName();
 
@@ -289,6 +290,19 @@ void TestPOIPersistor::masterAnswersNewStoresOnceReady()
     // putPOI makes its store with a logging init handler.
     master.putPOI("Autre", {result("9", 1, 1)});
     QTRY_COMPARE(f.loggedCount("Persistor créé", DebugMessage::INFO), 1);
+}
+
+void TestPOIPersistor::aReadOfAStoreStillOpeningAfterAWriteIsAnswered()
+{
+    POIPersistorMaster master;
+    // The write makes the store; the reads come before it has opened its file.
+    master.putPOI("sugg", {result("1", 1, 1, "Rue de la Paix", "A")});
+    int answers = 0;
+    master.getSuggestions("sugg", "Paix", [&](const std::optional<SQLResult>& r) { answers += r ? 1 : 0; });
+    master.getDistinct("display2", "sugg", [&](const std::optional<SQLResult>& r, const QVariantMap&) {
+        answers += r ? 1 : 0;
+    });
+    QTRY_COMPARE(answers, 2);
 }
 
 void TestPOIPersistor::suggestionsAndDistinctValues()
