@@ -9,12 +9,12 @@
 #include "plugins/MultimediaImageRenderer.h"
 
 #include "../app/Screenshots.h"
+#include "FakeMapImages.h"
 #include "MultimediaFixture.h"
 
 #include "app/AbstractPlugin.h"
 #include "app/PluginManager.h"
 
-#include <QBuffer>
 
 namespace {
 
@@ -35,11 +35,7 @@ QByteArray png(const QColor& colour)
 {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return FakeMapImages::png(image);
 }
 
 MultimediaPersitorEntity row(const QString& mkey, const QByteArray& bytes, const QString& hash = QString())
