@@ -60,6 +60,8 @@ MultimediaImageCarousel::MultimediaImageCarousel(OrvikMobileGP* application, QWi
 MultimediaImageCarousel::~MultimediaImageCarousel()
 {
     // The viewer lives on the pop-up layer, not under the strip.
+    if (m_viewer && m_viewer->isOpen())
+        MultimediaPopUp::IS_POPUP_OPENED = false;
     delete m_viewer;
 }
 
