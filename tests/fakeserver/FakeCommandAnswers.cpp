@@ -5,6 +5,7 @@
 #include "FakeInfoSheets.h"
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
+#include "FakeMultimedia.h"
 #include "FakePresentedInfo.h"
 #include "FakeProxSearches.h"
 #include "FakeServer.h"
@@ -466,6 +467,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
     FakePresentedInfo::install(server, session);
+    FakeMultimedia::install(server, session);
     // Last: it wraps the text searches' "Recherche".
     FakeProxSearches::install(server, session);
 }

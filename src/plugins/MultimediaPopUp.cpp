@@ -1,0 +1,347 @@
+#include "plugins/MultimediaPopUp.h"
+
+#include "plugins/MBControllerBase.h"
+#include "plugins/MultimediaImageCache.h"
+#include "plugins/MultimediaImageRenderer.h"
+
+#include "app/IFicheInfoManager.h"
+#include "app/OrvikMobileGP.h"
+#include "infosheet/FicheInfo.h"
+#include "infosheet/FicheInfoEvent.h"
+#include "infosheet/GeocodingManagerBase.h"
+#include "infosheet/UIFicheInfoLinkOpener.h"
+#include "protocol/BasicButton.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/HostResizeEvent.h"
+#include "protocol/IPopUpHost.h"
+#include "protocol/MobileUtils.h"
+#include "protocol/PopUpCloseEvent.h"
+#include "protocol/SimpleConfirmPopUp.h"
+#include "protocol/VyAlert.h"
+#include "storage/MGESearchResultModel.h"
+#include "storage/ModifGeomEdition.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+MultimediaPopUp::GallerySaver& savedGallery()
+{
+    static MultimediaPopUp::GallerySaver saver;
+    return saver;
+}
+
+QString& documentsOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void MultimediaPopUp::setGallerySaver(GallerySaver saver)
+{
+    savedGallery() = std::move(saver);
+}
+
+const MultimediaPopUp::GallerySaver& MultimediaPopUp::gallerySaver()
+{
+    return savedGallery();
+}
+
+void MultimediaPopUp::setDocumentsFolder(const QString& folder)
+{
+    documentsOverride() = folder;
+}
+
+QString MultimediaPopUp::documentsFolder()
+{
+    if (!documentsOverride().isEmpty())
+        return documentsOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+MultimediaPopUp::MultimediaPopUp(OrvikMobileGP* application, QWidget* parent)
+    : PopUpBase(parent), m_application(application)
+{
+    setObjectName(QStringLiteral("multimediaViewer"));
+    build();
+}
+
+MultimediaPopUp::~MultimediaPopUp() = default;
+
+void MultimediaPopUp::build()
+{
+    setAutoFillBackground(true);
+    QPalette shade = palette();
+    shade.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    shade.setColor(QPalette::WindowText, Qt::white);
+    setPalette(shade);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 6, 6, 6);
+    m_back = new BasicButton(QStringLiteral("Retour"), this);
+    m_info = new BasicButton(QStringLiteral("Informations"), this);
+    bar->addWidget(m_back);
+    bar->addWidget(m_info);
+    column->addLayout(bar);
+
+    m_areas = new QStackedWidget(this);
+    m_picture = new MultimediaImageRenderer(m_areas);
+    m_picture->setImageField(QStringLiteral("imagePath"));
+    m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_picture->setMinimumSize(1, 1);
+    m_sheet = new FicheInfo(m_areas);
+    m_areas->addWidget(m_picture);
+    m_areas->addWidget(m_sheet);
+    column->addWidget(m_areas, 1);
+
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(6, 6, 6, 6);
+    m_previous = new BasicButton(QStringLiteral("Précédent"), this);
+    m_next = new BasicButton(QStringLiteral("Suivant"), this);
+    m_save = new BasicButton(QStringLiteral("Enregistrer"), this);
+    m_open = new BasicButton(QStringLiteral("Ouvrir"), this);
+    m_delete = new BasicButton(QStringLiteral("Supprimer"), this);
+    for (BasicButton* button : {m_previous, m_next, m_save, m_open, m_delete})
+        controls->addWidget(button);
+    column->addLayout(controls);
+
+    connect(m_back, &QAbstractButton::clicked, this, &MultimediaPopUp::back);
+    connect(m_previous, &QAbstractButton::clicked, this, &MultimediaPopUp::previous);
+    connect(m_next, &QAbstractButton::clicked, this, &MultimediaPopUp::next);
+    connect(m_info, &QAbstractButton::clicked, this, &MultimediaPopUp::toggleInfoMode);
+    connect(m_save, &QAbstractButton::clicked, this, &MultimediaPopUp::saveToGallery);
+    connect(m_open, &QAbstractButton::clicked, this, &MultimediaPopUp::openFile);
+    connect(m_delete, &QAbstractButton::clicked, this, &MultimediaPopUp::askDelete);
+    updateControls();
+}
+
+void MultimediaPopUp::opened()
+{
+    fitToHost();
+    listenToHost(HostResizeEvent::RESIZE, &MultimediaPopUp::onHostResize);
+}
+
+void MultimediaPopUp::fitToHost()
+{
+    if (host())
+        setGeometry(0, 0, hostWidth(), hostHeight());
+}
+
+void MultimediaPopUp::onHostResize(HostResizeEvent&)
+{
+    fitToHost();
+}
+
+void MultimediaPopUp::setIsAdmin(bool isAdmin)
+{
+    m_isAdmin = isAdmin;
+    updateControls();
+}
+
+void MultimediaPopUp::setDataProvider(const QList<MultimediaCarouselEntry>& entries, const MultimediaCarouselEntry&)
+{
+    m_entries = entries;
+    if (!isOpen())
+        open();
+    updateControls();
+}
+
+void MultimediaPopUp::setInitialIndex(int index)
+{
+    showElement(index);
+}
+
+std::optional<MultimediaCarouselEntry> MultimediaPopUp::selected() const
+{
+    if (m_selectedIndex < 0 || m_selectedIndex >= m_entries.size())
+        return std::nullopt;
+    return m_entries.at(m_selectedIndex);
+}
+
+void MultimediaPopUp::showElement(int index)
+{
+    if (index < 0 || index >= m_entries.size())
+        return;
+    m_selectedIndex = index;
+    m_picture->setData(m_entries.at(index));
+    if (m_infoMode)
+        showMetadataSheet();
+    updateControls();
+}
+
+void MultimediaPopUp::updateControls()
+{
+    const int last = int(m_entries.size()) - 1;
+    m_previous->setEnabled(m_selectedIndex > 0);
+    m_next->setEnabled(qMax(m_selectedIndex, 0) < last);
+    m_info->setVisible(CAN_OPEN_MULTIMEDIA_INFO);
+    m_delete->setVisible(CAN_DELETE && m_isAdmin);
+    m_save->setVisible(bool(gallerySaver()));
+    m_open->setVisible(MobileUtils::isAndroid() && m_application && m_application->canUseDocLauncher());
+    m_areas->setCurrentWidget(m_infoMode ? static_cast<QWidget*>(m_sheet) : m_picture);
+}
+
+void MultimediaPopUp::back()
+{
+    m_infoMode = false;
+    updateControls();
+    takeOffHost();
+    IS_POPUP_OPENED = false;
+    emit hidden();
+}
+
+void MultimediaPopUp::previous()
+{
+    if (m_selectedIndex > 0)
+        showElement(m_selectedIndex - 1);
+}
+
+void MultimediaPopUp::next()
+{
+    if (qMax(m_selectedIndex, 0) < m_entries.size() - 1)
+        showElement(m_selectedIndex + 1);
+}
+
+void MultimediaPopUp::toggleInfoMode()
+{
+    m_infoMode = !m_infoMode;
+    updateControls();
+    if (m_infoMode)
+        showMetadataSheet();
+}
+
+void MultimediaPopUp::showMetadataSheet()
+{
+    const std::optional<MultimediaCarouselEntry> element = selected();
+    if (!element)
+        return;
+    const QString sheetName = element->attribute("metaInfoName");
+    if (sheetName.isEmpty()) {
+        VyAlert::error(NO_SHEET_TEXT);
+        return;
+    }
+    const QString recordId = element->attribute("metaFieldIdValue");
+    SearchResultModelPtr model;
+    if (recordId.contains(GeocodingManagerBase::ID_ADDITION_PREFIX)) {
+        auto edition = std::make_shared<ModifGeomEdition>();
+        edition->setUpdateFields(element->attribute("updateFields"));
+        model = std::make_shared<MGESearchResultModel>(edition);
+    } else {
+        model = std::make_shared<SearchResultModel>();
+    }
+    model->setInfoName(sheetName);
+    model->setChampGeo(recordId);
+    IFicheInfoManager* sheets = m_application ? m_application->ficheInfoManager : nullptr;
+    if (!sheets) {
+        DebugLogger::error(QStringLiteral("Aucun gestionnaire de fiches d'information"), this, "showMetadataSheet");
+        return;
+    }
+    FicheInfoEvent open(FicheInfoEvent::OPEN_INFO, model, m_sheet, false);
+    sheets->dispatchEvent(open);
+}
+
+void MultimediaPopUp::saveToGallery()
+{
+    const std::optional<MultimediaCarouselEntry> element = selected();
+    if (!element || !gallerySaver())
+        return;
+    QImage picture;
+    if (MultimediaCarouselEntry::holdsText(element->imagePath))
+        picture = MultimediaImageRenderer::imageCache()->cachedImage(element->imagePath.toString());
+    if (picture.isNull())
+        return;
+    gallerySaver()(picture, [](bool saved) {
+        VyAlert::infoLight(saved ? SAVED_TEXT : SAVE_ERROR_TEXT);
+    });
+}
+
+QString MultimediaPopUp::temporaryFileName(const QString& localPath)
+{
+    QString name = localPath;
+    for (const QChar replaced : {QLatin1Char(':'), QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char(' ')})
+        name.replace(replaced, QLatin1Char('_'));
+    name = name.toLower();
+    // A name that would be the folder itself or its parent is made a plain one.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name.prepend(QLatin1Char('_'));
+    return name;
+}
+
+void MultimediaPopUp::openFile()
+{
+    const std::optional<MultimediaCarouselEntry> element = selected();
+    if (!element)
+        return;
+    const QString folder = QDir(documentsFolder()).filePath(TEMP_FOLDER);
+    if (!QDir().mkpath(folder))
+        DebugLogger::error(TEMP_WRITE_ERROR + folder, this, "openFile");
+    if (!MultimediaCarouselEntry::holdsBytes(element->imagePath)) {
+        UIFicheInfoLinkOpener::openInBrowser(element->imagePath.toString());
+        return;
+    }
+    const QString path = QDir(folder).filePath(temporaryFileName(element->attribute("localpath")));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        const QByteArray bytes = element->imagePath.toByteArray();
+        // Read and write for the user only: a downloaded file is opened, never run.
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+            || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            DebugLogger::error(TEMP_WRITE_ERROR + path + QStringLiteral(": ") + file.errorString(), this, "openFile");
+            VyAlert::error(TEMP_WRITE_ERROR + QDir::toNativeSeparators(path));
+            file.remove();
+            return;
+        }
+    }
+    if (m_application)
+        m_application->startDocLauncher(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MultimediaPopUp::askDelete()
+{
+    if (!selected())
+        return;
+    auto* popUp = new SimpleConfirmPopUp();
+    popUp->setObjectName(QStringLiteral("multimediaDeleteConfirmation"));
+    popUp->setAlertTitle(CONFIRM_TITLE);
+    popUp->setTextContent(CONFIRM_TEXT);
+    popUp->setLeftButtonLabel(ConfirmPopUpBase::DEFAULT_LEFT_LABEL);
+    popUp->setRightButtonLabel(ConfirmPopUpBase::DEFAULT_RIGHT_LABEL);
+    popUp->setDeleteWhenClosed(true);
+    popUp->setKeepCentred(true);
+    const QPointer<MultimediaPopUp> self(this);
+    popUp->addEventListener(PopUpCloseEvent::CLOSE, popUp, [self](Event& event) {
+        auto* close = dynamic_cast<PopUpCloseEvent*>(&event);
+        if (self && close)
+            self->deleteConfirmed(close->data());
+    });
+    if (!popUp->open()) {
+        delete popUp;
+        return;
+    }
+    popUp->repositionMe();
+}
+
+void MultimediaPopUp::deleteConfirmed(const QString& answer)
+{
+    if (answer != ConfirmPopUpBase::DEFAULT_DATA_OK)
+        return;
+    const std::optional<MultimediaCarouselEntry> element = selected();
+    if (element && m_manager)
+        m_manager->removeElement(XmlAnswer::parseText(XmlAnswer::nodeText(element->data.root())));
+    back();
+}
