@@ -99,6 +99,10 @@ public:
     // Command posts, all of them or those of one word.
     QList<FakeRequest> commands(const QString &word = QString()) const;
     QList<FakeUpload> uploads() const;
+    // Uploads answered with success (no fault injected), in order; those of
+    // one "uploadDir" only when one is given. The sample's media lists add them.
+    QList<FakeUpload> storedUploads(const QString &uploadDir = QString()) const;
+    void clearStoredUploads() { m_storedUploads.clear(); }
     // Spins the event loop until `count` requests are recorded; false on timeout.
     bool waitForRequests(int count, int timeoutMs = 5000);
     void clearRequests() { m_requests.clear(); }
@@ -148,6 +152,7 @@ private:
     qint64 m_handlingNs = 0;
     int m_chunkIntervalMs = 0;
     QList<PendingFault> m_nextFaults;
+    QList<FakeUpload> m_storedUploads;
     QHash<QString, PendingFault> m_commandFaults;
     QHash<QString, PendingFault> m_pathFaults;
     QList<FakeRequest> m_requests;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "plugins/MultimediaPersitorEntity.h"
+#include "storage/ConnectionPool.h"
+#include "storage/QueuedPersistor.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The photos and videos taken offline, waiting to be sent: table "images" of
+// "app_multimedia", which always lies in the "db" folder. The user cannot take
+// these photos again: a failed write stays queued and is reported, and a
+// damaged file is moved aside, never removed. Every entity given becomes a row
+// of its own; the database numbers the rows.
+class MultimediaPersistor : public QueuedPersistor {
+    Q_OBJECT
+public:
+    static inline const QString DATABASE_NAME = ConnectionPool::MULTIMEDIA_DB;
+    static inline const QString TABLE_NAME = QStringLiteral("images");
+
+    static inline const QString FIELD_KEY = QStringLiteral("key");
+    static inline const QString FIELD_DATE = QStringLiteral("date");
+    static inline const QString FIELD_HASH = QStringLiteral("hash");
+    static inline const QString FIELD_MULTIMEDIA_KEY = QStringLiteral("mkey");
+    static inline const QString FIELD_BYTES = QStringLiteral("bytes");
+    static inline const QString FIELD_WIDTH = QStringLiteral("w");
+    static inline const QString FIELD_HEIGHT = QStringLiteral("h");
+
+    static inline const QString DAMAGED_FILE_DESCRIPTION = QStringLiteral("des photos en attente d'envoi");
+
+    using EntitiesHandler = std::function<void(const QList<MultimediaPersitorEntity>& entities)>;
+
+    // `dbName` empty: "app_multimedia".
+    explicit MultimediaPersistor(const QString& dbName = {}, InitHandler initHandler = {}, QObject* parent = nullptr);
+    ~MultimediaPersistor() override;
+
+    // Written as a new row at once, or once the store is ready.
+    void addMPE(const MultimediaPersitorEntity& entity);
+    // The rows in table order (the given columns only, all when empty); an
+    // empty list when none or on failure. A read asked before the store is
+    // ready is answered once it is.
+    void loadMPEs(EntitiesHandler handler, const QStringList& fields = {}, PredicatePrinter predicate = {});
+    // Deletes the row of that key; the handler runs afterwards, also after a failure.
+    void removeMPE(int key, std::function<void()> handler = {});
+
+    // An entity from a selected row; columns not selected stay at zero or none.
+    static MultimediaPersitorEntity entityFromRow(const QVariantMap& row);
+
+protected:
+    // Stores of downloaded copies keep the user-data settings off.
+    MultimediaPersistor(const QString& dbName, bool holdsUserData, InitHandler initHandler, QObject* parent);
+
+    std::unique_ptr<TableStructure> createTableStruct() override;
+    QString getObjectKey(const QVariant& object) override;
+    std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
+};
