@@ -2,6 +2,7 @@
 
 #include "app/MenuItem.h"
 #include "plugins/IMediaSource.h"
+#include "protocol/BasicAnchorPopUp.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -12,8 +13,9 @@
 #include <memory>
 #include <optional>
 
-class BasicAnchorPopUp;
+class Event;
 class IMediaCaptureHost;
+class ListChangeEvent;
 class MultimediaSender;
 class OrvikMobileGP;
 
@@ -99,7 +101,10 @@ public:
 
 private:
     void buildChoices();
-    void onCameraChoicePick(const QString& eventType);
+    void onCameraChoicePick(ListChangeEvent& event);
+    void onChoicePopUpClosed(Event& event);
+    // Stops listening to the choice pop-up and forgets it.
+    void releaseChoicePopUp();
     void raiseCameraCall(IMediaSource::CaptureMode mode);
     void raiseGalleryCall();
     void raiseFilePicker();

@@ -42,7 +42,7 @@ public:
     // The rows in table order (the given columns only, all when empty); an
     // empty list when none or on failure. A read asked before the store is
     // ready is answered once it is.
-    void loadMPEs(EntitiesHandler handler, const QStringList& fields = {}, PredicatePrinter predicate = {});
+    void loadMPEs(EntitiesHandler handler, const QStringList& fields = {}, PredicatePrinter predicate = PredicatePrinter());
     // Deletes the row of that key; the handler runs afterwards, also after a failure.
     void removeMPE(int key, std::function<void()> handler = {});
 

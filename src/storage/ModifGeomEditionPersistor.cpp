@@ -199,7 +199,7 @@ void ModifGeomEditionPersistor::loadMGEByInfonameAndIds(const QString& infoName,
 void ModifGeomEditionPersistor::removeMGE(int id, std::function<void()> handler)
 {
     QPointer<ModifGeomEditionPersistor> self(this);
-    deleteRows(equalsPredicate(FIELD_ID, id), [self, id, handler](bool ok) {
+    deleteOutsideBatch(equalsPredicate(FIELD_ID, id), [self, id, handler](bool ok) {
         if (!self)
             return;
         self->dispatchOnUpdate();
@@ -213,46 +213,8 @@ void ModifGeomEditionPersistor::removeMGE(int id, std::function<void()> handler)
 void ModifGeomEditionPersistor::removeMGEByHash(const QString& additionHash)
 {
     QPointer<ModifGeomEditionPersistor> self(this);
-    deleteRows(equalsPredicate(FIELD_ADDITIONHASH, textValue(additionHash)), [self](bool) {
+    deleteOutsideBatch(equalsPredicate(FIELD_ADDITIONHASH, textValue(additionHash)), [self](bool) {
         if (self)
             self->dispatchOnUpdate();
     });
-}
-
-void ModifGeomEditionPersistor::deleteRows(PredicatePrinter predicate, std::function<void(bool ok)> done)
-{
-    if (!sqlConnection()) {
-        DebugLogger::error(QStringLiteral("Suppression impossible, la BDD des modifications n'est pas ouverte"), this,
-                           "removeMGE");
-        QTimer::singleShot(0, this, [done] { done(false); });
-        return;
-    }
-    m_deferredDeletes.append({std::move(predicate), std::move(done)});
-    runDeferredDeletes();
-}
-
-void ModifGeomEditionPersistor::runDeferredDeletes()
-{
-    const ConnectionPtr& connection = sqlConnection();
-    // Inside a write batch the delete would share its rollback and come back
-    // after being reported done: it waits for the batch to end.
-    if (connection && (batchRunning() || connection->inTransaction())) {
-        if (!m_deleteTimer) {
-            m_deleteTimer = new QTimer(this);
-            m_deleteTimer->setSingleShot(true);
-            m_deleteTimer->setInterval(DELETE_RETRY_INTERVAL);
-            connect(m_deleteTimer, &QTimer::timeout, this, &ModifGeomEditionPersistor::runDeferredDeletes);
-        }
-        if (!m_deleteTimer->isActive())
-            m_deleteTimer->start();
-        return;
-    }
-    const QList<DeferredDelete> deletes = std::exchange(m_deferredDeletes, {});
-    for (const DeferredDelete& entry : deletes) {
-        if (!connection) {
-            QTimer::singleShot(0, this, [done = entry.done] { done(false); });
-            continue;
-        }
-        doDelete(entry.predicate, entry.done);
-    }
 }

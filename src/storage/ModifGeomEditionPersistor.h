@@ -10,8 +10,6 @@
 
 #include <functional>
 
-class QTimer;
-
 // The queue of edits made offline and waiting to be sent: one row per pending
 // edit in table "editions" of "app_modifgeom_edition", which always lies in
 // the "db" folder. The user cannot recreate these edits: a failed write batch
@@ -41,10 +39,6 @@ public:
     // What the file holds, as the user is told when it was found damaged.
     static inline const QString DAMAGED_FILE_DESCRIPTION = QStringLiteral("des modifications en attente");
 
-    // A delete asked while a write batch is open waits for the batch's end,
-    // looking again this often.
-    static constexpr int DELETE_RETRY_INTERVAL = 20;
-
     // `initHandler` runs at the end of every initialisation, once the keys are loaded.
     explicit ModifGeomEditionPersistor(InitHandler initHandler = {}, QObject* parent = nullptr);
     ~ModifGeomEditionPersistor() override;
@@ -68,7 +62,6 @@ public:
 
     // A record from a row of the table.
     static ModifGeomEditionPtr editionFromRow(const QVariantMap& row);
-    int deferredDeleteCount() const { return int(m_deferredDeletes.size()); }
 
 protected:
     std::unique_ptr<TableStructure> createTableStruct() override;
@@ -81,13 +74,4 @@ private:
     static QVariantMap rowValues(const ModifGeomEdition& edition);
     static PredicatePrinter equalsPredicate(const QString& field, const QVariant& value);
     void selectEditions(PredicatePrinter predicate, EditionsHandler handler);
-    void deleteRows(PredicatePrinter predicate, std::function<void(bool ok)> done);
-    void runDeferredDeletes();
-
-    struct DeferredDelete {
-        PredicatePrinter predicate;
-        std::function<void(bool ok)> done;
-    };
-    QList<DeferredDelete> m_deferredDeletes;
-    QTimer* m_deleteTimer = nullptr;
 };

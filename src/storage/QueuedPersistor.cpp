@@ -929,6 +929,64 @@ void QueuedPersistor::remove(const QString& key)
     });
 }
 
+void QueuedPersistor::deleteOutsideBatch(PredicatePrinter predicate, std::function<void(bool ok)> done)
+{
+    if (!sqlConnection()) {
+        DebugLogger::error(QStringLiteral("Suppression impossible, la BDD ") + _dbName
+                               + QStringLiteral(" n'est pas ouverte"),
+                           this, "deleteOutsideBatch");
+        QTimer::singleShot(0, this, [done] { done(false); });
+        return;
+    }
+    m_deferredDeletes.append({std::move(predicate), std::move(done)});
+    runDeferredDeletes();
+}
+
+void QueuedPersistor::runDeferredDeletes()
+{
+    const ConnectionPtr& connection = sqlConnection();
+    if (connection && (batchRunning() || connection->inTransaction())) {
+        if (!m_deleteTimer) {
+            m_deleteTimer = new QTimer(this);
+            m_deleteTimer->setSingleShot(true);
+            m_deleteTimer->setInterval(DELETE_RETRY_INTERVAL);
+            connect(m_deleteTimer, &QTimer::timeout, this, &QueuedPersistor::runDeferredDeletes);
+        }
+        if (!m_deleteTimer->isActive())
+            m_deleteTimer->start();
+        return;
+    }
+    const QList<DeferredDelete> deletes = std::exchange(m_deferredDeletes, {});
+    for (const DeferredDelete& entry : deletes) {
+        if (!connection) {
+            QTimer::singleShot(0, this, [done = entry.done] { done(false); });
+            continue;
+        }
+        doDelete(entry.predicate, entry.done);
+    }
+}
+
+void QueuedPersistor::whenReadable(std::function<void()> read)
+{
+    if (answersReads()) {
+        read();
+        return;
+    }
+    // Once: later ready events, after a switch of work mode, do not repeat it.
+    auto ready = std::make_shared<ListenerId>();
+    auto failed = std::make_shared<ListenerId>();
+    QPointer<QueuedPersistor> self(this);
+    auto once = [self, ready, failed, read](Event&) {
+        if (!self)
+            return;
+        self->removeEventListener(PersistorEvent::PERSISTOR_READY, *ready);
+        self->removeEventListener(PersistorEvent::PERSISTOR_FAILED, *failed);
+        read();
+    };
+    *ready = addEventListener(PersistorEvent::PERSISTOR_READY, once);
+    *failed = addEventListener(PersistorEvent::PERSISTOR_FAILED, once);
+}
+
 void QueuedPersistor::dispatchOnUpdate()
 {
     PersistorEvent update(PersistorEvent::ON_UPDATE);

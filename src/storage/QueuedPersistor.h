@@ -77,6 +77,11 @@ public:
     // A key as the key cache holds it.
     static QString keyText(const QVariant& value);
 
+    // A delete asked while a write batch is open waits for the batch's end,
+    // looking again this often.
+    static constexpr int DELETE_RETRY_INTERVAL = 20;
+    int deferredDeleteCount() const { return int(m_deferredDeletes.size()); }
+
     // What a store does when its database file turns out damaged, at opening
     // or when any statement on it meets the damage later: leave it (the store
     // becomes unavailable), remove it and start on an empty file (caches), or
@@ -140,6 +145,13 @@ protected:
     void dispatchOnUpdate();
     // In the key cache, or queued or in flight as an insert.
     bool isKeyKnown(const QString& key) const;
+    // Deletes the rows outside any write batch: inside one the delete would
+    // share its rollback and come back after being reported done. `done`
+    // always runs, on a later turn, false when the delete failed.
+    void deleteOutsideBatch(PredicatePrinter predicate, std::function<void(bool ok)> done);
+    // Runs `read` now when the store answers reads, otherwise once it does
+    // (ready, or known unable to use its file).
+    void whenReadable(std::function<void()> read);
 
     QString _dbName;
     InitHandler _initHandler;
@@ -195,6 +207,14 @@ private:
     void answerQueuedReadsWithoutRow();
     // The objects of the batch, written or not, and the batch forgotten.
     QList<QVariant> takeBatch();
+    void runDeferredDeletes();
+
+    struct DeferredDelete {
+        PredicatePrinter predicate;
+        std::function<void(bool ok)> done;
+    };
+    QList<DeferredDelete> m_deferredDeletes;
+    QTimer* m_deleteTimer = nullptr;
 
     bool m_holdsUserData = false;
     DamagedFilePolicy m_damagedFilePolicy = DamagedFilePolicy::Keep;

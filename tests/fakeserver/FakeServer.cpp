@@ -138,8 +138,14 @@ static void parseMultipart(const QByteArray &body, const QByteArray &boundary,
         }
         const QString fieldName = QString::fromUtf8(headerParameter(disposition, "name"));
         const QByteArray fileName = headerParameter(disposition, "filename");
-        if (!fileName.isNull())
-            uploads.append({fieldName, QString::fromUtf8(fileName), contentType, content});
+        if (!fileName.isNull()) {
+            FakeUpload upload;
+            upload.fieldName = fieldName;
+            upload.fileName = QString::fromUtf8(fileName);
+            upload.contentType = contentType;
+            upload.data = content;
+            uploads.append(upload);
+        }
         else
             pairs.append({fieldName, QString::fromUtf8(content)});
         pos = next + 2;
@@ -286,6 +292,18 @@ QList<FakeUpload> FakeServer::uploads() const
     return result;
 }
 
+QList<FakeUpload> FakeServer::storedUploads(const QString &uploadDir) const
+{
+    if (uploadDir.isNull())
+        return m_storedUploads;
+    QList<FakeUpload> result;
+    for (const FakeUpload &upload : m_storedUploads) {
+        if (upload.uploadDir == uploadDir)
+            result.append(upload);
+    }
+    return result;
+}
+
 bool FakeServer::waitForRequests(int count, int timeoutMs)
 {
     if (requestCount() >= count)
@@ -320,6 +338,11 @@ FakeRequest FakeServer::record(const QHttpServerRequest &request) const
             const QByteArray boundary = headerParameter(contentType, "boundary");
             if (!boundary.isEmpty())
                 parseMultipart(result.body, boundary, result.pairs, result.uploads);
+            for (FakeUpload &upload : result.uploads) {
+                upload.uploadDir = result.value(QStringLiteral("uploadDir"));
+                upload.targetName = result.value(QStringLiteral("fileName"));
+                upload.extension = result.value(QStringLiteral("ext"));
+            }
         } else {
             result.pairs = FakeRequest::decodeForm(result.body);
         }
@@ -340,6 +363,9 @@ void FakeServer::handle(const QHttpServerRequest &request, QHttpServerResponder 
 
     Reply reply = route(recorded);
     const FakeFault fault = takeFault(recorded);
+    if (fault.kind == FakeFault::Kind::None && recorded.method == QLatin1String("POST")
+        && recorded.path == m_uploadPath)
+        m_storedUploads.append(recorded.uploads);
     bool drop = false;
     switch (fault.kind) {
     case FakeFault::Kind::None:

@@ -1,0 +1,140 @@
+#include "plugins/MultimediaPersistor.h"
+
+#include "protocol/DebugLogger.h"
+#include "storage/ComparePredicate.h"
+#include "storage/FieldExpression.h"
+#include "storage/LiteralExpression.h"
+#include "storage/ModifGeomEdition.h"
+#include "storage/Operator.h"
+#include "storage/StorageEnvironment.h"
+
+#include <QPointer>
+
+namespace {
+QVariant textValue(const QString& text)
+{
+    // Bound as SQL null, so an absent value stays absent.
+    return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+QString textFrom(const QVariant& value)
+{
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+}
+
+MultimediaPersistor::MultimediaPersistor(const QString& dbName, InitHandler initHandler, QObject* parent)
+    : MultimediaPersistor(dbName.isEmpty() ? DATABASE_NAME : dbName, true, std::move(initHandler), parent)
+{
+}
+
+MultimediaPersistor::MultimediaPersistor(const QString& dbName, bool holdsUserData, InitHandler initHandler,
+                                         QObject* parent)
+    : QueuedPersistor(dbName, std::move(initHandler), parent)
+{
+    if (holdsUserData) {
+        setHoldsUserData(true);
+        setDamagedFilePolicy(DamagedFilePolicy::MoveAside, DAMAGED_FILE_DESCRIPTION);
+        setChecksIntegrityAtOpening(true);
+    }
+}
+
+MultimediaPersistor::~MultimediaPersistor() = default;
+
+std::unique_ptr<TableStructure> MultimediaPersistor::createTableStruct()
+{
+    auto s = std::make_unique<TableStructure>(TABLE_NAME, dbName());
+    s->setAutoIncrementId(true);
+    s->addField(FIELD_KEY, TableStructure::FIELD_INTEGER, false, true);
+    s->addField(FIELD_DATE, TableStructure::FIELD_DATE);
+    s->addField(FIELD_HASH, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_MULTIMEDIA_KEY, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_BYTES, TableStructure::FIELD_BLOB);
+    s->addField(FIELD_WIDTH, TableStructure::FIELD_INTEGER);
+    s->addField(FIELD_HEIGHT, TableStructure::FIELD_INTEGER);
+    return s;
+}
+
+QString MultimediaPersistor::getObjectKey(const QVariant& object)
+{
+    // An entity never has a key of its own before its row: each one is new.
+    if (object.metaType() == QMetaType::fromType<MultimediaPersitorEntity>())
+        return {};
+    return QueuedPersistor::getObjectKey(object);
+}
+
+std::optional<QVariantMap> MultimediaPersistor::getFieldAndValueForInsert(const QVariant& object)
+{
+    if (object.metaType() != QMetaType::fromType<MultimediaPersitorEntity>())
+        return std::nullopt;
+    const auto entity = object.value<MultimediaPersitorEntity>();
+    return QVariantMap{
+        {FIELD_MULTIMEDIA_KEY, textValue(entity.mkey)},
+        {FIELD_HASH, textValue(entity.hash)},
+        {FIELD_DATE, ModifGeomEdition::dateToColumn(entity.date)},
+        {FIELD_BYTES, entity.bytes.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(entity.bytes)},
+        {FIELD_WIDTH, entity.w},
+        {FIELD_HEIGHT, entity.h},
+    };
+}
+
+MultimediaPersitorEntity MultimediaPersistor::entityFromRow(const QVariantMap& row)
+{
+    MultimediaPersitorEntity entity;
+    entity.key = row.value(FIELD_KEY).toInt();
+    entity.hash = textFrom(row.value(FIELD_HASH));
+    entity.mkey = textFrom(row.value(FIELD_MULTIMEDIA_KEY));
+    const QVariant bytes = row.value(FIELD_BYTES);
+    entity.bytes = bytes.isValid() && !bytes.isNull() ? bytes.toByteArray() : QByteArray();
+    entity.date = ModifGeomEdition::dateFromColumn(row.value(FIELD_DATE));
+    entity.w = row.value(FIELD_WIDTH).toInt();
+    entity.h = row.value(FIELD_HEIGHT).toInt();
+    return entity;
+}
+
+void MultimediaPersistor::addMPE(const MultimediaPersitorEntity& entity)
+{
+    const QVariant object = QVariant::fromValue(entity);
+    if (!keysLoaded())
+        addToQueueInsertStartup(object);
+    else
+        addToQueueInsert(object);
+    if (isUnavailable() && holdsUserData())
+        StorageEnvironment::alert(DATABASE_UNAVAILABLE_MESSAGE.arg(fileDescription()));
+    flush();
+}
+
+void MultimediaPersistor::loadMPEs(EntitiesHandler handler, const QStringList& fields, PredicatePrinter predicate)
+{
+    QPointer<MultimediaPersistor> self(this);
+    whenReadable([self, handler, fields, predicate] {
+        if (!self)
+            return;
+        self->doSelect(fields, predicate, [handler](const std::optional<SQLResult>& result) {
+            QList<MultimediaPersitorEntity> entities;
+            if (result)
+                for (const QVariantMap& row : result->data)
+                    entities << entityFromRow(row);
+            if (handler)
+                handler(entities);
+        });
+    });
+}
+
+void MultimediaPersistor::removeMPE(int key, std::function<void()> handler)
+{
+    auto compare = std::make_shared<ComparePredicate>(Operator::EQUALS_TO);
+    compare->setLeft(std::make_shared<FieldExpression>(FIELD_KEY));
+    compare->setRight(std::make_shared<LiteralExpression>(key));
+    QPointer<MultimediaPersistor> self(this);
+    deleteOutsideBatch(PredicatePrinter(compare), [self, key, handler](bool ok) {
+        if (self && ok)
+            self->_keysInDB.remove(QString::number(key));
+        if (!ok)
+            DebugLogger::warn(QStringLiteral("Suppression du média en attente ") + QString::number(key)
+                                  + QStringLiteral(" impossible"),
+                              {}, "removeMPE");
+        if (handler)
+            handler();
+    });
+}
