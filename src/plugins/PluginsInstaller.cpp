@@ -1,5 +1,7 @@
 #include "plugins/PluginsInstaller.h"
 
+#include "plugins/MultimediaBrowserDBPlugin.h"
+#include "plugins/MultimediaBrowserPlugin.h"
 #include "plugins/PresentedInfoPlugin.h"
 #include "plugins/TolmerTraficPlugin.h"
 
@@ -11,6 +13,12 @@ namespace {
 void installPresentedInfo(PluginManagerBase& host)
 {
     host.registerKind(PluginManagerBase::PRESENTED_INFO, PresentedInfoPlugin::kind());
+}
+
+void installMultimedia(PluginManagerBase& host, OrvikMobileGP& application)
+{
+    host.registerKind(PluginManagerBase::MULTIMEDIA_BROWSER, MultimediaBrowserPlugin::kind(&application));
+    host.registerKind(PluginManagerBase::MULTIMEDIA_BROWSER_DB, MultimediaBrowserDBPlugin::kind(&application));
 }
 
 void installMapRefresh(PluginManagerBase& host)
@@ -25,5 +33,6 @@ void PluginsInstaller::install(OrvikMobileGP& application)
     if (!application.pluginManager)
         return;
     installPresentedInfo(*application.pluginManager);
+    installMultimedia(*application.pluginManager, application);
     installMapRefresh(*application.pluginManager);
 }

@@ -5,6 +5,7 @@
 #include "FakeInfoSheets.h"
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
+#include "FakeMultimediaPlugin.h"
 #include "FakePresentedInfo.h"
 #include "FakeServer.h"
 
@@ -486,4 +487,5 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
     FakePresentedInfo::install(server, session);
+    FakeMultimediaPlugin::install(server, session);
 }
