@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScroller>
 
 namespace {
 
@@ -32,6 +33,9 @@ MultimediaImageCarousel::MultimediaImageCarousel(OrvikMobileGP* application, QWi
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The row scrolls under the finger; a bar would eat into the thumbnails.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(m_scroll->viewport(), QScroller::TouchGesture);
     m_row = new QWidget(m_scroll);
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);

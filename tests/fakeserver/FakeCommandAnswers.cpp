@@ -5,6 +5,7 @@
 #include "FakeInfoSheets.h"
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
+#include "FakeMultimedia.h"
 #include "FakeMultimediaPlugin.h"
 #include "FakePresentedInfo.h"
 #include "FakeServer.h"
@@ -488,4 +489,5 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
     }));
     FakePresentedInfo::install(server, session);
     FakeMultimediaPlugin::install(server, session);
+    FakeMultimedia::install(server, session);
 }
