@@ -1,12 +1,23 @@
 #include "plugins/MultimediaImageCarousel.h"
 
+#include "plugins/IMultimediaStorageOwner.h"
 #include "plugins/MBControllerBase.h"
 #include "plugins/MultimediaBrowserAssets.h"
 #include "plugins/MultimediaImageRenderer.h"
 #include "plugins/MultimediaPopUp.h"
+#include "plugins/MultimediaStoragePersistor.h"
+
+#include "app/OrvikMobileGP.h"
+#include "app/PluginManager.h"
 
 #include "protocol/DebugLogger.h"
+#include "storage/BooleanPredicate.h"
+#include "storage/ComparePredicate.h"
 #include "storage/ConnectionPool.h"
+#include "storage/FieldExpression.h"
+#include "storage/LiteralExpression.h"
+#include "storage/Operator.h"
+#include "storage/PredicatePrinter.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -49,6 +60,8 @@ MultimediaImageCarousel::MultimediaImageCarousel(OrvikMobileGP* application, QWi
 MultimediaImageCarousel::~MultimediaImageCarousel()
 {
     // The viewer lives on the pop-up layer, not under the strip.
+    if (m_viewer && m_viewer->isOpen())
+        MultimediaPopUp::IS_POPUP_OPENED = false;
     delete m_viewer;
 }
 
@@ -118,12 +131,74 @@ void MultimediaImageCarousel::setDataProvider(const XmlAnswer& content)
 
 void MultimediaImageCarousel::replaceWithStoredBytes(QList<MultimediaCarouselEntry> entries)
 {
-    replaceWithPendingPhotos(std::move(entries));
+    PluginManagerBase* host = m_application ? m_application->pluginManager : nullptr;
+    IPlugin* plugin = nullptr;
+    if (host)
+        plugin = host->MULTIMEDIA_DB_PLUGIN_INSTANCE() ? host->MULTIMEDIA_DB_PLUGIN_INSTANCE()
+                                                       : host->MULTIMEDIA_PLUGIN_INSTANCE();
+    auto* owner = dynamic_cast<IMultimediaStorageOwner*>(plugin);
+    if (!owner)
+        return;
+    MultimediaStoragePersistor* storage = owner->getMultimediaStoragePersistor();
+    if (!storage) {
+        replaceWithPendingPhotos(std::move(entries));
+        return;
+    }
+    const QPointer<MultimediaImageCarousel> self(this);
+    storage->loadMPEs([self, entries](const QList<MultimediaPersitorEntity>& rows) mutable {
+        if (!self)
+            return;
+        for (const MultimediaPersitorEntity& row : rows) {
+            for (MultimediaCarouselEntry& entry : entries) {
+                const bool icon = MultimediaCarouselEntry::holdsText(entry.iconPath) && entry.iconPath.toString() == row.mkey;
+                const bool image =
+                    MultimediaCarouselEntry::holdsText(entry.imagePath) && entry.imagePath.toString() == row.mkey;
+                if (!icon && !image)
+                    continue;
+                if (icon)
+                    entry.iconPath = row.bytes;
+                if (image)
+                    entry.imagePath = row.bytes;
+                break;
+            }
+        }
+        self->replaceWithPendingPhotos(std::move(entries));
+    });
 }
 
 void MultimediaImageCarousel::replaceWithPendingPhotos(QList<MultimediaCarouselEntry> entries)
 {
-    showEntries(entries);
+    auto hashes = std::make_shared<BooleanPredicate>(Operator::OR);
+    for (const MultimediaCarouselEntry& entry : entries) {
+        if (!MultimediaCarouselEntry::holdsText(entry.iconPath))
+            continue;
+        auto compare = std::make_shared<ComparePredicate>(Operator::IN);
+        compare->setLeft(std::make_shared<FieldExpression>(MultimediaPersistor::FIELD_HASH));
+        compare->setRight(std::make_shared<LiteralExpression>(QStringList{entry.iconPath.toString()}));
+        hashes->addPredicate(compare);
+    }
+    MultimediaPersistor* pending = m_application ? m_application->multimediaPersistor : nullptr;
+    if (hashes->getPredicates().isEmpty() || !pending) {
+        showEntries(entries);
+        return;
+    }
+    const QPointer<MultimediaImageCarousel> self(this);
+    pending->loadMPEs(
+        [self, entries](const QList<MultimediaPersitorEntity>& rows) mutable {
+            if (!self)
+                return;
+            for (const MultimediaPersitorEntity& row : rows) {
+                for (MultimediaCarouselEntry& entry : entries) {
+                    if (MultimediaCarouselEntry::holdsText(entry.iconPath) && entry.iconPath.toString() == row.hash) {
+                        entry.iconPath = row.bytes;
+                        entry.imagePath = row.bytes;
+                        break;
+                    }
+                }
+            }
+            self->showEntries(entries);
+        },
+        {}, PredicatePrinter(hashes));
 }
 
 void MultimediaImageCarousel::showEntries(const QList<MultimediaCarouselEntry>& entries)

@@ -296,7 +296,9 @@ void MultimediaPopUp::openFile()
     if (!QFile::exists(path)) {
         QFile file(path);
         const QByteArray bytes = element->imagePath.toByteArray();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        // Read and write for the user only: a downloaded file is opened, never run.
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+            || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             DebugLogger::error(TEMP_WRITE_ERROR + path + QStringLiteral(": ") + file.errorString(), this, "openFile");
             VyAlert::error(TEMP_WRITE_ERROR + QDir::toNativeSeparators(path));
             file.remove();

@@ -111,6 +111,12 @@ QByteArray FakeMultimedia::contentAnswer(const QString& directoryPath, const QSt
                 thumbed ? urlOf(serverUrl, directoryPath + QLatin1Char('/') + THUMBS_FOLDER + QLatin1Char('/') + name)
                         : url);
     }
+    for (const FakeUpload& upload : m_server.storedUploads(diskFolder)) {
+        const QString name = upload.storedName();
+        const QString url = urlOf(serverUrl, directoryPath + QLatin1Char('/') + name);
+        m_server.setFile(QUrl(url).path(), upload.data);
+        addFile(name, url, url);
+    }
     return XML_HEAD + "<RESPONSE><status code=\"0\" desc=\"\"/>" + files + "</RESPONSE>";
 }
 

@@ -1,6 +1,10 @@
 #include "plugins/IMBThumbnailList.h"
 #include "plugins/MBModelBase.h"
 #include "plugins/MultimediaController.h"
+#include "plugins/MultimediaImageRenderer.h"
+#include "plugins/MultimediaSender.h"
+
+#include <QBuffer>
 
 #include "MultimediaFixture.h"
 
@@ -32,6 +36,7 @@ private slots:
     void deletion_data();
     void deletion();
     void sameContentTwiceRebuildsTheStripTwice();
+    void uploadedPhotoShowsAfterTheRefresh();
 
 private:
     // Answers the directory list with `answer` and every content with no file.
@@ -222,6 +227,29 @@ void tst_MultimediaController::sameContentTwiceRebuildsTheStripTwice()
     // The directory list itself never reaches the strip.
     controller.model()->setRepertories(content);
     QCOMPARE(strip.contents.size(), 2);
+}
+
+void tst_MultimediaController::uploadedPhotoShowsAfterTheRefresh()
+{
+    MultimediaComponent* panel = f.panelOf(QStringLiteral("Ecoles/13"));
+    QTRY_COMPARE(panel->coverflow()->entries().size(), 1);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, "JPG"));
+
+    bool sent = false;
+    MultimediaSender sender(panel->controller()->latestSelectedRepertoryPath(), jpeg, [&sent] { sent = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(sent, 10000);
+    panel->controller()->getRepertoriesFromServer(panel->getChampGeo());
+    QTRY_COMPARE(panel->coverflow()->entries().size(), 2);
+    const MultimediaCarouselEntry& added = panel->coverflow()->entries().last();
+    QVERIFY(added.attribute("label").startsWith(QStringLiteral("photos_")));
+    QVERIFY(added.attribute("label").endsWith(QStringLiteral(".jpg")));
+    QTRY_VERIFY(!panel->coverflow()->renderer(1)->picture().isNull());
+    QCOMPARE(panel->coverflow()->renderer(1)->picture().size(), QSize(64, 48));
 }
 
 QTEST_MAIN(tst_MultimediaController)

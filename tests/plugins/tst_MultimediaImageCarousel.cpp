@@ -1,10 +1,20 @@
+#include "../storage/StorageTestSupport.h"
+
+#include "plugins/IMultimediaStorageOwner.h"
 #include "plugins/MBController.h"
+#include "plugins/MultimediaPersistor.h"
+#include "plugins/MultimediaStoragePersistor.h"
 #include "plugins/MultimediaBrowserAssets.h"
 #include "plugins/MultimediaImageCache.h"
 #include "plugins/MultimediaImageRenderer.h"
 
 #include "../app/Screenshots.h"
+#include "FakeMapImages.h"
 #include "MultimediaFixture.h"
+
+#include "app/AbstractPlugin.h"
+#include "app/PluginManager.h"
+
 
 namespace {
 
@@ -13,13 +23,58 @@ pugi::xml_node firstFile(const XmlAnswer& answer)
     return answer.root().child("file");
 }
 
+// A directory plugin as the strip reaches it offline: its store of local
+// copies of server files.
+class StoragePluginDouble : public AbstractPlugin, public IMultimediaStorageOwner {
+public:
+    MultimediaStoragePersistor* getMultimediaStoragePersistor() const override { return storage.get(); }
+    std::unique_ptr<MultimediaStoragePersistor> storage = std::make_unique<MultimediaStoragePersistor>();
+};
+
+QByteArray png(const QColor& colour)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    return FakeMapImages::png(image);
+}
+
+MultimediaPersitorEntity row(const QString& mkey, const QByteArray& bytes, const QString& hash = QString())
+{
+    MultimediaPersitorEntity entity(mkey, bytes);
+    entity.hash = hash;
+    return entity;
+}
+
+int rowCount(MultimediaPersistor& store)
+{
+    auto rows = std::make_shared<int>(-1);
+    store.loadMPEs([rows](const QList<MultimediaPersitorEntity>& found) { *rows = int(found.size()); });
+    return QTest::qWaitFor([rows] { return *rows >= 0; }, 2000) ? *rows : -1;
+}
+
+const QString OFFLINE_CONTENT = QStringLiteral(
+    "<R><file type=\"image\" remoteThumbPath=\"http://127.0.0.1:1/t1.jpg\" remotepath=\"http://127.0.0.1:1/f1.jpg\"/>"
+    "<file type=\"image\" remoteThumbPath=\"http://127.0.0.1:1/t2.jpg\" remotepath=\"http://127.0.0.1:1/f2.jpg\"/>"
+    "<file type=\"image\" label=\"\" localpath=\"ID_ADDITION_PREFIX_MULTIMEDIA_DB_ab12\" "
+    "remoteThumbPath=\"ID_ADDITION_PREFIX_MULTIMEDIA_DB_ab12\" remotepath=\"ID_ADDITION_PREFIX_MULTIMEDIA_DB_ab12\"/>"
+    "<file type=\"other\" label=\"clip.mp4\" remotepath=\"http://127.0.0.1:1/clip.mp4\"/></R>");
+
 } // namespace
 
 class tst_MultimediaImageCarousel : public QObject {
     Q_OBJECT
 private slots:
-    void init() { f.setUp(); }
-    void cleanup() { f.tearDown(); }
+    void init()
+    {
+        storage.setUp();
+        f.setUp();
+    }
+    void cleanup()
+    {
+        f.tearDown();
+        pending.reset();
+        storage.tearDown();
+    }
 
     void thumbnailSource_data();
     void thumbnailSource();
@@ -27,9 +82,16 @@ private slots:
     void sampleThumbnailsLoadOnceThroughTheSharedCache();
     void tapOpensOneViewerWithTheStripEntries();
     void tapWithoutControllerOpensNothing();
+    void offlineShowsStoredCopiesAndPendingPhotos();
+    void offlineWithoutMultimediaPluginKeepsThePreviousEntries();
 
 private:
+    void setUpOffline();
+    void loadStoragePlugin();
+
+    StorageFixture storage;
     MultimediaFixture f;
+    std::unique_ptr<MultimediaPersistor> pending;
 };
 
 void tst_MultimediaImageCarousel::thumbnailSource_data()
@@ -158,6 +220,71 @@ void tst_MultimediaImageCarousel::tapWithoutControllerOpensNothing()
     strip.openViewer(0);
     QVERIFY(!strip.viewer());
     QVERIFY(!MultimediaPopUp::IS_POPUP_OPENED);
+}
+
+void tst_MultimediaImageCarousel::loadStoragePlugin()
+{
+    PluginManager* host = f.application->pluginManager;
+    host->registerKind(PluginManagerBase::MULTIMEDIA_BROWSER,
+                       {[] { return std::make_unique<StoragePluginDouble>(); }, true, {}});
+    host->setMustPreloadPluginNames(QStringList{PluginManagerBase::MULTIMEDIA_BROWSER});
+    pugi::xml_document config;
+    config.load_string("<PLUGINS><plugin name=\"MultimediaBrowser\" path=\"\"/></PLUGINS>");
+    host->loadPluginConfig(config.first_child());
+    QTRY_VERIFY(host->MULTIMEDIA_PLUGIN_INSTANCE());
+}
+
+void tst_MultimediaImageCarousel::offlineShowsStoredCopiesAndPendingPhotos()
+{
+    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
+    loadStoragePlugin();
+    auto* plugin = dynamic_cast<StoragePluginDouble*>(f.application->pluginManager->MULTIMEDIA_PLUGIN_INSTANCE());
+    QVERIFY(plugin);
+    const QByteArray full = png(Qt::red);
+    const QByteArray thumb = png(Qt::blue);
+    const QByteArray photo = png(Qt::green);
+    // A copy of the first file's full size only, one of the second's thumbnail.
+    plugin->storage->addMPE(row(QStringLiteral("http://127.0.0.1:1/f1.jpg"), full));
+    plugin->storage->addMPE(row(QStringLiteral("http://127.0.0.1:1/t2.jpg"), thumb));
+    pending = std::make_unique<MultimediaPersistor>();
+    f.application->multimediaPersistor = pending.get();
+    pending->addMPE(row(QStringLiteral("/data/multimedia/Ecoles/12MULTIMEDIA_DB_"), photo,
+                        QStringLiteral("ID_ADDITION_PREFIX_MULTIMEDIA_DB_ab12")));
+    pending->addMPE(row(QStringLiteral("/elsewhere"), png(Qt::black), QStringLiteral("other-hash")));
+
+    // The fixture rows are written before the strip reads them.
+    for (MultimediaPersistor* store : {static_cast<MultimediaPersistor*>(plugin->storage.get()), pending.get()})
+        QVERIFY(QTest::qWaitFor([store] { return rowCount(*store) == 2; }, 5000));
+
+    MultimediaImageCarousel strip(f.application.get());
+    strip.setDataProvider(XmlAnswer::parseText(OFFLINE_CONTENT));
+    QCOMPARE(strip.stripHeight(), MultimediaImageCarousel::THUMBNAIL_SIZE);
+    QTRY_COMPARE(strip.entries().size(), 4);
+    const QList<MultimediaCarouselEntry>& entries = strip.entries();
+    QCOMPARE(entries.at(0).iconPath.toString(), QStringLiteral("http://127.0.0.1:1/t1.jpg"));
+    QCOMPARE(entries.at(0).imagePath.toByteArray(), full);
+    QVERIFY(MultimediaCarouselEntry::holdsBytes(entries.at(1).iconPath));
+    QCOMPARE(entries.at(1).iconPath.toByteArray(), thumb);
+    QCOMPARE(entries.at(1).imagePath.toString(), QStringLiteral("http://127.0.0.1:1/f2.jpg"));
+    QCOMPARE(entries.at(2).iconPath.toByteArray(), photo);
+    QCOMPARE(entries.at(2).imagePath.toByteArray(), photo);
+    QCOMPARE(entries.at(3).iconPath.toString(), MultimediaBrowserAssets::VIDEO_FILE);
+    // A stored full-size picture shows in place of the thumbnail.
+    QCOMPARE(strip.renderer(0)->picture().pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(strip.renderer(1)->picture().pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(strip.renderer(2)->picture().pixelColor(0, 0), QColor(Qt::green));
+}
+
+void tst_MultimediaImageCarousel::offlineWithoutMultimediaPluginKeepsThePreviousEntries()
+{
+    MultimediaImageCarousel strip(f.application.get());
+    strip.setDataProvider(XmlAnswer::parseText(OFFLINE_CONTENT));
+    QCOMPARE(strip.entries().size(), 4);
+    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
+    strip.setDataProvider(XmlAnswer::parseText(QStringLiteral("<R/>")));
+    QCOMPARE(strip.stripHeight(), 0);
+    QTest::qWait(50);
+    QCOMPARE(strip.entries().size(), 4);
 }
 
 QTEST_MAIN(tst_MultimediaImageCarousel)

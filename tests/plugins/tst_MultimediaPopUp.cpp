@@ -48,6 +48,7 @@ private slots:
     void recordTypedOfflineOpensWithItsPendingValues();
     void storedBytesOpenFromOneTemporaryFile();
     void addressOpensInTheBrowserAndWritesNothing();
+    void unwritableTemporaryFileIsReported();
     void temporaryFileName_data();
     void temporaryFileName();
     void deletion_data();
@@ -196,6 +197,8 @@ void tst_MultimediaPopUp::storedBytesOpenFromOneTemporaryFile()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("first bytes"));
     written.close();
+    QCOMPARE(written.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
 
     // Opened again: the file there is reused, not written again.
     viewer->setDataProvider({element(R"(localpath="C:\Photos\Mur 1.JPG")", QByteArray("other"))}, {});
@@ -212,6 +215,20 @@ void tst_MultimediaPopUp::addressOpensInTheBrowserAndWritesNothing()
     viewer->openFile();
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:1/full.jpg"))});
     QCOMPARE(QDir(m_documents->filePath(MultimediaPopUp::TEMP_FOLDER)).entryList(QDir::Files), QStringList());
+}
+
+void tst_MultimediaPopUp::unwritableTemporaryFileIsReported()
+{
+    // A file where the temporary folder should be.
+    QFile blocker(m_documents->filePath(MultimediaPopUp::TEMP_FOLDER));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    MultimediaPopUp* viewer = openViewer({element(R"(localpath="/data/a.jpg")", QByteArray("bytes"))}, 0);
+    viewer->openFile();
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(f.alerts().size(), 1);
+    QVERIFY(f.alerts().first().contains(MultimediaPopUp::TEMP_WRITE_ERROR));
+    QVERIFY(f.logged(DebugMessage::ERROR, MultimediaPopUp::TEMP_WRITE_ERROR));
 }
 
 void tst_MultimediaPopUp::temporaryFileName_data()
