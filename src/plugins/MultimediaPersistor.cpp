@@ -9,6 +9,7 @@
 #include "storage/StorageEnvironment.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 QVariant textValue(const QString& text)
@@ -107,7 +108,7 @@ void MultimediaPersistor::addMPE(const MultimediaPersitorEntity& entity)
 void MultimediaPersistor::loadMPEs(EntitiesHandler handler, const QStringList& fields, PredicatePrinter predicate)
 {
     QPointer<MultimediaPersistor> self(this);
-    whenReadable([self, handler, fields, predicate] {
+    auto read = [self, handler, fields, predicate] {
         if (!self)
             return;
         self->doSelect(fields, predicate, [handler](const std::optional<SQLResult>& result) {
@@ -118,6 +119,28 @@ void MultimediaPersistor::loadMPEs(EntitiesHandler handler, const QStringList& f
             if (handler)
                 handler(entities);
         });
+    };
+    whenReadable([self, read] {
+        if (self)
+            self->readAfterWrites(read, 0);
+    });
+}
+
+bool MultimediaPersistor::writesPending() const
+{
+    return startupCount() > 0 || queuedInsertCount() > 0 || batchRunning();
+}
+
+void MultimediaPersistor::readAfterWrites(std::function<void()> read, int waitedMs)
+{
+    if (isUnavailable() || !writesPending() || waitedMs >= READ_AFTER_WRITE_LIMIT) {
+        read();
+        return;
+    }
+    QPointer<MultimediaPersistor> self(this);
+    QTimer::singleShot(READ_AFTER_WRITE_INTERVAL, this, [self, read, waitedMs] {
+        if (self)
+            self->readAfterWrites(read, waitedMs + READ_AFTER_WRITE_INTERVAL);
     });
 }
 

@@ -31,6 +31,12 @@ public:
 
     static inline const QString DAMAGED_FILE_DESCRIPTION = QStringLiteral("des photos en attente d'envoi");
 
+    // A read waits for the photos given before it to be written, looking
+    // again this often, and reads anyway after this long (writes that keep
+    // failing are retried on the write tick).
+    static constexpr int READ_AFTER_WRITE_INTERVAL = 20;
+    static constexpr int READ_AFTER_WRITE_LIMIT = 3000;
+
     using EntitiesHandler = std::function<void(const QList<MultimediaPersitorEntity>& entities)>;
 
     // `dbName` empty: "app_multimedia".
@@ -41,7 +47,7 @@ public:
     void addMPE(const MultimediaPersitorEntity& entity);
     // The rows in table order (the given columns only, all when empty); an
     // empty list when none or on failure. A read asked before the store is
-    // ready is answered once it is.
+    // ready is answered once it is; it sees the photos given before it.
     void loadMPEs(EntitiesHandler handler, const QStringList& fields = {}, PredicatePrinter predicate = PredicatePrinter());
     // Deletes the row of that key; the handler runs afterwards, also after a failure.
     void removeMPE(int key, std::function<void()> handler = {});
@@ -56,4 +62,8 @@ protected:
     std::unique_ptr<TableStructure> createTableStruct() override;
     QString getObjectKey(const QVariant& object) override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
+
+private:
+    bool writesPending() const;
+    void readAfterWrites(std::function<void()> read, int waitedMs);
 };

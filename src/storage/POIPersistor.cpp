@@ -162,20 +162,7 @@ void POIPersistor::setStartupRequest(const MapExtent& extent, const QStringList&
 
 void POIPersistor::onFirstStart(std::function<void()> action)
 {
-    // Once: later ready events, after a switch of work mode, do not repeat it.
-    // A store that cannot use its file runs it too: it answers as failed.
-    auto ready = std::make_shared<ListenerId>();
-    auto failed = std::make_shared<ListenerId>();
-    QPointer<POIPersistor> self(this);
-    auto once = [self, ready, failed, action](Event&) {
-        if (!self)
-            return;
-        self->removeEventListener(PersistorEvent::PERSISTOR_READY, *ready);
-        self->removeEventListener(PersistorEvent::PERSISTOR_FAILED, *failed);
-        action();
-    };
-    *ready = addEventListener(PersistorEvent::PERSISTOR_READY, once);
-    *failed = addEventListener(PersistorEvent::PERSISTOR_FAILED, once);
+    onNextStart(std::move(action));
 }
 
 PredicatePrinter POIPersistor::extentCondition(const MapExtent& extent, const QStringList& alreadyRequested) const

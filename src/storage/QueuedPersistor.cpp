@@ -968,20 +968,24 @@ void QueuedPersistor::runDeferredDeletes()
 
 void QueuedPersistor::whenReadable(std::function<void()> read)
 {
-    if (answersReads()) {
+    if (answersReads())
         read();
-        return;
-    }
+    else
+        onNextStart(std::move(read));
+}
+
+void QueuedPersistor::onNextStart(std::function<void()> action)
+{
     // Once: later ready events, after a switch of work mode, do not repeat it.
     auto ready = std::make_shared<ListenerId>();
     auto failed = std::make_shared<ListenerId>();
     QPointer<QueuedPersistor> self(this);
-    auto once = [self, ready, failed, read](Event&) {
+    auto once = [self, ready, failed, action](Event&) {
         if (!self)
             return;
         self->removeEventListener(PersistorEvent::PERSISTOR_READY, *ready);
         self->removeEventListener(PersistorEvent::PERSISTOR_FAILED, *failed);
-        read();
+        action();
     };
     *ready = addEventListener(PersistorEvent::PERSISTOR_READY, once);
     *failed = addEventListener(PersistorEvent::PERSISTOR_FAILED, once);

@@ -81,6 +81,9 @@ public:
     // looking again this often.
     static constexpr int DELETE_RETRY_INTERVAL = 20;
     int deferredDeleteCount() const { return int(m_deferredDeletes.size()); }
+    // Runs `action` once, at the end of the next initialisation or when the
+    // store turns out unable to use its file, whichever comes first.
+    void onNextStart(std::function<void()> action);
 
     // What a store does when its database file turns out damaged, at opening
     // or when any statement on it meets the damage later: leave it (the store

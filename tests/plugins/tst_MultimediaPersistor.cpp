@@ -43,8 +43,10 @@ private slots:
     void photosGivenBeforeReadyAndDuringAWriteEachGetARow();
     void partialReadLeavesOtherFieldsEmpty();
     void readAskedBeforeReadyIsAnswered();
+    void readSeesThePhotosGivenBeforeIt();
     void removeTakesOnlyItsRowAndAlwaysAnswers();
     void photoStoredOfflineIsStillThereOnline();
+    void damagedPendingFileIsMovedAsideAndPhotosGoOn();
     void storageStoresOpenTheWorkModeFolder();
     void storedListParses_data();
     void storedListParses();
@@ -144,6 +146,16 @@ void tst_MultimediaPersistor::readAskedBeforeReadyIsAnswered()
     QCOMPARE(rows, 1);
 }
 
+void tst_MultimediaPersistor::readSeesThePhotosGivenBeforeIt()
+{
+    MultimediaPersistor store;
+    // Before the store is ready, then while it writes.
+    store.addMPE(photo("a", "1"));
+    QCOMPARE(loadAll(store).size(), 1);
+    store.addMPE(photo("b", "2"));
+    QCOMPARE(loadAll(store).size(), 2);
+}
+
 void tst_MultimediaPersistor::removeTakesOnlyItsRowAndAlwaysAnswers()
 {
     MultimediaPersistor store;
@@ -193,6 +205,27 @@ void tst_MultimediaPersistor::photoStoredOfflineIsStillThereOnline()
     QCOMPARE(all.first().bytes, QByteArray("offline photo"));
     QVERIFY(QFileInfo::exists(pendingFile()));
     QVERIFY(!QFileInfo::exists(f.docs + "/0123abcd/offline/app_multimedia.sqlite"));
+}
+
+void tst_MultimediaPersistor::damagedPendingFileIsMovedAsideAndPhotosGoOn()
+{
+    QDir().mkpath(QFileInfo(pendingFile()).path());
+    QFile file(pendingFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+
+    MultimediaPersistor store;
+    store.addMPE(photo("Arbres/12", "after damage"));
+    QVERIFY(StorageFixture::waitReady(store));
+    QVERIFY(StorageFixture::waitIdle(store));
+    QVERIFY(store.movedAsidePath().startsWith(pendingFile() + ConnectionPool::DAMAGED_FILE_SUFFIX));
+    QVERIFY(QFileInfo::exists(store.movedAsidePath()));
+    QCOMPARE(f.alerts.size(), 1);
+    QVERIFY(f.alerts.first().contains(MultimediaPersistor::DAMAGED_FILE_DESCRIPTION));
+    const auto all = loadAll(store);
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first().bytes, QByteArray("after damage"));
 }
 
 void tst_MultimediaPersistor::storageStoresOpenTheWorkModeFolder()
