@@ -18,15 +18,6 @@
 #include "protocol/XMLUtils.h"
 #include "storage/ConnectionPool.h"
 
-namespace {
-
-QString attributeText(const pugi::xml_node& node, const char* name)
-{
-    return QString::fromUtf8(node.attribute(name).value());
-}
-
-} // namespace
-
 MultimediaBrowserDBPlugin::MultimediaBrowserDBPlugin(OrvikMobileGP* application, QObject* parent)
     : MultimediaBrowserPluginBase(application, parent)
 {

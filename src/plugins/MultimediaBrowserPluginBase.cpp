@@ -31,7 +31,6 @@
 #include "protocol/ScreenDensity.h"
 #include "protocol/SyncManagerEvent.h"
 #include "protocol/User.h"
-#include "protocol/VyAlert.h"
 #include "protocol/XMLUtils.h"
 #include "storage/ConnectionPool.h"
 #include "storage/FilePersistor.h"
@@ -42,11 +41,6 @@
 
 namespace {
 
-QString attributeText(const pugi::xml_node& node, const char* name)
-{
-    return QString::fromUtf8(node.attribute(name).value());
-}
-
 // The value of the parameters element of that id; null without one.
 QString parameterValue(const XmlAnswer& parameters, const QString& id)
 {
@@ -55,7 +49,7 @@ QString parameterValue(const XmlAnswer& parameters, const QString& id)
     const QByteArray wanted = id.toUtf8();
     for (const pugi::xml_node& element : parameters.root().children("parameters")) {
         if (wanted == element.attribute("id").value())
-            return attributeText(element, "value");
+            return QString::fromUtf8(element.attribute("value").value());
     }
     return QString();
 }
@@ -275,6 +269,11 @@ InfoSheetView* MultimediaBrowserPluginBase::currentInfoSheetView() const
 {
     ViewNavigator* navigator = m_application ? m_application->viewNavigator() : nullptr;
     return navigator ? qobject_cast<InfoSheetView*>(navigator->activeView()) : nullptr;
+}
+
+QString MultimediaBrowserPluginBase::attributeText(const pugi::xml_node& node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
 }
 
 QString MultimediaBrowserPluginBase::layerNameOf(const pugi::xml_node& answer)

@@ -146,6 +146,7 @@ protected:
     // parameters again while online, and is done at once offline.
     static PluginKind multimediaKind(std::function<std::unique_ptr<MultimediaBrowserPluginBase>()> create);
     void setGetParametersInstanceName(const QString& name) { m_getParametersInstanceName = name; }
+    static QString attributeText(const pugi::xml_node& node, const char* name);
     // The layer name of a sheet answer: the first NAME of its first COUCHE.
     static QString layerNameOf(const pugi::xml_node& answer);
     IFicheInfoManager* sheetManager() const;
