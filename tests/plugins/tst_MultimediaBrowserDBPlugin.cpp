@@ -16,6 +16,7 @@
 #include "FakeCommandAnswers.h"
 #include "FakeMultimediaPlugin.h"
 #include "FakeServer.h"
+#include "PluginHostFixture.h"
 
 #include <QtTest>
 
@@ -67,34 +68,21 @@ private slots:
     void acceptedRegistrationOpensTheNewRecordForEditing();
 
 private:
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<PluginManager> m_host;
-    std::unique_ptr<RecordingFicheInfoManager> m_sheets;
+    PluginHostFixture m_fixture;
     std::unique_ptr<MultimediaBrowserDBPlugin> m_plugin;
 };
 
 void tst_MultimediaBrowserDBPlugin::init()
 {
-    m_server = std::make_unique<FakeServer>();
-    FakeCommandAnswers::install(*m_server);
-    QVERIFY(m_server->listen());
-    openTestSession(*m_server);
-    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-    m_sheets = std::make_unique<RecordingFicheInfoManager>();
-    m_host = std::make_unique<PluginManager>();
-    m_host->setFicheInfoManager(m_sheets.get());
+    m_fixture.setUp();
     m_plugin = std::make_unique<MultimediaBrowserDBPlugin>();
-    m_plugin->setManager(m_host.get());
+    m_plugin->setManager(m_fixture.host.get());
 }
 
 void tst_MultimediaBrowserDBPlugin::cleanup()
 {
     m_plugin.reset();
-    m_host.reset();
-    m_sheets.reset();
-    RequestManager::resetInstance();
-    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-    m_server.reset();
+    m_fixture.tearDown();
 }
 
 void tst_MultimediaBrowserDBPlugin::referenceFieldGivesTheKey_data()
@@ -145,10 +133,10 @@ void tst_MultimediaBrowserDBPlugin::registrationNamesTheFirstEntryOfTheFolder()
     sender.filesName = QStringLiteral("_1700000000000");
     sender.extension = QStringLiteral("jpg");
     sender.imgUrl = QStringLiteral("photos");
-    m_server->clearRequests();
+    m_fixture.server->clearRequests();
     QVERIFY(m_plugin->uploadInDB(sender, {}, std::nullopt, QStringLiteral("12")));
-    QVERIFY(m_server->waitForRequests(1));
-    const FakeRequest sent = m_server->commands(QStringLiteral("Plugin")).last();
+    QVERIFY(m_fixture.server->waitForRequests(1));
+    const FakeRequest sent = m_fixture.server->commands(QStringLiteral("Plugin")).last();
     QCOMPARE(FakeCommandAnswers::actionItems(sent).value("NAME"), MultimediaBrowserDBPlugin::EXTENSION_ACTION);
     QStringList names;
     for (const FakeRequest::Pair& pair : sent.pairs)
@@ -167,10 +155,10 @@ void tst_MultimediaBrowserDBPlugin::folderWithoutEntryIsNotRegistered()
     m_plugin->getMultimediaParameterHandler(parameters(entry("Bancs", "photos\\")));
     MultimediaSender sender(QString(), QByteArray(), [] {});
     sender.imgUrl = QStringLiteral("ailleurs");
-    m_server->clearRequests();
+    m_fixture.server->clearRequests();
     QVERIFY(!m_plugin->uploadInDB(sender, {}));
     QTest::qWait(50);
-    QVERIFY(m_server->commands(QStringLiteral("Plugin")).isEmpty());
+    QVERIFY(m_fixture.server->commands(QStringLiteral("Plugin")).isEmpty());
 }
 
 void tst_MultimediaBrowserDBPlugin::acceptedRegistrationOpensTheNewRecordForEditing_data()
@@ -190,7 +178,7 @@ void tst_MultimediaBrowserDBPlugin::acceptedRegistrationOpensTheNewRecordForEdit
     QFETCH(QString, answer);
     QFETCH(bool, opened);
     QList<std::shared_ptr<FicheInfoEvent>> opens;
-    m_sheets->addEventListener(FicheInfoEvent::OPEN_INFO, [&](Event& event) {
+    m_fixture.sheets->addEventListener(FicheInfoEvent::OPEN_INFO, [&](Event& event) {
         opens << std::shared_ptr<FicheInfoEvent>(static_cast<FicheInfoEvent*>(event.clone().release()));
     });
     m_plugin->onMultimediaDBUpload(XmlAnswer::parseText(answer));
