@@ -1,6 +1,9 @@
 #include "plugins/PluginsInstaller.h"
 
+#include "plugins/MultimediaBrowserDBPlugin.h"
+#include "plugins/MultimediaBrowserPlugin.h"
 #include "plugins/PresentedInfoPlugin.h"
+#include "plugins/TolmerTraficPlugin.h"
 
 #include "app/OrvikMobileGP.h"
 #include "app/PluginManager.h"
@@ -12,10 +15,24 @@ void installPresentedInfo(PluginManagerBase& host)
     host.registerKind(PluginManagerBase::PRESENTED_INFO, PresentedInfoPlugin::kind());
 }
 
+void installMultimedia(PluginManagerBase& host, OrvikMobileGP& application)
+{
+    host.registerKind(PluginManagerBase::MULTIMEDIA_BROWSER, MultimediaBrowserPlugin::kind(&application));
+    host.registerKind(PluginManagerBase::MULTIMEDIA_BROWSER_DB, MultimediaBrowserDBPlugin::kind(&application));
+}
+
+void installMapRefresh(PluginManagerBase& host)
+{
+    host.registerKind(PluginManagerBase::TOLMER_TRAFIC, TolmerTraficPlugin::kind());
+}
+
 } // namespace
 
 void PluginsInstaller::install(OrvikMobileGP& application)
 {
-    if (application.pluginManager)
-        installPresentedInfo(*application.pluginManager);
+    if (!application.pluginManager)
+        return;
+    installPresentedInfo(*application.pluginManager);
+    installMultimedia(*application.pluginManager, application);
+    installMapRefresh(*application.pluginManager);
 }

@@ -178,11 +178,14 @@ private slots:
         // The list is emptied first; the hidden layer never arrives.
         QCOMPARE(m_extras->calls, (QStringList{"set:0", "add:Voirie,Parcelles", "add:Plan"}));
         QCOMPARE(m_map->serviceLists, QList<QStringList>{QStringList{"Plan"}});
-        QCOMPARE(m_plugins->names, std::optional<QStringList>(QStringList{"MultimediaBrowser"}));
+        QCOMPARE(m_plugins->names,
+                 std::optional<QStringList>(
+                     QStringList{"MultimediaBrowser", "MultimediaBrowserDB", "TolmerTrafic", "PresentedInfo"}));
         QCOMPARE(m_switch->lookUp, std::optional<bool>(false));
         QCOMPARE(loggedCount("Ajout de 2 item de Prox"), 1);
         QCOMPARE(loggedCount("Ajout de 1 recherches Text"), 1);
-        QCOMPARE(loggedCount("Extensions à charger: MultimediaBrowser"), 1);
+        QCOMPARE(loggedCount("Extensions à charger: MultimediaBrowser,MultimediaBrowserDB,TolmerTrafic,PresentedInfo"),
+                 1);
 
         const QString key = "demo_" + PREFIX + "_ORVIK_FUNC";
         QCOMPARE(m_manager->persistorID(), key);

@@ -498,7 +498,8 @@ void tst_PluginManager::loadPluginsRunsTheChainThenAsksForTheServices()
     QVERIFY(QTest::qWaitFor([&] { return loaded; }, 5000));
     QVERIFY(config->loaded());
 
-    // The sample lists MultimediaBrowser (preload 0) and PresentedInfo.
+    // The sample preloads MultimediaBrowser and PresentedInfo (the other
+    // plugins it lists are not allowed here).
     QStringList journal;
     QList<TestPlugin*> created;
     for (const QString& name : {PluginManagerBase::MULTIMEDIA_BROWSER, PluginManagerBase::PRESENTED_INFO}) {
@@ -521,9 +522,10 @@ void tst_PluginManager::loadPluginsRunsTheChainThenAsksForTheServices()
     app.navigator()->dispatchEvent(load);
     QVERIFY(QTest::qWaitFor([&] { return actions.size() == 2; }, 2000));
     QCOMPARE(actions, (QStringList{MobileConstants::LOAD_PLUGINS, MobileConstants::LOAD_SERVICES}));
-    QCOMPARE(journal, (QStringList{"start PresentedInfo", "done PresentedInfo"}));
+    QCOMPARE(journal, (QStringList{"start MultimediaBrowser", "done MultimediaBrowser", "start PresentedInfo",
+                                   "done PresentedInfo"}));
     QCOMPARE(loggedCount("Chargement des extensions..."), 1);
-    QCOMPARE(created.size(), 1);
+    QCOMPARE(created.size(), 2);
     QCOMPARE(created.first()->getManager()->applicationManager(),
              static_cast<IApplicationManager*>(app.applicationManager));
     QCOMPARE(created.first()->getManager()->toolManager(), app.toolManager);

@@ -17,6 +17,7 @@
 #include "FakeCommandAnswers.h"
 #include "FakePresentedInfo.h"
 #include "FakeServer.h"
+#include "PluginHostFixture.h"
 
 #include <QDesktopServices>
 #include <QtTest>
@@ -71,29 +72,20 @@ private:
     bool load();
     PresentedInfoPlugin* plugin() const
     {
-        return qobject_cast<PresentedInfoPlugin*>(m_host->PRESENTED_INFO_PLUGIN_INSTANCE());
+        return qobject_cast<PresentedInfoPlugin*>(m_fixture.host->PRESENTED_INFO_PLUGIN_INSTANCE());
     }
 
-    std::unique_ptr<FakeServer> m_server;
-    std::unique_ptr<PluginManager> m_host;
-    std::unique_ptr<RecordingFicheInfoManager> m_sheets;
+    PluginHostFixture m_fixture;
     QList<QUrl> opened;
     int m_reports = 0;
 };
 
 void tst_PresentedInfoPlugin::init()
 {
-    m_server = std::make_unique<FakeServer>();
-    FakeCommandAnswers::install(*m_server);
-    QVERIFY(m_server->listen());
-    openTestSession(*m_server);
-    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-    m_sheets = std::make_unique<RecordingFicheInfoManager>();
-    m_host = std::make_unique<PluginManager>();
-    m_host->setFicheInfoManager(m_sheets.get());
+    m_fixture.setUp();
     // As the server's list of extensions names it at login.
-    m_host->setMustPreloadPluginNames(QStringList{PresentedInfoPlugin::PLUGIN_NAME});
-    m_host->registerKind(PluginManagerBase::PRESENTED_INFO, PresentedInfoPlugin::kind());
+    m_fixture.host->setMustPreloadPluginNames(QStringList{PresentedInfoPlugin::PLUGIN_NAME});
+    m_fixture.host->registerKind(PluginManagerBase::PRESENTED_INFO, PresentedInfoPlugin::kind());
     m_reports = 0;
     opened.clear();
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
@@ -104,23 +96,19 @@ void tst_PresentedInfoPlugin::cleanup()
 {
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("javascript"));
-    m_host.reset();
-    m_sheets.reset();
-    RequestManager::resetInstance();
-    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-    m_server.reset();
+    m_fixture.tearDown();
 }
 
 bool tst_PresentedInfoPlugin::load()
 {
     const int before = m_reports;
-    if (!m_host->PRESENTED_INFO_PLUGIN_INSTANCE()) {
+    if (!m_fixture.host->PRESENTED_INFO_PLUGIN_INSTANCE()) {
         pugi::xml_document config;
         config.load_string("<PLUGINS><plugin name=\"PresentedInfo\" path=\"\"/></PLUGINS>");
-        m_host->addEventListener(PluginEvent::PRELOAD_FINISHED, [this](Event&) { ++m_reports; });
-        m_host->loadPluginConfig(config.child("PLUGINS"));
+        m_fixture.host->addEventListener(PluginEvent::PRELOAD_FINISHED, [this](Event&) { ++m_reports; });
+        m_fixture.host->loadPluginConfig(config.child("PLUGINS"));
     } else {
-        m_host->loadPluginByName(PresentedInfoPlugin::PLUGIN_NAME, [this](Plugin*, PluginEvent*) { ++m_reports; });
+        m_fixture.host->loadPluginByName(PresentedInfoPlugin::PLUGIN_NAME, [this](Plugin*, PluginEvent*) { ++m_reports; });
     }
     return QTest::qWaitFor([&] { return m_reports > before; }, 5000);
 }
@@ -128,7 +116,7 @@ bool tst_PresentedInfoPlugin::load()
 void tst_PresentedInfoPlugin::startAsksOnceForParametersAndReadsThemOnce()
 {
     QVERIFY(load());
-    const QList<FakeRequest> asked = m_server->commands(QStringLiteral("Plugin"));
+    const QList<FakeRequest> asked = m_fixture.server->commands(QStringLiteral("Plugin"));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(FakeCommandAnswers::actionItems(asked[0]).value("NAME"), PresentedInfoPlugin::EXTENSION_ACTION);
     QCOMPARE(asked[0].value("actionPlugin"), QStringLiteral("getParameters"));
@@ -140,7 +128,7 @@ void tst_PresentedInfoPlugin::startAsksOnceForParametersAndReadsThemOnce()
 
     // A later login asks again, only to end its start: nothing is read twice.
     QVERIFY(load());
-    QCOMPARE(m_server->commands(QStringLiteral("Plugin")).size(), 2);
+    QCOMPARE(m_fixture.server->commands(QStringLiteral("Plugin")).size(), 2);
     QCOMPARE(plugin()->customInfos().size(), 1);
     QCOMPARE(plugin()->pdfInfos().size(), 1);
 }
@@ -149,13 +137,13 @@ void tst_PresentedInfoPlugin::startWithoutNetworkTakesOverNothing()
 {
     RequestManager::IS_ONLINE = false;
     QVERIFY(load());
-    QVERIFY(m_server->commands(QStringLiteral("Plugin")).isEmpty());
+    QVERIFY(m_fixture.server->commands(QStringLiteral("Plugin")).isEmpty());
     QVERIFY(!plugin()->isInitialised());
 
     RequestManager::IS_ONLINE = true;
     FicheInfoEvent getData(FicheInfoEvent::GET_DATA, result(FakePresentedInfo::SHEET, FakePresentedInfo::SHEET, "12"));
-    m_sheets->dispatchEvent(getData);
-    QCOMPARE(m_sheets->ownGetData, 1);
+    m_fixture.sheets->dispatchEvent(getData);
+    QCOMPARE(m_fixture.sheets->ownGetData, 1);
 }
 
 void tst_PresentedInfoPlugin::failedParametersStillEndTheStart_data()
@@ -182,7 +170,7 @@ void tst_PresentedInfoPlugin::failedParametersStillEndTheStart()
     QFETCH(QString, logged);
     QFETCH(bool, initialised);
 
-    m_server->setAnswer(QStringLiteral("Plugin"), answer);
+    m_fixture.server->setAnswer(QStringLiteral("Plugin"), answer);
     LogCapture log;
     QVERIFY(load());
     QVERIFY2(log.has(logLevel, logged), qPrintable(log.lines.join('\n')));
@@ -214,7 +202,7 @@ void tst_PresentedInfoPlugin::sheetMatching()
     QFETCH(bool, presented);
     QFETCH(QString, xsl);
 
-    m_server->setAnswer(QStringLiteral("Plugin"), parameters(entries));
+    m_fixture.server->setAnswer(QStringLiteral("Plugin"), parameters(entries));
     QVERIFY(load());
     QCOMPARE(plugin()->isInfoCustom(sheet), presented);
     QCOMPARE(plugin()->getXSLBySearchName(sheet), xsl);
@@ -238,34 +226,34 @@ void tst_PresentedInfoPlugin::presentedSheetLoadsWithItsXsl()
     QFETCH(QString, sheetKey);
 
     QVERIFY(load());
-    m_server->clearRequests();
+    m_fixture.server->clearRequests();
     FicheInfoEvent getData(FicheInfoEvent::GET_DATA, result(nameRech, FakePresentedInfo::SHEET, "12"), nullptr,
                            edition);
-    m_sheets->dispatchEvent(getData);
-    QCOMPARE(m_sheets->ownGetData, 0);
-    QVERIFY(QTest::qWaitFor([&] { return !m_sheets->answers.isEmpty(); }, 5000));
+    m_fixture.sheets->dispatchEvent(getData);
+    QCOMPARE(m_fixture.sheets->ownGetData, 0);
+    QVERIFY(QTest::qWaitFor([&] { return !m_fixture.sheets->answers.isEmpty(); }, 5000));
 
-    const QList<FakeRequest> sent = m_server->commands(QStringLiteral("GetInfo"));
+    const QList<FakeRequest> sent = m_fixture.server->commands(QStringLiteral("GetInfo"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].value("XSL"), FakePresentedInfo::XSL);
     const QHash<QString, QString> items = FakeCommandAnswers::actionItems(sent[0]);
     QCOMPARE(items.value("OUTPUTSIZE"), QStringLiteral("0@0"));
     QCOMPARE(items.value(sheetKey), FakePresentedInfo::SHEET);
     QCOMPARE(items.contains("MAJ"), edition);
-    QVERIFY(m_sheets->answers[0].isXml());
-    QVERIFY(!m_sheets->forAdding[0]);
+    QVERIFY(m_fixture.sheets->answers[0].isXml());
+    QVERIFY(!m_fixture.sheets->forAdding[0]);
 }
 
 void tst_PresentedInfoPlugin::presentedSheetOfflineLoadsAsUsual()
 {
     QVERIFY(load());
-    m_server->clearRequests();
+    m_fixture.server->clearRequests();
     ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
     FicheInfoEvent getData(FicheInfoEvent::GET_DATA, result(FakePresentedInfo::SHEET, FakePresentedInfo::SHEET, "12"));
-    m_sheets->dispatchEvent(getData);
-    QCOMPARE(m_sheets->ownGetData, 1);
+    m_fixture.sheets->dispatchEvent(getData);
+    QCOMPARE(m_fixture.sheets->ownGetData, 1);
     QTest::qWait(50);
-    QVERIFY(m_server->commands(QStringLiteral("GetInfo")).isEmpty());
+    QVERIFY(m_fixture.server->commands(QStringLiteral("GetInfo")).isEmpty());
 }
 
 void tst_PresentedInfoPlugin::openedFromAnotherSheetKeepsItsOpener()
@@ -273,15 +261,15 @@ void tst_PresentedInfoPlugin::openedFromAnotherSheetKeepsItsOpener()
     QVERIFY(load());
     SheetBodyDouble opener;
     SheetBodyDouble body;
-    body.manager = opener.manager = m_sheets.get();
+    body.manager = opener.manager = m_fixture.sheets.get();
     body.openedFrom = &opener;
     FicheInfoEvent getData(FicheInfoEvent::GET_DATA, result(FakePresentedInfo::SHEET, FakePresentedInfo::SHEET, "12"),
                            &body);
-    m_sheets->dispatchEvent(getData);
-    QVERIFY(QTest::qWaitFor([&] { return !m_sheets->answers.isEmpty(); }, 5000));
-    QVERIFY(m_sheets->joins[0]);
-    QCOMPARE(m_sheets->joins[0]->opener(), &opener);
-    QCOMPARE(m_sheets->joins[0]->joinfield, QStringLiteral(""));
+    m_fixture.sheets->dispatchEvent(getData);
+    QVERIFY(QTest::qWaitFor([&] { return !m_fixture.sheets->answers.isEmpty(); }, 5000));
+    QVERIFY(m_fixture.sheets->joins[0]);
+    QCOMPARE(m_fixture.sheets->joins[0]->opener(), &opener);
+    QCOMPARE(m_fixture.sheets->joins[0]->joinfield, QStringLiteral(""));
 }
 
 // The add button of a joined sheet that was itself opened from another: the
@@ -289,10 +277,10 @@ void tst_PresentedInfoPlugin::openedFromAnotherSheetKeepsItsOpener()
 void tst_PresentedInfoPlugin::emptyFormOfAJoinKeepsTheJoin()
 {
     QVERIFY(load());
-    m_server->clearRequests();
+    m_fixture.server->clearRequests();
     SheetBodyDouble opener;
     SheetBodyDouble body;
-    body.manager = opener.manager = m_sheets.get();
+    body.manager = opener.manager = m_fixture.sheets.get();
     body.openedFrom = &opener;
     auto join = std::make_shared<UIFicheInfoJoinParameters>();
     join->joinfield = QStringLiteral("ID_ECOLE");
@@ -301,18 +289,18 @@ void tst_PresentedInfoPlugin::emptyFormOfAJoinKeepsTheJoin()
     join->setOpener(&body);
     FicheInfoEvent getData(FicheInfoEvent::GET_DATA, result(QString(), FakePresentedInfo::SHEET, ""), &body, true,
                            join);
-    m_sheets->dispatchEvent(getData);
-    QVERIFY(QTest::qWaitFor([&] { return !m_sheets->answers.isEmpty(); }, 5000));
+    m_fixture.sheets->dispatchEvent(getData);
+    QVERIFY(QTest::qWaitFor([&] { return !m_fixture.sheets->answers.isEmpty(); }, 5000));
 
-    const QList<FakeRequest> sent = m_server->commands(QStringLiteral("GetInfoAddRecordForm"));
+    const QList<FakeRequest> sent = m_fixture.server->commands(QStringLiteral("GetInfoAddRecordForm"));
     QCOMPARE(sent.size(), 1);
     const QHash<QString, QString> items = FakeCommandAnswers::actionItems(sent[0]);
     QCOMPARE(items.value("INFONAME"), QStringLiteral("Interventions"));
     QCOMPARE(items.value("JOINFIELD"), QStringLiteral("ID_ECOLE"));
     QCOMPARE(sent[0].value("ID_ECOLE"), QStringLiteral("12"));
-    QVERIFY(m_sheets->forAdding[0]);
-    QCOMPARE(m_sheets->joins[0], join);
-    QCOMPARE(m_sheets->joins[0]->opener(), &body);
+    QVERIFY(m_fixture.sheets->forAdding[0]);
+    QCOMPARE(m_fixture.sheets->joins[0], join);
+    QCOMPARE(m_fixture.sheets->joins[0]->opener(), &body);
 }
 
 void tst_PresentedInfoPlugin::pdfExport_data()
@@ -336,19 +324,19 @@ void tst_PresentedInfoPlugin::pdfExport()
     QFETCH(QString, outputSize);
 
     if (!entries.isEmpty())
-        m_server->setAnswer(QStringLiteral("Plugin"), parameters(entries));
+        m_fixture.server->setAnswer(QStringLiteral("Plugin"), parameters(entries));
     QVERIFY(load());
-    m_server->clearRequests();
+    m_fixture.server->clearRequests();
     FicheInfoEvent getPdf(FicheInfoEvent::GET_PDF, result(FakePresentedInfo::SHEET, FakePresentedInfo::SHEET, "12"));
-    m_sheets->dispatchEvent(getPdf);
-    QCOMPARE(m_sheets->ownGetPdf, exported ? 0 : 1);
+    m_fixture.sheets->dispatchEvent(getPdf);
+    QCOMPARE(m_fixture.sheets->ownGetPdf, exported ? 0 : 1);
     if (!exported) {
         QTest::qWait(50);
-        QVERIFY(m_server->commands().isEmpty());
+        QVERIFY(m_fixture.server->commands().isEmpty());
         return;
     }
     QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
-    const QList<FakeRequest> sent = m_server->commands(QStringLiteral("GetInfo"));
+    const QList<FakeRequest> sent = m_fixture.server->commands(QStringLiteral("GetInfo"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].value("XSL"), FakePresentedInfo::PDF_XSL);
     QCOMPARE(sent[0].value("USE_XSL"), QStringLiteral("1"));
