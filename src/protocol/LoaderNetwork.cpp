@@ -11,11 +11,29 @@ namespace {
 int g_timeout = LoaderNetwork::TRANSFER_TIMEOUT_MS;
 }
 
-QNetworkAccessManager* LoaderNetwork::manager()
+namespace {
+QPointer<QNetworkAccessManager>& sharedManager()
 {
     static QPointer<QNetworkAccessManager> shared;
-    if (!shared)
+    return shared;
+}
+
+// Run first thing in the application's destructor: a manager deleted later,
+// among the application's children, has its transfer thread post into an
+// application already taken apart.
+void deleteSharedManager()
+{
+    delete sharedManager().data();
+}
+}
+
+QNetworkAccessManager* LoaderNetwork::manager()
+{
+    QPointer<QNetworkAccessManager>& shared = sharedManager();
+    if (!shared) {
         shared = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine(deleteSharedManager);
+    }
     return shared;
 }
 

@@ -60,8 +60,9 @@ namespace {
 // Every store alive, for the writes finished before the program ends.
 QSet<QueuedPersistor*>& liveStores()
 {
-    static QSet<QueuedPersistor*> stores;
-    return stores;
+    // Never destroyed: stores held in statics go after it at exit.
+    static auto* stores = new QSet<QueuedPersistor*>();
+    return *stores;
 }
 }
 
