@@ -40,11 +40,7 @@ private slots:
     {
         setUpRun(false);
         OfflineDataMarkerManager::setReloadDelay(30);
-        m_run = std::make_unique<MapClientRun>();
-        OfflineInstaller::install(*m_run->app);
-        QVERIFY(m_run->openApplication(m_url));
-        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
-        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
+        runToMap([](OrvikMobileGP& app) { OfflineInstaller::install(app); });
     }
     void cleanup()
     {

@@ -58,8 +58,7 @@ private slots:
         });
         m_server->setFile("/demo/offline/ecoles.zip", zipOf("Ecoles.sqlite", QByteArray(60000, 'e')));
         m_server->setFile("/demo/offline/plan.sqlite", QByteArray(6000, 't'));
-        runToMap();
-        OfflineInstaller::install(*m_run->app);
+        runToMap([](OrvikMobileGP& app) { OfflineInstaller::install(app); });
     }
     void cleanup() { tearDownRun(); }
 

@@ -45,13 +45,10 @@ private slots:
         ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
         setUpRun(false);
         // As the program does: every installer before the login.
-        m_run = std::make_unique<MapClientRun>();
-        InfoSheetInstaller::install(*m_run->app);
-        SearchInstaller::install(*m_run->app);
-        QVERIFY(m_run->openApplication(m_url));
-        m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
-        QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
-        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+        runToMap([](OrvikMobileGP& app) {
+            InfoSheetInstaller::install(app);
+            SearchInstaller::install(app);
+        });
     }
     void cleanup()
     {
