@@ -1,5 +1,7 @@
 #include "FakeMapImages.h"
 
+#include "FakeTextSearches.h"
+
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
 
@@ -78,6 +80,19 @@ QByteArray FakeMapImages::reply(const FakeRequest& request)
                   FakeCommandAnswers::FULL_NORTH - FakeCommandAnswers::FULL_SOUTH);
     if (e.size() >= 4 && e[2].toDouble() > 0 && e[3].toDouble() > 0)
         extent = QRectF(e[0].toDouble(), e[1].toDouble(), e[2].toDouble(), e[3].toDouble());
+    // A map asked around selected objects is centred on them, as the server does.
+    if (const QStringList ids = items.value(QStringLiteral("ALPHAJ")).split(QLatin1Char('@'), Qt::SkipEmptyParts);
+        !ids.isEmpty()) {
+        QPointF sum;
+        int found = 0;
+        for (const FakeTextSearches::School& school : FakeTextSearches::schools())
+            if (ids.contains(school.id)) {
+                sum += QPointF(school.x, school.y);
+                ++found;
+            }
+        if (found > 0)
+            extent.moveCenter(sum / found);
+    }
     QSize size(800, 600);
     if (s.size() == 2 && s[0].toInt() > 0 && s[1].toInt() > 0)
         size = QSize(std::min(s[0].toInt(), 4096), std::min(s[1].toInt(), 4096));

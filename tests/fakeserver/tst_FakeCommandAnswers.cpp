@@ -1,5 +1,6 @@
 #include "FakeCommandAnswers.h"
 #include "FakeMapImages.h"
+#include "FakeTextSearches.h"
 #include "FakeServer.h"
 
 #include <QtTest>
@@ -34,6 +35,7 @@ private slots:
     void mapAnswerEchoesTheExtent();
     void mapAnswerIsTheAskedExtentFittedToThePicture_data();
     void mapAnswerIsTheAskedExtentFittedToThePicture();
+    void mapAroundSelectedObjectsIsCentredOnThem();
     void searchAndSuggestUseTheRequest();
     void pluginActions();
     void sessionsAreCheckedOnRequest();
@@ -238,6 +240,23 @@ void TestFakeCommandAnswers::sessionsAreCheckedOnRequest()
     QVERIFY(postTo("USER=demo!D3M0S3SS10N&ACTION=GetServices").contains("<TileMap title=\"Plan\""));
     postTo("USER=demo!D3M0S3SS10N&ACTION=Disconnect");
     QVERIFY(postTo("USER=demo!D3M0S3SS10N&ACTION=GetServices").contains("<ERROR code=\"66\""));
+}
+
+void TestFakeCommandAnswers::mapAroundSelectedObjectsIsCentredOnThem()
+{
+    FakeServer drawing;
+    QVERIFY(drawing.listen());
+    FakeCommandAnswers::install(drawing);
+    FakeMapImages images(drawing);
+    images.install();
+    const QByteArray answer = post("USER=demo!X&ACTION=BuildMap!EMPRISE%3D653400%406860000%40800%40600!OUTPUTSIZE%3D800"
+                                   "%40600!SELECT%3DAdresse!ALPHAJ%3D12&XSL=null",
+                                   &drawing);
+    const FakeTextSearches::School school = FakeTextSearches::schools().first();
+    QCOMPARE(school.id, QStringLiteral("12"));
+    // Same size, around the school.
+    QVERIFY(answer.contains("<LEFT>" + QByteArray::number(school.x - 400, 'f', 0) + "</LEFT>"));
+    QVERIFY(answer.contains("<BOTTOM>" + QByteArray::number(school.y - 300, 'f', 0) + "</BOTTOM>"));
 }
 
 QTEST_GUILESS_MAIN(TestFakeCommandAnswers)
