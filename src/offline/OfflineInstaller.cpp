@@ -2,6 +2,7 @@
 
 #include "app/ExtrasManager.h"
 #include "app/LoginManager.h"
+#include "app/IProxSearchManager.h"
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
@@ -80,6 +81,10 @@ void installOfflineSettings(OrvikMobileGP& application)
             return;
         }
         OfflineSettingsView::Services services;
+        services.resetProximitySearches = [&application] {
+            if (application.proxSearchManager)
+                application.proxSearchManager->reset(true);
+        };
         navigator->pushView(std::make_unique<OfflineSettingsView>(std::move(services)), e.data());
     });
 }

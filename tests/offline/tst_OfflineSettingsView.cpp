@@ -1,5 +1,6 @@
 #include "../app/Screenshots.h"
 #include "../app/ShellTestSupport.h"
+#include "../infosheet/RecordingProxSearches.h"
 
 #include "app/MobileConstants.h"
 #include "offline/OfflineInstaller.h"
@@ -68,15 +69,21 @@ void TestOfflineSettingsView::checkBoxesShowTheModeAndTheSetting()
 
 void TestOfflineSettingsView::offlineCheckBoxSwitchesTheWorkModeBothWays()
 {
+    RecordingProxSearches searches;
+    shell.app->proxSearchManager = &searches;
     RequestManager::IS_ONLINE = false;
     OfflineSettingsView* screen = openScreen();
     screen->offlineCheckBox()->click();
     QCOMPARE(ConnectionPool::CONNECTION_POOL_TYPE, ConnectionPool::OFFLINE);
+    // The proximity results of the other mode go, and are asked again.
+    QCOMPARE(searches.resets, QList<bool>{true});
     QTRY_VERIFY(!ConnectionPool::getInstance()->isSwitching());
     // Back to online work, even without network.
     screen->offlineCheckBox()->click();
     QCOMPARE(ConnectionPool::CONNECTION_POOL_TYPE, ConnectionPool::ONLINE);
     QTRY_VERIFY(!ConnectionPool::getInstance()->isSwitching());
+    QCOMPARE(searches.resets, (QList<bool>{true, true}));
+    shell.app->proxSearchManager = nullptr;
 }
 
 void TestOfflineSettingsView::automaticSendingIsStoredAtOnce()
