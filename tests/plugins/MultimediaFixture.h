@@ -42,8 +42,13 @@ struct MultimediaFixture {
         BasicPopUp::setDefaultHideDelay(600000);
         window = std::make_unique<QWidget>();
         window->resize(WIDTH, HEIGHT);
-        column = new QVBoxLayout(window.get());
+        // The application lays its screens out in the window; the column
+        // lies over them in a widget of its own.
         application = std::make_unique<OrvikMobileGP>(window.get());
+        auto* sheet = new QWidget(window.get());
+        sheet->setGeometry(0, 0, WIDTH, HEIGHT);
+        sheet->setAutoFillBackground(true);
+        column = new QVBoxLayout(sheet);
         server = std::make_unique<FakeServer>();
         FakeCommandAnswers::install(*server);
         media = FakeMultimedia::install(*server, [](FakeServer::Handler handler) { return handler; });
