@@ -126,3 +126,11 @@ void OfflineSyncManager::onConfirmClose(const QString& data)
         }
     }
 }
+
+void OfflineSyncManager::sync(const QList<ModifGeomEditionPtr>& items, SyncCompleteHandler onComplete)
+{
+    // Placeholder until the sender lands: nothing is sent.
+    Q_UNUSED(items);
+    if (onComplete)
+        onComplete();
+}

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "protocol/ManagerBase.h"
+#include "storage/ModifGeomEdition.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class Event;
+class IOfflineMultimedia;
 class LoginManagerBase;
 class OrvikMobileGP;
 class SyncManagerEvent;
@@ -26,6 +31,8 @@ public:
     static inline const QString OK_SYNC = QStringLiteral("okSync");
     // Key of the automatic-sending option in the settings.
     static inline const QString AUTO_SYNC_KEY = QStringLiteral("autoSync");
+    // Broadcast on the bus when a sending run stops before its end.
+    static inline const QString RELOAD_OFFLINE_SYNC = QStringLiteral("RELOAD_OFFLINE_SYNC");
     // The login listener runs before those of default priority.
     static constexpr int LOGIN_PRIORITY = 3;
 
@@ -46,8 +53,21 @@ public:
     void askUserUseOffline(const QString& text, const QString& dataOK);
     void onConfirmClose(const QString& data);
 
+    using SyncCompleteHandler = std::function<void()>;
+    // Sends the items one at a time, in order; `onComplete` runs once when
+    // the run reaches its end (never after a stop).
+    void sync(const QList<ModifGeomEditionPtr>& items, SyncCompleteHandler onComplete);
+
+    // The multimedia side, installed by the plugins; none without them.
+    IOfflineMultimedia* multimedia() const { return m_multimedia; }
+    void setMultimedia(IOfflineMultimedia* multimedia) { m_multimedia = multimedia; }
+
+    // Every pending multimedia item, as the pending-edits screen last loaded them.
+    QList<ModifGeomEditionPtr> multimediaMGEs;
+
 private:
     OrvikMobileGP& m_application;
     QPointer<LoginManagerBase> m_loginManager;
     bool m_holdsStartUp = false;
+    IOfflineMultimedia* m_multimedia = nullptr;
 };
