@@ -12,6 +12,7 @@
 #include "offline/OfflineDatasView.h"
 #include "offline/OfflineSettingsView.h"
 #include "offline/OfflineSyncManager.h"
+#include "offline/OfflineSyncView.h"
 #include "offline/StorageManagementView.h"
 #include "protocol/DebugLogger.h"
 
@@ -70,6 +71,25 @@ void installOfflineSync(OrvikMobileGP& application)
     application.offlineSyncManager = manager;
 }
 
+// What waits to be sent, with the sending of it.
+void installOfflineSyncView(OrvikMobileGP& application)
+{
+    application.setViewRoute(MobileConstants::OFFLINE_SYNC_VIEW, [&application](const NavigationEvent& e) {
+        ViewNavigator* navigator = application.viewNavigator();
+        if (!navigator) {
+            DebugLogger::error(QStringLiteral("Aucun écran pour les envois en attente"), &application,
+                               QStringLiteral("onGoToView"));
+            return;
+        }
+        OfflineSyncView::Services services;
+        services.modifGeomPersistorManager = application.modifGeomPersistorManager;
+        services.offlineSyncManager = application.offlineSyncManager;
+        services.proxSearchManager = application.proxSearchManager;
+        services.infoSheetPersistorManager = application.infoSheetPersistorManager;
+        navigator->pushView(std::make_unique<OfflineSyncView>(services), e.data());
+    });
+}
+
 // The switch between online and offline work.
 void installOfflineSettings(OrvikMobileGP& application)
 {
@@ -95,6 +115,7 @@ void OfflineInstaller::install(OrvikMobileGP& application)
 {
     installOfflineSettings(application);
     installOfflineSync(application);
+    installOfflineSyncView(application);
     installOfflineDataMarkers(application);
     installOfflineDatas(application);
     installStorageManagement(application);
