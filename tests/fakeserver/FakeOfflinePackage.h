@@ -13,16 +13,16 @@ class FakeServer;
 // them out: the schools of the proximity searches as points of interest
 // ("app_poi", one table per search), their sheets for viewing and editing
 // ("app_infosheet", "app_infosheet_edition", one table per sheet) and the
-// first levels of the "Plan" tiles ("tile_Plan"). Built once per process
-// from the same data the server answers online.
+// tiles of the "Plan" service ("tile_Plan"). Built once per process from the
+// same data the server answers online.
 class FakeOfflinePackage {
 public:
     static inline const QString LABEL = QStringLiteral("Données de la commune de Démo");
     static inline const QString PATH = QStringLiteral("/demo/offline/donnees_demo.zip");
     // Replaced in the list answer by the size of the ZIP.
     static inline const QByteArray SIZE_TOKEN = QByteArrayLiteral("@PACKAGE_SIZE@");
-    // Tiles of the levels below this one are in the package.
-    static constexpr int TILE_LEVELS = 3;
+    // The levels of the sample's tile service (see fakeserver_main.cpp), all in the package.
+    static constexpr int TILE_LEVELS = 4;
     static inline const QString TILE_LAYER = QStringLiteral("Plan");
 
     // The database files of the ZIP, in order.

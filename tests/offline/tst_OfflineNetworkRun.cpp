@@ -1,6 +1,7 @@
 #include "OfflineClientRunTest.h"
 
 #include "app/MobileConstants.h"
+#include "offline/OfflineDataManager.h"
 #include "offline/OfflineSyncManager.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/RequestManager.h"
@@ -60,7 +61,8 @@ private slots:
         setUpOfflineRun();
         // The sample package, as a download leaves it.
         QString error;
-        QVERIFY2(FakeOfflinePackage::writeDatabases(modeFolder(ConnectionPool::OFFLINE), &error), qPrintable(error));
+        QVERIFY2(FakeOfflinePackage::writeDatabases(OfflineDataManager::offlineDataRepository(), &error),
+                 qPrintable(error));
     }
     void cleanup()
     {
@@ -73,7 +75,8 @@ private slots:
         QVERIFY(MapClientRun::waitFor([this] { return schoolStore() && schoolStore()->keysLoaded(); }));
         const QString online = modeFolder(ConnectionPool::ONLINE);
         const QString offline = modeFolder(ConnectionPool::OFFLINE);
-        QVERIFY(!storeFolders().isEmpty());
+        const QMap<QString, QString> before = storeFolders();
+        QVERIFY(!before.isEmpty());
         QCOMPARE(folderOf(schoolStore()), online);
         // The schools of the view were kept while online; the package holds them all.
         QVERIFY(schoolStore()->keysInDB().size() < FakeProxSearches::schools(FakeProxSearches::SCHOOLS).size());
@@ -85,11 +88,12 @@ private slots:
         QVERIFY(!folders.isEmpty());
         for (auto store = folders.cbegin(); store != folders.cend(); ++store) {
             const QString database = store.key().section(QStringLiteral("||"), 0, 0);
-            // The user's own queues stay where they are.
+            // The application list and the user's own queues stay where they are.
             const bool stays = database == ConnectionPool::APPLICATION_DB
                                || database == ConnectionPool::MODIFGEOM_EDITION_DB
                                || database == ConnectionPool::MULTIMEDIA_DB;
-            QVERIFY2(store.value() == (stays ? online : offline), qPrintable(store.key() + " in " + store.value()));
+            const QString expected = stays ? before.value(store.key(), store.value()) : offline;
+            QVERIFY2(store.value() == expected, qPrintable(store.key() + " in " + store.value()));
         }
         // The school store reloaded its keys from the package.
         QVERIFY(MapClientRun::waitFor([this] {

@@ -13,10 +13,12 @@
 #include "offline/OfflineDatasView.h"
 #include "offline/OfflineSettingsView.h"
 #include "protocol/ProgressEvent.h"
+#include "protocol/RequestManager.h"
 #include "protocol/SearchResultModel.h"
 #include "storage/InfoSheetPersistorManager.h"
 #include "storage/POIPersistor.h"
 #include "storage/POIPersistorMaster.h"
+#include "storage/QueuedPersistor.h"
 
 #include "FakeInfoSheets.h"
 #include "FakeOfflinePackage.h"
@@ -151,7 +153,22 @@ private slots:
         }));
         QVERIFY(MapClientRun::waitFor([this] { return schoolMarkers() > 0; }, 15000));
         QVERIFY(FakeProxSearches::proximityRequests(*m_server).isEmpty());
+        // The base map's tiles are the package's too.
+        const QPointer<PersistorBase> tiles = PersistorBase::allPersistorInstance().value(
+            QStringLiteral("tile_") + FakeOfflinePackage::TILE_LAYER + QStringLiteral("||images"));
+        QVERIFY(tiles);
+        QCOMPARE(folderOf(tiles), modeFolder(ConnectionPool::OFFLINE));
+        QVERIFY(MapClientRun::waitFor([&tiles] {
+            auto* store = qobject_cast<QueuedPersistor*>(tiles.data());
+            return store && store->keysInDB().contains(QStringLiteral("a_0_0"));
+        }));
+
+        // Then the network goes: the map goes on with the package alone.
+        m_server->close();
+        QVERIFY(MapClientRun::waitFor([] { return !RequestManager::IS_ONLINE; }));
         QVERIFY(MapClientRun::waitFor([this] { return idle(); }));
+        QVERIFY(schoolMarkers() > 0);
+        QTest::qWait(300);
         QVERIFY(!writeScreenshot(&m_run->window, QStringLiteral("offline_package_offline_map")).isEmpty());
 
         // A school's sheet opens from the package, the server not asked.
