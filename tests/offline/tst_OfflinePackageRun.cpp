@@ -12,6 +12,7 @@
 #include "offline/OfflineDataManager.h"
 #include "offline/OfflineDatasView.h"
 #include "offline/OfflineSettingsView.h"
+#include "protocol/LoaderEvent.h"
 #include "protocol/ProgressEvent.h"
 #include "protocol/RequestManager.h"
 #include "protocol/SearchResultModel.h"
@@ -128,6 +129,41 @@ private slots:
         screen = openPackages();
         QVERIFY(screen);
         QCOMPARE(screen->packages().first()->state(), OfflineDataState::DOWNLOADED);
+    }
+
+    void networkLostDuringTheDownloadLeavesNoPackage()
+    {
+        OfflineDatasView* screen = openPackages();
+        QVERIFY(screen);
+        const OfflineDataPtr package = screen->packages().first();
+        m_server->setChunkSize(512);
+        m_server->setChunkInterval(25);
+        bool failed = false;
+        package->addEventListener(LoaderEvent::IO_ERROR_EVENT, screen, [&failed](Event&) { failed = true; });
+        bool progressed = false;
+        package->addEventListener(ProgressEvent::PROGRESS, screen, [&progressed](Event&) { progressed = true; });
+        screen->onPackageTapped(package);
+        answerQuestion(true);
+        QVERIFY(MapClientRun::waitFor([&progressed] { return progressed; }));
+
+        const quint16 port = m_server->port();
+        m_server->close();
+        QVERIFY(MapClientRun::waitFor([&failed] { return failed; }));
+        QCOMPARE(package->state(), OfflineDataState::AVAILABLE);
+        const QDir offline(modeFolder(ConnectionPool::OFFLINE));
+        QVERIFY(!QFileInfo::exists(offline.filePath(OfflineData::APPLICATION_ZIP)));
+        for (const QString& file : FakeOfflinePackage::databaseFiles())
+            QVERIFY2(!QFileInfo::exists(offline.filePath(file)), qPrintable(file));
+
+        // Back on the network, the same row downloads it whole.
+        QVERIFY(m_server->listen(port));
+        QVERIFY(MapClientRun::waitFor([] { return RequestManager::IS_ONLINE; }));
+        m_server->setChunkInterval(0);
+        screen->onPackageTapped(package);
+        answerQuestion(true);
+        QVERIFY(MapClientRun::waitFor([package] { return package->state() == OfflineDataState::DOWNLOADED; }, 30000));
+        for (const QString& file : FakeOfflinePackage::databaseFiles())
+            QVERIFY2(QFileInfo(offline.filePath(file)).size() > 0, qPrintable(file));
     }
 
     void offlineWorkReadsTheDownloadedPackage()
