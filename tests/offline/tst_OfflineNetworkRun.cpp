@@ -156,6 +156,9 @@ private slots:
 
         loseTheNetworkAndWorkOffline();
         QVERIFY(MapClientRun::waitFor([this] { return idle(); }, 15000));
+        // Still free once the queue has tried again while offline.
+        QTest::qWait(RequestManager::TRANSPORT_RESEND_DELAY_MS + 500);
+        QVERIFY(idle());
         QVERIFY(queue->requestsLeft() >= 1);
         QVERIFY(!answered);
 
