@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 // The running client with the sample application: the sample's offline
 // package is listed on the packages screen, downloaded with its progress and
@@ -227,6 +228,21 @@ private slots:
         QVERIFY(m_server->commands(QStringLiteral("GetInfo")).isEmpty());
         QVERIFY(MapClientRun::waitFor([this] { return idle(); }));
         QVERIFY(!writeScreenshot(&m_run->window, QStringLiteral("offline_package_offline_sheet")).isEmpty());
+
+        // Its edit form is the package's too.
+        auto* sheet = qobject_cast<InfoSheetView*>(m_run->app->viewNavigator()->activeView());
+        QVERIFY(sheet && sheet->editionButton());
+        sheet->editionButton()->click();
+        QVERIFY(MapClientRun::waitFor([this] {
+            auto* shown = qobject_cast<InfoSheetView*>(m_run->app->viewNavigator()->activeView());
+            if (!shown || !shown->ficheInfo() || !shown->validButton() || !shown->validButton()->isVisible())
+                return false;
+            const auto edits = shown->ficheInfo()->findChildren<QLineEdit*>();
+            return std::any_of(edits.begin(), edits.end(), [](QLineEdit* e) {
+                return e->isEnabled() && !e->isReadOnly() && e->text() == QStringLiteral("École Jules Ferry");
+            });
+        }));
+        QVERIFY(m_server->commands(QStringLiteral("GetInfo")).isEmpty());
     }
 };
 
