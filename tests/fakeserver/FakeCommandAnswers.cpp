@@ -7,6 +7,7 @@
 #include "FakeMapImages.h"
 #include "FakeMultimedia.h"
 #include "FakeMultimediaPlugin.h"
+#include "FakeOfflinePackage.h"
 #include "FakePresentedInfo.h"
 #include "FakeProxSearches.h"
 #include "FakeServer.h"
@@ -458,7 +459,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
             if (action == QLatin1String("GetFunctions"))
                 return FakeResponse{200, withServerUrl(sampleAnswer("GetFunctions.xml"), request)};
             if (action == QLatin1String("ListPackages"))
-                return FakeResponse{200, sampleAnswer("ListPackages.xml")};
+                return FakeResponse{200, FakeOfflinePackage::listAnswer(sampleAnswer("ListPackages.xml"), request)};
             return pluginStatus(0);
         }
         if (name.startsWith(QLatin1String("DataVersioning.")) || name.startsWith(QLatin1String("MultimediaBrowser"))
@@ -472,4 +473,5 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
     FakeMultimedia::install(server, session);
     // Last: it wraps the text searches' "Recherche".
     FakeProxSearches::install(server, session);
+    FakeOfflinePackage::install(server);
 }

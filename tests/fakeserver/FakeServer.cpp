@@ -159,9 +159,14 @@ FakeServer::FakeServer(QObject *parent)
 
 FakeServer::FakeServer(const QString &rootFolder, QObject *parent)
     : QObject(parent)
-    , m_http(std::make_unique<QHttpServer>())
     , m_root(QDir(rootFolder).absolutePath())
 {
+    makeHttpServer();
+}
+
+void FakeServer::makeHttpServer()
+{
+    m_http = std::make_unique<QHttpServer>();
     m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         handle(request, std::move(responder));
     });
@@ -180,6 +185,16 @@ bool FakeServer::listen(quint16 port)
         return false;
     m_port = m_http->listen(QHostAddress::LocalHost, port);
     return m_port != 0;
+}
+
+void FakeServer::close()
+{
+    if (m_port == 0)
+        return;
+    // The listening socket and the accepted ones (with their streamers) are
+    // children of the HTTP server: a new one leaves none behind.
+    makeHttpServer();
+    m_port = 0;
 }
 
 QStringList FakeServer::applications() const

@@ -48,6 +48,10 @@ public:
 
     // Listens on 127.0.0.1; port 0 picks a free one. False when the port is taken.
     bool listen(quint16 port = 0);
+    // Stops listening and drops every open connection, as a lost network
+    // does; listen(port) takes the same port again. Answers, files, faults
+    // and the record stay.
+    void close();
     bool isListening() const { return m_port != 0; }
     quint16 port() const { return m_port; }
     QString rootFolder() const { return m_root; }
@@ -131,6 +135,7 @@ private:
         QByteArray contentType;
     };
 
+    void makeHttpServer();
     void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     FakeRequest record(const QHttpServerRequest &request) const;
     Reply route(const FakeRequest &request);

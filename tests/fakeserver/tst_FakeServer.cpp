@@ -67,6 +67,7 @@ private slots:
     void recordsMultipartUploads();
     void waitForRequestsTimesOut();
     void refusesAPortInUse();
+    void closesAndListensAgainOnTheSamePort();
     void standaloneExecutableServesTheSample();
     void standaloneExecutableRejectsAMissingRoot();
 
@@ -587,6 +588,33 @@ void TestFakeServer::refusesAPortInUse()
     QVERIFY(!second.listen(m_server->port()));
     QVERIFY(!second.isListening());
     QVERIFY(!m_server->listen()); // already listening
+}
+
+void TestFakeServer::closesAndListensAgainOnTheSamePort()
+{
+    m_server->setAnswer("BuildMap", "<MAP/>");
+    m_server->setFile("/big.bin", QByteArray(256 * 1024, 'x'));
+    m_server->setChunkSize(1024);
+    m_server->setChunkInterval(20);
+    const quint16 port = m_server->port();
+
+    // A download under way when the server goes is cut, not finished.
+    QNetworkReply *inFlight = m_nam->get(QNetworkRequest(m_server->url("/big.bin")));
+    QTRY_VERIFY(inFlight->bytesAvailable() > 0);
+    m_server->close();
+    QVERIFY(!m_server->isListening());
+    const Exchange cut = finish(inFlight);
+    QVERIFY(cut.error != QNetworkReply::NoError);
+    QVERIFY(cut.body.size() < 256 * 1024);
+    QCOMPARE(get(QUrl(QStringLiteral("http://127.0.0.1:%1/demo/xml/config.xml").arg(port))).error,
+             QNetworkReply::ConnectionRefusedError);
+
+    QVERIFY(m_server->listen(port));
+    QCOMPARE(m_server->port(), port);
+    m_server->setChunkInterval(0);
+    const Exchange again = post(m_server->commandUrl(), BUILD_MAP_BODY);
+    QCOMPARE(again.status, 200);
+    QCOMPARE(again.body, QByteArray("<MAP/>"));
 }
 
 void TestFakeServer::standaloneExecutableServesTheSample()

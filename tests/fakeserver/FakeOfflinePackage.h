@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FakeRequest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class FakeServer;
+
+// The offline package of the sample application: a ZIP of the SQLite
+// databases the client reads in offline work, laid out as its stores lay
+// them out: the schools of the proximity searches as points of interest
+// ("app_poi", one table per search), their sheets for viewing and editing
+// ("app_infosheet", "app_infosheet_edition", one table per sheet) and the
+// tiles of the "Plan" service ("tile_Plan"). Built once per process from the
+// same data the server answers online.
+class FakeOfflinePackage {
+public:
+    static inline const QString LABEL = QStringLiteral("Données de la commune de Démo");
+    static inline const QString PATH = QStringLiteral("/demo/offline/donnees_demo.zip");
+    // Replaced in the list answer by the size of the ZIP.
+    static inline const QByteArray SIZE_TOKEN = QByteArrayLiteral("@PACKAGE_SIZE@");
+    // The levels of the sample's tile service (see fakeserver_main.cpp), all in the package.
+    static constexpr int TILE_LEVELS = 4;
+    static inline const QString TILE_LAYER = QStringLiteral("Plan");
+
+    // The database files of the ZIP, in order.
+    static QStringList databaseFiles();
+    // The ZIP; empty when it could not be made (the reason is logged).
+    static const QByteArray& zip();
+    // The size as the list shows it ("12,3 Ko").
+    static QString sizeText();
+    // The "ListPackages" answer file with the server's address and the size filled in.
+    static QByteArray listAnswer(const QByteArray& answer, const FakeRequest& request);
+
+    // Serves the ZIP at PATH.
+    static void install(FakeServer& server);
+
+    // Builds the databases in `folder` (for tests); false with the reason.
+    static bool writeDatabases(const QString& folder, QString* error);
+};
