@@ -5,6 +5,7 @@
 #include "storage/FieldExpression.h"
 #include "storage/LiteralExpression.h"
 #include "storage/Operator.h"
+#include "storage/PersistorManager.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QPointer>
@@ -25,8 +26,17 @@ ModifGeomEditionPersistor::ModifGeomEditionPersistor(InitHandler initHandler, QO
     setHoldsUserData(true);
     setDamagedFilePolicy(DamagedFilePolicy::MoveAside, DAMAGED_FILE_DESCRIPTION);
     setChecksIntegrityAtOpening(true);
-    // Files made before the sending state was kept lack its columns.
-    _needsPersistorStructureCheck = true;
+}
+
+void ModifGeomEditionPersistor::onInitDB()
+{
+    // Files made before the sending state was kept lack its columns; they
+    // are added once the file is known sound, so a damaged one is moved aside unchanged.
+    QPointer<ModifGeomEditionPersistor> self(this);
+    PersistorManager::asyncCompareClassWithDB(tableStruct(), [self] {
+        if (self)
+            self->QueuedPersistor::onInitDB();
+    });
 }
 
 ModifGeomEditionPersistor::~ModifGeomEditionPersistor() = default;

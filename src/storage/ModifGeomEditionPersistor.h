@@ -72,6 +72,7 @@ public:
     static ModifGeomEditionPtr editionFromRow(const QVariantMap& row);
 
 protected:
+    void onInitDB() override;
     std::unique_ptr<TableStructure> createTableStruct() override;
     QString getObjectKey(const QVariant& object) override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
