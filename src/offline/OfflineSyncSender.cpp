@@ -242,7 +242,8 @@ void OfflineSyncSender::sendRow(const ModifGeomEditionPtr& row)
     sendAttributeRequest(row, [this, row](const XmlAnswer& xml) { onFirstAnswer(row, xml); });
 }
 
-void OfflineSyncSender::sendAttributeRequest(const ModifGeomEditionPtr& row, RequestCallback callback)
+void OfflineSyncSender::sendAttributeRequest(const ModifGeomEditionPtr& row,
+                                             std::function<void(const XmlAnswer&)> onAnswer)
 {
     if (row->updateFields().isEmpty()) {
         completeRow(row);
@@ -272,7 +273,7 @@ void OfflineSyncSender::sendAttributeRequest(const ModifGeomEditionPtr& row, Req
         body = builder->createInfoSheetUpdateCommand(row->infoName(), identifierOf(*row),
                                                      IFormatterFactory::DEFAULT_STATE, pairs);
     }
-    send(body, [callback](const XmlAnswer& xml) { callback(xml, std::nullopt); });
+    send(body, std::move(onAnswer));
 }
 
 void OfflineSyncSender::onFirstAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml)

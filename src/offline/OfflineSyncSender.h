@@ -69,7 +69,7 @@ private:
     void fail(const QString& message, const char* method);
 
     void sendRow(const ModifGeomEditionPtr& row);
-    void sendAttributeRequest(const ModifGeomEditionPtr& row, RequestCallback callback);
+    void sendAttributeRequest(const ModifGeomEditionPtr& row, std::function<void(const XmlAnswer&)> onAnswer);
     void onFirstAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml);
     void onAttributeAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml);
     void completeRow(const ModifGeomEditionPtr& row);

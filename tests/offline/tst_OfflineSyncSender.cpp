@@ -1,6 +1,7 @@
 #include "../app/ShellTestSupport.h"
 #include "../layers/TestSession.h"
 
+#include "SendRunSupport.h"
 #include "FakeCommandAnswers.h"
 #include "FakeDataVersioning.h"
 
@@ -163,25 +164,8 @@ private:
         [&] { QTRY_VERIFY(answered); }();
         return out;
     }
-    // Runs to its end (true) or to a stop (false, once the reload is broadcast).
-    bool run(const QList<ModifGeomEditionPtr>& items)
-    {
-        bool completed = false;
-        const int before = reloads;
-        manager()->sync(items, [&] { completed = true; });
-        if (!QTest::qWaitFor([&] { return completed || reloads > before; }, 10000))
-            qWarning("the run neither ended nor stopped");
-        QTest::qWait(20);
-        return completed;
-    }
-    QStringList alerts() const
-    {
-        QStringList texts;
-        for (BasicPopUp* popUp : shell.window->findChildren<BasicPopUp*>())
-            if (popUp->isOpen())
-                texts << popUp->alertText();
-        return texts;
-    }
+    bool run(const QList<ModifGeomEditionPtr>& items) { return runSending(*manager(), items, reloads); }
+    QStringList alerts() const { return openAlerts(*shell.window); }
     QStringList commandWords() const
     {
         QStringList words;

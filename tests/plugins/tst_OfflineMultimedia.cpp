@@ -18,6 +18,7 @@
 #include "../app/ShellTestSupport.h"
 #include "../app/TempStorage.h"
 #include "../layers/TestSession.h"
+#include "../offline/SendRunSupport.h"
 #include "FakeCommandAnswers.h"
 #include "FakeMultimediaPlugin.h"
 
@@ -74,24 +75,8 @@ private:
         photos()->addMPE(entity);
         QTRY_VERIFY(!photos()->hasUnwrittenObjects());
     }
-    bool run(const QList<ModifGeomEditionPtr>& items)
-    {
-        bool completed = false;
-        const int before = m_reloads;
-        manager()->sync(items, [&] { completed = true; });
-        if (!QTest::qWaitFor([&] { return completed || m_reloads > before; }, 10000))
-            qWarning("the run neither ended nor stopped");
-        QTest::qWait(20);
-        return completed;
-    }
-    QStringList alerts() const
-    {
-        QStringList texts;
-        for (BasicPopUp* popUp : m_fixture.window->findChildren<BasicPopUp*>())
-            if (popUp->isOpen())
-                texts << popUp->alertText();
-        return texts;
-    }
+    bool run(const QList<ModifGeomEditionPtr>& items) { return runSending(*manager(), items, m_reloads); }
+    QStringList alerts() const { return openAlerts(*m_fixture.window); }
 
     ShellFixture m_fixture;
     std::unique_ptr<ModifGeomPersistorManager> m_edits;
