@@ -130,6 +130,7 @@ private slots:
     void itemsGoOneByOneWithTheirCounter();
     void failureInTheMiddleStopsAndRerunNeverCreatesTwice_data();
     void failureInTheMiddleStopsAndRerunNeverCreatesTwice();
+    void versionedRerunAddsTheAttributesToTheSameModification();
     void emptyRunOfflineRunAndSecondSend();
     void photosOfAnAdditionGoToItsObjectBeforeItsRowIsRemoved();
     void hostileSheetAnswerNeverBecomesADirectory_data();
@@ -297,6 +298,26 @@ void TestOfflineSyncSender::failureInTheMiddleStopsAndRerunNeverCreatesTwice()
         ids << r.value("IDFIELD");
     QCOMPARE(ids.last(), QStringLiteral("102"));
     QCOMPARE(ids.count("101") >= 1, true);
+}
+
+void TestOfflineSyncSender::versionedRerunAddsTheAttributesToTheSameModification()
+{
+    useVersioning(true);
+    const auto rows = stored({geometryEdit(1, "", "NOM=a"), geometryEdit(1, "", "NOM=b")});
+    versioning->failNext("ValidateAlpha", 9);
+    QVERIFY(!run(rows));
+    QVERIFY(alerts().contains("Une erreur s'est produite (code 9)"));
+    const auto left = loadAll();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(left.first()->modificationId(), FakeDataVersioning::FIRST_MODIFICATION_ID);
+
+    QVERIFY(run(left));
+    QVERIFY(loadAll().isEmpty());
+    QCOMPARE(versioning->calls("ValidateGeo").size(), 2);
+    QStringList modifications;
+    for (const FakeDataVersioning::Call& call : versioning->calls("ValidateAlpha"))
+        modifications << call.modifId;
+    QCOMPARE(modifications, (QStringList{"500", "501"}));
 }
 
 void TestOfflineSyncSender::emptyRunOfflineRunAndSecondSend()
