@@ -6,6 +6,7 @@
 #include "app/MobileConstants.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
+#include "offline/OfflineSyncSender.h"
 #include "protocol/ConfirmPopUpBase.h"
 #include "protocol/EventBroker.h"
 #include "protocol/PopUpCloseEvent.h"
@@ -18,7 +19,7 @@
 #include <QSettings>
 
 OfflineSyncManager::OfflineSyncManager(OrvikMobileGP& application, QObject* parent)
-    : ManagerBase(parent), m_application(application)
+    : ManagerBase(parent), m_application(application), m_sender(new OfflineSyncSender(application, *this, this))
 {
     EventBroker::subscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &OfflineSyncManager::onNetworkChange);
 }
@@ -129,8 +130,5 @@ void OfflineSyncManager::onConfirmClose(const QString& data)
 
 void OfflineSyncManager::sync(const QList<ModifGeomEditionPtr>& items, SyncCompleteHandler onComplete)
 {
-    // Placeholder until the sender lands: nothing is sent.
-    Q_UNUSED(items);
-    if (onComplete)
-        onComplete();
+    m_sender->sync(items, std::move(onComplete));
 }

@@ -12,6 +12,7 @@
 class Event;
 class IOfflineMultimedia;
 class LoginManagerBase;
+class OfflineSyncSender;
 class OrvikMobileGP;
 class SyncManagerEvent;
 
@@ -57,6 +58,7 @@ public:
     // Sends the items one at a time, in order; `onComplete` runs once when
     // the run reaches its end (never after a stop).
     void sync(const QList<ModifGeomEditionPtr>& items, SyncCompleteHandler onComplete);
+    OfflineSyncSender* sender() const { return m_sender; }
 
     // The multimedia side, installed by the plugins; none without them.
     IOfflineMultimedia* multimedia() const { return m_multimedia; }
@@ -70,4 +72,5 @@ private:
     QPointer<LoginManagerBase> m_loginManager;
     bool m_holdsStartUp = false;
     IOfflineMultimedia* m_multimedia = nullptr;
+    OfflineSyncSender* m_sender = nullptr;
 };

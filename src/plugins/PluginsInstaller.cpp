@@ -2,11 +2,13 @@
 
 #include "plugins/MultimediaBrowserDBPlugin.h"
 #include "plugins/MultimediaBrowserPlugin.h"
+#include "plugins/OfflineMultimedia.h"
 #include "plugins/PresentedInfoPlugin.h"
 #include "plugins/TolmerTraficPlugin.h"
 
 #include "app/OrvikMobileGP.h"
 #include "app/PluginManager.h"
+#include "offline/OfflineSyncManager.h"
 
 namespace {
 
@@ -35,4 +37,7 @@ void PluginsInstaller::install(OrvikMobileGP& application)
     installPresentedInfo(*application.pluginManager);
     installMultimedia(*application.pluginManager, application);
     installMapRefresh(*application.pluginManager);
+    // The sending of pending edits reaches the photos through it.
+    if (application.offlineSyncManager && !application.offlineSyncManager->multimedia())
+        application.offlineSyncManager->setMultimedia(new OfflineMultimedia(application, &application));
 }

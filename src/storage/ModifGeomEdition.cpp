@@ -52,6 +52,7 @@ void ModifGeomEdition::setUpdateFields(const QString& value) { change(UPDATE_FIE
 void ModifGeomEdition::setAlphaJ(const QString& value) { change(ALPHA_J, m_alphaJ, value); }
 void ModifGeomEdition::setAdditionHash(const QString& value) { change(ADDITION_HASH, m_additionHash, value); }
 void ModifGeomEdition::setModificationId(int value) { change(MODIFICATION_ID, m_modificationId, value); }
+void ModifGeomEdition::setSyncState(int value) { change(SYNC_STATE, m_syncState, value); }
 void ModifGeomEdition::setKey(int value) { change(KEY, m_key, value); }
 void ModifGeomEdition::setMkey(const QString& value) { change(MKEY, m_mkey, value); }
 void ModifGeomEdition::setW(int value) { change(W, m_w, value); }

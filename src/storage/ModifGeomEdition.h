@@ -32,6 +32,7 @@ public:
     static inline const QString ALPHA_J = QStringLiteral("alphaJ");
     static inline const QString ADDITION_HASH = QStringLiteral("additionHash");
     static inline const QString MODIFICATION_ID = QStringLiteral("modificationId");
+    static inline const QString SYNC_STATE = QStringLiteral("syncState");
     static inline const QString KEY = QStringLiteral("key");
     static inline const QString MKEY = QStringLiteral("mkey");
     static inline const QString BYTES = QStringLiteral("bytes");
@@ -67,9 +68,25 @@ public:
     const QString& additionHash() const { return m_additionHash; }
     void setAdditionHash(const QString& value);
 
-    // Not stored.
+    // The server's modification number, once its first request was accepted.
     int modificationId() const { return m_modificationId; }
     void setModificationId(int value);
+
+    // How far the sending of the edit went, so that a later run never
+    // repeats a request the server has already accepted.
+    enum SyncState {
+        NOT_SENT = 0,
+        // The first request was accepted; the server's ids are recorded.
+        FIRST_REQUEST_SENT = 1,
+        // Every request was accepted; its photos may still wait.
+        REQUESTS_SENT = 2,
+        // Completed, but the row could not be removed: never sent again.
+        SENT = 3,
+    };
+    int syncState() const { return m_syncState; }
+    void setSyncState(int value);
+
+    // Not stored.
     int key() const { return m_key; }
     void setKey(int value);
     const QString& mkey() const { return m_mkey; }
@@ -107,6 +124,7 @@ private:
     QString m_alphaJ;
     QString m_additionHash;
     int m_modificationId = NO_ID;
+    int m_syncState = NOT_SENT;
     int m_key = NO_ID;
     QString m_mkey;
     QByteArray m_bytes;

@@ -5,6 +5,7 @@
 #include "storage/FieldExpression.h"
 #include "storage/LiteralExpression.h"
 #include "storage/Operator.h"
+#include "storage/PersistorManager.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QPointer>
@@ -27,6 +28,17 @@ ModifGeomEditionPersistor::ModifGeomEditionPersistor(InitHandler initHandler, QO
     setChecksIntegrityAtOpening(true);
 }
 
+void ModifGeomEditionPersistor::onInitDB()
+{
+    // Files made before the sending state was kept lack its columns; they
+    // are added once the file is known sound, so a damaged one is moved aside unchanged.
+    QPointer<ModifGeomEditionPersistor> self(this);
+    PersistorManager::asyncCompareClassWithDB(tableStruct(), [self] {
+        if (self)
+            self->QueuedPersistor::onInitDB();
+    });
+}
+
 ModifGeomEditionPersistor::~ModifGeomEditionPersistor() = default;
 
 std::unique_ptr<TableStructure> ModifGeomEditionPersistor::createTableStruct()
@@ -44,6 +56,8 @@ std::unique_ptr<TableStructure> ModifGeomEditionPersistor::createTableStruct()
     s->addField(FIELD_UPDATE_FIELDS, TableStructure::FIELD_TEXT);
     s->addField(FIELD_ALPHAJ, TableStructure::FIELD_TEXT);
     s->addField(FIELD_ADDITIONHASH, TableStructure::FIELD_TEXT);
+    s->addField(FIELD_MODIFICATION_ID, TableStructure::FIELD_INTEGER);
+    s->addField(FIELD_SYNC_STATE, TableStructure::FIELD_INTEGER);
     return s;
 }
 
@@ -71,7 +85,14 @@ QVariantMap ModifGeomEditionPersistor::rowValues(const ModifGeomEdition& edition
         {FIELD_UPDATE_FIELDS, textColumn(edition.updateFields())},
         {FIELD_ALPHAJ, textColumn(edition.alphaJ())},
         {FIELD_ADDITIONHASH, textColumn(edition.additionHash())},
+        {FIELD_MODIFICATION_ID, modificationColumn(edition.modificationId())},
+        {FIELD_SYNC_STATE, edition.syncState()},
     };
+}
+
+QVariant ModifGeomEditionPersistor::modificationColumn(int modificationId)
+{
+    return modificationId == ModifGeomEdition::NO_ID ? QVariant(QMetaType::fromType<int>()) : QVariant(modificationId);
 }
 
 std::optional<QVariantMap> ModifGeomEditionPersistor::getFieldAndValueForInsert(const QVariant& object)
@@ -116,6 +137,11 @@ ModifGeomEditionPtr ModifGeomEditionPersistor::editionFromRow(const QVariantMap&
     edition->setUpdateFields(columnText(row.value(FIELD_UPDATE_FIELDS)));
     edition->setAlphaJ(columnText(row.value(FIELD_ALPHAJ)));
     edition->setAdditionHash(columnText(row.value(FIELD_ADDITIONHASH)));
+    const int modificationId = row.value(FIELD_MODIFICATION_ID).toInt(&ok);
+    if (ok && !row.value(FIELD_MODIFICATION_ID).isNull())
+        edition->setModificationId(modificationId);
+    // Rows of files made before read as not sent.
+    edition->setSyncState(row.value(FIELD_SYNC_STATE).toInt());
     return edition;
 }
 
@@ -185,6 +211,14 @@ void ModifGeomEditionPersistor::loadMGEByInfonameAndIds(const QString& infoName,
 
 void ModifGeomEditionPersistor::removeMGE(int id, std::function<void()> handler)
 {
+    deleteMGE(id, [handler](bool) {
+        if (handler)
+            handler();
+    });
+}
+
+void ModifGeomEditionPersistor::deleteMGE(int id, WriteHandler handler)
+{
     QPointer<ModifGeomEditionPersistor> self(this);
     deleteOutsideBatch(equalsPredicate(FIELD_ID, id), [self, id, handler](bool ok) {
         if (!self)
@@ -193,7 +227,20 @@ void ModifGeomEditionPersistor::removeMGE(int id, std::function<void()> handler)
         if (ok)
             self->_keysInDB.remove(QString::number(id));
         if (handler)
-            handler();
+            handler(ok);
+    });
+}
+
+void ModifGeomEditionPersistor::updateMGESyncState(const ModifGeomEdition& edition, WriteHandler handler)
+{
+    const QVariantMap fields{
+        {FIELD_SYNC_STATE, edition.syncState()},
+        {FIELD_MODIFICATION_ID, modificationColumn(edition.modificationId())},
+        {FIELD_ALPHAJ, textColumn(edition.alphaJ())},
+    };
+    updateOutsideBatch(fields, equalsPredicate(FIELD_ID, edition.id()), [handler](bool ok) {
+        if (handler)
+            handler(ok);
     });
 }
 

@@ -35,6 +35,9 @@ public:
     static inline const QString FIELD_UPDATE_FIELDS = ModifGeomEdition::UPDATE_FIELDS;
     static inline const QString FIELD_ALPHAJ = ModifGeomEdition::ALPHA_J;
     static inline const QString FIELD_ADDITIONHASH = ModifGeomEdition::ADDITION_HASH;
+    // Added later: files made before get them when opened.
+    static inline const QString FIELD_MODIFICATION_ID = ModifGeomEdition::MODIFICATION_ID;
+    static inline const QString FIELD_SYNC_STATE = ModifGeomEdition::SYNC_STATE;
 
     // What the file holds, as the user is told when it was found damaged.
     static inline const QString DAMAGED_FILE_DESCRIPTION = QStringLiteral("des modifications en attente");
@@ -57,6 +60,11 @@ public:
     void loadMGEByInfonameAndIds(const QString& infoName, const QStringList& ids, EditionsHandler handler);
     // Deletes the row of that number; then "onUpdate", then the handler (also after a failure).
     void removeMGE(int id, std::function<void()> handler = {});
+    // The same; the handler learns whether the row went.
+    void deleteMGE(int id, WriteHandler handler);
+    // Writes how far the sending of the edit went (its state, modification
+    // number and object id) to its row; the handler learns whether it was written.
+    void updateMGESyncState(const ModifGeomEdition& edition, WriteHandler handler);
     // Deletes every row of that addition hash; then "onUpdate".
     void removeMGEByHash(const QString& additionHash);
 
@@ -64,6 +72,7 @@ public:
     static ModifGeomEditionPtr editionFromRow(const QVariantMap& row);
 
 protected:
+    void onInitDB() override;
     std::unique_ptr<TableStructure> createTableStruct() override;
     QString getObjectKey(const QVariant& object) override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
@@ -72,6 +81,8 @@ protected:
 
 private:
     static QVariantMap rowValues(const ModifGeomEdition& edition);
+    // No modification number is stored as null.
+    static QVariant modificationColumn(int modificationId);
     static PredicatePrinter equalsPredicate(const QString& field, const QVariant& value);
     void selectEditions(PredicatePrinter predicate, EditionsHandler handler);
 };

@@ -987,7 +987,7 @@ void QueuedPersistor::deleteOutsideBatch(PredicatePrinter predicate, std::functi
         QTimer::singleShot(0, this, [done] { done(false); });
         return;
     }
-    m_deferredDeletes.append({std::move(predicate), std::move(done)});
+    m_deferredDeletes.append({std::move(predicate), std::move(done), {}});
     runDeferredDeletes();
 }
 
@@ -1011,8 +1011,25 @@ void QueuedPersistor::runDeferredDeletes()
             QTimer::singleShot(0, this, [done = entry.done] { done(false); });
             continue;
         }
-        doDelete(entry.predicate, entry.done);
+        if (entry.fields.isEmpty())
+            doDelete(entry.predicate, entry.done);
+        else
+            doUpdate(entry.fields, entry.predicate, entry.done);
     }
+}
+
+void QueuedPersistor::updateOutsideBatch(const QVariantMap& fields, PredicatePrinter predicate,
+                                         std::function<void(bool ok)> done)
+{
+    if (!sqlConnection()) {
+        DebugLogger::error(QStringLiteral("Mise à jour impossible, la BDD ") + _dbName
+                               + QStringLiteral(" n'est pas ouverte"),
+                           this, "updateOutsideBatch");
+        QTimer::singleShot(0, this, [done] { done(false); });
+        return;
+    }
+    m_deferredDeletes.append({std::move(predicate), std::move(done), fields});
+    runDeferredDeletes();
 }
 
 void QueuedPersistor::whenReadable(std::function<void()> read)

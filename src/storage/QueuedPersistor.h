@@ -160,6 +160,8 @@ protected:
     // share its rollback and come back after being reported done. `done`
     // always runs, on a later turn, false when the delete failed.
     void deleteOutsideBatch(PredicatePrinter predicate, std::function<void(bool ok)> done);
+    // The same for an update of some fields of the rows.
+    void updateOutsideBatch(const QVariantMap& fields, PredicatePrinter predicate, std::function<void(bool ok)> done);
     // Runs `read` now when the store answers reads, otherwise once it does
     // (ready, or known unable to use its file).
     void whenReadable(std::function<void()> read);
@@ -223,6 +225,8 @@ private:
     struct DeferredDelete {
         PredicatePrinter predicate;
         std::function<void(bool ok)> done;
+        // An update of these fields instead of a delete when not empty.
+        QVariantMap fields;
     };
     QList<DeferredDelete> m_deferredDeletes;
     QTimer* m_deleteTimer = nullptr;

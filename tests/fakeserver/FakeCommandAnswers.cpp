@@ -6,6 +6,7 @@
 #include "FakeLinkedLists.h"
 #include "FakeMapImages.h"
 #include "FakeMultimedia.h"
+#include "FakeDataVersioning.h"
 #include "FakeMultimediaPlugin.h"
 #include "FakeOfflinePackage.h"
 #include "FakePresentedInfo.h"
@@ -469,6 +470,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
     FakePresentedInfo::install(server, session);
+    FakeDataVersioning::install(server, session);
     FakeMultimediaPlugin::install(server, session);
     FakeMultimedia::install(server, session);
     // Last: it wraps the text searches' "Recherche".

@@ -57,6 +57,8 @@ private slots:
     void fileThatCannotBeUsedIsReported_data();
     void fileThatCannotBeUsedIsReported();
     void managerMakesOneStore();
+    void fileOfTheOldLayoutGainsTheSendingState();
+    void sendingStateIsWrittenAndFailedRemovalsReported();
 
 private:
     QString dbPath() const { return f.docs + QStringLiteral("/app_modifgeom_edition.sqlite"); }
@@ -126,7 +128,8 @@ void TestModifGeomEditionPersistor::tableColumnsAndKey()
         described << c.at(1).toString() + QLatin1Char(' ') + c.at(2).toString() + (c.at(5).toInt() ? " pk" : "");
     QCOMPARE(described, (QStringList{"id INTEGER pk", "layerName TEXT", "date DATETIME", "added TEXT",
                                      "edited TEXT", "deleted TEXT", "bounds TEXT", "infoName TEXT",
-                                     "updateFields TEXT", "alphaJ TEXT", "additionHash TEXT"}));
+                                     "updateFields TEXT", "alphaJ TEXT", "additionHash TEXT",
+                                     "modificationId INTEGER", "syncState INTEGER"}));
     // Numbered by the engine, never reusing a number.
     const auto sql = StorageFixture::query(dbPath(), "SELECT sql FROM sqlite_master WHERE name='editions'");
     QVERIFY(sql.first().first().toString().contains("autoincrement", Qt::CaseInsensitive));
@@ -489,6 +492,59 @@ void TestModifGeomEditionPersistor::damagedFileIsMovedAsideAndStoreStartsEmpty()
     QCOMPARE(rowCount(), 1);
     const auto check = StorageFixture::query(dbPath(), "PRAGMA integrity_check");
     QCOMPARE(check.first().first().toString(), QStringLiteral("ok"));
+}
+
+void TestModifGeomEditionPersistor::fileOfTheOldLayoutGainsTheSendingState()
+{
+    QVERIFY(StorageFixture::exec(
+        dbPath(), {"CREATE TABLE editions (id INTEGER PRIMARY KEY AUTOINCREMENT, layerName TEXT, date DATETIME, "
+                   "added TEXT, edited TEXT, deleted TEXT, bounds TEXT, infoName TEXT, updateFields TEXT, "
+                   "alphaJ TEXT, additionHash TEXT)",
+                   "INSERT INTO editions (infoName, alphaJ, updateFields) VALUES ('fiche', '7', 'NOM=x')"}));
+    ModifGeomEditionPersistor store;
+    QVERIFY(StorageFixture::waitReady(store));
+    const auto all = loadAll(store);
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first()->alphaJ(), QStringLiteral("7"));
+    QCOMPARE(all.first()->syncState(), int(ModifGeomEdition::NOT_SENT));
+    QCOMPARE(all.first()->modificationId(), ModifGeomEdition::NO_ID);
+    // New rows are written with the new columns.
+    store.addMGE({attributeEdit("fiche", "8")});
+    QVERIFY(StorageFixture::waitIdle(store));
+    QCOMPARE(loadAll(store).size(), 2);
+}
+
+void TestModifGeomEditionPersistor::sendingStateIsWrittenAndFailedRemovalsReported()
+{
+    ModifGeomEditionPersistor store;
+    QVERIFY(StorageFixture::waitReady(store));
+    store.addMGE({geometryEdit("layer")});
+    QVERIFY(StorageFixture::waitIdle(store));
+    ModifGeomEditionPtr edit = loadAll(store).first();
+    edit->setSyncState(ModifGeomEdition::FIRST_REQUEST_SENT);
+    edit->setModificationId(501);
+    edit->setAlphaJ("101");
+    edit->setUpdateFields("changed in memory only");
+    int written = -1;
+    store.updateMGESyncState(*edit, [&](bool ok) { written = ok; });
+    QTRY_COMPARE(written, 1);
+    const ModifGeomEditionPtr back = loadAll(store).first();
+    QCOMPARE(back->syncState(), int(ModifGeomEdition::FIRST_REQUEST_SENT));
+    QCOMPARE(back->modificationId(), 501);
+    QCOMPARE(back->alphaJ(), QStringLiteral("101"));
+    QVERIFY(back->updateFields().isNull());
+
+    // A removal the file refuses says so.
+    QVERIFY(StorageFixture::exec(dbPath(), {"CREATE TRIGGER keep BEFORE DELETE ON editions BEGIN "
+                                            "SELECT RAISE(ABORT, 'kept'); END"}));
+    int removed = -1;
+    store.deleteMGE(edit->id(), [&](bool ok) { removed = ok; });
+    QTRY_COMPARE(removed, 0);
+    QCOMPARE(rowCount(), 1);
+    QVERIFY(StorageFixture::exec(dbPath(), {"DROP TRIGGER keep"}));
+    store.deleteMGE(edit->id(), [&](bool ok) { removed = ok; });
+    QTRY_COMPARE(removed, 1);
+    QCOMPARE(rowCount(), 0);
 }
 
 void TestModifGeomEditionPersistor::managerMakesOneStore()

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "protocol/RequestCallback.h"
+#include "protocol/Request.h"
+#include "storage/ModifGeomEdition.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class Event;
+class IOfflineMultimedia;
+class ModifGeomEditionPersistor;
+class OfflineSyncManager;
+class OrvikMobileGP;
+class RequestManager;
+class XmlAnswer;
+
+// Sends the pending edits and photos to the server one request at a time and
+// removes each row once the server has accepted it. How far each row went is
+// written to its row before the next request, so a run that stopped never
+// repeats an accepted request (the server would create the object twice).
+class OfflineSyncSender : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString NO_NETWORK
+        = QStringLiteral("Synchronisation impossible lorsque vous ne disposez pas d'une connexion Internet");
+    static inline const QString ALREADY_RUNNING
+        = QStringLiteral("Un envoi est déjà en cours, merci d'attendre sa fin");
+    static inline const QString PROGRESS = QStringLiteral("Synchronisation ... ");
+    static inline const QString REQUEST_ERROR = QStringLiteral("Une erreur s'est produite (code ");
+    static inline const QString DB_UPLOAD_ERROR
+        = QStringLiteral("Erreur lors du référencement de l'image dans la base de donnée");
+    static inline const QString EXCHANGE_FAILED = QStringLiteral(
+        "L'envoi a échoué : le serveur n'a pas répondu ou a refusé la demande. Les modifications restantes sont "
+        "conservées.");
+    static inline const QString UNSAFE_ANSWER = QStringLiteral(
+        "Réponse du serveur refusée : le nom de couche ou l'identifiant contient des caractères interdits.");
+    static inline const QString DATA_VERSIONING = QStringLiteral("DataVersioning.modification");
+    static inline const QString MULTIMEDIA_DB_PART = QStringLiteral("MULTIMEDIA_DB_");
+    static inline const QString MULTIMEDIA_DB_HASH_PREFIX = QStringLiteral("ID_ADDITION_PREFIX_MULTIMEDIA_DB_");
+
+    OfflineSyncSender(OrvikMobileGP& application, OfflineSyncManager& manager, QObject* parent = nullptr);
+    ~OfflineSyncSender() override;
+
+    using CompleteHandler = std::function<void()>;
+    // Refused (with a message) while a run goes on.
+    void sync(const QList<ModifGeomEditionPtr>& items, CompleteHandler onComplete);
+    bool isRunning() const { return m_running; }
+
+    // The fields of an update text that carry a value, as name and value.
+    static QList<std::pair<QString, QString>> fieldsToSend(const QString& updateFields);
+    // A name or identifier that may become part of an upload directory.
+    static bool isSafePathPart(const QString& text);
+
+    // Waiting photos of an addition and the row whose removal waits for them;
+    // both outlive a stopped run.
+    const QList<ModifGeomEditionPtr>& waitingMultimedia() const { return m_waitingMultimedia; }
+    int deferredRowId() const { return m_deferredRowId; }
+
+private:
+    void nextStep();
+    void finish();
+    void stop(bool broadcast = true);
+    void fail(const QString& message, const char* method);
+
+    void sendRow(const ModifGeomEditionPtr& row);
+    void sendAttributeRequest(const ModifGeomEditionPtr& row, std::function<void(const XmlAnswer&)> onAnswer);
+    void onFirstAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml);
+    void onAttributeAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml);
+    void completeRow(const ModifGeomEditionPtr& row);
+    void onGetInfoAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml);
+    void removeRow(const ModifGeomEditionPtr& row, std::function<void()> then);
+    void recordState(const ModifGeomEditionPtr& row, int state, std::function<void()> then);
+
+    void sendNextWaiting();
+    void sendMultimedia(const ModifGeomEditionPtr& item);
+    void onMultimediaSent(const ModifGeomEditionPtr& item);
+    void onDatabaseUpload(const ModifGeomEditionPtr& item, const XmlAnswer& xml);
+    void onRecordRowAnswer(const ModifGeomEditionPtr& item, const ModifGeomEditionPtr& recordRow,
+                           const XmlAnswer& xml);
+    void dropWaiting(const ModifGeomEditionPtr& item);
+
+    // Queues a command; a failed exchange (or an answer that never reaches
+    // the callback, such as an ERROR answer) stops the run.
+    void send(const QString& body, std::function<void(const XmlAnswer&)> onAnswer);
+    void onQueueReleased(Event& event);
+    void checkExchange(const RequestPtr& request);
+
+    bool dataVersioning() const;
+    ModifGeomEditionPersistor* store() const;
+    IOfflineMultimedia* multimedia() const;
+    static int statusOf(const XmlAnswer& xml);
+
+    OrvikMobileGP& m_application;
+    OfflineSyncManager& m_manager;
+    bool m_running = false;
+    QList<ModifGeomEditionPtr> m_toSync;
+    int m_count = 0;
+    int m_index = 0;
+    CompleteHandler m_onComplete;
+    QList<ModifGeomEditionPtr> m_waitingMultimedia;
+    int m_deferredRowId = ModifGeomEdition::NO_ID;
+    // Rows removed and photos sent by this sender: a list loaded before
+    // they went may still hold them.
+    QSet<int> m_removedRows;
+    QSet<int> m_sentMultimedia;
+
+    RequestPtr m_inFlight;
+    bool m_answered = false;
+    QPointer<RequestManager> m_queue;
+};

@@ -1,0 +1,440 @@
+#include "../app/ShellTestSupport.h"
+#include "../layers/TestSession.h"
+
+#include "SendRunSupport.h"
+#include "FakeCommandAnswers.h"
+#include "FakeDataVersioning.h"
+
+#include "offline/IOfflineMultimedia.h"
+#include "offline/OfflineInstaller.h"
+#include "offline/OfflineSyncManager.h"
+#include "offline/OfflineSyncSender.h"
+#include "protocol/BasicPopUp.h"
+#include "protocol/EventBroker.h"
+#include "protocol/VyAlert.h"
+#include "storage/ConnectionPool.h"
+#include "storage/ModifGeomEditionPersistor.h"
+#include "storage/ModifGeomPersistorManager.h"
+#include "storage/PersistorBase.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+const QString PARCELS = QStringLiteral("Parcelles");
+
+QString polygons(int count)
+{
+    QString text = QStringLiteral("RECTANGLES:ELLIPSES:POLYGONES:");
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("NOSHAPE@-%1@651000,6861000 651010,6861000 651010,6861010 :").arg(i);
+    return text + QStringLiteral("POINTS:LIGNES:TEXT:HTMLTEXT:");
+}
+
+ModifGeomEditionPtr attributeEdit(const QString& deleted, const QString& alphaJ, const QString& fields)
+{
+    auto e = std::make_shared<ModifGeomEdition>();
+    e->setInfoName(PARCELS);
+    e->setDeleted(deleted);
+    e->setAlphaJ(alphaJ);
+    e->setUpdateFields(fields);
+    e->setDate(QDateTime::currentDateTime());
+    return e;
+}
+
+ModifGeomEditionPtr geometryEdit(int added, const QString& deleted, const QString& fields,
+                                 const QString& hash = QString())
+{
+    auto e = std::make_shared<ModifGeomEdition>();
+    e->setLayerName(PARCELS);
+    e->setAdded(polygons(added));
+    e->setEdited(QStringLiteral(""));
+    e->setDeleted(deleted);
+    e->setBounds(QStringLiteral("650000@6860000@10000@6000"));
+    e->setInfoName(PARCELS);
+    e->setUpdateFields(fields);
+    e->setAdditionHash(hash);
+    e->setDate(QDateTime::currentDateTime());
+    return e;
+}
+
+// The multimedia side without the plugins: uploads are kept (or refused on
+// demand) and the store is a list.
+class RecordingMultimedia : public IOfflineMultimedia {
+public:
+    QStringList uploads;
+    QList<int> removed;
+    int failUpload = -1; // index of the upload that fails
+    bool hasStore() const override { return true; }
+    void loadItems(ItemsHandler handler) override { handler({}); }
+    void removeItem(int key, Done done) override
+    {
+        removed << key;
+        if (done)
+            QTimer::singleShot(0, [done] { done(); });
+    }
+    void upload(const QString& directory, const QByteArray&, int, int, UploadDone onSuccess,
+                Done onFailure) override
+    {
+        const bool fails = int(uploads.size()) == failUpload;
+        uploads << directory;
+        QTimer::singleShot(0, [fails, onSuccess, onFailure] { fails ? onFailure() : onSuccess(nullptr); });
+    }
+    bool hasDatabasePlugin() const override { return false; }
+    bool registerInDatabase(QObject*, const QString&, RequestCallback) override { return false; }
+};
+
+ModifGeomEditionPtr photo(int key, const QString& mkey, const QString& hash)
+{
+    auto e = std::make_shared<ModifGeomEdition>();
+    e->setKey(key);
+    e->setMkey(mkey);
+    e->setMultimediaHash(hash);
+    e->setBytes(QByteArray("\xFF\xD8 photo \xFF\xD9"));
+    return e;
+}
+}
+
+class TestOfflineSyncSender : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        shell.setUp();
+        QueuedPersistor::setIntervals(20, 50, 20);
+        FakeCommandAnswers::install(*shell.server);
+        versioning = FakeDataVersioning::install(*shell.server, [](FakeServer::Handler h) { return h; });
+        openTestSession(*shell.server);
+        RequestManager::getInstance()->setResendDelays(5, 5);
+        OfflineInstaller::install(*shell.app);
+        editStores = std::make_unique<ModifGeomPersistorManager>();
+        shell.app->modifGeomPersistorManager = editStores.get();
+        reloads = 0;
+        reloadId = EventBroker::subscribe(OfflineSyncManager::RELOAD_OFFLINE_SYNC, [this](Event&) { ++reloads; });
+        QTRY_VERIFY(store()->isInit());
+    }
+    void cleanup()
+    {
+        EventBroker::unsubscribe(OfflineSyncManager::RELOAD_OFFLINE_SYNC, reloadId);
+        manager()->setMultimedia(nullptr);
+        shell.app->modifGeomPersistorManager = nullptr;
+        editStores.reset();
+        ConnectionPool::getInstance()->reset();
+        PersistorBase::resetSharedValues();
+        shell.tearDown();
+        QueuedPersistor::resetIntervals();
+    }
+
+    void requestOfEachKindAndMode_data();
+    void requestOfEachKindAndMode();
+    void itemsGoOneByOneWithTheirCounter();
+    void failureInTheMiddleStopsAndRerunNeverCreatesTwice_data();
+    void failureInTheMiddleStopsAndRerunNeverCreatesTwice();
+    void versionedRerunAddsTheAttributesToTheSameModification();
+    void emptyRunOfflineRunAndSecondSend();
+    void photosOfAnAdditionGoToItsObjectBeforeItsRowIsRemoved();
+    void hostileSheetAnswerNeverBecomesADirectory_data();
+    void hostileSheetAnswerNeverBecomesADirectory();
+    void editWhoseRowCannotBeRemovedIsNeverSentAgain();
+
+private:
+    OfflineSyncManager* manager() const { return shell.app->offlineSyncManager; }
+    ModifGeomEditionPersistor* store() const
+    {
+        return shell.app->modifGeomPersistorManager->getModifGeomEditionPersistor();
+    }
+    void useVersioning(bool on)
+    {
+        if (on)
+            QVERIFY(shell.loadTheme("<CAPABILITIES offlineDataVersioning=\"true\"/>"));
+    }
+    QList<ModifGeomEditionPtr> stored(const QList<ModifGeomEditionPtr>& edits)
+    {
+        store()->addMGE(edits);
+        [&] { QTRY_VERIFY(!store()->hasUnwrittenObjects()); }();
+        return loadAll();
+    }
+    QList<ModifGeomEditionPtr> loadAll()
+    {
+        QList<ModifGeomEditionPtr> out;
+        bool answered = false;
+        store()->loadMGEs([&](const QList<ModifGeomEditionPtr>& all) {
+            out = all;
+            answered = true;
+        });
+        [&] { QTRY_VERIFY(answered); }();
+        return out;
+    }
+    bool run(const QList<ModifGeomEditionPtr>& items) { return runSending(*manager(), items, reloads); }
+    QStringList alerts() const { return openAlerts(*shell.window); }
+    QStringList commandWords() const
+    {
+        QStringList words;
+        for (const FakeRequest& r : shell.server->commands())
+            words << (r.commandWord == QLatin1String("Plugin") ? r.value("PLUGIN_ACTION") : r.commandWord);
+        return words;
+    }
+
+    ShellFixture shell;
+    std::unique_ptr<ModifGeomPersistorManager> editStores;
+    std::shared_ptr<FakeDataVersioning> versioning;
+    int reloads = 0;
+    ListenerId reloadId;
+};
+
+void TestOfflineSyncSender::requestOfEachKindAndMode_data()
+{
+    QTest::addColumn<bool>("versioned");
+    QTest::addColumn<ModifGeomEditionPtr>("edit");
+    QTest::addColumn<QStringList>("words");
+    // Pairs of the last request, "name=value"; a name alone must be absent.
+    QTest::addColumn<QStringList>("pairs");
+    const QString fields = QStringLiteral("NOM=Dupont__@@__CODE=__@@__REM=a=b");
+    QTest::newRow("attribute edit, direct, by its sheet identifier")
+        << false << attributeEdit("12", "305", fields) << QStringList{"Update"}
+        << QStringList{"IDFIELD=12", "INFONAME=Parcelles", "NOM=Dupont", "REM=a=b", "CODE"};
+    QTest::newRow("attribute edit, direct, by its object id")
+        << false << attributeEdit("", "305", fields) << QStringList{"Update"} << QStringList{"IDFIELD=305"};
+    QTest::newRow("attribute edit, versioned")
+        << true << attributeEdit("12", "305", fields) << QStringList{"ValidateInfo"}
+        << QStringList{"updateFields=NOM=Dupont!REM=a=b", "name=Parcelles", "alphaJ=12"};
+    QTest::newRow("addition with attributes, direct: named by the first added shape")
+        << false << geometryEdit(2, "1_0", fields) << QStringList{"EditionTool", "Update"}
+        << QStringList{"IDFIELD=100", "NOM=Dupont"};
+    QTest::newRow("addition with attributes, versioned")
+        << true << geometryEdit(2, "1_0", fields) << QStringList{"ValidateGeo", "ValidateAlpha"}
+        << QStringList{"modifId=500", "name=Parcelles", "updateFields=NOM=Dupont!REM=a=b"};
+    QTest::newRow("addition without attributes, versioned")
+        << true << geometryEdit(1, "", "") << QStringList{"ValidateGeo"} << QStringList{"name=Parcelles"};
+}
+
+void TestOfflineSyncSender::requestOfEachKindAndMode()
+{
+    QFETCH(bool, versioned);
+    QFETCH(ModifGeomEditionPtr, edit);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, pairs);
+    useVersioning(versioned);
+    shell.server->clearRequests();
+    QVERIFY(run(stored({edit})));
+    QCOMPARE(commandWords(), words);
+    const FakeRequest last = shell.server->commands().last();
+    for (const QString& pair : pairs) {
+        if (!pair.contains('='))
+            QVERIFY2(!last.hasKey(pair), qPrintable(pair));
+        else
+            QCOMPARE(last.value(pair.section('=', 0, 0)), pair.section('=', 1));
+    }
+    QVERIFY(loadAll().isEmpty());
+    QVERIFY(!shell.app->isLoading());
+    QCOMPARE(reloads, 0);
+}
+
+void TestOfflineSyncSender::itemsGoOneByOneWithTheirCounter()
+{
+    const auto rows = stored({attributeEdit("1", "1", "NOM=a"), attributeEdit("2", "2", "NOM=b"),
+                              attributeEdit("3", "3", "NOM=c")});
+    QStringList toasts;
+    connect(shell.server.get(), &FakeServer::requestReceived, this,
+            [&] { toasts << VyAlert::lightPopUp()->alertText(); });
+    shell.server->clearRequests();
+    QVERIFY(run(rows));
+    QCOMPARE(toasts, (QStringList{"Synchronisation ... 1 sur 3", "Synchronisation ... 2 sur 3",
+                                  "Synchronisation ... 3 sur 3"}));
+    QStringList ids;
+    for (const FakeRequest& r : shell.server->commands("Update"))
+        ids << r.value("IDFIELD");
+    QCOMPARE(ids, (QStringList{"1", "2", "3"}));
+    QVERIFY(loadAll().isEmpty());
+}
+
+void TestOfflineSyncSender::failureInTheMiddleStopsAndRerunNeverCreatesTwice_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("status other than 0") << "status" << "Une erreur s'est produite (code 7)";
+    QTest::newRow("ERROR answer") << "error" << OfflineSyncSender::EXCHANGE_FAILED;
+    QTest::newRow("server unreachable") << "http" << OfflineSyncSender::EXCHANGE_FAILED;
+}
+
+void TestOfflineSyncSender::failureInTheMiddleStopsAndRerunNeverCreatesTwice()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    // Three additions with attributes: the second one's attribute request fails.
+    const auto rows = stored({geometryEdit(1, "", "NOM=a"), geometryEdit(1, "", "NOM=b"), geometryEdit(1, "", "NOM=c")});
+    const FakeServer::Handler update = shell.server->handler("Update");
+    auto updates = std::make_shared<int>(0);
+    const int lastFailing = fault == "http" ? 2 + RequestManager::MAX_RESENDS : 2;
+    shell.server->setHandler("Update", [update, updates, fault, lastFailing](const FakeRequest& r) {
+        ++*updates;
+        if (*updates < 2 || *updates > lastFailing)
+            return update(r);
+        if (fault == "status")
+            return FakeResponse{200, "<?xml version=\"1.0\"?><RESULT><status code=\"7\"/></RESULT>"};
+        if (fault == "error")
+            return FakeResponse{200, "<?xml version=\"1.0\"?><ERROR code=\"12\">Refus</ERROR>"};
+        return FakeResponse{500, "panne"};
+    });
+    shell.server->clearRequests();
+    QVERIFY(!run(rows));
+    QVERIFY(alerts().contains(message));
+    QCOMPARE(reloads, 1);
+    QVERIFY(!shell.app->isLoading());
+    QVERIFY(!manager()->sender()->isRunning());
+    auto left = loadAll();
+    QCOMPARE(left.size(), 2);
+    // The second object exists on the server: its row says so.
+    QCOMPARE(left.first()->syncState(), int(ModifGeomEdition::FIRST_REQUEST_SENT));
+    QCOMPARE(left.first()->alphaJ(), QStringLiteral("101"));
+    QCOMPARE(left.last()->syncState(), int(ModifGeomEdition::NOT_SENT));
+
+    QVERIFY(run(left));
+    QVERIFY(loadAll().isEmpty());
+    // Each object was created exactly once; its attributes went to it.
+    QCOMPARE(shell.server->commands("EditionTool").size(), 3);
+    QStringList ids;
+    for (const FakeRequest& r : shell.server->commands("Update"))
+        ids << r.value("IDFIELD");
+    QCOMPARE(ids.last(), QStringLiteral("102"));
+    QCOMPARE(ids.count("101") >= 1, true);
+}
+
+void TestOfflineSyncSender::versionedRerunAddsTheAttributesToTheSameModification()
+{
+    useVersioning(true);
+    const auto rows = stored({geometryEdit(1, "", "NOM=a"), geometryEdit(1, "", "NOM=b")});
+    versioning->failNext("ValidateAlpha", 9);
+    QVERIFY(!run(rows));
+    QVERIFY(alerts().contains("Une erreur s'est produite (code 9)"));
+    const auto left = loadAll();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(left.first()->modificationId(), FakeDataVersioning::FIRST_MODIFICATION_ID);
+
+    QVERIFY(run(left));
+    QVERIFY(loadAll().isEmpty());
+    QCOMPARE(versioning->calls("ValidateGeo").size(), 2);
+    QStringList modifications;
+    for (const FakeDataVersioning::Call& call : versioning->calls("ValidateAlpha"))
+        modifications << call.modifId;
+    QCOMPARE(modifications, (QStringList{"500", "501"}));
+}
+
+void TestOfflineSyncSender::emptyRunOfflineRunAndSecondSend()
+{
+    bool completed = false;
+    manager()->sync({}, [&] { completed = true; });
+    QVERIFY(completed);
+    QVERIFY(!shell.app->isLoading());
+    QVERIFY(!VyAlert::lightPopUp() || !VyAlert::lightPopUp()->alertText().startsWith("Synchronisation"));
+
+    const auto rows = stored({attributeEdit("1", "1", "NOM=a"), attributeEdit("2", "2", "NOM=b")});
+    shell.server->clearRequests();
+    RequestManager::IS_ONLINE = false;
+    QVERIFY(!run(rows));
+    QVERIFY(alerts().contains(OfflineSyncSender::NO_NETWORK));
+    QCOMPARE(reloads, 1);
+    QVERIFY(shell.server->commands().isEmpty());
+    QVERIFY(!shell.app->isLoading());
+
+    // A second send while one runs is refused and leaves the first alone.
+    RequestManager::IS_ONLINE = true;
+    bool first = false;
+    bool second = false;
+    manager()->sync(rows, [&] { first = true; });
+    manager()->sync(rows, [&] { second = true; });
+    QVERIFY(alerts().contains(OfflineSyncSender::ALREADY_RUNNING));
+    QTRY_VERIFY(first);
+    QTest::qWait(50);
+    QVERIFY(!second);
+    QCOMPARE(shell.server->commands("Update").size(), 2);
+}
+
+void TestOfflineSyncSender::photosOfAnAdditionGoToItsObjectBeforeItsRowIsRemoved()
+{
+    RecordingMultimedia media;
+    media.failUpload = 1;
+    manager()->setMultimedia(&media);
+    shell.server->setHandler("GetInfo", [](const FakeRequest&) {
+        return FakeResponse{200, "<?xml version=\"1.0\"?><INFOS><COUCHE><NAME>PARCELLE</NAME></COUCHE><INFO>"
+                                 "<VALEUR_INFO><COL_VALEUR><VAL>88</VAL></COL_VALEUR></VALEUR_INFO></INFO></INFOS>"};
+    });
+    const QString hash = QStringLiteral("0123456789abcdef0123456789abcdef");
+    manager()->multimediaMGEs = {photo(1, "/data/photos/", hash), photo(2, "/data/photos/", hash),
+                                 photo(3, "/data/other/", QString())};
+    const auto rows = stored({geometryEdit(1, "", "NOM=a", hash)});
+    QVERIFY(!run(rows));
+    QCOMPARE(media.uploads, (QStringList{"/data/photos/PARCELLE/88", "/data/photos/PARCELLE/88"}));
+    QCOMPARE(media.removed, QList<int>{1});
+    // The addition stays until its last photo went, marked as accepted.
+    auto left = loadAll();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first()->syncState(), int(ModifGeomEdition::REQUESTS_SENT));
+    QCOMPARE(manager()->sender()->waitingMultimedia().size(), 1);
+
+    // The next run sends the remaining photo, then removes the addition, then its own items.
+    media.failUpload = -1;
+    const auto other = stored({attributeEdit("9", "9", "NOM=z")});
+    shell.server->clearRequests();
+    QVERIFY(run({left.first(), other.last()}));
+    QCOMPARE(media.uploads.size(), 3);
+    QCOMPARE(media.removed, (QList<int>{1, 2}));
+    QCOMPARE(shell.server->commands("EditionTool").size(), 0);
+    QCOMPARE(shell.server->commands("GetInfo").size(), 0);
+    QCOMPARE(shell.server->commands("Update").size(), 1);
+    QVERIFY(loadAll().isEmpty());
+}
+
+void TestOfflineSyncSender::hostileSheetAnswerNeverBecomesADirectory_data()
+{
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("parent folder") << "PARCELLE" << "..";
+    QTest::newRow("slash") << "a/b" << "88";
+    QTest::newRow("backslash") << "PARCELLE" << "8\\8";
+    QTest::newRow("control character") << "PAR\nCELLE" << "88";
+}
+
+void TestOfflineSyncSender::hostileSheetAnswerNeverBecomesADirectory()
+{
+    QFETCH(QString, layer);
+    QFETCH(QString, id);
+    RecordingMultimedia media;
+    manager()->setMultimedia(&media);
+    const QByteArray answer = "<?xml version=\"1.0\"?><INFOS><COUCHE><NAME>" + layer.toHtmlEscaped().toUtf8()
+                              + "</NAME></COUCHE><INFO><VALEUR_INFO><COL_VALEUR><VAL>" + id.toHtmlEscaped().toUtf8()
+                              + "</VAL></COL_VALEUR></VALEUR_INFO></INFO></INFOS>";
+    shell.server->setHandler("GetInfo", [answer](const FakeRequest&) { return FakeResponse{200, answer}; });
+    const QString hash = QStringLiteral("fedcba9876543210fedcba9876543210");
+    manager()->multimediaMGEs = {photo(1, "/data/photos/", hash)};
+    QVERIFY(!run(stored({geometryEdit(1, "", "", hash)})));
+    QVERIFY(media.uploads.isEmpty());
+    QVERIFY(alerts().contains(OfflineSyncSender::UNSAFE_ANSWER));
+    QCOMPARE(loadAll().size(), 1);
+    QVERIFY(!shell.app->isLoading());
+}
+
+void TestOfflineSyncSender::editWhoseRowCannotBeRemovedIsNeverSentAgain()
+{
+    const auto rows = stored({attributeEdit("5", "5", "NOM=a")});
+    const QString path = store()->sqlConnection()->filePath();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "keeper");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(
+            "CREATE TRIGGER keep BEFORE DELETE ON editions BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    }
+    QSqlDatabase::removeDatabase("keeper");
+    shell.server->clearRequests();
+    QVERIFY(run(rows));
+    QCOMPARE(shell.server->commands("Update").size(), 1);
+    const auto left = loadAll();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first()->syncState(), int(ModifGeomEdition::SENT));
+    QVERIFY(run(left));
+    QCOMPARE(shell.server->commands("Update").size(), 1);
+}
+
+QTEST_MAIN(TestOfflineSyncSender)
+#include "tst_OfflineSyncSender.moc"
