@@ -6,6 +6,7 @@
 #include "app/MemoryCredentialStore.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
+#include "app/IconItemRenderer.h"
 #include "app/LoadingOverlay.h"
 #include "app/UrlMonitor.h"
 #include "app/View.h"
@@ -194,9 +195,23 @@ public:
         QTest::mouseRelease(windowHandle(), Qt::LeftButton, {}, at);
         settle();
     }
-    // A finger slid from one point of the window to another.
+    // A finger slid from one point of the window to another; on a touch
+    // screen, as touches.
     void drag(QPoint from, QPoint to, int steps = 10)
     {
+        if (s_touchScreen) {
+            QWidget* target = m_window->childAt(from);
+            QVERIFY2(target, "no widget under the finger");
+            const auto local = [&](QPoint p) { return target->mapFrom(m_window.get(), p); };
+            QTest::touchEvent(target, touchScreen()).press(0, local(from));
+            for (int i = 1; i <= steps; ++i) {
+                QTest::qWait(10);
+                QTest::touchEvent(target, touchScreen()).move(0, local(from + (to - from) * i / steps));
+            }
+            QTest::touchEvent(target, touchScreen()).release(0, local(to));
+            settle();
+            return;
+        }
         QTest::mousePress(windowHandle(), Qt::LeftButton, {}, from);
         for (int i = 1; i <= steps; ++i) {
             QTest::qWait(10);
@@ -226,6 +241,7 @@ public:
     // The device is a phone with a multi-touch screen (before startClient).
     static void useTouchScreen()
     {
+        s_touchScreen = true;
         MapView::multiTouchOverride = true;
         MapView::operatingSystemOverride = QStringLiteral("Android 13");
     }
@@ -263,6 +279,11 @@ public:
         for (QWidget* widget : all) {
             if (!widget->isVisible() || widget->visibleRegion().isEmpty())
                 continue;
+            if (auto* row = dynamic_cast<IconItemRenderer*>(widget)) {
+                if (row->labelText() == text)
+                    found = widget;
+                continue;
+            }
             const QVariant shown = widget->property("text");
             if (shown.isValid() && shown.toString() == text)
                 found = widget;
@@ -328,6 +349,7 @@ public:
         BasicPopUp::setDefaultHideDelay(BasicPopUp::HIDE_DELAY);
         MapView::multiTouchOverride.reset();
         MapView::operatingSystemOverride = QString();
+        s_touchScreen = false;
         m_storage.reset();
         m_credentials.reset();
         m_settings.reset();
@@ -354,6 +376,7 @@ private:
     }
     void listen() { QVERIFY(m_server->listen()); }
 
+    static inline bool s_touchScreen = false;
     QString m_journey;
     int m_shots = 0;
     bool m_withTiles = true;
