@@ -11,7 +11,12 @@
 #include "app/UrlMonitor.h"
 #include "app/View.h"
 #include "app/ViewNavigator.h"
+#include "layers/NotStaticImage.h"
+#include "layers/VYServerImageLayer.h"
+#include "map/MapManager.h"
 #include "map/MapView.h"
+#include "mapcore/LayerManager.h"
+#include "mapcore/MapContainer.h"
 #include "plugins/ClientAssembly.h"
 #include "protocol/BasicPopUp.h"
 #include "protocol/DebugLogger.h"
@@ -27,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -316,6 +322,103 @@ public:
         return texts;
     }
 
+    // The map screen's parts, to check what it shows.
+    // The first shown text field of the screen on top.
+    QLineEdit* shownField() const
+    {
+        View* view = activeView<View>();
+        if (!view)
+            return nullptr;
+        for (QLineEdit* field : view->findChildren<QLineEdit*>())
+            if (field->isVisible())
+                return field;
+        return nullptr;
+    }
+    MapContainer* map() const
+    {
+        auto* maps = app() ? static_cast<MapManager*>(app()->mapManager) : nullptr;
+        return maps ? maps->mapContainer() : nullptr;
+    }
+    QGraphicsView* mapWidget() const { return visibleWidget<QGraphicsView>(QStringLiteral("fxMapContainer")); }
+    VYServerImageLayer* serverLayer() const
+    {
+        return map() ? dynamic_cast<VYServerImageLayer*>(map()->layerManager()->getLayerById(QStringLiteral("OrvikID")))
+                     : nullptr;
+    }
+    bool imageShown() const
+    {
+        VYServerImageLayer* layer = serverLayer();
+        return layer && layer->vyServerImage() && !layer->vyServerImage()->displayedImage().isNull();
+    }
+
+    // The picture the server drew is placed over the right ground: at most
+    // pixels of a grid over the screen (markers and buttons cover a few), the
+    // colour is the one of the ground there, give or take a pixel for the
+    // chequer's edges.
+    bool groundShownRight() const
+    {
+        QGraphicsView* widget = mapWidget();
+        if (!widget || !map())
+            return false;
+        const QImage screen = window()->grab().toImage();
+        int probes = 0;
+        int matches = 0;
+        for (int x = 30; x < WIDTH; x += 45)
+            for (int y = 90; y < HEIGHT - 40; y += 45) {
+                const QPoint at(x, y);
+                const QPoint local = widget->viewport()->mapFrom(window(), at);
+                ++probes;
+                bool matched = false;
+                for (int dx = -1; dx <= 1 && !matched; ++dx)
+                    for (int dy = -1; dy <= 1 && !matched; ++dy) {
+                        const std::optional<QPointF> ground = map()->convertViewToSys(QPointF(local + QPoint(dx, dy)));
+                        matched = ground && screen.pixelColor(at) == FakeMapImages::colourAt(ground->x(), ground->y());
+                    }
+                matches += matched ? 1 : 0;
+            }
+        return matches >= probes * 8 / 10;
+    }
+
+    // The user's way in: the sample's address typed in the list, then the
+    // login screen, then the map.
+    void openTheSampleByItsAddress()
+    {
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("ApplicationPickerView"); }));
+        QVERIFY(waitForText(QStringLiteral("Ouvrir")));
+        shot(QStringLiteral("application_list"));
+        tap(shownField());
+        typeText(applicationUrl());
+        tap(visibleText(QStringLiteral("Ouvrir")));
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("LoginView"); }));
+        QVERIFY(waitForText(QStringLiteral("Se connecter")));
+        QVERIFY(waitForIdle());
+    }
+    void logIn(const QString& name, const QString& password)
+    {
+        tap(visibleWidget(QStringLiteral("loginInput")));
+        typeText(name);
+        tap(visibleWidget(QStringLiteral("passInput")));
+        typeText(password);
+        shot(QStringLiteral("login_typed"));
+        tap(visibleText(QStringLiteral("Se connecter")));
+    }
+    void waitForTheMap()
+    {
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("MapView"); }));
+        QVERIFY(waitFor([this] { return app()->loggedOnce() && imageShown(); }));
+        QVERIFY(waitForIdle());
+        QVERIFY(waitFor([this] { return groundShownRight(); }, 3000));
+    }
+
+    void logInToTheSample(const QString& name = QStringLiteral("demo"), const QString& password = QStringLiteral("demo"))
+    {
+        openTheSampleByItsAddress();
+        if (QTest::currentTestFailed())
+            return;
+        logIn(name, password);
+        waitForTheMap();
+    }
+
     // build/screenshots/journeys/<journey>_<nn>_<step>.png
     QString shot(const QString& step)
     {
@@ -354,7 +457,6 @@ public:
         m_credentials.reset();
         m_settings.reset();
         m_views.clear();
-        m_shots = 0;
         m_exitAsked = false;
     }
 

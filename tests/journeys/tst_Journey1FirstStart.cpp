@@ -1,14 +1,7 @@
 #include "JourneyRun.h"
 
-#include "layers/NotStaticImage.h"
-#include "layers/VYServerImageLayer.h"
-#include "map/MapManager.h"
-#include "mapcore/LayerManager.h"
-#include "mapcore/MapContainer.h"
 
-#include <QCryptographicHash>
 #include <QFile>
-#include <QGraphicsView>
 
 // A field user's first start: the application list, the sample application
 // added by its address, the login, then the map moved about, a base map
@@ -19,59 +12,6 @@ public:
     tst_Journey1FirstStart() : JourneyRun(QStringLiteral("journey1")) {}
 
 private:
-    QLineEdit* shownField() const
-    {
-        View* view = activeView<View>();
-        if (!view)
-            return nullptr;
-        for (QLineEdit* field : view->findChildren<QLineEdit*>())
-            if (field->isVisible())
-                return field;
-        return nullptr;
-    }
-    MapContainer* map() const
-    {
-        auto* maps = app() ? static_cast<MapManager*>(app()->mapManager) : nullptr;
-        return maps ? maps->mapContainer() : nullptr;
-    }
-    QGraphicsView* mapWidget() const { return visibleWidget<QGraphicsView>(QStringLiteral("fxMapContainer")); }
-    VYServerImageLayer* serverLayer() const
-    {
-        return map() ? dynamic_cast<VYServerImageLayer*>(map()->layerManager()->getLayerById(QStringLiteral("OrvikID")))
-                     : nullptr;
-    }
-    bool imageShown() const
-    {
-        VYServerImageLayer* layer = serverLayer();
-        return layer && layer->vyServerImage() && !layer->vyServerImage()->displayedImage().isNull();
-    }
-    // The picture the server drew is placed over the right ground: at most
-    // pixels of a grid over the screen (markers and buttons cover a few), the
-    // colour is the one of the ground there, give or take a pixel for the
-    // chequer's edges.
-    bool groundShownRight() const
-    {
-        QGraphicsView* widget = mapWidget();
-        if (!widget || !map())
-            return false;
-        const QImage screen = window()->grab().toImage();
-        int probes = 0;
-        int matches = 0;
-        for (int x = 30; x < WIDTH; x += 45)
-            for (int y = 90; y < HEIGHT - 40; y += 45) {
-                const QPoint at(x, y);
-                const QPoint local = widget->viewport()->mapFrom(window(), at);
-                ++probes;
-                bool matched = false;
-                for (int dx = -1; dx <= 1 && !matched; ++dx)
-                    for (int dy = -1; dy <= 1 && !matched; ++dy) {
-                        const std::optional<QPointF> ground = map()->convertViewToSys(QPointF(local + QPoint(dx, dy)));
-                        matched = ground && screen.pixelColor(at) == FakeMapImages::colourAt(ground->x(), ground->y());
-                    }
-                matches += matched ? 1 : 0;
-            }
-        return matches >= probes * 8 / 10;
-    }
     // The extent of a map picture asked: west, south, width, height.
     static QRectF askedExtent(const FakeRequest& request)
     {
@@ -92,35 +32,6 @@ private:
         if (!right)
             shot(QStringLiteral("misplaced"));
         QVERIFY2(right, "the picture is not over its ground");
-    }
-
-    void openTheSampleByItsAddress()
-    {
-        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("ApplicationPickerView"); }));
-        QVERIFY(waitForText(QStringLiteral("Ouvrir")));
-        shot(QStringLiteral("application_list"));
-        tap(shownField());
-        typeText(applicationUrl());
-        tap(visibleText(QStringLiteral("Ouvrir")));
-        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("LoginView"); }));
-        QVERIFY(waitForText(QStringLiteral("Se connecter")));
-        QVERIFY(waitForIdle());
-    }
-    void logIn(const QString& name, const QString& password)
-    {
-        tap(visibleWidget(QStringLiteral("loginInput")));
-        typeText(name);
-        tap(visibleWidget(QStringLiteral("passInput")));
-        typeText(password);
-        shot(QStringLiteral("login_typed"));
-        tap(visibleText(QStringLiteral("Se connecter")));
-    }
-    void waitForTheMap()
-    {
-        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("MapView"); }));
-        QVERIFY(waitFor([this] { return app()->loggedOnce() && imageShown(); }));
-        QVERIFY(waitForIdle());
-        QVERIFY(waitFor([this] { return groundShownRight(); }, 3000));
     }
 
 private slots:
@@ -211,6 +122,63 @@ private slots:
         QVERIFY(waitForIdle());
         QVERIFY(waitFor([this] { return imageShown() && groundShownRight(); }));
         shot(QStringLiteral("back_on_the_map"));
+    }
+
+    // The application asks for an encrypted password; after a restart it is
+    // in the list, and the login screen remembers the user.
+    void rsaLoginThenRestartFromTheList()
+    {
+        startServer(false);
+        QFile sample(FakeServer::sampleRoot() + QStringLiteral("/demo/xml/config.xml"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QByteArray config = sample.readAll();
+        config.replace(FakeServer::SERVER_URL_TOKEN, server()->baseUrl().toString(QUrl::StripTrailingSlash).toUtf8());
+        config.replace("authentificationMode=\"MD5\"", "authentificationMode=\"RSA\"");
+        server()->setFile(QStringLiteral("/demo/xml/config.xml"), config, "text/xml");
+        startClient();
+        openTheSampleByItsAddress();
+        logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        waitForTheMap();
+        QCOMPARE(commands(QStringLiteral("GetConnectionPageRSA")).size(), 1);
+        const QList<FakeRequest> logins = commands(QStringLiteral("ConnectRSAXML"));
+        QCOMPARE(logins.size(), 1);
+        const QHash<QString, QString> sent = FakeCommandAnswers::actionItems(logins.first());
+        QCOMPARE(sent.value(QStringLiteral("IDRSA")), FakeCommandAnswers::RSA_KEY_ID);
+        QCOMPARE(FakeCommandAnswers::rsaDecrypt(sent.value(QStringLiteral("PASSWORD"))), QStringLiteral("demo"));
+        QVERIFY(sent.value(QStringLiteral("PASSWORD")) != QLatin1String("demo"));
+        QVERIFY(commands(QStringLiteral("ConnectXML")).isEmpty());
+        shot(QStringLiteral("rsa_map"));
+
+        quitClient();
+        server()->clearRequests();
+        startClient();
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("ApplicationPickerView"); }));
+        QVERIFY(waitForIdle());
+        View* list = activeView<View>();
+        QWidget* row = nullptr;
+        QVERIFY(waitFor([&] {
+            for (IconItemRenderer* r : list->findChildren<IconItemRenderer*>())
+                if (r->isVisible() && r->messageText().contains(applicationUrl()))
+                    row = r;
+            for (IconItemRenderer* r : list->findChildren<IconItemRenderer*>())
+                if (!row && r->isVisible() && r->labelText().contains(QStringLiteral("127.0.0.1")))
+                    row = r;
+            return row != nullptr;
+        }));
+        shot(QStringLiteral("list_after_restart"));
+        tap(row);
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("LoginView"); }));
+        QVERIFY(waitForIdle());
+        // The user name and the password kept in the device's protected store.
+        QVERIFY(waitFor([this] {
+            auto* name = visibleWidget<QLineEdit>(QStringLiteral("loginInput"));
+            auto* password = visibleWidget<QLineEdit>(QStringLiteral("passInput"));
+            return name && password && name->text() == QLatin1String("demo") && password->text() == QLatin1String("demo");
+        }));
+        shot(QStringLiteral("login_remembered"));
+        tap(visibleText(QStringLiteral("Se connecter")));
+        waitForTheMap();
+        QCOMPARE(commands(QStringLiteral("ConnectRSAXML")).size(), 1);
     }
 };
 
