@@ -201,6 +201,14 @@ public:
         QTest::mouseRelease(windowHandle(), Qt::LeftButton, {}, at);
         settle();
     }
+    // A finger held still until something answers it (at most `ms`).
+    void holdUntil(QPoint at, const std::function<bool()>& answered, int ms = 3000)
+    {
+        QTest::mousePress(windowHandle(), Qt::LeftButton, {}, at);
+        waitFor(answered, ms);
+        QTest::mouseRelease(windowHandle(), Qt::LeftButton, {}, at);
+        settle();
+    }
     // A finger slid from one point of the window to another; on a touch
     // screen, as touches.
     void drag(QPoint from, QPoint to, int steps = 10)

@@ -58,7 +58,8 @@ public:
     // opens its sheet.
     void openTheSheetOfAHeldSchool(QPoint at = QPoint(200, 600))
     {
-        m_run.hold(at, 750);
+        const int queries = m_run.commands(QStringLiteral("ClickMap")).size();
+        m_run.holdUntil(at, [&] { return m_run.commands(QStringLiteral("ClickMap")).size() > queries; });
         const bool shown = JourneyRun::waitFor([this] { return shownBubble() != nullptr; });
         if (!shown)
             m_run.shot(QStringLiteral("no_bubble"));

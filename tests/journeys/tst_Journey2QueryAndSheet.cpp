@@ -53,7 +53,7 @@ private slots:
         const QList<FakeRequest> saves = commands(QStringLiteral("Update"));
         QCOMPARE(saves.size(), 1);
         // The exact save: every field of the sheet, the new values among them, in the session.
-        QCOMPARE(saves.first().body.section("&LOCATION=", 0, 0),
+        QCOMPARE(saves.first().body.left(saves.first().body.indexOf("&LOCATION=")),
                  QByteArray("USER=demo!D3M0S3SS10N&ACTION=Update&IDFIELD=12&INFONAME=Ecoles"
                             "&NOM=%C3%89cole%20Jean%20Zay&EFFECTIF=230&TYPE=P&OUVERTURE=01%2F09%2F1962"
                             "&CODE_UAI=0750012A&UTILISATEUR_SAISIE=demo"));
