@@ -67,6 +67,11 @@ public:
     // Queued requests, the one in flight included (a cancelled one in flight
     // and a ThreadKill are no longer in the queue).
     int requestsLeft() const;
+    // Session commands answered "session expired", kept until the session is
+    // opened again; resendExpired queues them once more in the new session
+    // (`user` is "name!sessionId").
+    int expiredCount() const { return int(m_expired.size()); }
+    void resendExpired(const QString& user);
     // Ends the request in flight and sends the next one.
     void onRequestProcessed();
     void releaseApplication();
@@ -93,6 +98,8 @@ public:
 
 private:
     explicit RequestManager(QObject* parent);
+
+    QList<RequestPtr> m_expired;
 
     static QPointer<RequestManager>& instanceSlot();
     QString commandEndpoint() const;
