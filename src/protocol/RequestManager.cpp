@@ -10,6 +10,7 @@
 #include "protocol/RequestManagerEvent.h"
 #include "protocol/ServerConfig.h"
 #include "protocol/SyncManagerEvent.h"
+#include "protocol/VyAlert.h"
 #include "protocol/XMLErrorEvent.h"
 #include "protocol/XmlAnswer.h"
 
@@ -485,6 +486,9 @@ void RequestManager::scheduleResend(const RequestPtr& request, int delayMs, cons
                                    .arg(request->m_failures)
                                + CommandLogMask::mask(request->postData()),
                            this, method);
+        // The user waited on it: say so; what they typed stays where it is.
+        if (!request->doNotLockApplication())
+            VyAlert::error(GIVE_UP_TEXT);
         dispatchType(RELEASE_APPLICATION);
         endRequest(request);
         return;

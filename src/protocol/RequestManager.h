@@ -40,6 +40,9 @@ public:
     static inline const QString THREAD_KILL_MARKER = QStringLiteral("ACTION=ThreadKill");
 
     static constexpr int ERROR_CODE_SESSION_EXPIRED = 66;
+    // Shown when a command the user waited on gets no readable answer after its resends.
+    static inline const QString GIVE_UP_TEXT
+        = QStringLiteral("Le serveur ne répond pas correctement. Réessayez dans quelques instants.");
     static constexpr int ERROR_CODE_PERMISSION = 65;
     static constexpr int ERROR_CODE_EXPORT_SERVICE = 60;
 

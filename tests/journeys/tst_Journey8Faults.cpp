@@ -74,10 +74,25 @@ private slots:
             return;
         server()->failCommand(QStringLiteral("Update"), fault);
         tap(visibleWidget(QStringLiteral("validButton")));
-        QTest::qWait(1500);
+        // Tried again a few times, then the user is told; the screen takes
+        // taps again and the form keeps what was typed.
+        QVERIFY(waitForText(RequestManager::GIVE_UP_TEXT));
+        QCOMPARE(commands(QStringLiteral("Update")).size(), RequestManager::MAX_RESENDS + 1);
+        QVERIFY(waitForIdle());
         shot(QStringLiteral("server_failing"));
-        qInfo() << "VIEW" << activeViewId() << openAlerts() << busy() << sheetIsInEdition()
-                << fieldText(QStringLiteral("NOM")) << commands(QStringLiteral("Update")).size();
+        QVERIFY(sheetIsInEdition());
+        QCOMPARE(fieldText(QStringLiteral("NOM")), QStringLiteral("École Paul Bert"));
+
+        pressBack();
+        QVERIFY(waitFor([this] { return !visibleText(RequestManager::GIVE_UP_TEXT); }));
+        QVERIFY(sheetIsInEdition());
+        server()->clearFaults();
+        server()->clearRequests();
+        tap(visibleWidget(QStringLiteral("validButton")));
+        QVERIFY(waitFor([this] { return !sheetIsInEdition() && visibleText(QStringLiteral("École Paul Bert")); }));
+        QVERIFY(waitForIdle());
+        shot(QStringLiteral("saved_after_the_fault"));
+        QCOMPARE(savesOf(QStringLiteral("École Paul Bert")), 1);
     }
 };
 
