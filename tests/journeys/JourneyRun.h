@@ -31,6 +31,7 @@
 #include "FakeTileService.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGraphicsView>
 #include <QLabel>
@@ -304,9 +305,27 @@ public:
         }
         return found;
     }
+    // Where that text shows, in the window: a widget's middle, or the row of
+    // a list that shows it; (-1, -1) when nowhere.
+    QPoint visibleTextPoint(const QString& text) const
+    {
+        if (QWidget* widget = visibleText(text))
+            return widget->mapTo(m_window.get(), widget->rect().center());
+        if (!m_window)
+            return {-1, -1};
+        for (QAbstractItemView* list : m_window->findChildren<QAbstractItemView*>()) {
+            if (!list->isVisible() || !list->model())
+                continue;
+            const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                               Qt::MatchExactly);
+            if (!found.isEmpty())
+                return list->viewport()->mapTo(m_window.get(), list->visualRect(found.first()).center());
+        }
+        return {-1, -1};
+    }
     bool waitForText(const QString& text, int timeoutMs = WAIT_MS) const
     {
-        return waitFor([&] { return visibleText(text) != nullptr; }, timeoutMs);
+        return waitFor([&] { return visibleTextPoint(text) != QPoint(-1, -1); }, timeoutMs);
     }
     // The shown field of that object name.
     template <class W = QWidget>
