@@ -73,6 +73,13 @@ public:
         QVERIFY(JourneyRun::waitFor([this] { return row(QStringLiteral("NOM")) != nullptr; }));
         QVERIFY(m_run.waitForIdle());
     }
+    // From the application list to the sheet of a school, as the user goes.
+    void logInAndOpenASchool()
+    {
+        m_run.logInToTheSample();
+        if (!QTest::currentTestFailed())
+            openTheSheetOfAHeldSchool();
+    }
     void startEditing()
     {
         const IFicheInfoData* before = sheet() ? sheet()->dataToLoad().get() : nullptr;

@@ -15,10 +15,7 @@ private slots:
     {
         startServer(false);
         startClient();
-        logInToTheSample();
-        if (QTest::currentTestFailed())
-            return;
-        openTheSheetOfAHeldSchool();
+        logInAndOpenASchool();
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(shownValue(QStringLiteral("NOM")), QStringLiteral("École Jules Ferry"));

@@ -16,10 +16,7 @@ private:
         startClient();
         // Quick resends: the journey waits for them, not for the device's pace.
         RequestManager::getInstance()->setResendDelays(20, 20);
-        logInToTheSample();
-        if (QTest::currentTestFailed())
-            return;
-        openTheSheetOfAHeldSchool();
+        logInAndOpenASchool();
         if (QTest::currentTestFailed())
             return;
         startEditing();
