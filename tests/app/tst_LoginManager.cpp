@@ -663,8 +663,9 @@ void tst_LoginManager::expiredSessionLogsInAgain()
     RequestManager::getInstance()->sendRequest(FormatterFactory::getInstance()->createGetServices());
     QTRY_COMPARE(m_finished, before + 1);
     waitIdle();
-    QCOMPARE(commandWords(), (QStringList{"GetServices", "ConnectXML"}));
-    const auto items = FakeCommandAnswers::actionItems(m_server->commands().last());
+    // The refused command goes again in the new session.
+    QTRY_COMPARE(commandWords(), (QStringList{"GetServices", "ConnectXML", "GetServices"}));
+    const auto items = FakeCommandAnswers::actionItems(m_server->commands(QStringLiteral("ConnectXML")).last());
     QCOMPARE(items.value("USERNAME"), sentName);
     QCOMPARE(FormatterFactory::getInstance()->user()->name(), sentName);
     QVERIFY(m_login->hasOrvikSession);

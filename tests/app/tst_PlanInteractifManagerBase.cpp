@@ -176,8 +176,8 @@ private slots:
         QCOMPARE(address->filterName(), QString("ADRESSE"));
         QVERIFY(address->isInteractive());
         // The list is emptied first; the hidden layer never arrives.
-        QCOMPARE(m_extras->calls, (QStringList{"set:0", "add:Voirie,Parcelles", "add:Plan"}));
-        QCOMPARE(m_map->serviceLists, QList<QStringList>{QStringList{"Plan"}});
+        QCOMPARE(m_extras->calls, (QStringList{"set:0", "add:Voirie,Parcelles", "add:Plan,Orthophoto"}));
+        QCOMPARE(m_map->serviceLists, (QList<QStringList>{QStringList{"Plan", "Orthophoto"}}));
         QCOMPARE(m_plugins->names,
                  std::optional<QStringList>(
                      QStringList{"MultimediaBrowser", "MultimediaBrowserDB", "TolmerTrafic", "PresentedInfo"}));
