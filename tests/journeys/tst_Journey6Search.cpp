@@ -148,6 +148,9 @@ private slots:
 
         // Moving the map asks for what is new there only.
         const int asked = int(proximityRequests(FakeProxSearches::PRIMARY_SCHOOLS).size());
+        QSet<QString> received;
+        for (const IMarkerPtr& marker : markersOf(FakeProxSearches::PRIMARY_SCHOOLS))
+            received << marker->uniqueId().section(QStringLiteral("||"), -1);
         // Away from the bubble, which takes the finger for itself.
         const QPoint from(300, 560);
         drag(from, from + QPoint(-200, 0));
@@ -155,7 +158,7 @@ private slots:
         const QHash<QString, QString> next =
             FakeCommandAnswers::actionItems(proximityRequests(FakeProxSearches::PRIMARY_SCHOOLS).last());
         const QStringList ignored = next.value(QStringLiteral("IGNORE_FEATURES")).split('@', Qt::SkipEmptyParts);
-        QCOMPARE(int(ignored.size()), int(markersOf(FakeProxSearches::PRIMARY_SCHOOLS).size()));
+        QCOMPARE(QSet<QString>(ignored.begin(), ignored.end()), received);
         QVERIFY(waitFor([&] { return shownIds(FakeProxSearches::PRIMARY_SCHOOLS) != first; }));
         shot(QStringLiteral("map_moved"));
 
