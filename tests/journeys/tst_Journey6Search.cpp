@@ -119,8 +119,9 @@ private slots:
         // shown on the map with its bubble.
         pressReturn();
         QVERIFY(waitFor([&] { return !addressSearches().isEmpty(); }));
+        const FakeRequest search = addressSearches().first();
         QStringList sent;
-        for (const auto& pair : addressSearches().first().pairs)
+        for (const auto& pair : search.pairs)
             if (pair.first == FakeSuggestions::ADDRESS_FILTER)
                 sent << pair.second;
         QCOMPARE(sent, (QStringList{"1 rue de l'Église", "3 rue du Parc", "5 rue des Écoles"}));
@@ -191,6 +192,20 @@ private slots:
         // The tiles of the new place, for the picture.
         QTest::qWait(600);
         shot(QStringLiteral("position_followed"));
+
+        // Once the user moves the map, the walk goes on under the mark alone,
+        // until the position is asked for again.
+        drag(QPoint(300, 560), QPoint(100, 560));
+        QVERIFY(waitFor([&] { return !near(mapCentre(), *position->latestPosition(), 100); }));
+        const QPointF moved = mapCentre();
+        const QPointF before = *position->latestPosition();
+        m_sensor->append({48.8578, 2.3534, 10});
+        QVERIFY(waitFor([&] { return !near(*position->latestPosition(), before, 1); }));
+        QVERIFY(near(mapCentre(), moved, 1));
+        tap(mapView()->geolocButton());
+        QVERIFY(waitFor([&] { return MapSteps::listRow(*this, QStringLiteral("Afficher ma position")).has_value(); }));
+        tap(*MapSteps::listRow(*this, QStringLiteral("Afficher ma position")));
+        QVERIFY(waitFor([&] { return near(mapCentre(), *position->latestPosition(), 1); }));
     }
 };
 

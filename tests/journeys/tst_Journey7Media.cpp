@@ -4,36 +4,18 @@
 
 #include "infosheet/InfoSheetView.h"
 #include "offline/OfflineSyncManager.h"
-#include "storage/ConnectionPool.h"
 #include "plugins/MBControllerBase.h"
 #include "plugins/MediaCapture.h"
-#include "plugins/MultimediaBrowserPluginBase.h"
 #include "plugins/MultimediaImageCarousel.h"
 #include "plugins/MultimediaImageRenderer.h"
-#include "plugins/MultimediaPersistor.h"
 #include "plugins/MultimediaPopUp.h"
 #include "plugins/MultimediaSender.h"
 
 #include "FakeMultimedia.h"
-#include "FakeMultimediaPlugin.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QPushButton>
 
 namespace {
-
-// What the camera takes: a green picture, as a JPEG.
-QByteArray greenPhoto()
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor(0x2E7D32));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 bool greenish(const QColor& c)
 {
@@ -80,28 +62,18 @@ private:
         QVERIFY(waitForIdle());
     }
 
-    // "Ajouter une image", then the camera from the choice of methods.
-    void takePhoto()
+    // "Ajouter une image", then the camera from the choice of methods; `step`
+    // names a picture of the choice.
+    void takePhoto(const QString& step = QString())
     {
         QVERIFY(waitForText(QStringLiteral("Ajouter une image")));
         tap(visibleText(QStringLiteral("Ajouter une image")));
         QVERIFY(waitForText(MediaCapture::CHOICE_TITLE));
         QVERIFY(MapSteps::listRow(*this, MediaCapture::TAKE_VIDEO_LABEL));
         QVERIFY(MapSteps::listRow(*this, MediaCapture::GET_PICTURE_LABEL));
+        if (!step.isEmpty())
+            shot(step);
         tap(*MapSteps::listRow(*this, MediaCapture::TAKE_PICTURE_LABEL));
-    }
-
-    // The photos waiting to be sent, as stored.
-    QList<MultimediaPersitorEntity> pendingPhotos() const
-    {
-        QList<MultimediaPersitorEntity> pending;
-        bool read = false;
-        app()->multimediaPersistor->loadMPEs([&](const QList<MultimediaPersitorEntity>& all) {
-            pending = all;
-            read = true;
-        });
-        waitFor([&] { return read; });
-        return pending;
     }
 
     std::shared_ptr<FakeMediaSource> m_camera;
@@ -110,7 +82,7 @@ private slots:
     void init()
     {
         m_camera = std::make_shared<FakeMediaSource>();
-        m_camera->media = MediaHandle{MediaHandle::IMAGE, greenPhoto()};
+        m_camera->media = MediaHandle{MediaHandle::IMAGE, jpegPhoto(QColor(0x2E7D32))};
         MediaCapture::setSourceForDevice(m_camera);
         startServer();
         startClient(MapSteps::launchSample(*this));
@@ -131,7 +103,7 @@ private slots:
         shot(QStringLiteral("school_sheet"));
 
         // The camera's photo goes to the school's folder on the server.
-        takePhoto();
+        takePhoto(QStringLiteral("capture_methods"));
         QCOMPARE(m_camera->cameraLaunches, QList<IMediaSource::CaptureMode>{IMediaSource::CaptureMode::Image});
         QVERIFY(waitFor([&] { return !server()->uploads().isEmpty(); }));
         const FakeUpload upload = server()->uploads().first();
