@@ -84,6 +84,25 @@ private slots:
         QVERIFY(!geolocation->icon().isNull());
     }
 
+    // On the dark action bar the compass alone shows, as on the bar's other buttons.
+    void geolocationButtonLeavesTheBarColourAroundItsCompass()
+    {
+        QWidget bar;
+        bar.setAutoFillBackground(true);
+        QPalette dark = bar.palette();
+        dark.setColor(QPalette::Window, QColor(0x292F2F));
+        bar.setPalette(dark);
+        auto* layout = new QHBoxLayout(&bar);
+        auto* geolocation = new GeolocationButton;
+        layout->addWidget(geolocation);
+        geolocation->show();
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const QImage drawn = bar.grab(geolocation->geometry()).toImage();
+        const QRgb corner = drawn.pixel(2, 2);
+        QVERIFY2(qGray(corner) < 80, qPrintable(QColor(corner).name()));
+    }
+
     void iconsFollowTheScreenDensity_data()
     {
         QTest::addColumn<int>("dpi");

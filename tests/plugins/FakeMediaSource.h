@@ -5,7 +5,22 @@
 
 #include "plugins/IMediaSource.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QTimer>
+
+// A photo as a camera gives it: a small picture of one colour, as a JPEG.
+inline QByteArray jpegPhoto(const QColor& colour)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
 
 class FakeMediaSource : public IMediaSource {
 public:

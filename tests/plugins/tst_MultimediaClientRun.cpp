@@ -1,5 +1,7 @@
 #include "../map/SampleClientRunTest.h"
 
+#include "FakeMediaSource.h"
+
 #include "plugins/IMediaSource.h"
 #include "plugins/IMultimediaComponent.h"
 #include "plugins/MBController.h"
@@ -56,17 +58,6 @@ public:
     }
     void pickFile(const QString&, const QStringList&, FileHandler) override {}
 };
-
-QByteArray jpegPicture()
-{
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor(0x2E7D32));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 } // namespace
 
@@ -164,7 +155,7 @@ private slots:
         ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
         LoadingOverlay::FADE_DURATION = 0;
         m_gallery = std::make_shared<GalleryDouble>();
-        m_gallery->picture = jpegPicture();
+        m_gallery->picture = jpegPhoto(QColor(0x2E7D32));
         MediaCapture::setSourceForDevice(m_gallery);
         setUpRun(false);
         // The program's installers, before the login loads the plugins.
