@@ -86,7 +86,13 @@ void PopUpSkinMobile::paintEvent(QPaintEvent*)
     painter.translate(box.left() + 0.5, box.top() + 0.5);
     const qreal w = box.width() - 1;
     const qreal h = box.height() - 1;
+    const QPainterPath outline = outlinePath(w, h, m_cornerRadius, m_arrowOffset);
+    // The gradient is translucent: on its own, the screen's text under the
+    // box would show between the rows.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(BASE_COLOR));
+    painter.drawPath(outline);
     painter.setPen(QPen(QColor(0x85, 0x84, 0x8A), 1));
     painter.setBrush(fillGradient(h));
-    painter.drawPath(outlinePath(w, h, m_cornerRadius, m_arrowOffset));
+    painter.drawPath(outline);
 }

@@ -19,6 +19,8 @@ public:
     static constexpr qreal SHADOW_OPACITY = 0.6;
     static constexpr qreal SHADOW_BLUR = 2.0;
     static constexpr qreal FILL_OPACITY = 0.8;
+    // Opaque, under the fill.
+    static constexpr QRgb BASE_COLOR = 0x101626;
 
     explicit PopUpSkinMobile(QWidget* parent = nullptr);
 

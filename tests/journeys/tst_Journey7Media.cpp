@@ -3,16 +3,30 @@
 #include "../plugins/FakeMediaSource.h"
 
 #include "infosheet/InfoSheetView.h"
+#include "map/MarkerManagerBase.h"
+#include "map/MultiMarkerManager.h"
+#include "app/IconItemRenderer.h"
+#include "app/ItemList.h"
+#include "app/ParametersView.h"
+#include "offline/OfflineData.h"
+#include "offline/OfflineDatasView.h"
+#include "offline/OfflineSettingsView.h"
 #include "offline/OfflineSyncManager.h"
+#include "offline/OfflineSyncView.h"
 #include "plugins/MBControllerBase.h"
 #include "plugins/MediaCapture.h"
 #include "plugins/MultimediaImageCarousel.h"
 #include "plugins/MultimediaImageRenderer.h"
 #include "plugins/MultimediaPopUp.h"
 #include "plugins/MultimediaSender.h"
+#include "protocol/BasicButton.h"
+#include "protocol/SimpleConfirmPopUp.h"
+#include "storage/ConnectionPool.h"
 
 #include "FakeMultimedia.h"
+#include "FakeProxSearches.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 namespace {
@@ -25,8 +39,9 @@ bool greenish(const QColor& c)
 } // namespace
 
 // A field user photographs a school from its sheet, sees the photo in the
-// sheet's strip and in the viewer, takes another one while the network is
-// gone, and goes on once it is back.
+// sheet's strip and in the viewer, is told why no photo can be attached while
+// the network is gone, then downloads the offline package, photographs the
+// school offline and sends the kept photo once the network is back.
 class tst_Journey7Media : public JourneyRun {
     Q_OBJECT
 public:
@@ -74,6 +89,103 @@ private:
         if (!step.isEmpty())
             shot(step);
         tap(*MapSteps::listRow(*this, MediaCapture::TAKE_PICTURE_LABEL));
+    }
+
+    // From the map: the cog, then "Paramètres hors ligne".
+    OfflineSettingsView* openOfflineSettings()
+    {
+        tap(activeView<MapView>()->parametersButton());
+        if (!waitForText(QStringLiteral("Paramètres hors ligne")))
+            return nullptr;
+        tap(visibleText(QStringLiteral("Paramètres hors ligne")));
+        waitFor([&] { return activeView<OfflineSettingsView>() != nullptr; });
+        waitForIdle();
+        return activeView<OfflineSettingsView>();
+    }
+    // The school's marker on the map, its bubble, then its sheet.
+    void openSchoolSheetFromMarker()
+    {
+        IMarkerPtr school;
+        QVERIFY(waitFor([&] {
+            auto* markers = dynamic_cast<MarkerManagerBase*>(
+                app()->multiMarkerManager->markerManager(FakeProxSearches::SCHOOLS));
+            if (markers)
+                for (const IMarkerPtr& marker : markers->getMarkers())
+                    if (marker->uniqueId().endsWith(QStringLiteral("12")))
+                        school = marker;
+            return school != nullptr;
+        }));
+        QVERIFY(waitForIdle());
+        const QPoint at = MapSteps::onScreen(*this, QPointF(school->centerX(), school->centerY()));
+        tap(at);
+        QVERIFY(waitFor([&] { return MapSteps::shownBubble(*this).has_value(); }));
+        QVERIFY(waitForIdle());
+        tap(*MapSteps::shownBubble(*this));
+        QVERIFY(waitFor([&] { return sheetScreen() && thumbnails() >= 0; }));
+        QVERIFY(waitForIdle());
+    }
+    // Each open pop-up closed by a tap on its text.
+    void dismissAlerts()
+    {
+        for (BasicPopUp* popUp : window()->findChildren<BasicPopUp*>())
+            if (popUp->isOpen())
+                if (QWidget* text = visibleText(popUp->alertText()))
+                    tap(text);
+        QVERIFY(waitFor([&] { return openAlerts().isEmpty(); }));
+    }
+    // The sample's package from "Données hors-ligne", then offline work
+    // ticked; back on the map.
+    void downloadPackageAndWorkOffline()
+    {
+        OfflineSettingsView* settings = openOfflineSettings();
+        QVERIFY(settings);
+        tap(visibleText(OfflineSettingsView::DATAS_LABEL));
+        QVERIFY(waitFor([&] {
+            auto* packages = activeView<OfflineDatasView>();
+            return packages && !packages->packages().isEmpty() && packages->list()->row(0)
+                   && packages->list()->row(0)->isVisible();
+        }));
+        QVERIFY(waitForIdle());
+        auto* packages = activeView<OfflineDatasView>();
+        const OfflineDataPtr package = packages->packages().first();
+        shot(QStringLiteral("packages"));
+        tap(packages->list()->row(0));
+        SimpleConfirmPopUp* question = nullptr;
+        QVERIFY(waitFor([&] {
+            for (SimpleConfirmPopUp* popUp : window()->findChildren<SimpleConfirmPopUp*>())
+                if (popUp->isOpen())
+                    question = popUp;
+            return question != nullptr;
+        }));
+        QCOMPARE(question->alertTitle(), OfflineDatasView::CONFIRM_TITLE);
+        tap(question->leftButton());
+        QVERIFY(waitFor([&] { return package->state() == OfflineDataState::DOWNLOADED; }, 20000));
+        QVERIFY(waitForIdle());
+        shot(QStringLiteral("package_downloaded"));
+        pressBack();
+        QVERIFY(waitFor([&] { return activeView<OfflineSettingsView>() != nullptr; }));
+        tap(settings->offlineCheckBox());
+        QVERIFY(waitFor([&] { return ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE; }));
+        QVERIFY(waitForIdle());
+        shot(QStringLiteral("offline_work"));
+        pressBack();
+        QVERIFY(waitFor([&] { return activeView<ParametersView>() != nullptr; }));
+        pressBack();
+        QVERIFY(waitFor([&] { return activeView<MapView>() != nullptr; }));
+        QVERIFY(waitForIdle());
+    }
+    // "Envois en attente" from the offline settings, its list loaded.
+    OfflineSyncView* openPendingSends()
+    {
+        if (!openOfflineSettings())
+            return nullptr;
+        tap(visibleText(OfflineSettingsView::PENDING_LABEL));
+        waitFor([&] {
+            auto* pending = activeView<OfflineSyncView>();
+            return pending && !pending->items().isEmpty();
+        });
+        waitForIdle();
+        return activeView<OfflineSyncView>();
     }
 
     std::shared_ptr<FakeMediaSource> m_camera;
@@ -163,22 +275,54 @@ private slots:
         tap(visibleText(MediaCapture::NO_UPLOAD_DIR_MESSAGE));
         QVERIFY(waitFor([&] { return openAlerts().isEmpty(); }));
 
-        // The network is back: the sheet opened again takes the photo to the server.
+        // The network is back: the sample's package is downloaded and the
+        // user switches to offline work.
         restartServer();
         QVERIFY(waitForText(QStringLiteral("La connexion à internet est à nouveau disponible")));
         QVERIFY(waitForIdle());
         pressBack();
-        QVERIFY(waitFor([&] { return activeView<MapView>() && MapSteps::shownBubble(*this).has_value(); }));
-        tap(*MapSteps::shownBubble(*this));
-        // (The restarted fake server has forgotten the files it stored.)
-        QVERIFY(waitFor([&] { return sheetScreen() && thumbnails() == before; }));
+        QVERIFY(waitFor([&] { return activeView<MapView>() != nullptr; }));
+        downloadPackageAndWorkOffline();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Offline, the school's sheet comes from the package and its photo
+        // waits on the device.
+        stopServer();
         QVERIFY(waitForIdle());
+        openSchoolSheetFromMarker();
+        if (QTest::currentTestFailed())
+            return;
+        shot(QStringLiteral("sheet_offline"));
+        m_camera->media = MediaHandle{MediaHandle::IMAGE, jpegPhoto(QColor(0x1565C0))};
         takePhoto();
-        QVERIFY(waitFor([&] { return server()->uploads().size() == 1; }));
-        QCOMPARE(server()->uploads().first().data, m_camera->media.data);
-        QVERIFY(waitFor([&] { return thumbnails() == before + 1; }));
+        QVERIFY(waitFor([&] { return openAlerts().size() == 1; }));
+        QVERIFY2(openAlerts().first().endsWith(MediaCapture::SAVED_OFFLINE_MESSAGE), qPrintable(openAlerts().first()));
+        QVERIFY(!busy());
+        shot(QStringLiteral("photo_kept_offline"));
+        tap(visibleText(MediaCapture::SAVED_OFFLINE_MESSAGE));
+        QVERIFY(waitFor([&] { return openAlerts().isEmpty(); }));
+
+        // The network back, "Tout envoyer" takes it to the school's folder once.
+        restartServer();
         QVERIFY(waitForIdle());
-        shot(QStringLiteral("photo_sent_when_back_online"));
+        dismissAlerts();
+        pressBack();
+        QVERIFY(waitFor([&] { return activeView<MapView>() != nullptr; }));
+        OfflineSyncView* pending = openPendingSends();
+        QVERIFY(pending);
+        QCOMPARE(pending->items().size(), 1);
+        shot(QStringLiteral("pending_photo"));
+        tap(visibleText(OfflineSyncView::SEND_ALL_LABEL));
+        QVERIFY(waitFor([&] { return !server()->uploads().isEmpty(); }));
+        QVERIFY(waitFor([&] { return pending->items().isEmpty() && pending->emptyLabel()->isVisible(); }));
+        QVERIFY(waitForIdle());
+        QTest::qWait(300);
+        QCOMPARE(server()->uploads().size(), 1);
+        QCOMPARE(server()->uploads().first().data, m_camera->media.data);
+        // Offline there is no folder list: the photo goes to the school's own folder.
+        QCOMPARE(server()->uploads().first().uploadDir, FakeMultimedia::DISK_PATH + QStringLiteral("/Ecoles/12"));
+        shot(QStringLiteral("pending_photo_sent"));
     }
 };
 

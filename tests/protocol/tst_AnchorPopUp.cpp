@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QScrollBar>
 #include <QToolButton>
+#include "../app/Screenshots.h"
 #include "PopUpTestApplication.h"
 
 #include <QtTest>
@@ -59,6 +60,7 @@ private slots:
     void listShowsAtMostSevenRows_data();
     void listShowsAtMostSevenRows();
     void rowsShowLabels();
+    void rowsHideWhatLiesUnder();
     void pickIsRedispatchedThenCloses();
     void closedOnceWhenThePickListenerClosesToo();
     void closesWithoutPick_data();
@@ -115,6 +117,36 @@ void TestAnchorPopUp::rowsShowLabels()
     QCOMPARE(popUp->list()->item(1)->text(), QString("Ma position"));
     popUp->setLabelFunction([](const QVariant& item) { return "> " + ChoiceList::defaultLabel(item); });
     QCOMPARE(popUp->list()->item(1)->text(), QString("> Ma position"));
+}
+
+void TestAnchorPopUp::rowsHideWhatLiesUnder()
+{
+    // The same pop-up over a red screen and over a blue one: its box must
+    // look the same, or the screen's text shows through its rows.
+    QImage shown[2];
+    const QColor under[2] = {Qt::red, Qt::blue};
+    for (int i = 0; i < 2; ++i) {
+        Application app;
+        app.window.setAutoFillBackground(true);
+        QPalette palette = app.window.palette();
+        palette.setColor(QPalette::Window, under[i]);
+        app.window.setPalette(palette);
+        auto* popUp = new BasicAnchorPopUp;
+        popUp->setLabel(QStringLiteral("Géolocalisation"));
+        QVERIFY(popUp->open());
+        popUp->setAnchorDP(texts(3));
+        popUp->repositionMe();
+        QTest::qWait(50);
+        PopUpSkinMobile* inside = popUp->inside();
+        const QRect box = inside->boxRect().translated(inside->mapTo(&app.window, QPoint()));
+        shown[i] = app.window.grab(box.adjusted(8, 8, -8, -8)).toImage();
+        if (i == 0)
+            writeScreenshot(&app.window, QStringLiteral("anchor_popup_over_red"));
+        popUp->close();
+    }
+    QCOMPARE(shown[0].size(), shown[1].size());
+    QVERIFY(!shown[0].isNull());
+    QVERIFY(shown[0] == shown[1]);
 }
 
 void TestAnchorPopUp::pickIsRedispatchedThenCloses()
