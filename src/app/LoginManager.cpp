@@ -173,6 +173,11 @@ void LoginManager::onKeepAliveTick()
 void LoginManager::onLoginFinished(Event&)
 {
     startKeepAliveTimer();
+    // What the expired session refused goes again in the new one.
+    RequestManager* queue = RequestManager::getInstance();
+    if (const std::shared_ptr<User> user = FormatterFactory::getInstance()->user();
+        user && !user->id().isEmpty() && queue->expiredCount() > 0)
+        queue->resendExpired(user->name() + QLatin1Char('!') + user->id());
 }
 
 void LoginManager::onServiceStopped(Event&)

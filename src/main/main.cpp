@@ -2,11 +2,7 @@
 // URI ("orvik://open?appUrl=...&appName=..."), as a device would hand it over.
 #include "app/MultiSplashScreen.h"
 #include "app/OrvikMobileGP.h"
-#include "infosheet/InfoSheetInstaller.h"
-#include "map/MapInstaller.h"
-#include "offline/OfflineInstaller.h"
-#include "plugins/PluginsInstaller.h"
-#include "search/SearchInstaller.h"
+#include "plugins/ClientAssembly.h"
 #include "storage/QueuedPersistor.h"
 #include "storage/StorageEnvironment.h"
 
@@ -46,14 +42,7 @@ int main(int argc, char** argv)
     QDir().mkpath(StorageEnvironment::documentsRoot());
 
     OrvikMobileGP application(&window);
-    MapInstaller::install(application);
-    InfoSheetInstaller::install(application);
-    SearchInstaller::install(application);
-    OfflineInstaller::install(application);
-    PluginsInstaller::install(application);
-    application.initialize();
-    application.invoke(QApplication::arguments().mid(1));
-    application.applicationComplete();
+    ClientAssembly::start(application, QApplication::arguments().mid(1));
 
     window.show();
     splash.finish(&window);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QPixmap>
 #include <QPushButton>
 #include <QVariant>
 
-// A button as wide as its container, tall enough for a finger, with an icon at
-// its right end whose size follows the screen density (chosen once, when the
-// button is made), and a free payload that callers use to remember what the
-// button stands for.
+// A button as wide as its container, tall enough for a finger, with its icon
+// (when it has one) at its right end in a size that follows the screen density
+// (chosen once, when the button is made), and a free payload that callers use
+// to remember what the button stands for.
 class BasicButton : public QPushButton {
     Q_OBJECT
 public:
@@ -33,7 +32,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Room taken at the right end by the icon; none without one.
+    int iconRoom() const;
+
     QVariant m_data;
     int m_iconSide;
-    QPixmap m_pixmap;
 };

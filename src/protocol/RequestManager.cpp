@@ -1,13 +1,16 @@
 #include "protocol/RequestManager.h"
+#include "protocol/RequestFormatter.h"
 
 #include "protocol/CommandLogMask.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/ProgressEvent.h"
+#include "protocol/RequestFormatter.h"
 #include "protocol/RequestManagerEvent.h"
 #include "protocol/ServerConfig.h"
 #include "protocol/SyncManagerEvent.h"
+#include "protocol/VyAlert.h"
 #include "protocol/XMLErrorEvent.h"
 #include "protocol/XmlAnswer.h"
 
@@ -138,6 +141,22 @@ bool RequestManager::matchesCancelKey(const QString& body, const QString& key)
             return true;
     }
     return false;
+}
+
+void RequestManager::resendExpired(const QString& user)
+{
+    const QList<RequestPtr> expired = std::exchange(m_expired, {});
+    for (const RequestPtr& old : expired) {
+        const QString& body = old->postData();
+        const qsizetype end = body.indexOf(QLatin1Char('&'));
+        const QString rest = end < 0 ? QString() : body.mid(end);
+        auto again = std::make_shared<Request>(QStringLiteral("USER=") + RequestFormatter::encodeString(user) + rest,
+                                               old->callBack(), old->callbackParams(), old->doNotLockApplication(),
+                                               old->cancelable());
+        DebugLogger::info(QStringLiteral("Renvoi après reconnexion : ") + CommandLogMask::mask(again->postData()), this,
+                          QStringLiteral("resendExpired"));
+        addRequestToStack(again);
+    }
 }
 
 void RequestManager::addRequestToStack(const RequestPtr& request)
@@ -385,6 +404,10 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
         if (!ok)
             code = 0;
         if (code == ERROR_CODE_SESSION_EXPIRED) {
+            // A save lost with the session would be lost for good: it goes
+            // again once the user is logged in again.
+            if (request && request->postData().startsWith(QLatin1String("USER=")) && !request->killed())
+                m_expired.append(request);
             Event expired(SESSION_EXPIRED);
             releaseAfter(expired, request);
         } else if (code == ERROR_CODE_PERMISSION) {
@@ -463,6 +486,9 @@ void RequestManager::scheduleResend(const RequestPtr& request, int delayMs, cons
                                    .arg(request->m_failures)
                                + CommandLogMask::mask(request->postData()),
                            this, method);
+        // The user waited on it: say so; what they typed stays where it is.
+        if (!request->doNotLockApplication())
+            VyAlert::error(GIVE_UP_TEXT);
         dispatchType(RELEASE_APPLICATION);
         endRequest(request);
         return;

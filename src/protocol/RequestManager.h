@@ -40,6 +40,9 @@ public:
     static inline const QString THREAD_KILL_MARKER = QStringLiteral("ACTION=ThreadKill");
 
     static constexpr int ERROR_CODE_SESSION_EXPIRED = 66;
+    // Shown when a command the user waited on gets no readable answer after its resends.
+    static inline const QString GIVE_UP_TEXT
+        = QStringLiteral("Le serveur ne répond pas correctement. Réessayez dans quelques instants.");
     static constexpr int ERROR_CODE_PERMISSION = 65;
     static constexpr int ERROR_CODE_EXPORT_SERVICE = 60;
 
@@ -67,6 +70,11 @@ public:
     // Queued requests, the one in flight included (a cancelled one in flight
     // and a ThreadKill are no longer in the queue).
     int requestsLeft() const;
+    // Session commands answered "session expired", kept until the session is
+    // opened again; resendExpired queues them once more in the new session
+    // (`user` is "name!sessionId").
+    int expiredCount() const { return int(m_expired.size()); }
+    void resendExpired(const QString& user);
     // Ends the request in flight and sends the next one.
     void onRequestProcessed();
     void releaseApplication();
@@ -93,6 +101,8 @@ public:
 
 private:
     explicit RequestManager(QObject* parent);
+
+    QList<RequestPtr> m_expired;
 
     static QPointer<RequestManager>& instanceSlot();
     QString commandEndpoint() const;

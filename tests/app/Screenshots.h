@@ -17,6 +17,8 @@ inline QString writeScreenshot(QWidget* widget, const QString& name)
         dir.setPath(QCoreApplication::applicationDirPath());
     dir.mkpath(QStringLiteral("screenshots"));
     const QString path = dir.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+    // A name may hold a sub-folder ("journeys/...").
+    QDir().mkpath(QFileInfo(path).path());
     QCoreApplication::processEvents();
     const bool written = widget->window()->grab().save(path);
     if (!written)

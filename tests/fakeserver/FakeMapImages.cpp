@@ -20,8 +20,9 @@ FakeMapImages::FakeMapImages(FakeServer& server) : m_server(server) {}
 
 void FakeMapImages::install()
 {
-    m_server.setHandler(QStringLiteral("BuildMap"),
-                        [this](const FakeRequest& request) { return FakeResponse{200, reply(request)}; });
+    // A legend change answers the map of the same place, drawn again.
+    for (const QString& word : {QStringLiteral("BuildMap"), QStringLiteral("UpdateLegende")})
+        m_server.setHandler(word, [this](const FakeRequest& request) { return FakeResponse{200, reply(request)}; });
 }
 
 QColor FakeMapImages::colourAt(double x, double y)

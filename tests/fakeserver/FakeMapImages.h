@@ -10,9 +10,10 @@
 class FakeServer;
 struct FakeRequest;
 
-// The map server's picture service: "BuildMap" answered with a real PNG of the
-// asked size, served by the same server, and the blocks that come with it
-// (extent, scale, copyrights, hover zones). As the real server does, it draws
+// The map server's picture service: "BuildMap" (and "UpdateLegende", a legend
+// change) answered with a real PNG of the asked size, served by the same
+// server, and the blocks that come with it (extent, scale, copyrights, hover
+// zones). As the real server does, it draws
 // the asked extent widened along one axis to the picture's proportions around
 // the same centre, and answers that extent. Answer faults drop blocks one by
 // one.
@@ -47,7 +48,8 @@ public:
 
     explicit FakeMapImages(FakeServer& server);
 
-    // Answers "BuildMap" from now on (replacing any earlier answer of that word).
+    // Answers "BuildMap" and "UpdateLegende" from now on (replacing any earlier
+    // answer of those words).
     void install();
 
     Answer answer;

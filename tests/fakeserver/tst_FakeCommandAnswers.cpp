@@ -152,12 +152,16 @@ void TestFakeCommandAnswers::mapAnswerIsTheAskedExtentFittedToThePicture_data()
     QTest::addColumn<QRectF>("asked");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRectF>("drawn");
-    QTest::newRow("wide extent, tall picture")
-        << QRectF(650000, 6860000, 10000, 6000) << QSize(400, 644) << QRectF(650000, 6854950, 10000, 16100);
-    QTest::newRow("tall extent, wide picture")
-        << QRectF(651000, 6861000, 300, 600) << QSize(800, 400) << QRectF(650550, 6861000, 1200, 600);
+    QTest::addColumn<QByteArray>("command");
+    QTest::newRow("wide extent, tall picture") << QRectF(650000, 6860000, 10000, 6000) << QSize(400, 644)
+                                               << QRectF(650000, 6854950, 10000, 16100) << QByteArray("BuildMap");
+    QTest::newRow("tall extent, wide picture") << QRectF(651000, 6861000, 300, 600) << QSize(800, 400)
+                                               << QRectF(650550, 6861000, 1200, 600) << QByteArray("BuildMap");
     QTest::newRow("same proportions") << QRectF(651000, 6861000, 800, 600) << QSize(400, 300)
-                                      << QRectF(651000, 6861000, 800, 600);
+                                      << QRectF(651000, 6861000, 800, 600) << QByteArray("BuildMap");
+    // A layer shown or hidden: the map of the same place drawn again.
+    QTest::newRow("legend changed") << QRectF(651000, 6861000, 800, 600) << QSize(400, 300)
+                                    << QRectF(651000, 6861000, 800, 600) << QByteArray("UpdateLegende");
 }
 
 void TestFakeCommandAnswers::mapAnswerIsTheAskedExtentFittedToThePicture()
@@ -165,7 +169,8 @@ void TestFakeCommandAnswers::mapAnswerIsTheAskedExtentFittedToThePicture()
     QFETCH(QRectF, asked);
     QFETCH(QSize, size);
     QFETCH(QRectF, drawn);
-    const QByteArray body = "USER=demo!X&ACTION=BuildMap!EMPRISE%3D" + QByteArray::number(asked.x(), 'f', 0) + "%40"
+    QFETCH(QByteArray, command);
+    const QByteArray body = "USER=demo!X&ACTION=" + command + "!EMPRISE%3D" + QByteArray::number(asked.x(), 'f', 0) + "%40"
                             + QByteArray::number(asked.y(), 'f', 0) + "%40" + QByteArray::number(asked.width()) + "%40"
                             + QByteArray::number(asked.height()) + "!OUTPUTSIZE%3D" + QByteArray::number(size.width())
                             + "%40" + QByteArray::number(size.height()) + "!SHOWLEGENDE%3D0&XSL=null";

@@ -1,3 +1,5 @@
+#include "../app/Screenshots.h"
+
 #include "protocol/BasicButton.h"
 #include "protocol/BasicLabel.h"
 #include "protocol/DensityIcons.h"
@@ -8,6 +10,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -44,6 +47,9 @@ private slots:
     void iconSizeFollowsDensity_data();
     void iconSizeFollowsDensity();
     void buttonIsFullWidthAndCarriesData();
+    void buttonWithoutIconShowsOnlyItsLabel_data();
+    void buttonWithoutIconShowsOnlyItsLabel();
+    void buttonIconSitsAtTheRightEndClearOfTheLabel();
     void labelShadowIsOnePixelAbove();
     void arrowOnlyForAPositiveOffset_data();
     void arrowOnlyForAPositiveOffset();
@@ -99,6 +105,69 @@ void TestPopUpWidgets::buttonIsFullWidthAndCarriesData()
     connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(clicks, 1);
+}
+
+void TestPopUpWidgets::buttonWithoutIconShowsOnlyItsLabel_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow, back") << "Précédent" << 110;
+    QTest::newRow("narrow, delete") << "Supprimer" << 100;
+    QTest::newRow("full width") << "Valider" << 400;
+}
+
+// Nothing but the plain button's own drawing: no mark over a narrow label.
+void TestPopUpWidgets::buttonWithoutIconShowsOnlyItsLabel()
+{
+    QFETCH(QString, label);
+    QFETCH(int, width);
+    DensityHost host(160);
+    BasicButton button(label);
+    QPushButton plain(label);
+    for (QPushButton* b : {static_cast<QPushButton*>(&button), &plain}) {
+        b->resize(width, BasicButton::MIN_HEIGHT);
+        b->ensurePolished();
+    }
+    QCOMPARE(button.grab().toImage(), plain.grab().toImage());
+}
+
+QPixmap filled(QColor colour)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(colour);
+    return pixmap;
+}
+
+void TestPopUpWidgets::buttonIconSitsAtTheRightEndClearOfTheLabel()
+{
+    DensityHost host(240);
+    QWidget row;
+    row.resize(400, 3 * BasicButton::MIN_HEIGHT + 20);
+    auto* layout = new QVBoxLayout(&row);
+    auto* withIcon = new BasicButton("Ajouter une image", &row);
+    withIcon->setIcon(QIcon(filled(Qt::red)));
+    auto* line = new QHBoxLayout;
+    auto* back = new BasicButton("Précédent", &row);
+    auto* remove = new BasicButton("Supprimer", &row);
+    line->addWidget(back);
+    line->addWidget(remove);
+    layout->addWidget(withIcon);
+    layout->addLayout(line);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    writeScreenshot(&row, QStringLiteral("basic_buttons"));
+
+    const int side = withIcon->iconSide();
+    QCOMPARE(side, 32);
+    const QImage image = withIcon->grab().toImage();
+    const int iconLeft = withIcon->width() - BasicButton::ICON_PADDING - side;
+    const QRect icon(iconLeft, (withIcon->height() - side) / 2, side, side);
+    // Drawn at the density's size, at the right end, and the label stays out of it.
+    for (QPoint p : {icon.topLeft(), icon.bottomRight(), icon.center()})
+        QCOMPARE(image.pixelColor(p), QColor(Qt::red));
+    QVERIFY(image.pixelColor(icon.left() - 2, icon.center().y()) != QColor(Qt::red));
+    QVERIFY(image.pixelColor(icon.center().x(), icon.top() - 2) != QColor(Qt::red));
+    QVERIFY(withIcon->sizeHint().width() >= withIcon->fontMetrics().horizontalAdvance(withIcon->text()) + side);
 }
 
 void TestPopUpWidgets::labelShadowIsOnePixelAbove()

@@ -64,6 +64,7 @@ private slots:
     void callbackParameters();
     void triage_data();
     void triage();
+    void aCommandOfAnExpiredSessionGoesAgainInTheNewOne();
     void claimedAnswerReleasesWithoutCallback();
     void permissionErrorCarriesTheRefusedBody();
     void cancelKey_data();
@@ -291,6 +292,30 @@ void TestRequestManager::triage()
     // The queue moves on.
     queue->sendRequest(plainBody("GetServices"), callback("next"));
     QTRY_COMPARE(m_log.last(), QStringLiteral("cb:next:SERVICES"));
+}
+
+void TestRequestManager::aCommandOfAnExpiredSessionGoesAgainInTheNewOne()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->setAnswer("Custom", "<ANSWER/>");
+    m_server->failCommand("Custom", FakeFault::error(66), 1);
+    queue->sendRequest(plainBody("Custom"), callback("save"));
+    // Without a session there is nothing to send again.
+    queue->sendRequest("ACTION=Custom!N%3D9&PORT=8100", callback("open"));
+    QTRY_VERIFY(!queue->isProcessingRequest());
+    QCOMPARE(m_log.filter("cb:"), QStringList{"cb:open:ANSWER"});
+    QCOMPARE(queue->expiredCount(), 1);
+
+    queue->resendExpired("demo!NEW5E55");
+    QTRY_COMPARE(m_log.filter("cb:"), (QStringList{"cb:open:ANSWER", "cb:save:ANSWER"}));
+    QCOMPARE(queue->expiredCount(), 0);
+    const QList<FakeRequest> sent = m_server->commands("Custom");
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.last().body, QByteArray("USER=demo!NEW5E55&ACTION=Custom!N%3D0&PORT=8100"));
+    // Once only.
+    queue->resendExpired("demo!NEW5E55");
+    QTest::qWait(50);
+    QCOMPARE(m_server->commands("Custom").size(), 3);
 }
 
 void TestRequestManager::claimedAnswerReleasesWithoutCallback()

@@ -1,0 +1,25 @@
+#include "plugins/ClientAssembly.h"
+
+#include "app/OrvikMobileGP.h"
+#include "infosheet/InfoSheetInstaller.h"
+#include "map/MapInstaller.h"
+#include "offline/OfflineInstaller.h"
+#include "plugins/PluginsInstaller.h"
+#include "search/SearchInstaller.h"
+
+void ClientAssembly::install(OrvikMobileGP& application)
+{
+    MapInstaller::install(application);
+    InfoSheetInstaller::install(application);
+    SearchInstaller::install(application);
+    OfflineInstaller::install(application);
+    PluginsInstaller::install(application);
+}
+
+void ClientAssembly::start(OrvikMobileGP& application, const QStringList& arguments)
+{
+    install(application);
+    application.initialize();
+    application.invoke(arguments);
+    application.applicationComplete();
+}
