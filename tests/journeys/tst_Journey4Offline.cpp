@@ -71,9 +71,7 @@ private:
     }
     void openPendingEdits()
     {
-        tap(visibleWidget(QStringLiteral("parametersButton")));
-        QVERIFY(waitForText(QStringLiteral("Paramètres hors ligne")));
-        tap(visibleText(QStringLiteral("Paramètres hors ligne")));
+        openOfflineSettings();
         QVERIFY(waitForText(OfflineSyncView::TITLE));
         tap(visibleText(OfflineSyncView::TITLE));
         QVERIFY(waitFor([this] { return activeView<OfflineSyncView>() != nullptr; }));

@@ -73,13 +73,6 @@ private:
         return QDir(QDir::cleanPath(StorageEnvironment::documentsRoot() + QLatin1Char('/')
                                     + PersistorBase::PREFIX_APPNAME + QLatin1Char('/') + ConnectionPool::OFFLINE));
     }
-    void openOfflineSettings()
-    {
-        tap(visibleWidget(QStringLiteral("parametersButton")));
-        QVERIFY(waitForText(QStringLiteral("Paramètres hors ligne")));
-        tap(visibleText(QStringLiteral("Paramètres hors ligne")));
-        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("OfflineSettingsView"); }));
-    }
     void openPackages()
     {
         tap(visibleText(QStringLiteral("Données hors-ligne")));
