@@ -446,6 +446,15 @@ public:
         waitForTheMap();
     }
 
+    // From the map, the settings' offline part.
+    void openOfflineSettings()
+    {
+        tap(visibleWidget(QStringLiteral("parametersButton")));
+        QVERIFY(waitForText(QStringLiteral("Paramètres hors ligne")));
+        tap(visibleText(QStringLiteral("Paramètres hors ligne")));
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("OfflineSettingsView"); }));
+    }
+
     // build/screenshots/journeys/<journey>_<nn>_<step>.png
     QString shot(const QString& step)
     {
