@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -137,8 +138,13 @@ void IconItemRenderer::resizeEvent(QResizeEvent* event)
 
 void IconItemRenderer::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        // A click may close the list that holds this row.
+        QPointer<IconItemRenderer> self(this);
         clicked(event->position().x());
+        if (!self)
+            return;
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

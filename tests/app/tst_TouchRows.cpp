@@ -4,6 +4,7 @@
 #include "protocol/ApplicationModel.h"
 
 #include <QPointingDevice>
+#include <memory>
 #include <QtTest>
 
 // Taps of a finger on list rows (kept apart from the mouse tests).
@@ -46,6 +47,29 @@ private slots:
         QTest::touchEvent(&list, finger).release(0, at, &list);
         QTRY_COMPARE(clicks, QList<int>{idx});
         QCOMPARE(id, 3);
+    }
+
+    // A tap whose handler rebuilds the list (a ticked row shown again) must
+    // not touch its row, which is gone, after the handler.
+    void tapThatRebuildsTheListEndsCleanly()
+    {
+        auto list = std::make_unique<ItemList>();
+        list->setRowFactory([] { return new ApplicationPickerViewInnerClass0; });
+        ApplicationModel model;
+        model.setName("Voirie");
+        list->setDataProvider({QVariant::fromValue(model)});
+        list->resize(480, 400);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        IconItemRenderer* row = list->row(0);
+        int clicks = 0;
+        list->addEventListener(ClickableDecoratorEvent::ON_CLICK, [&](Event&) {
+            ++clicks;
+            list->setDataProvider({QVariant::fromValue(model)});
+        });
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, row->height() / 2));
+        QCOMPARE(clicks, 1);
+        QVERIFY(list->row(0) != nullptr);
     }
 };
 
