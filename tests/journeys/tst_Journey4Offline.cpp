@@ -77,7 +77,7 @@ private:
         startEditing();
         if (QTest::currentTestFailed())
             return;
-        // Offline the form is built again from the package: its shown field is the one typed in.
+        // The edit form shows its fields a moment after it opens.
         QVERIFY(waitFor([this] { return field(QStringLiteral("NOM")) && field(QStringLiteral("NOM"))->isVisible(); }));
         QVERIFY(waitForIdle());
         typeInto(QStringLiteral("NOM"), QStringLiteral("École Jean Zay"));
