@@ -2,10 +2,21 @@
 
 #include "JourneyRun.h"
 
+#include "app/ItemList.h"
+#include "infosheet/InfoSheetView.h"
 #include "map/IInfoBubble.h"
 #include "map/InfoBubbleManager.h"
 #include "map/MapManagerBase.h"
+#include "map/MarkerManagerBase.h"
+#include "map/MultiMarkerManager.h"
 #include "mapcore/MapContainer.h"
+#include "offline/OfflineData.h"
+#include "offline/OfflineDatasView.h"
+#include "offline/OfflineSettingsView.h"
+#include "protocol/BasicButton.h"
+#include "protocol/SimpleConfirmPopUp.h"
+
+#include "FakeProxSearches.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -98,6 +109,61 @@ inline std::optional<QPoint> listRow(const JourneyRun& run, const QString& text)
         }
     }
     return std::nullopt;
+}
+
+// From the offline settings: "Données hors-ligne", then the sample's package
+// downloaded once the user confirms; left on the package list.
+inline void downloadThePackage(JourneyRun& run)
+{
+    run.tap(run.visibleText(OfflineSettingsView::DATAS_LABEL));
+    QVERIFY(run.waitFor([&] {
+        auto* packages = run.activeView<OfflineDatasView>();
+        return packages && !packages->packages().isEmpty() && packages->list()->row(0)
+               && packages->list()->row(0)->isVisible();
+    }));
+    QVERIFY(run.waitForIdle());
+    auto* packages = run.activeView<OfflineDatasView>();
+    const OfflineDataPtr package = packages->packages().first();
+    run.shot(QStringLiteral("packages"));
+    run.tap(packages->list()->row(0));
+    SimpleConfirmPopUp* question = nullptr;
+    QVERIFY(run.waitFor([&] {
+        for (SimpleConfirmPopUp* popUp : run.window()->findChildren<SimpleConfirmPopUp*>())
+            if (popUp->isOpen())
+                question = popUp;
+        return question != nullptr;
+    }));
+    QCOMPARE(question->alertTitle(), OfflineDatasView::CONFIRM_TITLE);
+    run.tap(question->leftButton());
+    QVERIFY(run.waitFor([&] { return package->state() == OfflineDataState::DOWNLOADED; }, 20000));
+    QVERIFY(run.waitForIdle());
+    run.shot(QStringLiteral("package_downloaded"));
+}
+
+// School 12's marker on the map, its bubble, then its sheet's screen. A tap
+// on a group of markers zooms in on it: the marker is tapped again where it
+// now lies.
+inline void openSchoolFromMarker(JourneyRun& run)
+{
+    for (int attempt = 0; attempt < 4 && !shownBubble(run); ++attempt) {
+        IMarkerPtr school;
+        QVERIFY(run.waitFor([&] {
+            auto* markers = dynamic_cast<MarkerManagerBase*>(
+                run.app()->multiMarkerManager->markerManager(FakeProxSearches::SCHOOLS));
+            if (markers)
+                for (const IMarkerPtr& marker : markers->getMarkers())
+                    if (marker->uniqueId().endsWith(QStringLiteral("|12")))
+                        school = marker;
+            return school != nullptr;
+        }));
+        QVERIFY(run.waitForIdle());
+        run.tap(onScreen(run, QPointF(school->centerX(), school->centerY())));
+        run.waitFor([&] { return shownBubble(run).has_value(); }, 3000);
+        QVERIFY(run.waitForIdle());
+    }
+    QVERIFY(shownBubble(run).has_value());
+    run.tap(*shownBubble(run));
+    QVERIFY(run.waitFor([&] { return run.activeView<InfoSheetView>() != nullptr; }));
 }
 
 } // namespace MapSteps

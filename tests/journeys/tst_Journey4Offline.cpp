@@ -1,4 +1,8 @@
 #include "JourneyRun.h"
+#include "MapSteps.h"
+#include "SheetJourney.h"
+
+#include "infosheet/FicheInfoManagerBase.h"
 
 #include "map/ModifGeomManager.h"
 #include "map/ModifGeomMarkerManager.h"
@@ -14,14 +18,15 @@
 
 #include <QSettings>
 
-// The network goes while the user works: offline work accepted, a parcel
-// drawn offline, the program quit and started again without the network, the
+// The network goes while the user works: offline work accepted on the
+// package downloaded before, a school's sheet edited and a parcel drawn
+// offline, the program quit and started again without the network, the
 // user logged in offline, then back on the network the waiting edits sent
 // one at a time from their list.
-class tst_Journey4Offline : public JourneyRun {
+class tst_Journey4Offline : public JourneyRun, public SheetJourney {
     Q_OBJECT
 public:
-    tst_Journey4Offline() : JourneyRun(QStringLiteral("journey4")) {}
+    tst_Journey4Offline() : JourneyRun(QStringLiteral("journey4")), SheetJourney(static_cast<JourneyRun&>(*this)) {}
 
 private:
     ModifGeomManager* edits() const { return static_cast<ModifGeomManager*>(app()->modifGeomManager); }
@@ -60,12 +65,45 @@ private:
         QVERIFY(waitFor([this] { return !edits()->isEditing(); }));
         QVERIFY(waitForIdle());
     }
-    // The versioned validations of a parcel the server received.
-    QList<FakeRequest> sentParcels() const
+    // School 12's sheet from the package, its name changed and saved on the device.
+    void editASchoolOffline()
+    {
+        MapSteps::openSchoolFromMarker(*this);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitFor([this] { return row(QStringLiteral("NOM")) != nullptr; }));
+        QVERIFY(waitForIdle());
+        shot(QStringLiteral("sheet_offline"));
+        startEditing();
+        if (QTest::currentTestFailed())
+            return;
+        // The edit form shows its fields a moment after it opens.
+        QVERIFY(waitFor([this] { return field(QStringLiteral("NOM")) && field(QStringLiteral("NOM"))->isVisible(); }));
+        QVERIFY(waitForIdle());
+        typeInto(QStringLiteral("NOM"), QStringLiteral("École Jean Zay"));
+        QCOMPARE(fieldText(QStringLiteral("NOM")), QStringLiteral("École Jean Zay"));
+        shot(QStringLiteral("sheet_edited_offline"));
+        tap(visibleWidget(QStringLiteral("validButton")));
+        QVERIFY(waitFor([this] { return openAlerts().size() == 1; }));
+        QVERIFY2(openAlerts().first().contains(FicheInfoManagerBase::OFFLINE_SAVED_SHORT_MESSAGE),
+                 qPrintable(openAlerts().first()));
+        QVERIFY(waitForIdle());
+        shot(QStringLiteral("sheet_kept_offline"));
+        for (BasicPopUp* popUp : window()->findChildren<BasicPopUp*>())
+            if (popUp->isOpen())
+                tap(visibleText(popUp->alertText()));
+        QVERIFY(waitFor([this] { return openAlerts().isEmpty() && !sheetIsInEdition(); }));
+        QVERIFY(waitForIdle());
+        pressBack();
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("MapView"); }));
+        QVERIFY(waitForIdle());
+    }
+    // The versioned validations of one kind the server received.
+    QList<FakeRequest> sent(const QString& action) const
     {
         QList<FakeRequest> found;
         for (const FakeRequest& request : commands(QStringLiteral("Plugin")))
-            if (request.value(QStringLiteral("PLUGIN_ACTION")) == QLatin1String("ValidateGeo"))
+            if (request.value(QStringLiteral("PLUGIN_ACTION")) == action)
                 found << request;
         return found;
     }
@@ -97,6 +135,16 @@ private slots:
             return;
         shot(QStringLiteral("online_map"));
 
+        // While online, the sample's package is downloaded for offline work.
+        openOfflineSettings();
+        MapSteps::downloadThePackage(*this);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 3; ++i)
+            pressBack();
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("MapView"); }));
+        QVERIFY(waitForIdle());
+
         // The network goes: the user is asked, and works offline.
         stopServer();
         QVERIFY(waitFor([this] { return !RequestManager::IS_ONLINE && offlineQuestion(); }));
@@ -108,6 +156,9 @@ private slots:
         QVERIFY(!offlineQuestion());
         shot(QStringLiteral("offline_map"));
 
+        editASchoolOffline();
+        if (QTest::currentTestFailed())
+            return;
         drawAParcel();
         if (QTest::currentTestFailed())
             return;
@@ -150,7 +201,7 @@ private slots:
         shot(QStringLiteral("offline_after_restart"));
         QVERIFY(server()->requests().isEmpty());
 
-        // The network comes back: the waiting parcel is sent from its list.
+        // The network comes back: the waiting edits are sent from their list.
         restartServer();
         QVERIFY(waitFor([] { return RequestManager::IS_ONLINE; }));
         QVERIFY(waitForIdle());
@@ -158,28 +209,31 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         auto* pending = activeView<OfflineSyncView>();
-        QVERIFY(waitFor([pending] { return pending->items().size() == 1; }));
+        QVERIFY(waitFor([pending] { return pending->items().size() == 2; }));
         shot(QStringLiteral("pending_list"));
-        QWidget* first = pending->rowAt(0);
-        QVERIFY(first);
-        tap(first->mapTo(window(), QPoint(10, first->height() / 2)));
-        QVERIFY(waitFor([pending] { return pending->selectedIndex() == 0 && pending->sendButton()->isEnabled(); }));
-        tap(pending->sendButton());
-        QVERIFY(waitFor([this] { return !sentParcels().isEmpty(); }));
+        tap(visibleText(OfflineSyncView::SEND_ALL_LABEL));
         QVERIFY(waitFor([pending] { return pending->items().isEmpty(); }, 15000));
         QVERIFY(waitForIdle());
         QVERIFY(waitForText(OfflineSyncView::EMPTY_LABEL));
         shot(QStringLiteral("pending_sent"));
         QTest::qWait(300);
         // The server got the parcel once, as geometry text.
-        const QList<FakeRequest> sent = sentParcels();
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().value(QStringLiteral("name")), QStringLiteral("Parcelles"));
+        const QList<FakeRequest> parcels = sent(QStringLiteral("ValidateGeo"));
+        QCOMPARE(parcels.size(), 1);
+        QCOMPARE(parcels.first().value(QStringLiteral("name")), QStringLiteral("Parcelles"));
         QList<FakeEditableLayer::Item> added;
-        QVERIFY(FakeEditableLayer::parseGeometryText(sent.first().value(QStringLiteral("ADDED")), &added));
+        QVERIFY(FakeEditableLayer::parseGeometryText(parcels.first().value(QStringLiteral("ADDED")), &added));
         QCOMPARE(added.size(), 1);
         QCOMPARE(added.first().shape.type, int(FakeEditableLayer::POLYGON));
+        // And the school's new name once, on its own record.
+        const QList<FakeRequest> sheets = sent(QStringLiteral("ValidateInfo"));
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.first().value(QStringLiteral("name")), QStringLiteral("Ecoles"));
+        QCOMPARE(sheets.first().value(QStringLiteral("alphaJ")), QStringLiteral("12"));
+        QVERIFY2(sheets.first().value(QStringLiteral("updateFields")).split(u'!').contains(QStringLiteral("NOM=École Jean Zay")),
+                 qPrintable(sheets.first().value(QStringLiteral("updateFields"))));
         QVERIFY(commands(QStringLiteral("EditionTool")).isEmpty());
+        QVERIFY(commands(QStringLiteral("Update")).isEmpty());
     }
 };
 

@@ -3,13 +3,9 @@
 #include "../plugins/FakeMediaSource.h"
 
 #include "infosheet/InfoSheetView.h"
-#include "map/MarkerManagerBase.h"
-#include "map/MultiMarkerManager.h"
 #include "app/IconItemRenderer.h"
 #include "app/ItemList.h"
 #include "app/ParametersView.h"
-#include "offline/OfflineData.h"
-#include "offline/OfflineDatasView.h"
 #include "offline/OfflineSettingsView.h"
 #include "offline/OfflineSyncManager.h"
 #include "offline/OfflineSyncView.h"
@@ -20,11 +16,9 @@
 #include "plugins/MultimediaPopUp.h"
 #include "plugins/MultimediaSender.h"
 #include "protocol/BasicButton.h"
-#include "protocol/SimpleConfirmPopUp.h"
 #include "storage/ConnectionPool.h"
 
 #include "FakeMultimedia.h"
-#include "FakeProxSearches.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -105,22 +99,9 @@ private:
     // The school's marker on the map, its bubble, then its sheet.
     void openSchoolSheetFromMarker()
     {
-        IMarkerPtr school;
-        QVERIFY(waitFor([&] {
-            auto* markers = dynamic_cast<MarkerManagerBase*>(
-                app()->multiMarkerManager->markerManager(FakeProxSearches::SCHOOLS));
-            if (markers)
-                for (const IMarkerPtr& marker : markers->getMarkers())
-                    if (marker->uniqueId().endsWith(QStringLiteral("12")))
-                        school = marker;
-            return school != nullptr;
-        }));
-        QVERIFY(waitForIdle());
-        const QPoint at = MapSteps::onScreen(*this, QPointF(school->centerX(), school->centerY()));
-        tap(at);
-        QVERIFY(waitFor([&] { return MapSteps::shownBubble(*this).has_value(); }));
-        QVERIFY(waitForIdle());
-        tap(*MapSteps::shownBubble(*this));
+        MapSteps::openSchoolFromMarker(*this);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(waitFor([&] { return sheetScreen() && thumbnails() >= 0; }));
         QVERIFY(waitForIdle());
     }
@@ -139,29 +120,9 @@ private:
     {
         OfflineSettingsView* settings = openOfflineSettings();
         QVERIFY(settings);
-        tap(visibleText(OfflineSettingsView::DATAS_LABEL));
-        QVERIFY(waitFor([&] {
-            auto* packages = activeView<OfflineDatasView>();
-            return packages && !packages->packages().isEmpty() && packages->list()->row(0)
-                   && packages->list()->row(0)->isVisible();
-        }));
-        QVERIFY(waitForIdle());
-        auto* packages = activeView<OfflineDatasView>();
-        const OfflineDataPtr package = packages->packages().first();
-        shot(QStringLiteral("packages"));
-        tap(packages->list()->row(0));
-        SimpleConfirmPopUp* question = nullptr;
-        QVERIFY(waitFor([&] {
-            for (SimpleConfirmPopUp* popUp : window()->findChildren<SimpleConfirmPopUp*>())
-                if (popUp->isOpen())
-                    question = popUp;
-            return question != nullptr;
-        }));
-        QCOMPARE(question->alertTitle(), OfflineDatasView::CONFIRM_TITLE);
-        tap(question->leftButton());
-        QVERIFY(waitFor([&] { return package->state() == OfflineDataState::DOWNLOADED; }, 20000));
-        QVERIFY(waitForIdle());
-        shot(QStringLiteral("package_downloaded"));
+        MapSteps::downloadThePackage(*this);
+        if (QTest::currentTestFailed())
+            return;
         pressBack();
         QVERIFY(waitFor([&] { return activeView<OfflineSettingsView>() != nullptr; }));
         tap(settings->offlineCheckBox());
