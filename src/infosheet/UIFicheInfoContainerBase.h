@@ -6,6 +6,11 @@
 // its references, each in document order. It is never drawn.
 class UIFicheInfoContainerBase : public IUIFicheInfoContainer {
 public:
+    UIFicheInfoContainerBase() = default;
+    UIFicheInfoContainerBase(const UIFicheInfoContainerBase&) = default;
+    UIFicheInfoContainerBase& operator=(const UIFicheInfoContainerBase&) = default;
+    ~UIFicheInfoContainerBase() override;
+
     void addContainer(const UIFicheInfoContainerPtr& container) override;
     // A container shows nothing: elements and widgets handed to it are ignored.
     void addIUIFicheInfoElement(const UIFicheInfoElementPtr&) override {}

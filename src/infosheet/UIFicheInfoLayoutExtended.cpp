@@ -6,23 +6,41 @@
 #include "infosheet/UIFicheInfoReferenceFactory.h"
 #include "infosheet/UIFicheInfoRowComboBoxLinked.h"
 
+#include <vector>
+
 void UIFicheInfoLayoutExtended::buildLayout(const pugi::xml_node& xml, IUIFicheInfoContainer* container,
                                             bool isEdition)
 {
     if (!xml || !container)
         return;
-    for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
+    // An explicit stack: a presentation nested as deep as the answer allows
+    // must not exhaust the call stack. Each container is filled in document
+    // order, and added to its parent before the next sibling is read.
+    struct Level {
+        pugi::xml_node node;
+        IUIFicheInfoContainer* container;
+    };
+    std::vector<Level> pending{{xml.first_child(), container}};
+    while (!pending.empty()) {
+        Level& level = pending.back();
+        const pugi::xml_node child = level.node;
+        if (!child) {
+            pending.pop_back();
+            continue;
+        }
+        IUIFicheInfoContainer* into = level.container;
+        level.node = child.next_sibling();
         if (child.type() != pugi::node_element)
             continue;
         const QString name = QString::fromUtf8(child.name());
         if (name == CONTAINER) {
             if (UIFicheInfoContainerPtr made = UIFicheInfoContainerFactory::create(child)) {
-                buildLayout(child, made.get(), isEdition);
-                container->addContainer(made);
+                into->addContainer(made);
+                pending.push_back({child.first_child(), made.get()}); // may move `level`
             }
         } else if (name == REFERENCE) {
             if (UIFicheInfoReferencePtr made = UIFicheInfoReferenceFactory::create(child, isEdition))
-                container->addReference(made);
+                into->addReference(made);
         }
     }
 }

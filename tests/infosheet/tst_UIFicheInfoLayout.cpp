@@ -168,6 +168,7 @@ class tst_UIFicheInfoLayout : public QObject {
 private slots:
     void presentationTree_data();
     void presentationTree();
+    void presentationNestedAMillionDeep();
     void placement_data();
     void placement();
     void linkedSettingsLastAppliedWins_data();
@@ -222,6 +223,32 @@ void tst_UIFicheInfoLayout::presentationTree()
     QCOMPARE(tree(*layout), expected);
     if (!warning.isEmpty())
         QVERIFY2(log.has("WARN", warning), qPrintable(log.lines.join('\n')));
+}
+
+// A presentation nested as deep as an answer can be is built and freed
+// without a call chain as deep as the tree.
+void tst_UIFicheInfoLayout::presentationNestedAMillionDeep()
+{
+    const int depth = 1000000;
+    const QByteArray presentation = "<presentation>" + QByteArray("<ct type=\"fieldset\" id=\"F\">").repeated(depth)
+                                    + "<ref id=\"A\"/>" + QByteArray("</ct>").repeated(depth) + "</presentation>";
+    pugi::xml_document doc;
+    std::shared_ptr<IUIFicheInfoLayout> layout = layoutFor(presentation, false, doc);
+    int levels = 0;
+    QList<UIFicheInfoContainerPtr> level = layout->containers();
+    UIFicheInfoContainerPtr deepest;
+    while (!level.isEmpty()) {
+        QCOMPARE(level.size(), 1);
+        deepest = level.first();
+        level = deepest->containers();
+        ++levels;
+    }
+    QCOMPARE(levels, depth);
+    QCOMPARE(deepest->references().size(), 1);
+    QCOMPARE(deepest->references().first()->id(), QStringLiteral("A"));
+    level.clear();
+    deepest.reset();
+    layout.reset();
 }
 
 void tst_UIFicheInfoLayout::placement_data()
