@@ -10,12 +10,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sqlite3.h>
+
 namespace {
 // Progress is told at most this often.
 constexpr qint64 PROGRESS_EVERY_MS = 50;
 const QString STAGED = QStringLiteral("new");
 const QString ASIDE = QStringLiteral("old");
 
+int stopWhenCancelled(void* flag)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
 }
 
 OfflinePackageUnpacker::OfflinePackageUnpacker(const QString& zipPath, const QString& targetFolder,
@@ -119,5 +125,45 @@ void OfflinePackageUnpacker::run()
     }
     emit progress(written, total);
 
+    for (const QString& name : std::as_const(out.databases)) {
+        if (m_cancel)
+            return;
+        const QString why = databaseProblem(QDir(staged).filePath(name), &m_cancel);
+        if (!why.isEmpty()) {
+            out.problem = QStringLiteral("la base %1 est endommagée").arg(name);
+            out.detail = why;
+            return;
+        }
+    }
     out.ok = !m_cancel;
+}
+
+QString OfflinePackageUnpacker::databaseProblem(const QString& path, const std::atomic<bool>* cancel)
+{
+    sqlite3* db = nullptr;
+    // Read-write without creating, so that a database in WAL mode opens as well.
+    int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    QString problem;
+    if (code != SQLITE_OK) {
+        problem = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+        sqlite3_close(db);
+        return problem;
+    }
+    if (cancel)
+        sqlite3_progress_handler(db, 1000, stopWhenCancelled, const_cast<std::atomic<bool>*>(cancel));
+    sqlite3_stmt* statement = nullptr;
+    code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
+    QStringList report;
+    if (code == SQLITE_OK) {
+        while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+            if (report.size() < 3)
+                report << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    if (code != SQLITE_DONE)
+        problem = QString::fromUtf8(sqlite3_errmsg(db));
+    else if (report != QStringList{QStringLiteral("ok")})
+        problem = report.join(QStringLiteral("; "));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return problem;
 }

@@ -12,7 +12,7 @@ class QTemporaryDir;
 class QThread;
 
 // Unpacks a package zip on a worker thread into a staging folder beside the
-// offline folder. The offline folder itself is never touched: once
+// offline folder and checks every database it wrote. The offline folder itself is never touched: once
 // `finished` reports success the manager moves the staged files into place.
 // The staging folder goes with the unpacker.
 class OfflinePackageUnpacker : public QObject {
@@ -49,6 +49,9 @@ public:
     // same disk for the files they replace.
     QString stagedFolder() const;
     QString asideFolder() const;
+
+    // A SQLite file that opens and passes a quick integrity check; else why not.
+    static QString databaseProblem(const QString& path, const std::atomic<bool>* cancel = nullptr);
 
 signals:
     // From the worker: declared bytes written so far, of the total.

@@ -200,6 +200,8 @@ private slots:
     void plantedLinkIsReplacedNotWrittenThrough();
     void failedEntryLeavesTheInstalledStoresWhole_data();
     void failedEntryLeavesTheInstalledStoresWhole();
+    void damagedDatabaseIsRefused_data();
+    void damagedDatabaseIsRefused();
     void manySmallEntriesInstallWithProgress();
     void everyDataPackageSharesTheMarker();
     void refusedDownloadsLeaveNothing_data();
@@ -385,6 +387,41 @@ void TestOfflineDataManager::failedEntryLeavesTheInstalledStoresWhole()
              (QStringList{"Ecoles.sqlite", "Voirie.sqlite"}));
     QCOMPARE(QDir(QFileInfo(folder()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{OfflineDataManager::OFFLINE_FOLDER});
+}
+
+void TestOfflineDataManager::damagedDatabaseIsRefused_data()
+{
+    const QByteArray whole = makeDatabase("nouvelle", 300);
+    QByteArray damagedPage = whole;
+    // The header of a page of the table, well inside the file.
+    for (int i = 0; i < 8; ++i)
+        damagedPage[5 * 4096 + i] = char(0xff);
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("random bytes") << QByteArray(20000, 'r');
+    QTest::newRow("truncated") << whole.left(whole.size() / 2);
+    QTest::newRow("damaged page") << damagedPage;
+}
+
+void TestOfflineDataManager::damagedDatabaseIsRefused()
+{
+    QFETCH(QByteArray, content);
+    const QByteArray old = makeDatabase("ancienne");
+    {
+        QFile file(folder() + "/Ecoles.sqlite");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    m_server->setFile("/demo/offline/damaged.zip",
+                      makeZip({{"Ecoles.sqlite", content}, {"Voirie.sqlite", makeDatabase("voirie")}}));
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/damaged.zip"));
+    PackageEvents events(data);
+    QVERIFY(run(data, events));
+    QCOMPARE(events.completed, 0);
+    QCOMPARE(events.errors.size(), 1);
+    QVERIFY(events.errors.first().contains("Ecoles.sqlite"));
+    QCOMPARE(readFile(folder() + "/Ecoles.sqlite"), old);
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"Ecoles.sqlite"});
 }
 
 void TestOfflineDataManager::manySmallEntriesInstallWithProgress()
