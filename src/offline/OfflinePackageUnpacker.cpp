@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,6 +18,11 @@ namespace {
 constexpr qint64 PROGRESS_EVERY_MS = 50;
 const QString STAGED = QStringLiteral("new");
 const QString ASIDE = QStringLiteral("old");
+
+QString bytesText(qint64 bytes)
+{
+    return QLocale(QLocale::French).formattedDataSize(bytes);
+}
 
 int stopWhenCancelled(void* flag)
 {
@@ -76,6 +82,10 @@ void OfflinePackageUnpacker::run()
         return;
     }
     const int count = reader.entryCount();
+    if (count > OfflineZipReader::MAX_ENTRIES) {
+        out.problem = QStringLiteral("l'archive compte %1 entrées, plus qu'un paquet n'en contient").arg(count);
+        return;
+    }
     // Names are judged before anything is written: one bad name refuses the package.
     QSet<QString> names;
     for (int i = 0; i < count; ++i) {
@@ -91,6 +101,13 @@ void OfflinePackageUnpacker::run()
         return;
     }
     const qint64 total = reader.bytesToWrite();
+    const qint64 packed = QFileInfo(m_zipPath).size();
+    if (total > OfflineZipReader::EXPANSION_FLOOR
+        && total / qMax<qint64>(packed, 1) > OfflineZipReader::MAX_EXPANSION_RATIO) {
+        out.problem = QStringLiteral("archive suspecte : %1 une fois décompressée pour %2")
+                          .arg(bytesText(total), bytesText(packed));
+        return;
+    }
     const qint64 free = m_freeSpace ? m_freeSpace(m_targetFolder) : -1;
     if (free >= 0 && total > free) {
         out.problem = QStringLiteral("espace disque insuffisant");

@@ -12,7 +12,8 @@ class QTemporaryDir;
 class QThread;
 
 // Unpacks a package zip on a worker thread into a staging folder beside the
-// offline folder and checks every database it wrote. The offline folder itself is never touched: once
+// offline folder, refusing what no package of databases could be, and checks
+// every database it wrote. The offline folder itself is never touched: once
 // `finished` reports success the manager moves the staged files into place.
 // The staging folder goes with the unpacker.
 class OfflinePackageUnpacker : public QObject {

@@ -13,6 +13,13 @@ typedef struct zip zip_t;
 // lands outside the folder or in a subfolder the stores never read.
 class OfflineZipReader {
 public:
+    // More entries than a package of databases could sensibly hold.
+    static constexpr int MAX_ENTRIES = 50000;
+    // Databases expand a few times over; a package that would expand more than
+    // this many times over its zip, beyond the floor, is a bomb.
+    static constexpr qint64 MAX_EXPANSION_RATIO = 100;
+    static constexpr qint64 EXPANSION_FLOOR = qint64(64) << 20;
+
     OfflineZipReader() = default;
     OfflineZipReader(const OfflineZipReader&) = delete;
     OfflineZipReader& operator=(const OfflineZipReader&) = delete;

@@ -4,6 +4,7 @@
 
 #include "offline/OfflineData.h"
 #include "offline/OfflineDataManager.h"
+#include "offline/OfflineZipReader.h"
 #include "protocol/LoaderEvent.h"
 #include "protocol/ProgressEvent.h"
 #include "protocol/XmlAnswer.h"
@@ -119,6 +120,65 @@ QByteArray withDamagedData(QByteArray zip, const QByteArray& name)
     return zip;
 }
 
+// A zip of one entry of `size` zero bytes, produced as libzip asks for them,
+// so that no test holds a bomb in memory.
+QByteArray makeZeroZip(const QString& name, zip_uint64_t size, zip_uint64_t declared = 0)
+{
+    struct Zeros {
+        zip_uint64_t size = 0;
+        zip_uint64_t done = 0;
+        zip_error_t error;
+    };
+    auto callback = [](void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) -> zip_int64_t {
+        auto* zeros = static_cast<Zeros*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            zeros->done = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t n = std::min(length, zeros->size - zeros->done);
+            std::memset(data, 0, n);
+            zeros->done += n;
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = zeros->size;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&zeros->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&zeros->error);
+            delete zeros;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+        }
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zeros.zip"));
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    auto* zeros = new Zeros;
+    zeros->size = size;
+    zip_error_init(&zeros->error);
+    zip_source_t* source = zip_source_function(archive, callback, zeros);
+    zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    zip_close(archive);
+    QFile done(path);
+    done.open(QIODevice::ReadOnly);
+    const QByteArray bytes = done.readAll();
+    return declared ? withDeclaredSize(bytes, name.toUtf8(), quint32(declared)) : bytes;
+}
+
 // Writes past `bytes` fail in this process as on a full disk, while it lives.
 struct FileSizeLimit {
     explicit FileSizeLimit(rlim_t bytes)
@@ -202,6 +262,8 @@ private slots:
     void failedEntryLeavesTheInstalledStoresWhole();
     void damagedDatabaseIsRefused_data();
     void damagedDatabaseIsRefused();
+    void packageBeyondWhatItMayHoldIsRefused_data();
+    void packageBeyondWhatItMayHoldIsRefused();
     void manySmallEntriesInstallWithProgress();
     void everyDataPackageSharesTheMarker();
     void refusedDownloadsLeaveNothing_data();
@@ -422,6 +484,34 @@ void TestOfflineDataManager::damagedDatabaseIsRefused()
     QCOMPARE(readFile(folder() + "/Ecoles.sqlite"), old);
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"Ecoles.sqlite"});
+}
+
+void TestOfflineDataManager::packageBeyondWhatItMayHoldIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    // About 256 kB that would expand to 256 MB: far more than a package of databases expands.
+    QTest::newRow("expansion of a bomb") << makeZeroZip("Ecoles.sqlite", zip_uint64_t(256) << 20);
+    // The same, declaring a modest size: reading stops where the declared size ends.
+    QTest::newRow("size far beyond the declared one") << makeZeroZip("Ecoles.sqlite", zip_uint64_t(256) << 20, 100000);
+    QList<QPair<QString, QByteArray>> entries;
+    for (int i = 0; i <= OfflineZipReader::MAX_ENTRIES; ++i)
+        entries << qMakePair(QStringLiteral("d%1/").arg(i), QByteArray());
+    QTest::newRow("absurd entry count") << makeZip(entries);
+}
+
+void TestOfflineDataManager::packageBeyondWhatItMayHoldIsRefused()
+{
+    QFETCH(QByteArray, zip);
+    m_server->setFile("/demo/offline/bomb.zip", zip);
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/bomb.zip"));
+    PackageEvents events(data);
+    m_manager->downloadOfflineData(data);
+    QVERIFY(QTest::qWaitFor([&] { return events.ended(); }, 60000));
+    QCOMPARE(events.completed, 0);
+    QCOMPARE(events.errors.size(), 1);
+    QVERIFY(QDir(folder()).isEmpty());
+    QCOMPARE(QDir(QFileInfo(folder()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{OfflineDataManager::OFFLINE_FOLDER});
 }
 
 void TestOfflineDataManager::manySmallEntriesInstallWithProgress()
