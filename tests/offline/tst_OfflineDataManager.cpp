@@ -265,6 +265,7 @@ private slots:
     void packageBeyondWhatItMayHoldIsRefused_data();
     void packageBeyondWhatItMayHoldIsRefused();
     void manySmallEntriesInstallWithProgress();
+    void cancelledUnpackingInstallsNothing();
     void everyDataPackageSharesTheMarker();
     void refusedDownloadsLeaveNothing_data();
     void refusedDownloadsLeaveNothing();
@@ -538,6 +539,32 @@ void TestOfflineDataManager::manySmallEntriesInstallWithProgress()
     QCOMPARE(events.progress.last().first, events.progress.last().second);
     QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), ENTRIES + 1);
     QCOMPARE(readFile(folder() + "/n19999.txt"), QByteArray("entrée 19999"));
+}
+
+void TestOfflineDataManager::cancelledUnpackingInstallsNothing()
+{
+    QList<QPair<QString, QByteArray>> entries;
+    for (int i = 0; i < 5000; ++i)
+        entries << qMakePair(QStringLiteral("n%1.txt").arg(i), QByteArray("entrée"));
+    const QString local = StorageEnvironment::documentsRoot() + "/" + OfflineData::APPLICATION_ZIP;
+    {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makeZip(entries));
+    }
+    const OfflineDataPtr data = package(OfflineDataType::DATA, {});
+    data->localFile = local;
+    PackageEvents events(data);
+    m_manager->downloadOfflineData(data);
+    m_manager->cancelDownload();
+    QVERIFY(!m_manager->isDownloading());
+    // The worker is gone: whatever it still posted is delivered now, and dropped.
+    QCoreApplication::processEvents();
+    QVERIFY(!events.ended());
+    QVERIFY(QDir(folder()).isEmpty());
+    QVERIFY(QFileInfo::exists(local));
+    QCOMPARE(QDir(QFileInfo(folder()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{OfflineDataManager::OFFLINE_FOLDER});
 }
 
 void TestOfflineDataManager::everyDataPackageSharesTheMarker()
