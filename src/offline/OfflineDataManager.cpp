@@ -1,5 +1,7 @@
 #include "offline/OfflineDataManager.h"
 
+#include "offline/OfflinePackageUnpacker.h"
+
 #include "protocol/DebugLogger.h"
 #include "protocol/LoaderEvent.h"
 #include "protocol/LoaderNetwork.h"
@@ -15,8 +17,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStorageInfo>
-#include <QTimer>
 #include <QUrl>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 const char* const BASE = "OfflineDataManager";
@@ -244,57 +248,107 @@ void OfflineDataManager::stream(const QString& url, QFile* out, std::function<vo
 
 void OfflineDataManager::unpack(const QString& path)
 {
-    QString error;
-    if (!m_zipReader.open(path, &error)) {
-        fail(QStringLiteral("archive illisible : ") + error);
-        return;
-    }
+    // The worker reads the free space through a copy of the probe.
+    OfflinePackageUnpacker::FreeSpace free = [probe = freeSpaceProbe()](const QString& folder) -> qint64 {
+        if (probe)
+            return probe(folder);
+        const QStorageInfo storage(folder);
+        return storage.isValid() ? storage.bytesAvailable() : -1;
+    };
     const QString folder = offlineDataRepository();
-    m_unpackTotal = m_zipReader.bytesToWrite();
-    const qint64 free = freeSpace(folder);
-    if (free >= 0 && m_unpackTotal > free) {
-        fail(QStringLiteral("espace disque insuffisant"), false,
-             NO_ROOM_MESSAGE.arg(bytesText(m_unpackTotal), bytesText(free)));
-        return;
-    }
-    m_entryIndex = 0;
-    m_unpackedBytes = 0;
+    // What an unpacking cut short by the end of the process left behind.
+    QDir parent(QFileInfo(folder).absolutePath());
+    for (const QString& stale : parent.entryList({QStringLiteral(".offline-unpack-*")}, QDir::Dirs | QDir::Hidden))
+        QDir(parent.filePath(stale)).removeRecursively();
+    m_unpacker = std::make_unique<OfflinePackageUnpacker>(path, folder, std::move(free));
     const quint64 run = m_run;
-    QTimer::singleShot(0, this, [this, run] {
-        if (run == m_run)
-            unpackNextEntry();
+    connect(m_unpacker.get(), &OfflinePackageUnpacker::progress, this, [this, run](qint64 written, qint64 total) {
+        // A local package has no transfer: its unpacking is its progress.
+        if (run == m_run && m_current && m_current->isLocal())
+            dispatchProgress(written, total);
     });
+    connect(m_unpacker.get(), &OfflinePackageUnpacker::finished, this, [this, run] {
+        if (run == m_run)
+            unpacked();
+    });
+    m_unpacker->start();
 }
 
-void OfflineDataManager::unpackNextEntry()
+void OfflineDataManager::unpacked()
 {
-    if (m_entryIndex >= m_zipReader.entryCount()) {
-        zipComplete();
+    // A copy: ending the download takes the unpacker with it.
+    const OfflinePackageUnpacker::Outcome outcome = m_unpacker->outcome();
+    for (const QString& name : outcome.refusedNames)
+        DebugLogger::error(QStringLiteral("Entrée refusée : ") + name, BASE, "unpacked");
+    if (!outcome.ok) {
+        if (!outcome.detail.isEmpty())
+            DebugLogger::error(QStringLiteral("Erreur : ") + outcome.detail, BASE, "unpacked");
+        fail(outcome.problem, false,
+             outcome.noRoom ? NO_ROOM_MESSAGE.arg(bytesText(outcome.needed), bytesText(outcome.available)) : QString());
         return;
     }
-    const int index = m_entryIndex++;
-    QString written;
-    QString error;
-    const auto outcome = m_zipReader.extract(index, offlineDataRepository(), &written, &error,
-                                             [this](const QString& target) { releaseDatabaseAt(target); });
-    if (outcome == OfflineZipReader::Outcome::Failed)
-        DebugLogger::error(QStringLiteral("Erreur : ") + error, BASE, "unpackNextEntry");
-    else if (const QString name = m_zipReader.entryName(index);
-             outcome == OfflineZipReader::Outcome::Skipped && !name.endsWith(QLatin1Char('/'))
-             && !OfflineZipReader::isSafeEntryName(name))
-        // Folders are passed over without a word; other refused names are told.
-        DebugLogger::error(QStringLiteral("Entrée refusée : ") + name, BASE, "unpackNextEntry");
-    if (outcome == OfflineZipReader::Outcome::Written) {
-        m_unpackedBytes += m_zipReader.entrySize(index);
-        // A local package has no transfer: its unpacking is its progress.
-        if (m_current && m_current->isLocal())
-            dispatchProgress(m_unpackedBytes, m_unpackTotal);
+    QString problem;
+    if (!installStaged(&problem)) {
+        fail(problem);
+        return;
     }
-    const quint64 run = m_run;
-    QTimer::singleShot(0, this, [this, run] {
-        if (run == m_run)
-            unpackNextEntry();
-    });
+    zipComplete();
+}
+
+bool OfflineDataManager::installStaged(QString* problem)
+{
+    const OfflinePackageUnpacker::Outcome& outcome = m_unpacker->outcome();
+    const QDir folder(offlineDataRepository());
+    const QDir staged(m_unpacker->stagedFolder());
+    const QDir aside(m_unpacker->asideFolder());
+    auto move = [](const QString& from, const QString& to, std::error_code& error) {
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                                std::filesystem::path(QFile::encodeName(to).toStdString()), error);
+        return !error;
+    };
+    // What was done, undone in reverse order on a failure.
+    struct Step {
+        QString from;
+        QString to;
+    };
+    QList<Step> done;
+    std::error_code error;
+    QString failedName;
+    for (const QString& name : outcome.files) {
+        const QString target = folder.filePath(name);
+        const bool isDatabase = outcome.databases.contains(name);
+        if (isDatabase && QFileInfo::exists(target))
+            releaseDatabaseAt(target);
+        // A database's journal belongs to the file it replaces.
+        QStringList replaced{name};
+        if (isDatabase)
+            replaced << name + QStringLiteral("-journal") << name + QStringLiteral("-wal") << name + QStringLiteral("-shm");
+        for (const QString& old : std::as_const(replaced)) {
+            const QString path = folder.filePath(old);
+            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+                continue;
+            if (!move(path, aside.filePath(old), error))
+                break;
+            done << Step{path, aside.filePath(old)};
+        }
+        if (!error && move(staged.filePath(name), target, error))
+            done << Step{staged.filePath(name), target};
+        if (error) {
+            failedName = name;
+            break;
+        }
+    }
+    if (!error)
+        return true;
+    *problem = QStringLiteral("installation impossible de %1").arg(failedName);
+    DebugLogger::error(QStringLiteral("Erreur : ") + QString::fromStdString(error.message()), BASE, "installStaged");
+    for (auto step = done.crbegin(); step != done.crend(); ++step) {
+        std::error_code undo;
+        if (!move(step->to, step->from, undo))
+            DebugLogger::error(QStringLiteral("Erreur : ") + QString::fromStdString(undo.message()), BASE,
+                               "installStaged");
+    }
+    return false;
 }
 
 void OfflineDataManager::zipComplete()
@@ -373,7 +427,8 @@ void OfflineDataManager::cancelDownload(bool deleteFile)
                                BASE, "cancelDownload");
     }
     m_tileFile.setFileName(QString());
-    m_zipReader.close();
+    // Waits for the worker and removes the staging folder, before the zip it reads goes.
+    m_unpacker.reset();
     m_zipFile.reset();
     reopenReleasedDatabases();
     m_current.reset();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "offline/OfflineData.h"
-#include "offline/OfflineZipReader.h"
 
 #include <QFile>
 #include <QObject>
@@ -11,13 +10,15 @@
 #include <functional>
 #include <memory>
 
+class OfflinePackageUnpacker;
 class QNetworkReply;
 
 // Downloads one offline package at a time into the current application's
 // offline folder, reports progress and the end on the package, cancels and
 // removes downloads and tells whether a package is present. Zips are saved
-// to a temporary file, checked against their announced length and the free
-// space, then unpacked entry by entry, one per turn of the event loop.
+// to a temporary file and checked against their announced length, then
+// unpacked and checked off the GUI thread into a staging folder; only a
+// package whose every entry came out whole replaces the installed files.
 class OfflineDataManager : public QObject {
     Q_OBJECT
 public:
@@ -59,9 +60,12 @@ private:
     // GETs url into `out` as its bytes arrive; `done` once the whole
     // announced length has come.
     void stream(const QString& url, QFile* out, std::function<void()> done);
-    // The zip is on disk: checked, then unpacked.
+    // The zip is on disk: unpacked to the staging folder, then installed.
     void unpack(const QString& path);
-    void unpackNextEntry();
+    void unpacked();
+    // Moves the staged files into the offline folder, the files they replace
+    // set aside; on a failure everything set aside goes back.
+    bool installStaged(QString* problem);
     void zipComplete();
     void completeWithoutZip();
     // Error text logged (unless a security error), partial tile file
@@ -82,10 +86,7 @@ private:
     QFile m_tileFile;
     std::unique_ptr<QTemporaryFile> m_zipFile;
     qint64 m_received = 0;
-    OfflineZipReader m_zipReader;
-    int m_entryIndex = 0;
-    qint64 m_unpackedBytes = 0;
-    qint64 m_unpackTotal = 0;
+    std::unique_ptr<OfflinePackageUnpacker> m_unpacker;
     bool m_releasedDatabases = false;
     // Ends a download run: steps of an earlier one are dropped.
     quint64 m_run = 0;

@@ -2,13 +2,32 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <zip.h>
 
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 constexpr qint64 CHUNK = 64 * 1024;
+// Syncing every small file costs more than it protects: only the large ones,
+// the databases, are synced before they replace the installed files.
+constexpr qint64 SYNC_FROM_BYTES = 256 * 1024;
+const QByteArray SQLITE_HEADER("SQLite format 3\0", 16);
+
+bool syncToDisk(QFile& file)
+{
+    if (!file.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#else
+    return true;
+#endif
+}
 }
 
 OfflineZipReader::~OfflineZipReader()
@@ -41,7 +60,10 @@ void OfflineZipReader::close()
 
 int OfflineZipReader::entryCount() const
 {
-    return m_zip ? int(zip_get_num_entries(m_zip, 0)) : 0;
+    if (!m_zip)
+        return 0;
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    return count > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(count);
 }
 
 QString OfflineZipReader::entryName(int index) const
@@ -56,7 +78,8 @@ qint64 OfflineZipReader::entrySize(int index) const
     zip_stat_init(&stat);
     if (!m_zip || zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         return 0;
-    return qint64(stat.size);
+    return stat.size > zip_uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                         : qint64(stat.size);
 }
 
 qint64 OfflineZipReader::bytesToWrite() const
@@ -64,8 +87,13 @@ qint64 OfflineZipReader::bytesToWrite() const
     qint64 total = 0;
     for (int i = 0; i < entryCount(); ++i)
         if (isSafeEntryName(entryName(i)))
-            total += entrySize(i);
+            total = qMin(total + entrySize(i), std::numeric_limits<qint64>::max() / 2);
     return total;
+}
+
+bool OfflineZipReader::isFolderOrEmpty(int index) const
+{
+    return entryName(index).endsWith(QLatin1Char('/')) || entrySize(index) <= 0;
 }
 
 bool OfflineZipReader::isSafeEntryName(const QString& name)
@@ -78,47 +106,46 @@ bool OfflineZipReader::isSafeEntryName(const QString& name)
     return !(name.size() >= 2 && name.at(1) == QLatin1Char(':'));
 }
 
-OfflineZipReader::Outcome OfflineZipReader::extract(int index, const QString& folder, QString* writtenPath,
-                                                    QString* error,
-                                                    const std::function<void(const QString& path)>& beforeReplace)
+OfflineZipReader::Outcome OfflineZipReader::extract(int index, const QString& folder, QString* problem,
+                                                    QString* detail, bool* isDatabase,
+                                                    const std::atomic<bool>* cancel)
 {
     const QString name = entryName(index);
-    if (!isSafeEntryName(name))
+    if (!isSafeEntryName(name) || isFolderOrEmpty(index))
         return Outcome::Skipped;
     const qint64 declared = entrySize(index);
-    // Folders and empty entries carry nothing to write.
-    if (declared <= 0)
-        return Outcome::Skipped;
+    QString failure;
+    QString why;
     zip_file_t* entry = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!entry) {
-        if (error)
-            *error = QString::fromUtf8(zip_strerror(m_zip));
-        return Outcome::Failed;
+        failure = QStringLiteral("l'entrée %1 est illisible").arg(name);
+        why = QString::fromUtf8(zip_strerror(m_zip));
     }
-    const QString target = QDir(folder).filePath(name);
-    if (writtenPath)
-        *writtenPath = target;
-    if (beforeReplace && QFileInfo::exists(target))
-        beforeReplace(target);
-    // A link left at the target would lead the write elsewhere.
-    if (QFileInfo(target).isSymLink())
-        QFile::remove(target);
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    QString failure;
-    if (!out.open(QIODevice::WriteOnly)) {
-        failure = out.errorString();
-    } else {
+    QFile out(QDir(folder).filePath(name));
+    if (entry && !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        failure = QStringLiteral("l'entrée %1 ne peut pas être écrite").arg(name);
+        why = out.errorString();
+    }
+    if (failure.isEmpty()) {
         QByteArray buffer(CHUNK, Qt::Uninitialized);
         qint64 written = 0;
         for (;;) {
-            const zip_int64_t read = zip_fread(entry, buffer.data(), zip_uint64_t(buffer.size()));
+            if (cancel && cancel->load()) {
+                failure = QStringLiteral("décompression interrompue");
+                break;
+            }
+            // One byte more than declared is enough to tell a lie.
+            const qint64 wanted = qMin<qint64>(buffer.size(), declared - written + 1);
+            const zip_int64_t read = zip_fread(entry, buffer.data(), zip_uint64_t(wanted));
             if (read < 0) {
-                failure = QString::fromUtf8(zip_file_strerror(entry));
+                failure = QStringLiteral("l'entrée %1 est endommagée").arg(name);
+                why = QString::fromUtf8(zip_file_strerror(entry));
                 break;
             }
             if (read == 0)
                 break;
+            if (written == 0 && isDatabase)
+                *isDatabase = QByteArray::fromRawData(buffer.constData(), int(read)).startsWith(SQLITE_HEADER);
             written += read;
             // More than the zip declares: a damaged or hostile entry.
             if (written > declared) {
@@ -126,20 +153,30 @@ OfflineZipReader::Outcome OfflineZipReader::extract(int index, const QString& fo
                 break;
             }
             if (out.write(buffer.constData(), read) != read) {
-                failure = out.errorString();
+                failure = QStringLiteral("l'entrée %1 ne peut pas être écrite").arg(name);
+                why = out.errorString();
                 break;
             }
         }
         if (failure.isEmpty() && written != declared)
             failure = QStringLiteral("l'entrée %1 est incomplète").arg(name);
-        if (failure.isEmpty() && !out.commit())
-            failure = out.errorString();
+        if (failure.isEmpty() && written >= SYNC_FROM_BYTES && !syncToDisk(out)) {
+            failure = QStringLiteral("l'entrée %1 ne peut pas être écrite").arg(name);
+            why = out.errorString();
+        }
+        out.close();
+        if (failure.isEmpty() && out.error() != QFileDevice::NoError) {
+            failure = QStringLiteral("l'entrée %1 ne peut pas être écrite").arg(name);
+            why = out.errorString();
+        }
     }
-    zip_fclose(entry);
+    if (entry)
+        zip_fclose(entry);
     if (failure.isEmpty())
         return Outcome::Written;
-    out.cancelWriting();
-    if (error)
-        *error = failure;
+    if (problem)
+        *problem = failure;
+    if (detail)
+        *detail = why;
     return Outcome::Failed;
 }

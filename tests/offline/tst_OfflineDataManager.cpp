@@ -4,6 +4,7 @@
 
 #include "offline/OfflineData.h"
 #include "offline/OfflineDataManager.h"
+#include "offline/OfflineZipReader.h"
 #include "protocol/LoaderEvent.h"
 #include "protocol/ProgressEvent.h"
 #include "protocol/XmlAnswer.h"
@@ -13,9 +14,16 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QtEndian>
 #include <QtTest>
 
 #include <zip.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <optional>
+#include <cstring>
 
 namespace {
 
@@ -49,8 +57,9 @@ QByteArray makeZip(const QList<QPair<QString, QByteArray>>& entries)
     return bytes;
 }
 
-// A SQLite file holding one table with one row of that value.
-QByteArray makeDatabase(const QString& value)
+// A SQLite file holding one table with `rows` rows of that value (a few
+// hundred rows spread it over many pages).
+QByteArray makeDatabase(const QString& value, int rows = 1)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("db.sqlite"));
@@ -60,15 +69,134 @@ QByteArray makeDatabase(const QString& value)
         db.open();
         QSqlQuery q(db);
         q.exec(QStringLiteral("CREATE TABLE t (v TEXT)"));
-        q.prepare(QStringLiteral("INSERT INTO t VALUES (?)"));
-        q.addBindValue(value);
-        q.exec();
+        db.transaction();
+        for (int row = 0; row < rows; ++row) {
+            q.prepare(QStringLiteral("INSERT INTO t VALUES (?)"));
+            q.addBindValue(rows == 1 ? value : value + QString(1000, QLatin1Char('.')) + QString::number(row));
+            q.exec();
+        }
+        db.commit();
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("maker"));
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
+}
+
+// The offset of an entry's local header in a zip made above.
+qsizetype localHeaderOf(const QByteArray& zip, const QByteArray& name)
+{
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4)) {
+        const int length = qFromLittleEndian<quint16>(zip.constData() + at + 26);
+        if (zip.mid(at + 30, length) == name)
+            return at;
+    }
+    return -1;
+}
+
+// The zip with the uncompressed size of that entry rewritten, in its local
+// header and in the central directory alike, so that the archive still opens.
+QByteArray withDeclaredSize(QByteArray zip, const QByteArray& name, quint32 size)
+{
+    const qsizetype local = localHeaderOf(zip, name);
+    qToLittleEndian<quint32>(size, zip.data() + local + 22);
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const int length = qFromLittleEndian<quint16>(zip.constData() + at + 28);
+        if (zip.mid(at + 46, length) == name)
+            qToLittleEndian<quint32>(size, zip.data() + at + 24);
+    }
+    return zip;
+}
+
+// The zip with bytes in the middle of that entry's compressed data overwritten.
+QByteArray withDamagedData(QByteArray zip, const QByteArray& name)
+{
+    const qsizetype local = localHeaderOf(zip, name);
+    const qsizetype data = local + 30 + name.size() + qFromLittleEndian<quint16>(zip.constData() + local + 28);
+    const quint32 compressed = qFromLittleEndian<quint32>(zip.constData() + local + 18);
+    for (quint32 i = compressed / 3; i < compressed / 3 + 16 && i < compressed; ++i)
+        zip[data + i] = char(zip[data + i] ^ 0x5a);
+    return zip;
+}
+
+// A zip of one entry of `size` zero bytes, produced as libzip asks for them,
+// so that no test holds a bomb in memory.
+QByteArray makeZeroZip(const QString& name, zip_uint64_t size, zip_uint64_t declared = 0)
+{
+    struct Zeros {
+        zip_uint64_t size = 0;
+        zip_uint64_t done = 0;
+        zip_error_t error;
+    };
+    auto callback = [](void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) -> zip_int64_t {
+        auto* zeros = static_cast<Zeros*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            zeros->done = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t n = std::min(length, zeros->size - zeros->done);
+            std::memset(data, 0, n);
+            zeros->done += n;
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = zeros->size;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&zeros->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&zeros->error);
+            delete zeros;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+        }
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zeros.zip"));
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    auto* zeros = new Zeros;
+    zeros->size = size;
+    zip_error_init(&zeros->error);
+    zip_source_t* source = zip_source_function(archive, callback, zeros);
+    zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    zip_close(archive);
+    QFile done(path);
+    done.open(QIODevice::ReadOnly);
+    const QByteArray bytes = done.readAll();
+    return declared ? withDeclaredSize(bytes, name.toUtf8(), quint32(declared)) : bytes;
+}
+
+// Writes past `bytes` fail in this process as on a full disk, while it lives.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+    rlimit saved;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What a package told its row.
@@ -127,7 +255,17 @@ private slots:
 
     void packageListIsRead();
     void dataZipIsDownloadedWithProgressAndUnpackedEntryByEntry();
-    void hostileEntriesAreNeverWrittenOutsideTheFolder();
+    void hostileEntryRefusesTheWholePackage_data();
+    void hostileEntryRefusesTheWholePackage();
+    void plantedLinkIsReplacedNotWrittenThrough();
+    void failedEntryLeavesTheInstalledStoresWhole_data();
+    void failedEntryLeavesTheInstalledStoresWhole();
+    void damagedDatabaseIsRefused_data();
+    void damagedDatabaseIsRefused();
+    void packageBeyondWhatItMayHoldIsRefused_data();
+    void packageBeyondWhatItMayHoldIsRefused();
+    void manySmallEntriesInstallWithProgress();
+    void cancelledUnpackingInstallsNothing();
     void everyDataPackageSharesTheMarker();
     void refusedDownloadsLeaveNothing_data();
     void refusedDownloadsLeaveNothing();
@@ -179,7 +317,8 @@ void TestOfflineDataManager::packageListIsRead()
 void TestOfflineDataManager::dataZipIsDownloadedWithProgressAndUnpackedEntryByEntry()
 {
     const QByteArray ecoles = makeDatabase(QStringLiteral("école"));
-    const QByteArray zip = makeZip({{"Ecoles.sqlite", ecoles}, {"vide/", {}}, {"Voirie.sqlite", QByteArray(20000, 'v')}});
+    const QByteArray voirie = makeDatabase(QStringLiteral("voirie"), 20);
+    const QByteArray zip = makeZip({{"Ecoles.sqlite", ecoles}, {"vide/", {}}, {"Voirie.sqlite", voirie}});
     m_server->setFile("/demo/offline/demo.zip", zip, "application/zip");
     m_server->setChunkSize(4096);
     const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/demo.zip"),
@@ -198,7 +337,7 @@ void TestOfflineDataManager::dataZipIsDownloadedWithProgressAndUnpackedEntryByEn
     QFile written(folder() + "/Ecoles.sqlite");
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), ecoles);
-    QCOMPARE(QFileInfo(folder() + "/Voirie.sqlite").size(), 20000);
+    QCOMPARE(readFile(folder() + "/Voirie.sqlite"), voirie);
     QVERIFY(!QFileInfo::exists(folder() + "/vide"));
     QVERIFY(m_manager->isOfflineDataDownloaded(data));
     QVERIFY(!m_manager->isDownloading());
@@ -210,42 +349,227 @@ void TestOfflineDataManager::dataZipIsDownloadedWithProgressAndUnpackedEntryByEn
     QVERIFY(QFileInfo::exists(folder() + "/Ecoles.sqlite"));
 }
 
-void TestOfflineDataManager::hostileEntriesAreNeverWrittenOutsideTheFolder()
+void TestOfflineDataManager::hostileEntryRefusesTheWholePackage_data()
 {
-    const QByteArray zip = makeZip({{"../evasion.txt", "x"},
-                                    {"/tmp/absolu.txt", "x"},
-                                    {"sous/dossier.sqlite", "x"},
-                                    {"..\\windows.txt", "x"},
-                                    {"C:evasion.txt", "x"},
-                                    {"Ecoles.sqlite", "ok"}});
-    m_server->setFile("/demo/offline/hostile.zip", zip);
-    // A link planted where an entry lands must not lead the write elsewhere.
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent part") << "../evasion.txt";
+    QTest::newRow("absolute") << "/tmp/absolu.txt";
+    QTest::newRow("subfolder") << "sous/dossier.sqlite";
+    QTest::newRow("backslash") << "..\\windows.txt";
+    QTest::newRow("drive") << "C:evasion.txt";
+}
+
+void TestOfflineDataManager::hostileEntryRefusesTheWholePackage()
+{
+    QFETCH(QString, name);
+    m_server->setFile("/demo/offline/hostile.zip",
+                      makeZip({{"Ecoles.sqlite", makeDatabase("nouvelle")}, {name, "x"}}));
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/hostile.zip"));
+    PackageEvents events(data);
+    const int refusedBefore = int(loggedLines(DebugMessage::ERROR).filter("Entrée refusée : " + name).size());
+    QVERIFY(run(data, events));
+    QCOMPARE(events.completed, 0);
+    QCOMPARE(events.errors.size(), 1);
+    QVERIFY(events.errors.first().contains(name));
+    QCOMPARE(loggedLines(DebugMessage::ERROR).filter("Entrée refusée : " + name).size() - refusedBefore, 1);
+    QVERIFY(!loggedLines(DebugMessage::WARN).filter("Le téléchargement de « Paquet » a échoué : ").isEmpty());
+    // Nothing of it lands anywhere, not even its sound entries.
+    QVERIFY(QDir(folder()).isEmpty());
+    QCOMPARE(QDir(QFileInfo(folder()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{OfflineDataManager::OFFLINE_FOLDER});
+    QVERIFY(!QFileInfo::exists("/tmp/absolu.txt"));
+}
+
+void TestOfflineDataManager::plantedLinkIsReplacedNotWrittenThrough()
+{
     QTemporaryFile outside;
     QVERIFY(outside.open());
     outside.write("intact");
     outside.close();
     QVERIFY(QFile::link(outside.fileName(), folder() + "/Ecoles.sqlite"));
-    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/hostile.zip"));
+    const QByteArray ecoles = makeDatabase("nouvelle");
+    m_server->setFile("/demo/offline/new.zip", makeZip({{"Ecoles.sqlite", ecoles}}));
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/new.zip"));
     PackageEvents events(data);
-    const int refusedBefore = int(loggedLines(DebugMessage::ERROR).filter("Entrée refusée").size());
     QVERIFY(run(data, events));
     QCOMPARE(events.completed, 1);
-
-    QDir offline(folder());
-    QCOMPARE(offline.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System),
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
              (QStringList{OfflineData::APPLICATION_ZIP, "Ecoles.sqlite"}));
     QVERIFY(!QFileInfo(folder() + "/Ecoles.sqlite").isSymLink());
-    QVERIFY(!QFileInfo::exists(QFileInfo(folder()).absolutePath() + "/evasion.txt"));
-    QVERIFY(!QFileInfo::exists("/tmp/absolu.txt"));
-    QFile kept(outside.fileName());
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("intact"));
-    QCOMPARE(loggedLines(DebugMessage::ERROR).filter("Entrée refusée").size() - refusedBefore, 5);
+    QCOMPARE(readFile(folder() + "/Ecoles.sqlite"), ecoles);
+    QCOMPARE(readFile(outside.fileName()), QByteArray("intact"));
+}
+
+void TestOfflineDataManager::failedEntryLeavesTheInstalledStoresWhole_data()
+{
+    // The sound entry comes first, so that it is unpacked before the bad one fails.
+    const QByteArray voirie = makeDatabase("voirie nouvelle", 50);
+    const QByteArray sound = makeZip({{"Ecoles.sqlite", makeDatabase("nouvelle")}, {"Voirie.sqlite", voirie}});
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<qint64>("fileSizeLimit");
+    QTest::newRow("damaged data") << withDamagedData(sound, "Voirie.sqlite") << qint64(0);
+    QTest::newRow("size that lies") << withDeclaredSize(sound, "Voirie.sqlite", quint32(voirie.size() / 2)) << qint64(0);
+    QTest::newRow("name that cannot be written")
+        << makeZip({{"Ecoles.sqlite", makeDatabase("nouvelle")}, {QString(300, 'n') + ".bin", "x"}}) << qint64(0);
+    QTest::newRow("disk full while unpacking")
+        << makeZip({{"Ecoles.sqlite", makeDatabase("nouvelle")}, {"Plein.bin", QByteArray(400000, 'p')}})
+        << qint64(200000);
+}
+
+void TestOfflineDataManager::failedEntryLeavesTheInstalledStoresWhole()
+{
+    QFETCH(QByteArray, zip);
+    QFETCH(qint64, fileSizeLimit);
+    const QByteArray oldEcoles = makeDatabase("ancienne");
+    const QByteArray oldVoirie = makeDatabase("voirie ancienne");
+    for (const auto& [name, content] : {qMakePair(QStringLiteral("Ecoles.sqlite"), oldEcoles),
+                                        qMakePair(QStringLiteral("Voirie.sqlite"), oldVoirie)}) {
+        QFile file(folder() + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    m_server->setFile("/demo/offline/bad.zip", zip);
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/bad.zip"));
+    PackageEvents events(data);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (fileSizeLimit > 0)
+            limit.emplace(rlim_t(fileSizeLimit));
+        QVERIFY(run(data, events));
+    }
+    QCOMPARE(events.completed, 0);
+    QCOMPARE(events.errors.size(), 1);
+    QCOMPARE(data->state(), OfflineDataState::AVAILABLE);
+    QVERIFY(!m_manager->isOfflineDataDownloaded(data));
+    QVERIFY(!m_manager->isDownloading());
+    QVERIFY(!loggedLines(DebugMessage::WARN).filter("Le téléchargement de « Paquet » a échoué : ").isEmpty());
+    // The stores are as they were, and nothing of the package is left about.
+    QCOMPARE(readFile(folder() + "/Ecoles.sqlite"), oldEcoles);
+    QCOMPARE(readFile(folder() + "/Voirie.sqlite"), oldVoirie);
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{"Ecoles.sqlite", "Voirie.sqlite"}));
+    QCOMPARE(QDir(QFileInfo(folder()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{OfflineDataManager::OFFLINE_FOLDER});
+}
+
+void TestOfflineDataManager::damagedDatabaseIsRefused_data()
+{
+    const QByteArray whole = makeDatabase("nouvelle", 300);
+    QByteArray damagedPage = whole;
+    // The header of a page of the table, well inside the file.
+    for (int i = 0; i < 8; ++i)
+        damagedPage[5 * 4096 + i] = char(0xff);
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("random bytes") << QByteArray(20000, 'r');
+    QTest::newRow("truncated") << whole.left(whole.size() / 2);
+    QTest::newRow("damaged page") << damagedPage;
+}
+
+void TestOfflineDataManager::damagedDatabaseIsRefused()
+{
+    QFETCH(QByteArray, content);
+    const QByteArray old = makeDatabase("ancienne");
+    {
+        QFile file(folder() + "/Ecoles.sqlite");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    m_server->setFile("/demo/offline/damaged.zip",
+                      makeZip({{"Ecoles.sqlite", content}, {"Voirie.sqlite", makeDatabase("voirie")}}));
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/damaged.zip"));
+    PackageEvents events(data);
+    QVERIFY(run(data, events));
+    QCOMPARE(events.completed, 0);
+    QCOMPARE(events.errors.size(), 1);
+    QVERIFY(events.errors.first().contains("Ecoles.sqlite"));
+    QCOMPARE(readFile(folder() + "/Ecoles.sqlite"), old);
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"Ecoles.sqlite"});
+}
+
+void TestOfflineDataManager::packageBeyondWhatItMayHoldIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    // About 256 kB that would expand to 256 MB: far more than a package of databases expands.
+    QTest::newRow("expansion of a bomb") << makeZeroZip("Ecoles.sqlite", zip_uint64_t(256) << 20);
+    // The same, declaring a modest size: reading stops where the declared size ends.
+    QTest::newRow("size far beyond the declared one") << makeZeroZip("Ecoles.sqlite", zip_uint64_t(256) << 20, 100000);
+    QList<QPair<QString, QByteArray>> entries;
+    for (int i = 0; i <= OfflineZipReader::MAX_ENTRIES; ++i)
+        entries << qMakePair(QStringLiteral("d%1/").arg(i), QByteArray());
+    QTest::newRow("absurd entry count") << makeZip(entries);
+}
+
+void TestOfflineDataManager::packageBeyondWhatItMayHoldIsRefused()
+{
+    QFETCH(QByteArray, zip);
+    m_server->setFile("/demo/offline/bomb.zip", zip);
+    const OfflineDataPtr data = package(OfflineDataType::DATA, url("/demo/offline/bomb.zip"));
+    PackageEvents events(data);
+    m_manager->downloadOfflineData(data);
+    QVERIFY(QTest::qWaitFor([&] { return events.ended(); }, 60000));
+    QCOMPARE(events.completed, 0);
+    QCOMPARE(events.errors.size(), 1);
+    QVERIFY(QDir(folder()).isEmpty());
+    QCOMPARE(QDir(QFileInfo(folder()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{OfflineDataManager::OFFLINE_FOLDER});
+}
+
+void TestOfflineDataManager::manySmallEntriesInstallWithProgress()
+{
+    constexpr int ENTRIES = 20000;
+    QList<QPair<QString, QByteArray>> entries;
+    for (int i = 0; i < ENTRIES; ++i)
+        entries << qMakePair(QStringLiteral("n%1.txt").arg(i, 5, 10, QLatin1Char('0')),
+                             QByteArray("entrée ") + QByteArray::number(i));
+    const QString local = StorageEnvironment::documentsRoot() + "/" + OfflineData::APPLICATION_ZIP;
+    {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makeZip(entries));
+    }
+    const OfflineDataPtr data = package(OfflineDataType::DATA, {});
+    data->localFile = local;
+    PackageEvents events(data);
+    m_manager->downloadOfflineData(data);
+    QVERIFY(QTest::qWaitFor([&] { return events.ended(); }, 60000));
+    QCOMPARE(events.errors, QStringList());
+    QCOMPARE(events.completed, 1);
+    QVERIFY(events.progress.size() > 1);
+    QCOMPARE(events.progress.last().first, events.progress.last().second);
+    QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), ENTRIES + 1);
+    QCOMPARE(readFile(folder() + "/n19999.txt"), QByteArray("entrée 19999"));
+}
+
+void TestOfflineDataManager::cancelledUnpackingInstallsNothing()
+{
+    QList<QPair<QString, QByteArray>> entries;
+    for (int i = 0; i < 5000; ++i)
+        entries << qMakePair(QStringLiteral("n%1.txt").arg(i), QByteArray("entrée"));
+    const QString local = StorageEnvironment::documentsRoot() + "/" + OfflineData::APPLICATION_ZIP;
+    {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makeZip(entries));
+    }
+    const OfflineDataPtr data = package(OfflineDataType::DATA, {});
+    data->localFile = local;
+    PackageEvents events(data);
+    m_manager->downloadOfflineData(data);
+    m_manager->cancelDownload();
+    QVERIFY(!m_manager->isDownloading());
+    // The worker is gone: whatever it still posted is delivered now, and dropped.
+    QCoreApplication::processEvents();
+    QVERIFY(!events.ended());
+    QVERIFY(QDir(folder()).isEmpty());
+    QVERIFY(QFileInfo::exists(local));
+    QCOMPARE(QDir(QFileInfo(folder()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{OfflineDataManager::OFFLINE_FOLDER});
 }
 
 void TestOfflineDataManager::everyDataPackageSharesTheMarker()
 {
-    m_server->setFile("/demo/offline/a.zip", makeZip({{"A.sqlite", "a"}}));
+    m_server->setFile("/demo/offline/a.zip", makeZip({{"A.sqlite", makeDatabase("a")}}));
     const OfflineDataPtr first = package(OfflineDataType::DATA, url("/demo/offline/a.zip"));
     const OfflineDataPtr second = package(OfflineDataType::DATA, url("/demo/offline/b.zip"));
     PackageEvents events(first);
@@ -363,18 +687,20 @@ void TestOfflineDataManager::cancelledTilePackageKeepsItsCompletedFiles()
 
 void TestOfflineDataManager::selectionUsesItsOwnEntryAsMarker()
 {
-    m_server->setFile("/demo/sel/selection_7.sqlite", makeZip({{"selection_7.sqlite", "sel"}, {"selectionpoi_7.sqlite", "poi"}}));
+    const QByteArray selection = makeDatabase("sel");
+    m_server->setFile("/demo/sel/selection_7.sqlite",
+                      makeZip({{"selection_7.sqlite", selection}, {"selectionpoi_7.sqlite", makeDatabase("poi")}}));
     const OfflineDataPtr data = package(OfflineDataType::SELECTION, {}, {url("/demo/sel/selection_7.sqlite")});
     PackageEvents events(data);
     QVERIFY(run(data, events));
-    QCOMPARE(QFileInfo(folder() + "/selection_7.sqlite").size(), 3);
+    QCOMPARE(readFile(folder() + "/selection_7.sqlite"), selection);
     QVERIFY(m_manager->isOfflineDataDownloaded(data));
     m_manager->removeDownload(data);
     QVERIFY(!m_manager->isOfflineDataDownloaded(data));
     QVERIFY(QFileInfo::exists(folder() + "/selectionpoi_7.sqlite"));
 
     // Without such an entry an empty marker is made.
-    m_server->setFile("/demo/sel/other.zip", makeZip({{"selection_8.sqlite", "sel"}}));
+    m_server->setFile("/demo/sel/other.zip", makeZip({{"selection_8.sqlite", makeDatabase("sel")}}));
     const OfflineDataPtr other = package(OfflineDataType::SELECTION, {}, {url("/demo/sel/other.zip")});
     PackageEvents otherEvents(other);
     QVERIFY(run(other, otherEvents));
@@ -400,15 +726,18 @@ void TestOfflineDataManager::localPackageIsUnpackedAndNeverDeleted()
     const QString local = StorageEnvironment::documentsRoot() + "/" + OfflineData::APPLICATION_ZIP;
     QFile file(local);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(makeZip({{"Ecoles.sqlite", QByteArray(3000, 'e')}, {"Voirie.sqlite", QByteArray(1000, 'v')}}));
+    const QByteArray ecoles = makeDatabase("école", 10);
+    const QByteArray voirie = makeDatabase("voirie");
+    file.write(makeZip({{"Ecoles.sqlite", ecoles}, {"Voirie.sqlite", voirie}}));
     file.close();
     const OfflineDataPtr data = package(OfflineDataType::DATA, {});
     data->localFile = local;
     PackageEvents events(data);
     QVERIFY(run(data, events));
     QCOMPARE(events.completed, 1);
-    QCOMPARE(events.progress.last(), qMakePair(qint64(4000), qint64(4000)));
-    QCOMPARE(QFileInfo(folder() + "/Ecoles.sqlite").size(), 3000);
+    const qint64 total = ecoles.size() + voirie.size();
+    QCOMPARE(events.progress.last(), qMakePair(total, total));
+    QCOMPARE(readFile(folder() + "/Ecoles.sqlite"), ecoles);
     m_manager->removeDownload(data);
     QVERIFY(QFileInfo::exists(local));
     QVERIFY(QFileInfo::exists(folder() + "/Ecoles.sqlite"));

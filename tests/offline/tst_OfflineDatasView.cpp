@@ -56,7 +56,7 @@ private slots:
 <pack label="Fond de plan" type="1" size="6 Ko"><data>%1/demo/offline/plan.sqlite</data></pack>
 </RESPONSE>)").arg(base).toUtf8()};
         });
-        m_server->setFile("/demo/offline/ecoles.zip", zipOf("Ecoles.sqlite", QByteArray(60000, 'e')));
+        m_server->setFile("/demo/offline/ecoles.zip", zipOf("Ecoles.bin", QByteArray(60000, 'e')));
         m_server->setFile("/demo/offline/plan.sqlite", QByteArray(6000, 't'));
         runToMap([](OrvikMobileGP& app) { OfflineInstaller::install(app); });
     }
@@ -176,7 +176,7 @@ void TestOfflineDatasView::packageIsDownloadedThenRemovedThroughConfirmations()
            downloadQuestion("2 Mo"),
            true);
     QTRY_COMPARE(rowTexts(screen).first(), QStringLiteral("Écoles de la commune | Téléchargé (2 Mo)"));
-    QCOMPARE(QFileInfo(offlineFile("Ecoles.sqlite")).size(), 60000);
+    QCOMPARE(QFileInfo(offlineFile("Ecoles.bin")).size(), 60000);
     writeScreenshot(screen, QStringLiteral("offline_datas_downloaded"));
 
     // A new opening reads the state from the folder.
@@ -230,7 +230,7 @@ void TestOfflineDatasView::failedDownloadIsToldAndOfferedAgain()
            true);
     QTRY_COMPARE(rowTexts(screen).first(), QStringLiteral("Écoles de la commune | Non téléchargé (2 Mo)"));
     QTRY_VERIFY(!alerts().filter("Le téléchargement de « Écoles de la commune » a échoué : ").isEmpty());
-    QVERIFY(!QFileInfo::exists(offlineFile("Ecoles.sqlite")));
+    QVERIFY(!QFileInfo::exists(offlineFile("Ecoles.bin")));
 }
 
 void TestOfflineDatasView::offlineWithNothingLocalSaysSo()
