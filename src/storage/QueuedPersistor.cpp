@@ -84,16 +84,23 @@ QueuedPersistor::~QueuedPersistor()
 
 bool QueuedPersistor::hasUnwrittenObjects() const
 {
-    return !_queuedInsertElements.isEmpty() || !_queuedUpdateElements.isEmpty()
-        || !_queuedInsertElementsStartup.isEmpty() || m_batchState != BatchState::Idle;
+    if (!_queuedInsertElements.isEmpty() || !_queuedUpdateElements.isEmpty()
+        || !_queuedInsertElementsStartup.isEmpty() || m_batchState != BatchState::Idle
+        || !m_deferredDeletes.isEmpty())
+        return true;
+    // A delete or an update run outside the queues may still wait on the connection.
+    const ConnectionPtr& connection = sqlConnection();
+    return connection && !connection->isClosed() && connection->pendingOperations() > 0;
 }
 
 bool QueuedPersistor::finishPendingWrites(int timeoutMs)
 {
+    // Caches too: a tile-layer descriptor not written now leaves the next
+    // offline start without its layer.
     auto waiting = [] {
         QList<QueuedPersistor*> out;
         for (QueuedPersistor* store : std::as_const(liveStores()))
-            if (store->holdsUserData() && !store->isUnavailable() && store->hasUnwrittenObjects())
+            if (!store->isUnavailable() && store->hasUnwrittenObjects())
                 out << store;
         return out;
     };

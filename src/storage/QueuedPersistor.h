@@ -67,12 +67,13 @@ public:
     void flush();
     void clearKeysInDB();
 
-    // Before the program ends: every live store holding data the user cannot
-    // recreate writes what it still has queued, waiting at most `timeoutMs`.
-    // False when something was left unwritten.
+    // Before the program ends: every live store (each one is registered when
+    // it is made) writes what it still has queued or waiting for its start,
+    // waiting at most `timeoutMs`. False when something was left unwritten.
     static constexpr int FINISH_WRITES_TIMEOUT_MS = 5000;
     static bool finishPendingWrites(int timeoutMs = FINISH_WRITES_TIMEOUT_MS);
-    // Queued, in flight or waiting for the store's start.
+    // Queued, in flight, waiting for the store's start, or a statement of the
+    // store still waiting on its connection.
     bool hasUnwrittenObjects() const;
 
     int queuedSelectCount() const { return int(_queuedSelectElements.size()); }
