@@ -231,6 +231,7 @@ void QueuedPersistor::recoverFromDamage(const std::weak_ptr<CustomSQLConnection>
     // Closed or replaced meanwhile: another store of the file, or a switch of work mode, dealt with it.
     if (!m_damageFound || !damaged || damaged->isClosed() || damaged != sqlConnection()) {
         m_damageFound = false;
+        resumeHeldCommit();
         return;
     }
     DebugLogger::error(QStringLiteral("BDD ") + _dbName + QStringLiteral(" endommagée en cours d'utilisation (")
@@ -272,6 +273,11 @@ void QueuedPersistor::handleDamagedFile(const SQLError& error, const ConnectionP
         return;
     }
     m_mayRecoverDamagedFile = false;
+    if (renewedByNotice && sqlConnection() == damaged && !damaged->isClosed()) {
+        // Nothing took the file out of the way: the store goes on with it.
+        m_damageFound = false;
+        resumeHeldCommit();
+    }
     if (!renewedByNotice) {
         setSqlConnection(nullptr);
         _isInit = false;
@@ -333,6 +339,7 @@ QList<QVariant> QueuedPersistor::takeBatch()
     if (m_batchCurrent)
         batch << *m_batchCurrent;
     batch << std::exchange(_transactionInsertElements, {}) << std::exchange(_transactionUpdateElements, {});
+    m_commitHeld = false;
     m_batchWritten.clear();
     m_batchCurrent.reset();
     _transactionInsertIds.clear();
@@ -340,6 +347,16 @@ QList<QVariant> QueuedPersistor::takeBatch()
     m_batchState = BatchState::Idle;
     m_batchConnection.reset();
     return batch;
+}
+
+void QueuedPersistor::resumeHeldCommit()
+{
+    if (!std::exchange(m_commitHeld, false))
+        return;
+    if (m_batchState == BatchState::InTransaction && m_batchConnection)
+        nextStatement();
+    else
+        checkQueues();
 }
 
 void QueuedPersistor::answerQueuedReadsWithoutRow()
@@ -635,7 +652,9 @@ void QueuedPersistor::checkQueues(bool force)
         runGroupedRead();
         return;
     }
-    if (m_batchState != BatchState::Idle || m_holdWritesUntilTick)
+    // Whatever is written to a file known damaged goes aside with it: writes
+    // wait for the file's fate, dealt with on the next turn.
+    if (m_batchState != BatchState::Idle || m_holdWritesUntilTick || m_damageFound)
         return;
 
     if (!_transactionInsertElements.isEmpty() || !_transactionUpdateElements.isEmpty()) {
@@ -821,6 +840,12 @@ void QueuedPersistor::nextStatement()
         return;
     }
     m_batchCurrent.reset();
+    if (m_damageFound) {
+        // Committed now, the batch would only reach the damaged file; it is
+        // written again to the file that replaces it, or kept when none does.
+        m_commitHeld = true;
+        return;
+    }
     if (!m_batchConnection->inTransaction()) {
         DebugLogger::error(QStringLiteral("Erreur lors de la transaction (commit alors que la connexion n'est pas en "
                                           "transaction"),

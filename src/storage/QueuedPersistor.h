@@ -219,6 +219,8 @@ private:
     // in memory (the user told, for user data).
     void becomeUnavailable(const QString& reason);
     void answerQueuedReadsWithoutRow();
+    // A commit held back by damage goes on once the damage turned out dealt with elsewhere.
+    void resumeHeldCommit();
     // The objects of the batch, written or not, and the batch forgotten.
     QList<QVariant> takeBatch();
     void runDeferredDeletes();
@@ -241,6 +243,8 @@ private:
     // Damage met on the current connection, dealt with on the next turn.
     bool m_damageFound = false;
     bool m_recoveryScheduled = false;
+    // The batch has run its statements and waits for the damaged file's fate before its commit.
+    bool m_commitHeld = false;
     SQLError m_damageError;
     bool m_keysLoaded = false;
     bool m_started = false;
