@@ -24,6 +24,7 @@ protected:
     InfoSheetAsyncPersistor(const QString& tableName, bool isEdition, InitHandler initHandler, QObject* parent);
 
     std::unique_ptr<TableStructure> createTableStruct() override;
+    void initDB(const QString& dbName, std::function<void()> handler = {}) override;
     QString getObjectKey(const QVariant& object) override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
     std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(

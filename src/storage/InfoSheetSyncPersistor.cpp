@@ -3,6 +3,7 @@
 #include "storage/ComparePredicate.h"
 #include "storage/ConnectionPool.h"
 #include "storage/FieldExpression.h"
+#include "storage/LayerTableName.h"
 #include "storage/LiteralExpression.h"
 #include "storage/Operator.h"
 
@@ -46,6 +47,12 @@ void InfoSheetSyncPersistor::refreshConnection()
     if (connection == sqlConnection())
         return;
     setSqlConnection(connection);
+    // Each file names the layer's table its own way: one written before,
+    // or downloaded, by the escaped name alone.
+    const std::unique_ptr<TableStructure> table
+        = layerSheetTable(m_tableName, m_databaseName, LayerTableName::tablesOf(connection));
+    if (!tableStruct() || tableStruct()->tableName() != table->tableName())
+        setTableStruct(*table);
     // After a switch of work mode the new file may not hold the table yet.
     if (!readOnly)
         createTable({});
