@@ -44,11 +44,19 @@ void InfoSheetAsyncPersistor::initDB(const QString& dbName, std::function<void()
 {
     // The file of the folder in force names the layer's table: one written
     // before, or downloaded, by the escaped name alone.
-    const QStringList tables = LayerTableName::tablesOf(ConnectionPool::getInstance()->getConnection(dbName));
-    const std::unique_ptr<TableStructure> table = InfoSheetPersistorBase::layerSheetTable(m_tableName, _dbName, tables);
+    m_tables = LayerTableName::tablesOf(ConnectionPool::getInstance()->getConnection(dbName));
+    const std::unique_ptr<TableStructure> table = InfoSheetPersistorBase::layerSheetTable(m_tableName, _dbName, m_tables);
     if (!tableStruct() || tableStruct()->tableName() != table->tableName())
         setTableStruct(*table);
     QueuedPersistor::initDB(dbName, std::move(handler));
+}
+
+void InfoSheetAsyncPersistor::onInitDB()
+{
+    // On the store's own connection, in order with the table's creation.
+    if (!readOnly)
+        LayerTableName::recordOwner(sqlConnection(), m_tableName, m_tables);
+    QueuedPersistor::onInitDB();
 }
 
 QString InfoSheetAsyncPersistor::getObjectKey(const QVariant& object)

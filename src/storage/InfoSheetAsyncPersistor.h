@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/InfoSheetModel.h"
+#include "storage/LayerTableName.h"
 #include "storage/QueuedPersistor.h"
 
 #include <QList>
@@ -25,6 +26,7 @@ protected:
 
     std::unique_ptr<TableStructure> createTableStruct() override;
     void initDB(const QString& dbName, std::function<void()> handler = {}) override;
+    void onInitDB() override;
     QString getObjectKey(const QVariant& object) override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
     std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
@@ -32,5 +34,7 @@ protected:
 
 private:
     QString m_tableName;
+    // The file's tables when the store last opened it.
+    LayerTableName::Listing m_tables;
     bool m_isEdition;
 };

@@ -18,7 +18,7 @@ std::unique_ptr<TableStructure> InfoSheetPersistorBase::sheetTable(const QString
 
 std::unique_ptr<TableStructure> InfoSheetPersistorBase::layerSheetTable(const QString& layerName,
                                                                         const QString& dbName,
-                                                                        const QStringList& tables)
+                                                                        const LayerTableName::Listing& tables)
 {
     return sheetTable(LayerTableName::choose(layerName, tables), dbName);
 }

@@ -49,13 +49,15 @@ void InfoSheetSyncPersistor::refreshConnection()
     setSqlConnection(connection);
     // Each file names the layer's table its own way: one written before,
     // or downloaded, by the escaped name alone.
-    const std::unique_ptr<TableStructure> table
-        = layerSheetTable(m_tableName, m_databaseName, LayerTableName::tablesOf(connection));
+    const LayerTableName::Listing tables = LayerTableName::tablesOf(connection);
+    const std::unique_ptr<TableStructure> table = layerSheetTable(m_tableName, m_databaseName, tables);
     if (!tableStruct() || tableStruct()->tableName() != table->tableName())
         setTableStruct(*table);
     // After a switch of work mode the new file may not hold the table yet.
-    if (!readOnly)
+    if (!readOnly) {
         createTable({});
+        LayerTableName::recordOwner(connection, m_tableName, tables);
+    }
 }
 
 XmlAnswer InfoSheetSyncPersistor::getInfoSheet(const QString& alphaJ)

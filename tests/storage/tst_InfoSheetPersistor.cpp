@@ -408,8 +408,12 @@ void TestInfoSheetPersistor::sheetsOfAFileWrittenBeforeAreStillRead()
     settle(manager);
     QCOMPARE(firstValue(manager.getInfoSheet(layer, "57"), "nom"), QStringLiteral("Jean Zay"));
     for (const QString& db : {QString("app_infosheet"), QString("app_infosheet_edition")}) {
-        QCOMPARE(StorageFixture::query(file(db), "SELECT name FROM sqlite_master WHERE type='table'"),
+        QCOMPARE(StorageFixture::query(file(db), "SELECT name FROM sqlite_master WHERE type='table' AND name <> '"
+                                                     + LayerTableName::RECORD_TABLE + "'"),
                  QList<QVariantList>{{table}});
+        // The file now tells whose table it is.
+        QCOMPARE(StorageFixture::query(file(db), "SELECT name, layer FROM \"" + LayerTableName::RECORD_TABLE + "\""),
+                 (QList<QVariantList>{{table, layer}}));
         const auto rows = StorageFixture::query(file(db), "SELECT xml FROM " + table + " WHERE alphaj = '57'");
         QCOMPARE(rows.size(), 1);
         QCOMPARE(firstValue(XmlAnswer::parseText(rows.first().first().toString()), "nom"), QStringLiteral("Jean Zay"));
