@@ -7,9 +7,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QUrl>
 
 TileLoader::TileLoader(const QString& key, QObject* parent) : QObject(parent), m_key(key) {}
 
@@ -103,15 +103,35 @@ QImage TileLoader::decode(const QByteArray& bytes)
 QString TileLoader::loggableUrl(const QString& url)
 {
     static const QString KEY = QStringLiteral("gppkey");
+    static const QString MASK = QStringLiteral("***");
+    QString out = url;
     QUrl address(url);
     QUrlQuery query(address);
-    if (!query.hasQueryItem(KEY))
-        return url;
-    const QString mask = QStringLiteral("***");
-    const int count = query.allQueryItemValues(KEY).size();
-    query.removeAllQueryItems(KEY);
-    for (int i = 0; i < count; ++i)
-        query.addQueryItem(KEY, mask);
-    address.setQuery(query);
-    return address.toString();
+    if (query.hasQueryItem(KEY)) {
+        const int count = query.allQueryItemValues(KEY).size();
+        query.removeAllQueryItems(KEY);
+        for (int i = 0; i < count; ++i)
+            query.addQueryItem(KEY, MASK);
+        address.setQuery(query);
+        out = address.toString();
+    }
+    // The key also travels percent-encoded (once or more) inside another
+    // parameter's value: behind a service address that has a query of its own,
+    // or inside an outer address.
+    static const QRegularExpression ENCODED(
+        QStringLiteral("((?:^|[?&;]|%(?:25)*(?:3F|26|3B))gppkey(?:=|%(?:25)*3D))((?:(?!%(?:25)*26)[^&#])+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString masked;
+    qsizetype from = 0;
+    QRegularExpressionMatchIterator it = ENCODED.globalMatch(out);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        masked += QStringView(out).mid(from, match.capturedEnd(1) - from);
+        masked += MASK;
+        from = match.capturedEnd(2);
+    }
+    if (from == 0)
+        return out;
+    masked += QStringView(out).mid(from);
+    return masked;
 }

@@ -1,8 +1,10 @@
 #include "storage/InfoSheetAsyncPersistor.h"
 
 #include "storage/ComparePredicate.h"
+#include "storage/ConnectionPool.h"
 #include "storage/FieldExpression.h"
 #include "storage/InfoSheetPersistorBase.h"
+#include "storage/LayerTableName.h"
 #include "storage/LiteralExpression.h"
 #include "storage/Operator.h"
 
@@ -34,7 +36,27 @@ InfoSheetAsyncPersistor::InfoSheetAsyncPersistor(const QString& tableName, bool 
 
 std::unique_ptr<TableStructure> InfoSheetAsyncPersistor::createTableStruct()
 {
-    return InfoSheetPersistorBase::sheetTable(m_tableName, _dbName);
+    // The file decides at each opening.
+    return InfoSheetPersistorBase::layerSheetTable(m_tableName, _dbName, {});
+}
+
+void InfoSheetAsyncPersistor::initDB(const QString& dbName, std::function<void()> handler)
+{
+    // The file of the folder in force names the layer's table: one written
+    // before, or downloaded, by the escaped name alone.
+    m_tables = LayerTableName::tablesOf(ConnectionPool::getInstance()->getConnection(dbName));
+    const std::unique_ptr<TableStructure> table = InfoSheetPersistorBase::layerSheetTable(m_tableName, _dbName, m_tables);
+    if (!tableStruct() || tableStruct()->tableName() != table->tableName())
+        setTableStruct(*table);
+    QueuedPersistor::initDB(dbName, std::move(handler));
+}
+
+void InfoSheetAsyncPersistor::onInitDB()
+{
+    // On the store's own connection, in order with the table's creation.
+    if (!readOnly)
+        LayerTableName::recordOwner(sqlConnection(), m_tableName, m_tables);
+    QueuedPersistor::onInitDB();
 }
 
 QString InfoSheetAsyncPersistor::getObjectKey(const QVariant& object)

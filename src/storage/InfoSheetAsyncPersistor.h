@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/InfoSheetModel.h"
+#include "storage/LayerTableName.h"
 #include "storage/QueuedPersistor.h"
 
 #include <QList>
@@ -24,6 +25,8 @@ protected:
     InfoSheetAsyncPersistor(const QString& tableName, bool isEdition, InitHandler initHandler, QObject* parent);
 
     std::unique_ptr<TableStructure> createTableStruct() override;
+    void initDB(const QString& dbName, std::function<void()> handler = {}) override;
+    void onInitDB() override;
     QString getObjectKey(const QVariant& object) override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
     std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
@@ -31,5 +34,7 @@ protected:
 
 private:
     QString m_tableName;
+    // The file's tables when the store last opened it.
+    LayerTableName::Listing m_tables;
     bool m_isEdition;
 };

@@ -1,5 +1,7 @@
 #include "storage/InfoSheetPersistorBase.h"
 
+#include "storage/LayerTableName.h"
+
 InfoSheetPersistorBase::InfoSheetPersistorBase(const QString& tableName, const QString& dbName, QObject* parent)
     : PersistorBase(parent), m_tableName(tableName), m_databaseName(dbName.isNull() ? CONSULTATION_DATABASE : dbName)
 {
@@ -14,9 +16,17 @@ std::unique_ptr<TableStructure> InfoSheetPersistorBase::sheetTable(const QString
     return structure;
 }
 
+std::unique_ptr<TableStructure> InfoSheetPersistorBase::layerSheetTable(const QString& layerName,
+                                                                        const QString& dbName,
+                                                                        const LayerTableName::Listing& tables)
+{
+    return sheetTable(LayerTableName::choose(layerName, tables), dbName);
+}
+
 std::unique_ptr<TableStructure> InfoSheetPersistorBase::createTableStruct()
 {
-    return sheetTable(m_tableName, m_databaseName);
+    // The file decides once the connection is known.
+    return layerSheetTable(m_tableName, m_databaseName, {});
 }
 
 XmlAnswer InfoSheetPersistorBase::parseStoredSheet(const QString& text)

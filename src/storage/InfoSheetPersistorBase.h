@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/IInfoSheetPersistor.h"
+#include "storage/LayerTableName.h"
 #include "storage/PersistorBase.h"
 
 #include <QString>
@@ -31,6 +32,9 @@ public:
 
     // The table of one information layer, shared by every sheet store.
     static std::unique_ptr<TableStructure> sheetTable(const QString& tableName, const QString& dbName);
+    // The table of the layer `layerName` in a file holding `tables`, as a sheet table of `dbName`.
+    static std::unique_ptr<TableStructure> layerSheetTable(const QString& layerName, const QString& dbName,
+                                                           const LayerTableName::Listing& tables);
     // A stored sheet text as a document: the ISO-8859-1 declaration dropped
     // when it stands first; null when the rest does not parse.
     static XmlAnswer parseStoredSheet(const QString& text);

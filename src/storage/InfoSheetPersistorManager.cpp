@@ -68,8 +68,7 @@ InfoSheetPersistorManager::~InfoSheetPersistorManager() = default;
 
 QString InfoSheetPersistorManager::layerKey(const QString& infoName)
 {
-    QString key = infoName;
-    return key.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return infoName;
 }
 
 InfoSheetAsyncPersistor* InfoSheetPersistorManager::asyncStore(const QString& key, bool isEdition)

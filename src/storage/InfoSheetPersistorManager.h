@@ -58,7 +58,8 @@ public:
     // The same for the sheet of that layer name and object id.
     void setInfoSheetSync(const QString& infoName, const QString& alphaJ);
 
-    // The layer key of the queued stores: spaces become "_".
+    // The layer key of the queued stores: the exact layer name, since names
+    // that differ only by spaces and "_" are different layers.
     static QString layerKey(const QString& infoName);
 
 private:

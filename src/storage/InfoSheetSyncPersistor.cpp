@@ -3,6 +3,7 @@
 #include "storage/ComparePredicate.h"
 #include "storage/ConnectionPool.h"
 #include "storage/FieldExpression.h"
+#include "storage/LayerTableName.h"
 #include "storage/LiteralExpression.h"
 #include "storage/Operator.h"
 
@@ -46,9 +47,17 @@ void InfoSheetSyncPersistor::refreshConnection()
     if (connection == sqlConnection())
         return;
     setSqlConnection(connection);
+    // Each file names the layer's table its own way: one written before,
+    // or downloaded, by the escaped name alone.
+    const LayerTableName::Listing tables = LayerTableName::tablesOf(connection);
+    const std::unique_ptr<TableStructure> table = layerSheetTable(m_tableName, m_databaseName, tables);
+    if (!tableStruct() || tableStruct()->tableName() != table->tableName())
+        setTableStruct(*table);
     // After a switch of work mode the new file may not hold the table yet.
-    if (!readOnly)
+    if (!readOnly) {
         createTable({});
+        LayerTableName::recordOwner(connection, m_tableName, tables);
+    }
 }
 
 XmlAnswer InfoSheetSyncPersistor::getInfoSheet(const QString& alphaJ)

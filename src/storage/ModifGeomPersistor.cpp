@@ -6,9 +6,11 @@
 #include "protocol/VyAlert.h"
 #include "storage/BooleanPredicate.h"
 #include "storage/ComparePredicate.h"
+#include "storage/ConnectionPool.h"
 #include "storage/FieldExpression.h"
 #include "storage/GeometryRow.h"
 #include "storage/LayerPersistor.h"
+#include "storage/LayerTableName.h"
 #include "storage/LiteralExpression.h"
 #include "storage/Operator.h"
 #include "storage/StorageEnvironment.h"
@@ -40,6 +42,42 @@ ModifGeomPersistor::ModifGeomPersistor(const QString& tableName, InitHandler ini
     _needsPersistorStructureCheck = m_hasBox;
     // Filled again from the server's answers.
     setDamagedFilePolicy(DamagedFilePolicy::Rebuild);
+}
+
+void ModifGeomPersistor::followLayer(const QString& layerName)
+{
+    m_layerName = layerName;
+    // Before the start: the columns are compared on the table found here.
+    useLayerTable();
+}
+
+void ModifGeomPersistor::useLayerTable()
+{
+    TableStructure* structure = tableStruct();
+    if (m_layerName.isNull() || !structure)
+        return;
+    m_tables = LayerTableName::tablesOf(ConnectionPool::getInstance()->getConnection(DATABASE_NAME));
+    const QString table = LayerTableName::choose(m_layerName, m_tables);
+    if (structure->tableName() == table)
+        return;
+    TableStructure renamed = *structure;
+    renamed.setTableName(table);
+    setTableStruct(renamed);
+}
+
+void ModifGeomPersistor::onInitDB()
+{
+    // On the store's own connection, in order with the table's creation.
+    if (!m_layerName.isNull())
+        LayerTableName::recordOwner(sqlConnection(), m_layerName, m_tables);
+    QueuedPersistor::onInitDB();
+}
+
+void ModifGeomPersistor::initDB(const QString& dbName, std::function<void()> handler)
+{
+    // The file of the folder in force decides, also after a switch of work mode.
+    useLayerTable();
+    QueuedPersistor::initDB(dbName, std::move(handler));
 }
 
 GeometryStyle ModifGeomPersistor::storeStyle()

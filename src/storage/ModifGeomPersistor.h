@@ -4,6 +4,7 @@
 #include "mapcore/MapExtent.h"
 #include "mapcore/MapTypeOptions.h"
 #include "storage/GeometryRow.h"
+#include "storage/LayerTableName.h"
 #include "storage/QueuedPersistor.h"
 
 #include <QList>
@@ -51,6 +52,10 @@ public:
     explicit ModifGeomPersistor(const QString& tableName, InitHandler initHandler = {}, QObject* parent = nullptr);
 
     bool hasBoxColumns() const { return m_hasBox; }
+    // The table becomes the layer's in each file the store opens (now and at
+    // every opening): its own, or the one a file written before, or
+    // downloaded, named by the escape alone.
+    void followLayer(const QString& layerName);
 
     // Every geometry of the features, inserted or updated by key.
     void insertFeatures(const QList<Feature*>& features);
@@ -76,6 +81,8 @@ public:
     static GeometryStyle storeStyle();
 
 protected:
+    void initDB(const QString& dbName, std::function<void()> handler = {}) override;
+    void onInitDB() override;
     QString getObjectKey(const QVariant& object) override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
     std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
@@ -85,6 +92,11 @@ private:
     QVariantMap currentValues(const QueuedGeometry& queued) const;
 
     bool m_hasBox = false;
+    // Null while the table name is fixed.
+    QString m_layerName;
+    // The file's tables when the store last looked.
+    LayerTableName::Listing m_tables;
+    void useLayerTable();
 };
 
 Q_DECLARE_METATYPE(ModifGeomPersistor::QueuedGeometry)

@@ -5,6 +5,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/StringUtils.h"
 #include "storage/IPersistorMapManager.h"
+#include "storage/LayerTableName.h"
 
 #include <QPointer>
 
@@ -24,6 +25,11 @@ QString ModifGeomPersistorManager::format(const QString& name)
     return StringUtils::escapeSQL(name.isNull() ? QString("") : name);
 }
 
+QString ModifGeomPersistorManager::storeKey(const QString& name)
+{
+    return LayerTableName::distinct(name.isNull() ? QString("") : name);
+}
+
 MapExtent ModifGeomPersistorManager::currentExtentOf(const IPersistorMapManager* mapManager)
 {
     return mapManager ? mapManager->currentExtent() : WORLD_EXTENT;
@@ -40,10 +46,13 @@ ModifGeomEditionPersistor* ModifGeomPersistorManager::getModifGeomEditionPersist
 void ModifGeomPersistorManager::withStore(const QString& name,
                                           PersistorRegistry<ModifGeomPersistor>::Operation operation)
 {
+    const QString layer = name.isNull() ? QString("") : name;
     m_stores.withStore(
-        format(name),
-        [](const QString& table, QueuedPersistor::InitHandler init) {
-            return std::make_unique<ModifGeomPersistor>(table, std::move(init));
+        storeKey(layer),
+        [layer](const QString& table, QueuedPersistor::InitHandler init) {
+            auto store = std::make_unique<ModifGeomPersistor>(table, std::move(init));
+            store->followLayer(layer);
+            return store;
         },
         std::move(operation));
 }
@@ -53,7 +62,7 @@ void ModifGeomPersistorManager::insertFeatures(const QString& name, const QList<
     // The shapes are read now: the layer holding them may drop them (an edit
     // that ends) before the store is open. The store is made first for its columns.
     withStore(name, {});
-    const ModifGeomPersistor* made = persistor(format(name));
+    const ModifGeomPersistor* made = persistor(storeKey(name));
     if (!made) {
         DebugLogger::error(QStringLiteral("Stockage des géométries de %1 impossible").arg(name), this,
                            "insertFeatures");

@@ -24,6 +24,9 @@ public:
     // A layer name as a table name: every character but an ASCII letter or
     // digit becomes "_" (names differing only there share one table).
     static QString format(const QString& name);
+    // The key of a layer's store: one store per exact layer name, though
+    // names may escape alike.
+    static QString storeKey(const QString& name);
     // The map manager's current extent, or the world extent without one.
     static MapExtent currentExtentOf(const IPersistorMapManager* mapManager);
 
@@ -43,7 +46,8 @@ public:
     void removeGeometry(const QString& name, const QString& key);
     void updateCoordinates(const QString& name, Geometry* geometry);
 
-    ModifGeomPersistor* persistor(const QString& formattedName) const { return m_stores.find(formattedName); }
+    // The store of a key given by storeKey.
+    ModifGeomPersistor* persistor(const QString& key) const { return m_stores.find(key); }
 
 private:
     void withStore(const QString& name, PersistorRegistry<ModifGeomPersistor>::Operation operation);

@@ -8,7 +8,9 @@
 #include "protocol/VyAlert.h"
 #include "storage/BooleanPredicate.h"
 #include "storage/ComparePredicate.h"
+#include "storage/ConnectionPool.h"
 #include "storage/FieldExpression.h"
+#include "storage/LayerTableName.h"
 #include "storage/LiteralExpression.h"
 #include "storage/LiteralPredicate.h"
 #include "storage/Operator.h"
@@ -57,7 +59,43 @@ POIPersistor::POIPersistor(const QString& tableName, const QString& searchName, 
 
 QString POIPersistor::formatSearchName(const QString& searchName)
 {
-    return StringUtils::escapeSQL(searchName).replace(QLatin1Char(' '), QLatin1Char('_'));
+    // Searches whose names escape alike are different searches.
+    return LayerTableName::distinct(searchName);
+}
+
+void POIPersistor::followSearchName()
+{
+    m_followsSearchName = true;
+    useSearchTable(DATABASE_NAME);
+}
+
+void POIPersistor::useSearchTable(const QString& dbName)
+{
+    TableStructure* structure = tableStruct();
+    if (!m_followsSearchName || !structure)
+        return;
+    m_tables = LayerTableName::tablesOf(ConnectionPool::getInstance()->getConnection(dbName));
+    const QString table = LayerTableName::choose(m_searchName, m_tables);
+    if (structure->tableName() == table)
+        return;
+    TableStructure renamed = *structure;
+    renamed.setTableName(table);
+    setTableStruct(renamed);
+}
+
+void POIPersistor::initDB(const QString& dbName, std::function<void()> handler)
+{
+    // The file of the folder in force decides, also after a switch of work mode.
+    useSearchTable(dbName);
+    QueuedPersistor::initDB(dbName, std::move(handler));
+}
+
+void POIPersistor::onInitDB()
+{
+    // On the store's own connection, in order with the table's creation.
+    if (m_followsSearchName)
+        LayerTableName::recordOwner(sqlConnection(), m_searchName, m_tables);
+    QueuedPersistor::onInitDB();
 }
 
 void POIPersistor::setAdditionnalFilters(const QString& searchName, const POIValueFilter& filter)

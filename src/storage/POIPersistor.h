@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/IPOIPersistor.h"
+#include "storage/LayerTableName.h"
 #include "storage/POIValueFilter.h"
 #include "storage/QueuedPersistor.h"
 
@@ -48,8 +49,15 @@ public:
     POIPersistor(const QString& tableName, const QString& searchName, InitHandler initHandler = {},
                  QObject* parent = nullptr);
 
-    // The table of a search: every character other than an ASCII letter or digit becomes "_".
+    // The key of a search's store, and the name of its table in a new file:
+    // the escaped name (every character other than an ASCII letter or digit
+    // becomes "_"), followed by a short hash of the exact name when the escape
+    // changed it.
     static QString formatSearchName(const QString& searchName);
+    // The table becomes the search's in each file the store opens (now and at
+    // every opening): its own, or the one a file written before, or
+    // downloaded, named by the escape alone.
+    void followSearchName();
 
     static void setAdditionnalFilters(const QString& searchName, const POIValueFilter& filter);
     static const QHash<QString, POIValueFilter>& additionnalFilters();
@@ -100,6 +108,8 @@ public:
     static int storedCoordinate(double value);
 
 protected:
+    void initDB(const QString& dbName, std::function<void()> handler = {}) override;
+    void onInitDB() override;
     std::unique_ptr<TableStructure> createTableStruct() override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
     std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
@@ -110,6 +120,10 @@ private:
                      const ResultsHandler& handler);
 
     QString m_tableName;
+    bool m_followsSearchName = false;
+    // The file's tables when the store last looked.
+    LayerTableName::Listing m_tables;
+    void useSearchTable(const QString& dbName);
     QString m_searchName;
     std::optional<MapExtent> m_extentToLoadStartup;
     QStringList m_alreadyRequestedAlphaJ;

@@ -11,6 +11,7 @@ std::pair<POIPersistor*, bool> POIPersistorMaster::findOrCreate(const QString& s
     if (POIPersistor* store = m_registry.value(key))
         return {store, false};
     auto* store = new POIPersistor(key, searchName, std::move(initHandler), this);
+    store->followSearchName();
     m_registry.insert(key, store);
     return {store, true};
 }

@@ -84,16 +84,23 @@ QueuedPersistor::~QueuedPersistor()
 
 bool QueuedPersistor::hasUnwrittenObjects() const
 {
-    return !_queuedInsertElements.isEmpty() || !_queuedUpdateElements.isEmpty()
-        || !_queuedInsertElementsStartup.isEmpty() || m_batchState != BatchState::Idle;
+    if (!_queuedInsertElements.isEmpty() || !_queuedUpdateElements.isEmpty()
+        || !_queuedInsertElementsStartup.isEmpty() || m_batchState != BatchState::Idle
+        || !m_deferredDeletes.isEmpty())
+        return true;
+    // A delete or an update run outside the queues may still wait on the connection.
+    const ConnectionPtr& connection = sqlConnection();
+    return connection && !connection->isClosed() && connection->pendingOperations() > 0;
 }
 
 bool QueuedPersistor::finishPendingWrites(int timeoutMs)
 {
+    // Caches too: a tile-layer descriptor not written now leaves the next
+    // offline start without its layer.
     auto waiting = [] {
         QList<QueuedPersistor*> out;
         for (QueuedPersistor* store : std::as_const(liveStores()))
-            if (store->holdsUserData() && !store->isUnavailable() && store->hasUnwrittenObjects())
+            if (!store->isUnavailable() && store->hasUnwrittenObjects())
                 out << store;
         return out;
     };
@@ -224,6 +231,7 @@ void QueuedPersistor::recoverFromDamage(const std::weak_ptr<CustomSQLConnection>
     // Closed or replaced meanwhile: another store of the file, or a switch of work mode, dealt with it.
     if (!m_damageFound || !damaged || damaged->isClosed() || damaged != sqlConnection()) {
         m_damageFound = false;
+        resumeHeldCommit();
         return;
     }
     DebugLogger::error(QStringLiteral("BDD ") + _dbName + QStringLiteral(" endommagée en cours d'utilisation (")
@@ -265,6 +273,11 @@ void QueuedPersistor::handleDamagedFile(const SQLError& error, const ConnectionP
         return;
     }
     m_mayRecoverDamagedFile = false;
+    if (renewedByNotice && sqlConnection() == damaged && !damaged->isClosed()) {
+        // Nothing took the file out of the way: the store goes on with it.
+        m_damageFound = false;
+        resumeHeldCommit();
+    }
     if (!renewedByNotice) {
         setSqlConnection(nullptr);
         _isInit = false;
@@ -326,6 +339,7 @@ QList<QVariant> QueuedPersistor::takeBatch()
     if (m_batchCurrent)
         batch << *m_batchCurrent;
     batch << std::exchange(_transactionInsertElements, {}) << std::exchange(_transactionUpdateElements, {});
+    m_commitHeld = false;
     m_batchWritten.clear();
     m_batchCurrent.reset();
     _transactionInsertIds.clear();
@@ -333,6 +347,16 @@ QList<QVariant> QueuedPersistor::takeBatch()
     m_batchState = BatchState::Idle;
     m_batchConnection.reset();
     return batch;
+}
+
+void QueuedPersistor::resumeHeldCommit()
+{
+    if (!std::exchange(m_commitHeld, false))
+        return;
+    if (m_batchState == BatchState::InTransaction && m_batchConnection)
+        nextStatement();
+    else
+        checkQueues();
 }
 
 void QueuedPersistor::answerQueuedReadsWithoutRow()
@@ -628,7 +652,9 @@ void QueuedPersistor::checkQueues(bool force)
         runGroupedRead();
         return;
     }
-    if (m_batchState != BatchState::Idle || m_holdWritesUntilTick)
+    // Whatever is written to a file known damaged goes aside with it: writes
+    // wait for the file's fate, dealt with on the next turn.
+    if (m_batchState != BatchState::Idle || m_holdWritesUntilTick || m_damageFound)
         return;
 
     if (!_transactionInsertElements.isEmpty() || !_transactionUpdateElements.isEmpty()) {
@@ -814,6 +840,12 @@ void QueuedPersistor::nextStatement()
         return;
     }
     m_batchCurrent.reset();
+    if (m_damageFound) {
+        // Committed now, the batch would only reach the damaged file; it is
+        // written again to the file that replaces it, or kept when none does.
+        m_commitHeld = true;
+        return;
+    }
     if (!m_batchConnection->inTransaction()) {
         DebugLogger::error(QStringLiteral("Erreur lors de la transaction (commit alors que la connexion n'est pas en "
                                           "transaction"),

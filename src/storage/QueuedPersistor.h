@@ -67,12 +67,13 @@ public:
     void flush();
     void clearKeysInDB();
 
-    // Before the program ends: every live store holding data the user cannot
-    // recreate writes what it still has queued, waiting at most `timeoutMs`.
-    // False when something was left unwritten.
+    // Before the program ends: every live store (each one is registered when
+    // it is made) writes what it still has queued or waiting for its start,
+    // waiting at most `timeoutMs`. False when something was left unwritten.
     static constexpr int FINISH_WRITES_TIMEOUT_MS = 5000;
     static bool finishPendingWrites(int timeoutMs = FINISH_WRITES_TIMEOUT_MS);
-    // Queued, in flight or waiting for the store's start.
+    // Queued, in flight, waiting for the store's start, or a statement of the
+    // store still waiting on its connection.
     bool hasUnwrittenObjects() const;
 
     int queuedSelectCount() const { return int(_queuedSelectElements.size()); }
@@ -218,6 +219,8 @@ private:
     // in memory (the user told, for user data).
     void becomeUnavailable(const QString& reason);
     void answerQueuedReadsWithoutRow();
+    // A commit held back by damage goes on once the damage turned out dealt with elsewhere.
+    void resumeHeldCommit();
     // The objects of the batch, written or not, and the batch forgotten.
     QList<QVariant> takeBatch();
     void runDeferredDeletes();
@@ -240,6 +243,8 @@ private:
     // Damage met on the current connection, dealt with on the next turn.
     bool m_damageFound = false;
     bool m_recoveryScheduled = false;
+    // The batch has run its statements and waits for the damaged file's fate before its commit.
+    bool m_commitHeld = false;
     SQLError m_damageError;
     bool m_keysLoaded = false;
     bool m_started = false;

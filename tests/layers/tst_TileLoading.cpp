@@ -102,6 +102,29 @@ private slots:
         QTest::newRow("key") << "http://h/wms?SERVICE=WMS&gppkey=SECRET_1&BBOX=1,2,3,4"
                              << "http://h/wms?SERVICE=WMS&BBOX=1,2,3,4&gppkey=***";
         QTest::newRow("no key") << "http://h/t/3/1/2.png" << "http://h/t/3/1/2.png";
+        QTest::newRow("first parameter") << "http://h/wms?gppkey=SECRET_1" << "http://h/wms?gppkey=***";
+        QTest::newRow("service with a query")
+            << "http://h/wms?layer=x&gppkey=SECRET_1&BBOX=1,2,3,4" << "http://h/wms?layer=x&BBOX=1,2,3,4&gppkey=***";
+        // The tile query travels encoded as the value of the service's last parameter.
+        QTest::newRow("encoded after the service's query")
+            << "http://h/wms?layer=x?SERVICE%3DWMS%26gppkey%3DSECRET_1%26BBOX%3D1%2C2%2C3%2C4"
+            << "http://h/wms?layer=x?SERVICE%3DWMS%26gppkey%3D***%26BBOX%3D1%2C2%2C3%2C4";
+        QTest::newRow("encoded last")
+            << "http://h/wms?layer=x?BBOX%3D1%2C2%2C3%2C4%26gppkey%3DSECRET_1"
+            << "http://h/wms?layer=x?BBOX%3D1%2C2%2C3%2C4%26gppkey%3D***";
+        QTest::newRow("inside an outer address")
+            << "http://p/get?url=http%3A%2F%2Fh%2Fwms%3Flayer%3Dx%26gppkey%3DSECRET_1&t=2"
+            << "http://p/get?url=http%3A%2F%2Fh%2Fwms%3Flayer%3Dx%26gppkey%3D***&t=2";
+        QTest::newRow("first inside an outer address")
+            << "http://p/get?url=http%3A%2F%2Fh%2Fwms%3Fgppkey%3DSECRET_1" << "http://p/get?url=http%3A%2F%2Fh%2Fwms%3Fgppkey%3D***";
+        QTest::newRow("encoded twice")
+            << "http://p/get?url=http%3A%2F%2Fh%2Fwms%3Flayer%3Dx%3FSERVICE%253DWMS%2526gppkey%253DSECRET_1%2526W%253D2"
+            << "http://p/get?url=http%3A%2F%2Fh%2Fwms%3Flayer%3Dx%3FSERVICE%253DWMS%2526gppkey%253D***%2526W%253D2";
+        QTest::newRow("name in capitals") << "http://h/wms?layer=x?GPPKEY%3DSECRET_1" << "http://h/wms?layer=x?GPPKEY%3D***";
+        QTest::newRow("several keys") << "http://p/get?a=http%3A%2F%2Fh%3Fgppkey%3DSECRET_1&b=http%3A%2F%2Fh%3Fgppkey%3DSECRET_2"
+                                      << "http://p/get?a=http%3A%2F%2Fh%3Fgppkey%3D***&b=http%3A%2F%2Fh%3Fgppkey%3D***";
+        QTest::newRow("other name ending alike") << "http://h/wms?layer=x?mygppkey%3Dvisible%26a%3D1"
+                                                 << "http://h/wms?layer=x?mygppkey%3Dvisible%26a%3D1";
     }
     void loggedTileAddressesHideTheAccessKey()
     {

@@ -72,6 +72,30 @@ bool writeApplicationsWithDamagedRow(const QString& path)
            > 0;
 }
 
+// Flips the first byte of the first page (page 1 left whole) for which
+// `which` holds, leaving the rest of the file as it was.
+bool flipFirstByteOfPage(const QString& path, const StorageFixture::PageTest& which)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return false;
+    const int pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+    for (int number = 2; qint64(number) * pageSize <= file.size(); ++number) {
+        const qint64 at = qint64(number - 1) * pageSize;
+        if (!file.seek(at))
+            return false;
+        const QByteArray page = file.read(pageSize);
+        if (!which(number, page))
+            continue;
+        const char flipped = char(page.at(0) ^ 0xff);
+        return file.seek(at) && file.write(&flipped, 1) == 1;
+    }
+    return false;
+}
+
 // Tiles whose bytes name them, over several pages, and the key list row; the
 // page holding tile `damaged` is overwritten. The key index stays whole.
 bool writeTilesWithDamagedTile(const QString& path, int count, int damaged)
@@ -154,6 +178,8 @@ private slots:
     void listCutShortByADamagedPageIsAnError();
     void cacheDamagedAtRunTimeIsRebuilt();
     void applicationDatabaseDamagedAtRunTimeIsKeptAside();
+    void applicationAddedAfterRunTimeDamageIsKept_data();
+    void applicationAddedAfterRunTimeDamageIsKept();
     void batchFailingOnADamagedFileIsWrittenToTheNewOne();
     void batchFailingOnADamagedFileLeftInPlaceIsNotRetriedForEver();
     void geometryLoadsAnswerOnADamagedFile_data();
@@ -388,6 +414,73 @@ void TestDamagedStoreFiles::applicationDatabaseDamagedAtRunTimeIsKeptAside()
     QTRY_COMPARE(handled, 1);
     QCOMPARE(StorageFixture::query(path, "SELECT id, url FROM application"),
              (QList<QVariantList>{{1, "http://srv/new"}}));
+}
+
+void TestDamagedStoreFiles::applicationAddedAfterRunTimeDamageIsKept_data()
+{
+    QTest::addColumn<bool>("fromTheAnswer");
+    QTest::newRow("added once the list has answered") << false;
+    QTest::newRow("added by the list's handler") << true;
+}
+
+void TestDamagedStoreFiles::applicationAddedAfterRunTimeDamageIsKept()
+{
+    QFETCH(bool, fromTheAnswer);
+    PersistorBase::PREFIX_APPNAME = QString();
+    const QString path = f.docs + "/app_application.sqlite";
+    // The 34th name is long enough to spill into pages of its own, which the
+    // ids' read does not reach.
+    QStringList fill{"CREATE TABLE application (id INTEGER PRIMARY KEY, url CHAR, name CHAR)", "BEGIN"};
+    for (int id = 1; id <= 201; ++id)
+        fill << QStringLiteral("INSERT INTO application VALUES(%1, 'http://srv/%1', '%2')")
+                    .arg(id)
+                    .arg(id == 34 ? QString(20000, 'Z') : QStringLiteral("Carte %1").arg(id));
+    fill << "COMMIT";
+    QVERIFY(StorageFixture::exec(path, fill));
+    {
+        ApplicationPersistorMaster master;
+        QTRY_VERIFY(master.isComplete());
+        QTRY_VERIFY(master.userPersistor()->keysLoaded());
+        ApplicationPersistor* store = master.applicationPersistor();
+        QCOMPARE(store->keysInDB().size(), 201);
+        // One byte of the file changes on disk while the store is open: the
+        // link from the first spilled page to the next.
+        QVERIFY(flipFirstByteOfPage(
+            path, [](int, const QByteArray& page) { return page.mid(4, 64) == QByteArray(64, 'Z'); }));
+
+        ApplicationModel model;
+        model.setUrl("http://srv/new");
+        model.setName("Nouvelle carte");
+        int answers = 0;
+        int handled = 0;
+        store->getApplications([&](const std::optional<QList<ApplicationModel>>& list) {
+            answers += list ? 100 : 1;
+            if (fromTheAnswer)
+                store->putApplication(model, [&] { ++handled; });
+        });
+        QTRY_COMPARE(answers, 1);
+        if (!fromTheAnswer)
+            store->putApplication(model, [&] { ++handled; });
+        QTRY_COMPARE(damagedCopies(f.docs).size(), 1);
+        QTRY_COMPARE(handled, 1);
+        QVERIFY(StorageFixture::waitIdle(*store));
+        QCOMPARE(f.loggedCount("BDD app_application endommagée en cours d'utilisation", DebugMessage::ERROR), 1);
+    }
+    // The next start reads it back.
+    ConnectionPool::getInstance()->reset();
+    ApplicationPersistor reopened;
+    QVERIFY(StorageFixture::waitReady(reopened));
+    std::optional<QList<ApplicationModel>> list;
+    int answers = 0;
+    reopened.getApplications([&](const std::optional<QList<ApplicationModel>>& got) {
+        ++answers;
+        list = got;
+    });
+    QTRY_COMPARE(answers, 1);
+    QVERIFY(list);
+    QCOMPARE(list->size(), 1);
+    QCOMPARE(list->first().url(), QStringLiteral("http://srv/new"));
+    QCOMPARE(list->first().name(), QStringLiteral("Nouvelle carte"));
 }
 
 void TestDamagedStoreFiles::batchFailingOnADamagedFileIsWrittenToTheNewOne()

@@ -3,6 +3,7 @@
 #include "storage/InfoSheetAsyncPersistor.h"
 #include "storage/InfoSheetPersistorManager.h"
 #include "storage/InfoSheetSyncPersistor.h"
+#include "storage/LayerTableName.h"
 #include "storage/ModifGeomEdition.h"
 
 namespace {
@@ -72,6 +73,10 @@ private slots:
     void sentEditClearsFlagsInOfflineFolder();
     void selectionSheets();
     void readAfterSwitchUsesNewFolder();
+    void layersWhoseNamesEscapeAlikeKeepTheirSheets_data();
+    void layersWhoseNamesEscapeAlikeKeepTheirSheets();
+    void sheetsOfAFileWrittenBeforeAreStillRead_data();
+    void sheetsOfAFileWrittenBeforeAreStillRead();
 
 private:
     QString file(const QString& db, const QString& folder = "db") const
@@ -113,10 +118,12 @@ void TestInfoSheetPersistor::storedAndReadBack()
     manager.putInfoSheet(XmlAnswer::parseText(sheetText()));
     manager.putInfoSheet(XmlAnswer::parseText(sheetText("58")), true);
     settle(manager);
-    // The spaced name and the "_" name address one table.
+    // A table made now carries the hash of the exact layer name.
+    const QString table = LayerTableName::distinct(LAYER);
+    QVERIFY(table.startsWith("_coles_publiques_"));
     const auto tables = StorageFixture::query(file("app_infosheet"), "SELECT name FROM sqlite_master WHERE type='table'");
-    QCOMPARE(tables, QList<QVariantList>{{"_coles_publiques"}});
-    const auto rows = StorageFixture::query(file("app_infosheet"), "SELECT alphaj, xml, date FROM _coles_publiques");
+    QCOMPARE(tables, QList<QVariantList>{{table}});
+    const auto rows = StorageFixture::query(file("app_infosheet"), "SELECT alphaj, xml, date FROM " + table);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().at(0).toString(), QStringLiteral("57"));
     QVERIFY(!rows.first().at(1).toString().startsWith("<?xml"));
@@ -127,7 +134,8 @@ void TestInfoSheetPersistor::storedAndReadBack()
     QCOMPARE(sheet.toString(), XmlAnswer::parseText(sheetText()).toString());
     QVERIFY(manager.getInfoSheet(LAYER, "58").isNull());
     QVERIFY(manager.getInfoSheet(LAYER, "58", true).isXml());
-    QVERIFY(manager.getInfoSheet("Écoles_publiques", "57").isXml());
+    // Another layer, whose name escapes alike: not its sheet.
+    QVERIFY(manager.getInfoSheet("Écoles_publiques", "57").isNull());
 
     // Stored again: one row, rewritten.
     manager.putInfoSheet(XmlAnswer::parseText(sheetText().replace("Jules Ferry", "Jean Zay")));
@@ -325,6 +333,91 @@ void TestInfoSheetPersistor::readAfterSwitchUsesNewFolder()
     ConnectionPool::getInstance()->switchAsyncConnectionsToMode(ConnectionPool::OFFLINE);
     QTRY_VERIFY(!ConnectionPool::getInstance()->isSwitching());
     QCOMPARE(offlineFlag(manager.getInfoSheet(LAYER, "57"), "nom"), QStringLiteral("offline-copy"));
+}
+
+void TestInfoSheetPersistor::layersWhoseNamesEscapeAlikeKeepTheirSheets_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("accents") << "Écoles" << "Ècoles";
+    QTest::newRow("blank and underscore") << "Parcelles 2024" << "Parcelles_2024";
+    QTest::newRow("underscore first") << "Parcelles_2024" << "Parcelles 2024";
+}
+
+void TestInfoSheetPersistor::layersWhoseNamesEscapeAlikeKeepTheirSheets()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    auto sheetOf = [](const QString& layer, const QString& value) {
+        return XmlAnswer::parseText(QString("<FICHE><COUCHE><NAME>%1</NAME></COUCHE><INFO><ALPHAJ>57</ALPHAJ></INFO>"
+                                            "<VALEUR_INFO><NAME>nom</NAME><COL_VALEUR><VAL>%2</VAL></COL_VALEUR>"
+                                            "</VALEUR_INFO></FICHE>")
+                                        .arg(layer, value));
+    };
+    {
+        InfoSheetPersistorManager manager;
+        for (bool edition : {false, true}) {
+            manager.putInfoSheet(sheetOf(first, "premier"), edition);
+            manager.putInfoSheet(sheetOf(second, "second"), edition);
+        }
+        settle(manager);
+        for (bool edition : {false, true}) {
+            QCOMPARE(firstValue(manager.getInfoSheet(first, "57", edition), "nom"), QStringLiteral("premier"));
+            QCOMPARE(firstValue(manager.getInfoSheet(second, "57", edition), "nom"), QStringLiteral("second"));
+        }
+        // An offline edit of one reaches that one only.
+        QVERIFY(manager.storeOfflineData(second, "57", "nom=modifié", {}));
+        settle(manager);
+        QCOMPARE(firstValue(manager.getInfoSheet(first, "57"), "nom"), QStringLiteral("premier"));
+        QCOMPARE(firstValue(manager.getInfoSheet(second, "57"), "nom"), QStringLiteral("modifié"));
+        QCOMPARE(firstValue(manager.getInfoSheet(first, "57", true), "nom"), QStringLiteral("premier"));
+    }
+    // Read again by the next run.
+    ConnectionPool::getInstance()->reset();
+    InfoSheetPersistorManager next;
+    QCOMPARE(firstValue(next.getInfoSheet(first, "57"), "nom"), QStringLiteral("premier"));
+    QCOMPARE(firstValue(next.getInfoSheet(second, "57"), "nom"), QStringLiteral("modifié"));
+}
+
+void TestInfoSheetPersistor::sheetsOfAFileWrittenBeforeAreStillRead_data()
+{
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("accented name") << LAYER << "_coles_publiques";
+    QTest::newRow("letters only") << "Ecoles" << "Ecoles";
+    QTest::newRow("blank") << "Parcelles 2024" << "Parcelles_2024";
+}
+
+void TestInfoSheetPersistor::sheetsOfAFileWrittenBeforeAreStillRead()
+{
+    QFETCH(QString, layer);
+    QFETCH(QString, table);
+    // Tables named by the escape alone, as files of the current release and downloads have them.
+    for (const QString& db : {QString("app_infosheet"), QString("app_infosheet_edition")}) {
+        QDir().mkpath(QFileInfo(file(db)).path());
+        QString text = sheetText("57").replace(LAYER, layer);
+        text.replace("'", "''");
+        QVERIFY(StorageFixture::exec(file(db), {"CREATE TABLE " + table + " (alphaj TEXT PRIMARY KEY, xml XML, date DATETIME)",
+                                                "INSERT INTO " + table + " VALUES('57', '" + text + "', '')"}));
+    }
+    InfoSheetPersistorManager manager;
+    QCOMPARE(firstValue(manager.getInfoSheet(layer, "57"), "nom"), QStringLiteral("Jules Ferry"));
+    QCOMPARE(firstValue(manager.getInfoSheet(layer, "57", true), "nom"), QStringLiteral("Jules Ferry"));
+    // Written where it was read: the same table, no second one.
+    QVERIFY(manager.storeOfflineData(layer, "57", "nom=Jean Zay", {}));
+    settle(manager);
+    QCOMPARE(firstValue(manager.getInfoSheet(layer, "57"), "nom"), QStringLiteral("Jean Zay"));
+    for (const QString& db : {QString("app_infosheet"), QString("app_infosheet_edition")}) {
+        QCOMPARE(StorageFixture::query(file(db), "SELECT name FROM sqlite_master WHERE type='table' AND name <> '"
+                                                     + LayerTableName::RECORD_TABLE + "'"),
+                 QList<QVariantList>{{table}});
+        // The file now tells whose table it is.
+        QCOMPARE(StorageFixture::query(file(db), "SELECT name, layer FROM \"" + LayerTableName::RECORD_TABLE + "\""),
+                 (QList<QVariantList>{{table, layer}}));
+        const auto rows = StorageFixture::query(file(db), "SELECT xml FROM " + table + " WHERE alphaj = '57'");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(firstValue(XmlAnswer::parseText(rows.first().first().toString()), "nom"), QStringLiteral("Jean Zay"));
+    }
 }
 
 QTEST_MAIN(TestInfoSheetPersistor)

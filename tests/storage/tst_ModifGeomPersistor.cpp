@@ -30,6 +30,8 @@ private slots:
     void removeAndUpdateRunAtOnce();
     void loadBeforeTheTableIsOpenGivesNoAnswer();
     void managerRunsEachOperationOnceTheStoreIsOpen();
+    void layersWhoseNamesEscapeAlikeKeepTheirGeometries_data();
+    void layersWhoseNamesEscapeAlikeKeepTheirGeometries();
 
 private:
     QString dbPath() const { return f.docs + QStringLiteral("/app_modifgeom.sqlite"); }
@@ -410,18 +412,20 @@ void TestModifGeomPersistor::managerRunsEachOperationOnceTheStoreIsOpen()
     LoadAnswer answer;
     manager.loadFeatures("Voirie", answer.handler());
     map.extent = MapExtent(1, 0, 1, 0);
-    ModifGeomPersistor* store = manager.persistor("Voirie");
+    ModifGeomPersistor* store = manager.persistor(ModifGeomPersistorManager::storeKey("Voirie"));
     QVERIFY(store);
     QVERIFY(StorageFixture::waitReady(*store));
     QTRY_COMPARE(answer.calls, 1);
     // The extent taken at the call; the insert may or may not have been written yet.
     QVERIFY(answer.featureIds().contains(1));
 
-    // Names that differ only in punctuation share one store.
+    // Names that differ only in punctuation are different layers: a store each.
     manager.removeGeometry("Voirie!", "9_9");
     manager.removeGeometry("Voirie?", "9_9");
-    QVERIFY(manager.persistor("Voirie_"));
-    QCOMPARE(manager.persistor("Voirie_"), manager.persistor(ModifGeomPersistorManager::format("Voirie?")));
+    QVERIFY(manager.persistor(ModifGeomPersistorManager::storeKey("Voirie!")));
+    QVERIFY(manager.persistor(ModifGeomPersistorManager::storeKey("Voirie?")));
+    QVERIFY(manager.persistor(ModifGeomPersistorManager::storeKey("Voirie!"))
+            != manager.persistor(ModifGeomPersistorManager::storeKey("Voirie?")));
     map.extent = MapExtent(10, 0, 10, 0);
     QVERIFY(StorageFixture::waitIdle(*store));
     LoadAnswer third;
@@ -437,6 +441,62 @@ void TestModifGeomPersistor::managerRunsEachOperationOnceTheStoreIsOpen()
     QTest::qWait(50);
     QCOMPARE(answer.calls, 1);
     QCOMPARE(third.calls, 1);
+}
+
+void TestModifGeomPersistor::layersWhoseNamesEscapeAlikeKeepTheirGeometries_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    // The first layer's table made by a release that named it by the escape alone.
+    QTest::addColumn<bool>("fileWrittenBefore");
+    QTest::newRow("accents") << "Écoles" << "Ècoles" << false;
+    QTest::newRow("blank and underscore") << "Parcelles 2024" << "Parcelles_2024" << false;
+    QTest::newRow("accents, file written before") << "Écoles" << "Ècoles" << true;
+    QTest::newRow("blank, file written before") << "Parcelles 2024" << "Parcelles_2024" << true;
+}
+
+void TestModifGeomPersistor::layersWhoseNamesEscapeAlikeKeepTheirGeometries()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, fileWrittenBefore);
+    if (fileWrittenBefore)
+        fill(ModifGeomPersistorManager::format(first), {"INSERT INTO \"" + ModifGeomPersistorManager::format(first)
+                                                          + "\" VALUES('1_0', 5, 5, 0, NULL, '5,5', 1, 0)"},
+             false);
+    FakeMapManager map;
+    map.extent = MapExtent(10, 0, 10, 0);
+    const QList<int> firstIds = fileWrittenBefore ? QList<int>{1} : QList<int>{};
+    {
+        ModifGeomPersistorManager manager;
+        manager.setMapManager(&map);
+        // The first layer shown takes the table a file written before holds.
+        LoadAnswer firstAnswer;
+        manager.loadFeatures(first, firstAnswer.handler());
+        QTRY_COMPARE(firstAnswer.calls, 1);
+        QCOMPARE(firstAnswer.featureIds(), firstIds);
+
+        auto feature = std::make_unique<Feature>();
+        feature->setId(2);
+        new PointGeometry(feature.get(), points({{6, 6}}));
+        manager.insertFeatures(second, {feature.get()});
+        ModifGeomPersistor* written = nullptr;
+        QTRY_VERIFY((written = manager.persistor(ModifGeomPersistorManager::storeKey(second))) && written->keysLoaded());
+        QVERIFY(StorageFixture::waitIdle(*written));
+        QVERIFY(written != manager.persistor(ModifGeomPersistorManager::storeKey(first)));
+    }
+    // Each keeps its own in the next run too, whichever comes first.
+    ConnectionPool::getInstance()->reset();
+    ModifGeomPersistorManager next;
+    next.setMapManager(&map);
+    LoadAnswer secondAnswer;
+    next.loadFeatures(second, secondAnswer.handler());
+    QTRY_COMPARE(secondAnswer.calls, 1);
+    QCOMPARE(secondAnswer.featureIds(), QList<int>{2});
+    LoadAnswer firstAnswer;
+    next.loadFeatures(first, firstAnswer.handler());
+    QTRY_COMPARE(firstAnswer.calls, 1);
+    QCOMPARE(firstAnswer.featureIds(), firstIds);
 }
 
 QTEST_MAIN(TestModifGeomPersistor)

@@ -2,6 +2,7 @@
 
 #include "mapcore/Feature.h"
 #include "mapcore/Geometry.h"
+#include "protocol/StringUtils.h"
 
 #include "storage/POIPersistor.h"
 #include "storage/POIPersistorMaster.h"
@@ -78,6 +79,8 @@ private slots:
     void aReadOfAStoreStillOpeningAfterAWriteIsAnswered();
     void deletes();
     void untrustedTableName();
+    void searchesWhoseNamesEscapeAlikeKeepTheirPoints_data();
+    void searchesWhoseNamesEscapeAlikeKeepTheirPoints();
 
 private:
     QString file(const QString& folder = "db", const QString& db = "app_poi") const
@@ -104,14 +107,17 @@ private:
 
 void TestPOIPersistor::tableOfASearch()
 {
-    QCOMPARE(POIPersistor::formatSearchName(SEARCH), QStringLiteral("_coles_publiques"));
-    POIPersistor store(POIPersistor::formatSearchName(SEARCH), SEARCH);
+    // The escape changed the name: a hash of the exact name follows it.
+    const QString table = POIPersistor::formatSearchName(SEARCH);
+    QVERIFY(QRegularExpression(QRegularExpression::anchoredPattern("_coles_publiques_[0-9a-f]{8}")).match(table).hasMatch());
+    QCOMPARE(POIPersistor::formatSearchName("Ecoles"), QStringLiteral("Ecoles"));
+    POIPersistor store(table, SEARCH);
     QVERIFY(StorageFixture::waitReady(store));
     QCOMPARE(store.sqlConnection()->filePath(), file());
-    const auto sql = StorageFixture::query(file(), "SELECT sql FROM sqlite_master WHERE name = '_coles_publiques'");
+    const auto sql = StorageFixture::query(file(), "SELECT sql FROM sqlite_master WHERE name = '" + table + "'");
     QCOMPARE(sql.size(), 1);
     QVERIFY(sql.first().first().toString().contains("\"champGeo\" TEXT PRIMARY KEY"));
-    QCOMPARE(PersistorBase::allPersistorInstance().value("app_poi||_coles_publiques").data(), &store);
+    QCOMPARE(PersistorBase::allPersistorInstance().value("app_poi||" + table).data(), &store);
 }
 
 void TestPOIPersistor::extentRead()
@@ -269,10 +275,10 @@ void TestPOIPersistor::masterAnswersNewStoresOnceReady()
     master.getPOI(SEARCH, extent, {}, handler);
     QTRY_COMPARE(answers.size(), 1);
     QCOMPARE(answers.first(), SEARCH + ":10:0");
-    QCOMPARE(master.getPOIList().keys(), QStringList{"_coles_publiques"});
+    QCOMPARE(master.getPOIList().keys(), QStringList{POIPersistor::formatSearchName(SEARCH)});
 
     master.putPOI(SEARCH, {result("1", 5, 5)});
-    POIPersistor* store = master.getPOIList().value("_coles_publiques");
+    POIPersistor* store = master.getPOIList().value(POIPersistor::formatSearchName(SEARCH));
     store->flush();
     QVERIFY(StorageFixture::waitIdle(*store));
     master.getPOI(SEARCH, extent, {}, handler);
@@ -400,6 +406,66 @@ void TestPOIPersistor::untrustedTableName()
     QCOMPARE(ids(read(store, MapExtent(10, 0, 10, 0))), QStringList{"1"});
     const auto tables = StorageFixture::query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
     QCOMPARE(tables, (QList<QVariantList>{{"keep"}, {"pts___DROP_TABLE_keep____"}}));
+}
+
+void TestPOIPersistor::searchesWhoseNamesEscapeAlikeKeepTheirPoints_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    // The first search's table made by a release that named it by the escape alone.
+    QTest::addColumn<bool>("fileWrittenBefore");
+    QTest::newRow("accents") << "Écoles" << "Ècoles" << false;
+    QTest::newRow("blank and underscore") << "Parcelles 2024" << "Parcelles_2024" << false;
+    QTest::newRow("underscore and blank") << "Parcelles_2024" << "Parcelles 2024" << false;
+    QTest::newRow("accents, file written before") << "Écoles" << "Ècoles" << true;
+    QTest::newRow("blank, file written before") << "Parcelles 2024" << "Parcelles_2024" << true;
+}
+
+void TestPOIPersistor::searchesWhoseNamesEscapeAlikeKeepTheirPoints()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, fileWrittenBefore);
+    if (fileWrittenBefore) {
+        QDir().mkpath(QFileInfo(file()).path());
+        const QString table = StringUtils::escapeSQL(first);
+        QVERIFY(StorageFixture::exec(
+            file(), {"CREATE TABLE " + table + " (\"champGeo\" TEXT PRIMARY KEY,\"name\" TEXT ,\"value\" TEXT ,"
+                     "\"labelField1\" TEXT ,\"labelField2\" TEXT ,\"display1\" TEXT ,\"display2\" TEXT ,"
+                     "\"centerX\" INTEGER ,\"centerY\" INTEGER ,\"infoName\" TEXT )",
+                     "INSERT INTO " + table + " VALUES('old', 'n', 'v', 'l1', 'l2', 'd1', 'd2', 150, 150, 'x')"}));
+    }
+    const MapExtent extent(300, 100, 300, 100);
+    auto points = [&](POIPersistorMaster& master, const QString& search) {
+        std::shared_ptr<SearchResults> found;
+        int answers = 0;
+        master.getPOI(search, extent, {},
+                      [&](const QString&, const MapExtent&, const std::shared_ptr<SearchResults>& results) {
+                          ++answers;
+                          found = results;
+                      });
+        return QTest::qWaitFor([&] { return answers == 1; }, 3000) ? ids(found) : QStringList{"no answer"};
+    };
+    const QStringList firstIds = fileWrittenBefore ? QStringList{"old"} : QStringList{};
+    {
+        POIPersistorMaster master;
+        // The first search asked takes the table a file written before holds.
+        QCOMPARE(points(master, first), firstIds);
+        master.putPOI(second, {result("new", 200, 200)});
+        POIPersistor* written = master.getPOIList().value(POIPersistor::formatSearchName(second));
+        QVERIFY(written);
+        QVERIFY(written != master.getPOIList().value(POIPersistor::formatSearchName(first)));
+        QTRY_VERIFY(written->keysLoaded());
+        written->flush();
+        QVERIFY(StorageFixture::waitIdle(*written));
+        QCOMPARE(points(master, second), QStringList{"new"});
+        QCOMPARE(points(master, first), firstIds);
+    }
+    // Each keeps its own in the next run too, whichever comes first.
+    ConnectionPool::getInstance()->reset();
+    POIPersistorMaster next;
+    QCOMPARE(points(next, second), QStringList{"new"});
+    QCOMPARE(points(next, first), firstIds);
 }
 
 QTEST_MAIN(TestPOIPersistor)

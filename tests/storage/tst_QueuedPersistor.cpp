@@ -1,5 +1,15 @@
 #include "StorageTestSupport.h"
 
+#include "storage/ApplicationPersistor.h"
+#include "storage/FileAsyncPersistor.h"
+#include "storage/FilePersistor.h"
+#include "storage/InfoSheetAsyncPersistor.h"
+#include "storage/ModifGeomEdition.h"
+#include "storage/ModifGeomEditionPersistor.h"
+#include "storage/UserPersistor.h"
+
+#include <QDirIterator>
+
 namespace {
 const QString CREATE_ITEMS = QStringLiteral("CREATE TABLE items (key TEXT PRIMARY KEY, label TEXT, count INTEGER)");
 const QString BOOM_TRIGGER = QStringLiteral("CREATE TRIGGER boom BEFORE INSERT ON items WHEN NEW.label = 'boom' "
@@ -45,6 +55,8 @@ private slots:
     void renewKeysAfterSwitch();
     void userDataQueueSurvivesSwitch();
     void corruptDatabaseLeavesOthersWorking();
+    void finishPendingWritesWritesEveryStoreKind_data();
+    void finishPendingWritesWritesEveryStoreKind();
 
 private:
     QString file(const QString& db) const { return f.docs + "/" + db + ".sqlite"; }
@@ -52,6 +64,12 @@ private:
     {
         const auto rows = StorageFixture::query(file(db), "SELECT count(*) FROM items WHERE " + where);
         return rows.isEmpty() ? -1 : rows.first().first().toInt();
+    }
+    // The one file of that name under the documents folder.
+    QString found(const QString& fileName) const
+    {
+        QDirIterator it(f.docs, {fileName}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
     }
     StorageFixture f;
 };
@@ -410,6 +428,84 @@ void TestQueuedPersistor::corruptDatabaseLeavesOthersWorking()
     QVERIFY(!broken.keysLoaded());
     QCOMPARE(broken.startupCount(), 1);
     QCOMPARE(f.loggedCount("Error message: file is not a database"), 1);
+}
+
+void TestQueuedPersistor::finishPendingWritesWritesEveryStoreKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("written");
+    // The map cache's descriptors, written just after the map appears.
+    QTest::newRow("map cache descriptors") << "descriptors" << "app_application.sqlite"
+                                           << "SELECT count(*) FROM file WHERE key = 'tms_descriptor'";
+    QTest::newRow("tiles, below the batch size") << "tiles" << "tile_osm.sqlite"
+                                                 << "SELECT count(*) FROM images WHERE key = '1_2_3'";
+    QTest::newRow("a cache") << "cache" << "app_cache.sqlite" << "SELECT count(*) FROM items WHERE key = 'k1'";
+    QTest::newRow("applications") << "applications" << "app_application.sqlite"
+                                  << "SELECT count(*) FROM application WHERE url = 'http://srv/app'";
+    QTest::newRow("offline users") << "users" << "app_application.sqlite"
+                                   << "SELECT count(*) FROM users WHERE username = 'marie'";
+    QTest::newRow("sheets") << "sheets" << "app_infosheet.sqlite" << "SELECT count(*) FROM Ecoles WHERE alphaj = '42'";
+    QTest::newRow("pending edits") << "edits" << "app_modifgeom_edition.sqlite" << "SELECT count(*) FROM editions";
+}
+
+void TestQueuedPersistor::finishPendingWritesWritesEveryStoreKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, fileName);
+    QFETCH(QString, written);
+    const auto restorePrefix = qScopeGuard([] { PersistorBase::PREFIX_APPNAME = QString(); });
+    // No tick comes during the test: only the operation writes.
+    QueuedPersistor::setIntervals(30, 3600000, 10);
+    std::unique_ptr<QueuedPersistor> store;
+    if (kind == "tiles") {
+        // Ready, holding its write until 50 wait or the tick comes.
+        auto tiles = std::make_unique<FileAsyncPersistor>("tile_osm");
+        QVERIFY(StorageFixture::waitReady(*tiles));
+        tiles->putByteArray("1_2_3", "png bytes", QImage(1, 1, QImage::Format_ARGB32));
+        store = std::move(tiles);
+    } else if (kind == "descriptors") {
+        // The others are given their write before they have started.
+        auto descriptors = std::make_unique<FilePersistor>();
+        descriptors->putFile("tms_descriptor", "<TileMap/>");
+        store = std::move(descriptors);
+    } else if (kind == "cache") {
+        auto cache = std::make_unique<ItemPersistor>("app_cache");
+        cache->save({"k1", "cached", 1});
+        store = std::move(cache);
+    } else if (kind == "applications") {
+        auto applications = std::make_unique<ApplicationPersistor>();
+        ApplicationModel application;
+        application.setUrl("http://srv/app");
+        applications->putApplication(application);
+        store = std::move(applications);
+    } else if (kind == "users") {
+        // Users are kept per server application.
+        PersistorBase::PREFIX_APPNAME = "abc";
+        auto users = std::make_unique<UserPersistor>();
+        users->setUser("marie", "secret", XmlAnswer::parseText("<IDENT/>"));
+        store = std::move(users);
+    } else if (kind == "sheets") {
+        auto sheets = std::make_unique<InfoSheetAsyncPersistor>("Ecoles");
+        sheets->addISMs({{"42", XmlAnswer::parseText("<INFO/>"), QDateTime::currentDateTime()}});
+        store = std::move(sheets);
+    } else {
+        auto edits = std::make_unique<ModifGeomEditionPersistor>();
+        auto edit = std::make_shared<ModifGeomEdition>();
+        edit->setLayerName("Ecoles");
+        edit->setAdded("a");
+        edits->addMGE({edit});
+        store = std::move(edits);
+    }
+    QVERIFY(store->hasUnwrittenObjects());
+
+    QVERIFY(QueuedPersistor::finishPendingWrites());
+    QVERIFY(!store->hasUnwrittenObjects());
+    // Read at once, by a connection of the test's own: on disk before the operation returned.
+    const QString path = found(fileName);
+    QVERIFY2(!path.isEmpty(), qPrintable(fileName));
+    const auto rows = StorageFixture::query(path, written);
+    QCOMPARE(rows.isEmpty() ? -1 : rows.first().first().toInt(), 1);
 }
 
 QTEST_MAIN(TestQueuedPersistor)
