@@ -187,6 +187,10 @@ void LoginManager::onServiceStopped(Event&)
 
 void LoginManager::onSessionExpired(Event&)
 {
+    // Every command queued before the re-login meets the same expiry: the one
+    // login under way opens the session for all of them.
+    if (isAwaitingAnswer())
+        return;
     relogUser();
 }
 

@@ -91,6 +91,7 @@ private slots:
     void keepAliveTicksOnlyWhileOnline();
     void expiredSessionLogsInAgain_data();
     void expiredSessionLogsInAgain();
+    void twoExpiredAnswersOpenOneSession();
     void sampleAccountLogsInOnlineThenOffline();
     void networkReturnOpensTheSessionOfAnOfflineLogin();
     void forcedLoginOpensTheLoginScreen();
@@ -669,6 +670,24 @@ void tst_LoginManager::expiredSessionLogsInAgain()
     QCOMPARE(items.value("USERNAME"), sentName);
     QCOMPARE(FormatterFactory::getInstance()->user()->name(), sentName);
     QVERIFY(m_login->hasOrvikSession);
+}
+
+void tst_LoginManager::twoExpiredAnswersOpenOneSession()
+{
+    requestLogin("demo", "demo");
+    QCOMPARE(m_finished, 1);
+    m_server->clearRequests();
+    m_server->failCommand("GetServices", FakeFault::error(66), 2);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->sendRequest(FormatterFactory::getInstance()->createGetServices());
+    queue->sendRequest(FormatterFactory::getInstance()->createGetServices());
+    QTRY_COMPARE(commandWords(),
+                 (QStringList{"GetServices", "GetServices", "ConnectXML", "GetServices", "GetServices"}));
+    waitIdle();
+    QCOMPARE(m_server->commands("ConnectXML").size(), 1);
+    QCOMPARE(m_finished, 2);
+    // One post-login sequence for the first login, one for the re-login.
+    QCOMPARE(m_views, (QStringList{MobileConstants::MAP_VIEW + ":init", MobileConstants::MAP_VIEW + ":init"}));
 }
 
 void tst_LoginManager::chooseSampleApplication()
