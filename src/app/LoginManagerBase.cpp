@@ -160,6 +160,10 @@ void LoginManagerBase::onLoginUser(LoginUserEvent& event)
     _latestTimerStart = programTime();
     serverTimer->start();
 
+    if (const std::shared_ptr<User> current = FormatterFactory::getInstance()->user();
+        !m_sessionBeforeLogin && current && !current->id().isEmpty())
+        m_sessionBeforeLogin = current;
+
     const std::shared_ptr<ServerConfig> server = openSessionUser(event.login, event.password);
     IFormatterFactory* builder = FormatterFactory::getInstance();
     QString command;
@@ -210,6 +214,7 @@ void LoginManagerBase::onRSAKey(const XmlAnswer& xml, const QString& login, cons
         VyAlert::error(RSA_FAILED_TEXT);
         releaseLoginInterface();
         stopAnswerTimer();
+        endFailedLogin();
         return;
     }
     const QString command = FormatterFactory::getInstance()->createAuthCommand(login, cipher, true, keyId);
@@ -226,6 +231,7 @@ void LoginManagerBase::loadXMLIdentification(const XmlAnswer& xml)
         m_loginMode = ORVIK_LOGIN;
         VyAlert::info(WRONG_CREDENTIALS_TEXT, CONNECTION_ERROR_TITLE);
         releaseLoginInterface();
+        endFailedLogin();
         releaseApplication();
         return;
     }
@@ -237,9 +243,11 @@ void LoginManagerBase::loadXMLIdentification(const XmlAnswer& xml)
                            QStringLiteral("loadXMLIdentification"));
         VyAlert::error(UNREADABLE_ANSWER_TEXT, CONNECTION_ERROR_TITLE);
         releaseLoginInterface();
+        endFailedLogin();
         releaseApplication();
         return;
     }
+    m_sessionBeforeLogin.reset();
     user->setId(attribute(userNode, "id"));
     user->setInseeCode(attribute(userNode, "description_user"));
     if (attribute(userNode, "isroot") == QLatin1String("1"))
@@ -281,6 +289,8 @@ void LoginManagerBase::notAnswersServer()
     if (_latestTimerStart != -1 && programTime() - _latestTimerStart < serverTimer->interval())
         return;
     _latestTimerStart = -1;
+    // A late answer is no longer read: the login has failed.
+    endFailedLogin();
     // Only the login command itself is ended: after an ERROR answer the queue
     // has already moved on, and the command in flight belongs to someone else.
     RequestManager* queue = RequestManager::getInstance();
@@ -288,6 +298,17 @@ void LoginManagerBase::notAnswersServer()
         queue->onRequestProcessed();
     m_loginRequest.reset();
     releaseApplication();
+}
+
+void LoginManagerBase::endFailedLogin()
+{
+    onLoginFailed();
+    const std::shared_ptr<User> previous = std::exchange(m_sessionBeforeLogin, {});
+    if (!previous)
+        return;
+    if (m_applicationManager)
+        m_applicationManager->setUser(previous);
+    FormatterFactory::getInstance()->setUser(previous);
 }
 
 void LoginManagerBase::onServiceStopped(Event&)

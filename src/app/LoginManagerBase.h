@@ -18,6 +18,7 @@ class QTimer;
 class QWidget;
 class Request;
 class ServerConfig;
+class User;
 class XMLErrorEvent;
 class XmlAnswer;
 
@@ -97,6 +98,9 @@ protected:
     void lockLoginInterface();
     void releaseLoginInterface(Event* event = nullptr);
     virtual void onUserAuthentified(const XmlAnswer& xml);
+    // A login ended without a session and the user was told so; the session
+    // user is still the one made for that request.
+    virtual void onLoginFailed() {}
     virtual void releaseApplication();
     void notAnswersServer();
     // Where the manager asks for other actions ("RESET_APP"); none in the base.
@@ -113,6 +117,9 @@ private:
     void onPermissionError(XMLErrorEvent& event);
     void onServiceStopped(Event& event);
     void stopAnswerTimer();
+    // A failed login gives the previous session back, so that no command
+    // leaves without a session id.
+    void endFailedLogin();
     void centreLoginWindow();
     // The bound window when it floats on the pop-up layer rather than being a view.
     QWidget* floatingLoginWidget();
@@ -128,4 +135,6 @@ private:
     bool m_keepCentred = false;
     // The login command awaiting its answer, so that a time-out ends only that one.
     std::shared_ptr<Request> m_loginRequest;
+    // The identified session user before the login awaiting its answer.
+    std::shared_ptr<User> m_sessionBeforeLogin;
 };

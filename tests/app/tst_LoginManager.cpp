@@ -92,6 +92,8 @@ private slots:
     void expiredSessionLogsInAgain_data();
     void expiredSessionLogsInAgain();
     void twoExpiredAnswersOpenOneSession();
+    void lateLoginAnswerSendsNothingWithoutSessionNorTheFailedPassword();
+    void expiryAfterAFailedReloginAsksTheUser();
     void sampleAccountLogsInOnlineThenOffline();
     void networkReturnOpensTheSessionOfAnOfflineLogin();
     void forcedLoginOpensTheLoginScreen();
@@ -688,6 +690,60 @@ void tst_LoginManager::twoExpiredAnswersOpenOneSession()
     QCOMPARE(m_finished, 2);
     // One post-login sequence for the first login, one for the re-login.
     QCOMPARE(m_views, (QStringList{MobileConstants::MAP_VIEW + ":init", MobileConstants::MAP_VIEW + ":init"}));
+}
+
+void tst_LoginManager::lateLoginAnswerSendsNothingWithoutSessionNorTheFailedPassword()
+{
+    requestLogin("demo", "demo");
+    const QString session = FormatterFactory::getInstance()->user()->id();
+    QVERIFY(!session.isEmpty());
+
+    // A login from the login screen whose answer comes after the login wait.
+    m_server->failCommand("ConnectXML", FakeFault::delay(1500), 1);
+    m_login->reconnectionPassword = QStringLiteral("neuf");
+    LoginUserEvent late(LoginUserEvent::LOGIN_USER, "demo", "neuf");
+    m_login->dispatchEvent(late);
+    QTRY_COMPARE(visibleMessages(), QStringList{"Erreur de connexion... | Pas de réponse du serveur"});
+    QVERIFY(!m_login->isAwaitingAnswer());
+
+    m_server->clearRequests();
+    m_login->setKeepAliveInterval(40);
+    m_login->startKeepAliveTimer();
+    QVERIFY(m_server->waitForRequests(2));
+    // The session then expires: the re-login follows.
+    m_server->failCommand("Plugin", FakeFault::error(66), 1);
+    QTRY_COMPARE(m_finished, 2);
+    m_login->stoptKeepAliveTimer();
+    waitIdle();
+
+    // The server gives this account the same session id each time.
+    for (const FakeRequest& r : m_server->commands("Plugin"))
+        QCOMPARE(r.value("USER"), "demo!" + session);
+    const QList<FakeRequest> logins = m_server->commands("ConnectXML");
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(FakeCommandAnswers::actionItems(logins.first()).value("PASSWORD"), User::md5Hex("demo"));
+}
+
+void tst_LoginManager::expiryAfterAFailedReloginAsksTheUser()
+{
+    requestLogin("demo", "demo");
+    // The re-login after an expiry gets its answer too late.
+    m_server->failCommand("GetServices", FakeFault::error(66), 1);
+    m_server->failCommand("ConnectXML", FakeFault::delay(1500), 1);
+    RequestManager::getInstance()->sendRequest(FormatterFactory::getInstance()->createGetServices());
+    QTRY_COMPARE(visibleMessages(), QStringList{"Erreur de connexion... | Pas de réponse du serveur"});
+    QCOMPARE(m_server->commands("ConnectXML").size(), 2);
+
+    // The next expiry does not send the same password again: the user is asked.
+    m_server->clearRequests();
+    m_server->failCommand("Plugin", FakeFault::error(66), 1);
+    m_login->setKeepAliveInterval(40);
+    m_login->startKeepAliveTimer();
+    QTRY_VERIFY(m_views.contains(MobileConstants::LOGIN_VIEW));
+    QVERIFY(!m_login->isKeepAliveRunning());
+    waitIdle();
+    QVERIFY(m_server->commands("ConnectXML").isEmpty());
+    QCOMPARE(m_finished, 1);
 }
 
 void tst_LoginManager::chooseSampleApplication()
