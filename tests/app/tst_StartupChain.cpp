@@ -257,22 +257,30 @@ void tst_StartupChain::portGetItIsAskedFromTheServer()
 void tst_StartupChain::unreadableConfigurationReportsOnceAndStops_data()
 {
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("message");
-    QTest::newRow("broken xml") << QByteArray("<CONFIG><SERVER") << MainConfig::PARSE_ERROR_MESSAGE;
-    // The monitor finds no configuration file there either: the application
-    // counts as out of reach.
-    QTest::newRow("missing") << QByteArray() << QStringLiteral(
-        "Impossible de récupérer la configuration de l'application. Veuillez vous connecter à Internet");
+    QTest::newRow("broken xml") << QByteArray("<CONFIG><SERVER") << "demo" << MainConfig::PARSE_ERROR_MESSAGE;
+    // The server answers 404: the address is wrong, the network is there.
+    QTest::newRow("missing") << QByteArray() << "nowhere" << ApplicationManagerBase::WRONG_ADDRESS_TEXT;
+    QTest::newRow("nothing listening") << QByteArray() << "closed port" << ApplicationManagerBase::WRONG_ADDRESS_TEXT;
 }
 
 void tst_StartupChain::unreadableConfigurationReportsOnceAndStops()
 {
     QFETCH(QByteArray, body);
+    QFETCH(QString, where);
     QFETCH(QString, message);
-    if (body.isEmpty())
+    if (where == QLatin1String("nowhere")) {
         m_url = m_server->url("/nowhere/").toString();
-    else
+    } else if (where == QLatin1String("closed port")) {
+        FakeServer gone;
+        QVERIFY(gone.listen());
+        m_url = gone.applicationUrl().toString();
+    } else {
         m_server->setFile("/demo/xml/config.xml", body);
+    }
+    if (message == ApplicationManagerBase::WRONG_ADDRESS_TEXT)
+        message += ApplicationManagerBase::baseUrlOf(m_url);
     start();
     choose();
     QTRY_VERIFY(m_events.contains(MainConfig::MAIN_CONFIG_LOADED));
