@@ -1,6 +1,7 @@
 // orvik-mobile: the field map client. The first argument is an optional launch
 // URI ("orvik://open?appUrl=...&appName=..."), as a device would hand it over.
 #include "app/MultiSplashScreen.h"
+#include "app/OrvikApplication.h"
 #include "app/OrvikMobileGP.h"
 #include "plugins/ClientAssembly.h"
 #include "storage/QueuedPersistor.h"
@@ -21,7 +22,8 @@ int main(int argc, char** argv)
 {
     // The mouse acts as a finger.
     QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents);
-    QApplication app(argc, argv);
+    // A fault in a handler is shown, not fatal.
+    OrvikApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvik-mobile"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvik Mobile"));
 
