@@ -1,6 +1,7 @@
 #include "app/OrvikApplication.h"
 
 #include "protocol/DebugLogger.h"
+#include "storage/QueuedPersistor.h"
 
 #include <QString>
 
@@ -56,4 +57,9 @@ bool OrvikApplication::notify(QObject* receiver, QEvent* event)
         }
     }
     return false;
+}
+
+bool OrvikApplication::finishPendingWork()
+{
+    return QueuedPersistor::finishPendingWrites();
 }

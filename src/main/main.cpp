@@ -4,7 +4,6 @@
 #include "app/OrvikApplication.h"
 #include "app/OrvikMobileGP.h"
 #include "plugins/ClientAssembly.h"
-#include "storage/QueuedPersistor.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QApplication>
@@ -49,7 +48,7 @@ int main(int argc, char** argv)
     window.show();
     splash.finish(&window);
     const int code = QApplication::exec();
-    // An edit made just before quitting is still on its way to the file.
-    QueuedPersistor::finishPendingWrites();
+    // An edit or a cache entry made just before quitting is still on its way to the file.
+    OrvikApplication::finishPendingWork();
     return code;
 }

@@ -90,10 +90,11 @@ bool QueuedPersistor::hasUnwrittenObjects() const
 
 bool QueuedPersistor::finishPendingWrites(int timeoutMs)
 {
+    // Caches too: a start without network reads what they were last given.
     auto waiting = [] {
         QList<QueuedPersistor*> out;
         for (QueuedPersistor* store : std::as_const(liveStores()))
-            if (store->holdsUserData() && !store->isUnavailable() && store->hasUnwrittenObjects())
+            if (!store->isUnavailable() && store->hasUnwrittenObjects())
                 out << store;
         return out;
     };

@@ -24,7 +24,7 @@ protected:
 } // namespace
 
 // The program's Qt application: faults raised on the event path are shown and
-// the process carries on.
+// the process carries on; the quit path writes every store.
 class tst_OrvikApplication : public QObject {
     Q_OBJECT
 private slots:
@@ -32,6 +32,7 @@ private slots:
     void cleanup();
     void faultOnTheEventPathIsShownAndTheProcessGoesOn_data();
     void faultOnTheEventPathIsShownAndTheProcessGoesOn();
+    void quitWritesTheCacheStoresToo();
 
 private:
     void start();
@@ -115,6 +116,34 @@ void tst_OrvikApplication::faultOnTheEventPathIsShownAndTheProcessGoesOn()
     QTRY_VERIFY(later);
     QTRY_VERIFY(!store->hasUnwrittenObjects());
     QVERIFY(store->keysInDB().contains(QStringLiteral("avant")));
+}
+
+void tst_OrvikApplication::quitWritesTheCacheStoresToo()
+{
+    // Writes held long enough that only the quit path can send them.
+    QueuedPersistor::setIntervals(20, 600000, 20);
+    FilePersistor* store = readyFileStore();
+    QVERIFY(store);
+    QVERIFY(!store->holdsUserData());
+    store->putFile(QStringLiteral("services"), QStringLiteral("<SERVICES/>"));
+    QVERIFY(store->hasUnwrittenObjects());
+    QVERIFY(OrvikApplication::finishPendingWork());
+
+    // The next run reads it from the file.
+    m_app.reset();
+    m_window.reset();
+    TempStorage::closeDatabases();
+    start();
+    store = readyFileStore();
+    QVERIFY(store);
+    QString read;
+    bool answered = false;
+    store->getFile(QStringLiteral("services"), [&](const QString&, const QString& data) {
+        answered = true;
+        read = data;
+    });
+    QTRY_VERIFY(answered);
+    QCOMPARE(read, QStringLiteral("<SERVICES/>"));
 }
 
 int main(int argc, char** argv)
