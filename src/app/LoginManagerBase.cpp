@@ -195,9 +195,16 @@ RequestCallback LoginManagerBase::identificationHandler()
 {
     // The queue may outlive the manager.
     const QPointer<LoginManagerBase> self(this);
-    return [self](const XmlAnswer& xml) {
-        if (self)
-            self->loadXMLIdentification(xml);
+    const int abandoned = m_abandonedLogins;
+    return [self, abandoned](const XmlAnswer& xml) {
+        if (!self)
+            return;
+        // The user was told this login failed, and the previous session is back.
+        if (self->m_abandonedLogins != abandoned) {
+            DebugLogger::warn(LATE_ANSWER_LOG, self.data(), QStringLiteral("loadXMLIdentification"));
+            return;
+        }
+        self->loadXMLIdentification(xml);
     };
 }
 
@@ -289,7 +296,8 @@ void LoginManagerBase::notAnswersServer()
     if (_latestTimerStart != -1 && programTime() - _latestTimerStart < serverTimer->interval())
         return;
     _latestTimerStart = -1;
-    // A late answer is no longer read: the login has failed.
+    // An answer still to come is no longer read: the login has failed.
+    ++m_abandonedLogins;
     endFailedLogin();
     // Only the login command itself is ended: after an ERROR answer the queue
     // has already moved on, and the command in flight belongs to someone else.

@@ -50,6 +50,8 @@ public:
                        "Veuillez relancer l'application de test.");
     static inline const QString REMOVE_WINDOW_LOG = QStringLiteral("Suppression de la fenêtre de login ...");
     static inline const QString UNKNOWN_MODE_LOG = QStringLiteral("Type d'identification inconnue: ");
+    static inline const QString LATE_ANSWER_LOG =
+        QStringLiteral("Réponse d'identification arrivée après l'abandon de la connexion : ignorée");
 
     // The answer timer's interval.
     static constexpr int SERVER_TIMEOUT_MS = 20000;
@@ -137,4 +139,6 @@ private:
     std::shared_ptr<Request> m_loginRequest;
     // The identified session user before the login awaiting its answer.
     std::shared_ptr<User> m_sessionBeforeLogin;
+    // Logins given up for want of an answer; an answer to an earlier one is ignored.
+    int m_abandonedLogins = 0;
 };

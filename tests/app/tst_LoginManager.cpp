@@ -94,6 +94,7 @@ private slots:
     void twoExpiredAnswersOpenOneSession();
     void lateLoginAnswerSendsNothingWithoutSessionNorTheFailedPassword();
     void expiryAfterAFailedReloginAsksTheUser();
+    void answerToAGivenUpLoginIsIgnored();
     void sampleAccountLogsInOnlineThenOffline();
     void networkReturnOpensTheSessionOfAnOfflineLogin();
     void forcedLoginOpensTheLoginScreen();
@@ -744,6 +745,26 @@ void tst_LoginManager::expiryAfterAFailedReloginAsksTheUser()
     waitIdle();
     QVERIFY(m_server->commands("ConnectXML").isEmpty());
     QCOMPARE(m_finished, 1);
+}
+
+void tst_LoginManager::answerToAGivenUpLoginIsIgnored()
+{
+    requestLogin("demo", "demo");
+    const QString session = FormatterFactory::getInstance()->user()->id();
+    // The login waits behind a slow command longer than the login wait.
+    m_server->failCommand("ReloadAuthentication", FakeFault::delay(900), 1);
+    RequestManager::getInstance()->sendRequest(FormatterFactory::getInstance()->createReloadAuthenticationCommand());
+    LoginUserEvent other(LoginUserEvent::LOGIN_USER, "anonyme", "anonyme");
+    m_login->dispatchEvent(other);
+    QTRY_COMPARE(visibleMessages(), QStringList{"Erreur de connexion... | Pas de réponse du serveur"});
+    QCOMPARE(FormatterFactory::getInstance()->user()->name(), QStringLiteral("demo"));
+    // Sent and answered afterwards: the user was told it failed, the session stays.
+    QTRY_COMPARE(m_server->commands("ConnectXML").size(), 2);
+    waitIdle();
+    QCOMPARE(m_finished, 1);
+    QCOMPARE(FormatterFactory::getInstance()->user()->name(), QStringLiteral("demo"));
+    QCOMPARE(FormatterFactory::getInstance()->user()->id(), session);
+    QCOMPARE(m_app->applicationManager->user(), FormatterFactory::getInstance()->user());
 }
 
 void tst_LoginManager::chooseSampleApplication()
