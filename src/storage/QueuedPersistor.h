@@ -67,8 +67,9 @@ public:
     void flush();
     void clearKeysInDB();
 
-    // Before the program ends: every live store holding data the user cannot
-    // recreate writes what it still has queued, waiting at most `timeoutMs`.
+    // Before the program ends: every live store, caches included (a start
+    // without network reads them), writes what it still has queued, waiting
+    // at most `timeoutMs`.
     // False when something was left unwritten.
     static constexpr int FINISH_WRITES_TIMEOUT_MS = 5000;
     static bool finishPendingWrites(int timeoutMs = FINISH_WRITES_TIMEOUT_MS);
