@@ -72,7 +72,9 @@ void ApplicationManagerBase::onMainConfigLoaded(Event&)
 {
     if (!m_mainConfig->loaded()) {
         // One message; the chain stops and the user can pick again.
-        const QString detail = m_mainConfig->failureMessage();
+        QString detail = m_mainConfig->failureMessage();
+        if (detail.isEmpty() && !RequestManager::IS_ONLINE && !m_refusedAddress.isNull())
+            detail = WRONG_ADDRESS_TEXT + m_baseUrl;
         VyAlert::error(detail.isEmpty()
                            ? CONFIG_FAILED_TEXT + (RequestManager::IS_ONLINE ? ApplicationThemeBase::CHECK_URL_HINT
                                                                   : ApplicationThemeBase::GO_ONLINE_HINT)

@@ -26,6 +26,8 @@ public:
     static inline const QString GET_IT = QStringLiteral("GET_IT");
     static inline const QString CONFIG_FAILED_TEXT =
         QStringLiteral("Impossible de récupérer la configuration de l'application.");
+    static inline const QString WRONG_ADDRESS_TEXT =
+        QStringLiteral("L'adresse de l'application est incorrecte ou le serveur est injoignable : ");
 
     explicit ApplicationManagerBase(QObject* parent = nullptr);
     ~ApplicationManagerBase() override;
@@ -40,6 +42,7 @@ public:
     const std::optional<ApplicationModel>& applicationModel() const { return m_model; }
 
     QString baseUrl() const override { return m_baseUrl; }
+    void setAddressRefused(const QString& url) override { m_refusedAddress = url; }
     void initializeMainConfig() override;
 
     MainConfig* mainConfig() const { return m_mainConfig; }
@@ -73,6 +76,7 @@ private:
 
     std::optional<ApplicationModel> m_model;
     QString m_baseUrl;
+    QString m_refusedAddress;
     std::shared_ptr<User> m_user;
     LogFileWriter* m_logWriter = nullptr;
     MainConfig* m_mainConfig = nullptr;

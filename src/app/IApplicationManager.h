@@ -14,6 +14,10 @@ public:
     virtual QString baseUrl() const = 0;
     // Starts loading the chosen application's configuration file.
     virtual void initializeMainConfig() = 0;
+    // The network monitor found the application's address itself at fault
+    // (nothing listening, unknown host, an error status); null when it was
+    // reached or when only the network may be missing.
+    virtual void setAddressRefused(const QString& url) { Q_UNUSED(url); }
 
     virtual QString vyWebSiteUrl() const = 0;
     virtual QString applicationName() const = 0;

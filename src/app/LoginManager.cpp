@@ -108,6 +108,7 @@ void LoginManager::onOfflineUser(const QString& typedPassword, const QString& us
 void LoginManager::onUserAuthentified(const XmlAnswer& xml)
 {
     LoginManagerBase::onUserAuthentified(xml);
+    m_failedLogin.reset();
     if (!RequestManager::IS_ONLINE)
         return;
     hasOrvikSession = true;
@@ -161,9 +162,19 @@ void LoginManager::setKeepAliveInterval(int ms)
     _keepAliveTimer->setInterval(ms);
 }
 
+void LoginManager::onLoginFailed()
+{
+    if (const std::shared_ptr<User> user = FormatterFactory::getInstance()->user())
+        m_failedLogin = std::make_pair(user->name(), user->clearPassword());
+}
+
 void LoginManager::onKeepAliveTick()
 {
     if (!RequestManager::IS_ONLINE)
+        return;
+    // Without a session there is nothing to keep open.
+    const std::shared_ptr<User> user = FormatterFactory::getInstance()->user();
+    if (!user || user->id().isEmpty())
         return;
     const QString command = FormatterFactory::getInstance()->createPluginCommand(
         KEEP_ALIVE_PLUGIN, {{QStringLiteral("PLUGIN_ACTION"), KEEP_ALIVE_ACTION}});
@@ -187,6 +198,10 @@ void LoginManager::onServiceStopped(Event&)
 
 void LoginManager::onSessionExpired(Event&)
 {
+    // Every command queued before the re-login meets the same expiry: the one
+    // login under way opens the session for all of them.
+    if (isAwaitingAnswer())
+        return;
     relogUser();
 }
 
@@ -195,11 +210,28 @@ void LoginManager::relogUser()
     const std::shared_ptr<User> user = FormatterFactory::getInstance()->user();
     if (!user)
         return;
-    if (isUserLoggedAsAnonymous()) {
+    const bool anonymous = isUserLoggedAsAnonymous();
+    const AnonymousAccountConfig* account = anonymousAccount();
+    const QString name = anonymous && account ? account->defaultUsername : user->name();
+    const auto failed = [this, &name](const QString& password) {
+        return m_failedLogin && m_failedLogin->first == name && m_failedLogin->second == password;
+    };
+    QString password = user->clearPassword();
+    if (anonymous)
+        password = account ? account->defaultPassword : QString();
+    else if (!reconnectionPassword.isNull() && !failed(reconnectionPassword))
+        password = reconnectionPassword;
+    if (failed(password)) {
+        // The user was just told these failed: they log in again themselves.
+        DebugLogger::warn(RELOGIN_REFUSED_LOG, this, QStringLiteral("relogUser"));
+        stoptKeepAliveTimer();
+        getActualLogin(true);
+        return;
+    }
+    if (anonymous) {
         logInAsAnonymous();
         return;
     }
-    LoginUserEvent request(LoginUserEvent::LOGIN_USER, user->name(),
-                           reconnectionPassword.isNull() ? user->clearPassword() : reconnectionPassword);
+    LoginUserEvent request(LoginUserEvent::LOGIN_USER, name, password);
     dispatchEvent(request);
 }

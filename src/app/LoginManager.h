@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class IUserPersistor;
 class OrvikMobileGP;
 class QTimer;
@@ -19,6 +22,8 @@ public:
     static inline const QString KEEP_ALIVE_ACTION = QStringLiteral("KeepSessionAlive");
     static inline const QString NO_USER_NAME_LOG = QStringLiteral("Impossible de déterminer le nom d'utilisateur");
     static inline const QString OFFLINE_REFUSED_TEXT = QStringLiteral("Veuillez vous connecter à Internet");
+    static inline const QString RELOGIN_REFUSED_LOG =
+        QStringLiteral("Reconnexion automatique abandonnée : ces identifiants viennent d'échouer");
     static inline const QString NO_OFFLINE_STORE_TEXT =
         QStringLiteral("Connexion hors ligne impossible : les utilisateurs enregistrés ne sont pas disponibles.");
 
@@ -57,6 +62,7 @@ public:
 protected:
     ILoginView* createLoginWindow() override { return m_boundView; }
     void onUserAuthentified(const XmlAnswer& xml) override;
+    void onLoginFailed() override;
     void releaseApplication() override;
     EventDispatcher* navigator() const override;
 
@@ -72,4 +78,7 @@ private:
     IUserPersistor* m_userPersistor = nullptr;
     ILoginView* m_boundView = nullptr;
     QTimer* _keepAliveTimer = nullptr;
+    // The name and password of the last login that failed, until a login
+    // succeeds: never sent again without the user.
+    std::optional<std::pair<QString, QString>> m_failedLogin;
 };

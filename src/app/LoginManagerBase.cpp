@@ -160,6 +160,10 @@ void LoginManagerBase::onLoginUser(LoginUserEvent& event)
     _latestTimerStart = programTime();
     serverTimer->start();
 
+    if (const std::shared_ptr<User> current = FormatterFactory::getInstance()->user();
+        !m_sessionBeforeLogin && current && !current->id().isEmpty())
+        m_sessionBeforeLogin = current;
+
     const std::shared_ptr<ServerConfig> server = openSessionUser(event.login, event.password);
     IFormatterFactory* builder = FormatterFactory::getInstance();
     QString command;
@@ -191,9 +195,16 @@ RequestCallback LoginManagerBase::identificationHandler()
 {
     // The queue may outlive the manager.
     const QPointer<LoginManagerBase> self(this);
-    return [self](const XmlAnswer& xml) {
-        if (self)
-            self->loadXMLIdentification(xml);
+    const int abandoned = m_abandonedLogins;
+    return [self, abandoned](const XmlAnswer& xml) {
+        if (!self)
+            return;
+        // The user was told this login failed, and the previous session is back.
+        if (self->m_abandonedLogins != abandoned) {
+            DebugLogger::warn(LATE_ANSWER_LOG, self.data(), QStringLiteral("loadXMLIdentification"));
+            return;
+        }
+        self->loadXMLIdentification(xml);
     };
 }
 
@@ -210,6 +221,7 @@ void LoginManagerBase::onRSAKey(const XmlAnswer& xml, const QString& login, cons
         VyAlert::error(RSA_FAILED_TEXT);
         releaseLoginInterface();
         stopAnswerTimer();
+        endFailedLogin();
         return;
     }
     const QString command = FormatterFactory::getInstance()->createAuthCommand(login, cipher, true, keyId);
@@ -226,6 +238,7 @@ void LoginManagerBase::loadXMLIdentification(const XmlAnswer& xml)
         m_loginMode = ORVIK_LOGIN;
         VyAlert::info(WRONG_CREDENTIALS_TEXT, CONNECTION_ERROR_TITLE);
         releaseLoginInterface();
+        endFailedLogin();
         releaseApplication();
         return;
     }
@@ -237,9 +250,11 @@ void LoginManagerBase::loadXMLIdentification(const XmlAnswer& xml)
                            QStringLiteral("loadXMLIdentification"));
         VyAlert::error(UNREADABLE_ANSWER_TEXT, CONNECTION_ERROR_TITLE);
         releaseLoginInterface();
+        endFailedLogin();
         releaseApplication();
         return;
     }
+    m_sessionBeforeLogin.reset();
     user->setId(attribute(userNode, "id"));
     user->setInseeCode(attribute(userNode, "description_user"));
     if (attribute(userNode, "isroot") == QLatin1String("1"))
@@ -281,6 +296,9 @@ void LoginManagerBase::notAnswersServer()
     if (_latestTimerStart != -1 && programTime() - _latestTimerStart < serverTimer->interval())
         return;
     _latestTimerStart = -1;
+    // An answer still to come is no longer read: the login has failed.
+    ++m_abandonedLogins;
+    endFailedLogin();
     // Only the login command itself is ended: after an ERROR answer the queue
     // has already moved on, and the command in flight belongs to someone else.
     RequestManager* queue = RequestManager::getInstance();
@@ -288,6 +306,17 @@ void LoginManagerBase::notAnswersServer()
         queue->onRequestProcessed();
     m_loginRequest.reset();
     releaseApplication();
+}
+
+void LoginManagerBase::endFailedLogin()
+{
+    onLoginFailed();
+    const std::shared_ptr<User> previous = std::exchange(m_sessionBeforeLogin, {});
+    if (!previous)
+        return;
+    if (m_applicationManager)
+        m_applicationManager->setUser(previous);
+    FormatterFactory::getInstance()->setUser(previous);
 }
 
 void LoginManagerBase::onServiceStopped(Event&)

@@ -18,6 +18,7 @@ class QTimer;
 class QWidget;
 class Request;
 class ServerConfig;
+class User;
 class XMLErrorEvent;
 class XmlAnswer;
 
@@ -49,6 +50,8 @@ public:
                        "Veuillez relancer l'application de test.");
     static inline const QString REMOVE_WINDOW_LOG = QStringLiteral("Suppression de la fenêtre de login ...");
     static inline const QString UNKNOWN_MODE_LOG = QStringLiteral("Type d'identification inconnue: ");
+    static inline const QString LATE_ANSWER_LOG =
+        QStringLiteral("Réponse d'identification arrivée après l'abandon de la connexion : ignorée");
 
     // The answer timer's interval.
     static constexpr int SERVER_TIMEOUT_MS = 20000;
@@ -97,6 +100,9 @@ protected:
     void lockLoginInterface();
     void releaseLoginInterface(Event* event = nullptr);
     virtual void onUserAuthentified(const XmlAnswer& xml);
+    // A login ended without a session and the user was told so; the session
+    // user is still the one made for that request.
+    virtual void onLoginFailed() {}
     virtual void releaseApplication();
     void notAnswersServer();
     // Where the manager asks for other actions ("RESET_APP"); none in the base.
@@ -113,6 +119,9 @@ private:
     void onPermissionError(XMLErrorEvent& event);
     void onServiceStopped(Event& event);
     void stopAnswerTimer();
+    // A failed login gives the previous session back, so that no command
+    // leaves without a session id.
+    void endFailedLogin();
     void centreLoginWindow();
     // The bound window when it floats on the pop-up layer rather than being a view.
     QWidget* floatingLoginWidget();
@@ -128,4 +137,8 @@ private:
     bool m_keepCentred = false;
     // The login command awaiting its answer, so that a time-out ends only that one.
     std::shared_ptr<Request> m_loginRequest;
+    // The identified session user before the login awaiting its answer.
+    std::shared_ptr<User> m_sessionBeforeLogin;
+    // Logins given up for want of an answer; an answer to an earlier one is ignored.
+    int m_abandonedLogins = 0;
 };

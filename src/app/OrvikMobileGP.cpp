@@ -20,6 +20,7 @@
 #include "app/ParametersView.h"
 #include "app/LoginManager.h"
 #include "app/NavigationEvent.h"
+#include "app/OrvikApplication.h"
 #include "app/MainConfig.h"
 #include "app/PluginManager.h"
 #include "app/PlanInteractifManagerBase.h"
@@ -221,6 +222,7 @@ void OrvikMobileGP::addLoginAndSettingsRoutes()
 OrvikMobileGP::~OrvikMobileGP()
 {
     RequestManager::setUncaughtErrorHandler({});
+    OrvikApplication::setUncaughtErrorHandler({});
     StorageEnvironment::setBusyHandlers({}, {});
     if (RequestManager* queue = RequestManager::getInstance())
         queue->removeEventListenersOf(this);
@@ -245,6 +247,7 @@ void OrvikMobileGP::initialize()
 void OrvikMobileGP::applicationComplete()
 {
     RequestManager::setUncaughtErrorHandler([this](std::exception_ptr error) { onUncaughtError(error); });
+    OrvikApplication::setUncaughtErrorHandler([this](std::exception_ptr error) { onUncaughtError(error); });
     if (!applicationPersistorMaster)
         applicationPersistorMaster = new ApplicationPersistorMaster({}, this);
 }

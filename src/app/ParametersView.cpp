@@ -16,6 +16,7 @@
 #include "protocol/IFormatterFactory.h"
 #include "protocol/MobileUtils.h"
 #include "protocol/RequestManager.h"
+#include "protocol/VyAlert.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -138,8 +139,9 @@ void ParametersView::openOfflineSettings()
 void ParametersView::openHelp()
 {
     const ApplicationTheme* theme = applicationTheme();
-    if (const CustomHelpConfig* help = theme ? theme->customHelpConfig() : nullptr)
-        ToolTipLayer::openHyperLink(help->url);
+    const CustomHelpConfig* help = theme ? theme->customHelpConfig() : nullptr;
+    if (help && !ToolTipLayer::openHyperLink(help->url))
+        VyAlert::infoLight(HELP_NOT_OPENED_TEXT.arg(m_helpButton->label()));
 }
 
 void ParametersView::quit()

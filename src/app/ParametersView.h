@@ -17,6 +17,8 @@ class ParametersView : public View {
 public:
     static inline const QString TITLE = QStringLiteral("Paramétrage");
     static inline const QString DEFAULT_HELP_LABEL = QStringLiteral("A propos");
+    // %1: the help button's caption.
+    static inline const QString HELP_NOT_OPENED_TEXT = QStringLiteral("Impossible d'ouvrir la page « %1 ».");
 
     // What the screen needs of the application object.
     struct Services {

@@ -61,6 +61,12 @@ void SyncManagerBase::prepareMonitor()
 void SyncManagerBase::onStatus(bool available)
 {
     RequestManager::IS_ONLINE = available;
+    if (m_applicationManager && m_monitor) {
+        const UrlMonitor::Failure failure = m_monitor->lastFailure();
+        const bool addressAtFault
+            = !available && (failure == UrlMonitor::Failure::Refused || failure == UrlMonitor::Failure::Rejected);
+        m_applicationManager->setAddressRefused(addressAtFault ? m_monitor->url().toString() : QString());
+    }
     DebugLogger::info(QStringLiteral("isNetworkAvailable ") + (available ? "true" : "false"), this,
                       QStringLiteral("onStatusEvent"));
     handleValue(available);

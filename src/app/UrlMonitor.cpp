@@ -81,9 +81,26 @@ void UrlMonitor::finished()
         return;
     m_reply = nullptr;
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool now = reply->error() == QNetworkReply::NoError && code >= 200 && code < 300;
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool answered = error == QNetworkReply::NoError && code >= 200 && code < 300;
     reply->deleteLater();
     m_timer.start(pollInterval());
+    if (answered) {
+        m_failure = Failure::None;
+        m_failures = 0;
+    } else {
+        ++m_failures;
+        if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError)
+            m_failure = Failure::Refused;
+        else if (code >= 400)
+            m_failure = Failure::Rejected;
+        else
+            m_failure = Failure::NoAnswer;
+    }
+    bool now = answered;
+    // Once reachable, one slow answer does not make the server lost.
+    if (!answered && m_available.value_or(false) && m_failure != Failure::Refused && m_failures < MAX_FAILURES)
+        now = true;
     if (m_available == now)
         return;
     m_available = now;

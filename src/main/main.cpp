@@ -1,9 +1,9 @@
 // orvik-mobile: the field map client. The first argument is an optional launch
 // URI ("orvik://open?appUrl=...&appName=..."), as a device would hand it over.
 #include "app/MultiSplashScreen.h"
+#include "app/OrvikApplication.h"
 #include "app/OrvikMobileGP.h"
 #include "plugins/ClientAssembly.h"
-#include "storage/QueuedPersistor.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QApplication>
@@ -21,7 +21,8 @@ int main(int argc, char** argv)
 {
     // The mouse acts as a finger.
     QCoreApplication::setAttribute(Qt::AA_SynthesizeTouchForUnhandledMouseEvents);
-    QApplication app(argc, argv);
+    // A fault in a handler is shown, not fatal.
+    OrvikApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvik-mobile"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvik Mobile"));
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     window.show();
     splash.finish(&window);
     const int code = QApplication::exec();
-    // An edit made just before quitting is still on its way to the file.
-    QueuedPersistor::finishPendingWrites();
+    // An edit or a cache entry made just before quitting is still on its way to the file.
+    OrvikApplication::finishPendingWork();
     return code;
 }

@@ -91,6 +91,10 @@ private slots:
     void keepAliveTicksOnlyWhileOnline();
     void expiredSessionLogsInAgain_data();
     void expiredSessionLogsInAgain();
+    void twoExpiredAnswersOpenOneSession();
+    void lateLoginAnswerSendsNothingWithoutSessionNorTheFailedPassword();
+    void expiryAfterAFailedReloginAsksTheUser();
+    void answerToAGivenUpLoginIsIgnored();
     void sampleAccountLogsInOnlineThenOffline();
     void networkReturnOpensTheSessionOfAnOfflineLogin();
     void forcedLoginOpensTheLoginScreen();
@@ -669,6 +673,98 @@ void tst_LoginManager::expiredSessionLogsInAgain()
     QCOMPARE(items.value("USERNAME"), sentName);
     QCOMPARE(FormatterFactory::getInstance()->user()->name(), sentName);
     QVERIFY(m_login->hasOrvikSession);
+}
+
+void tst_LoginManager::twoExpiredAnswersOpenOneSession()
+{
+    requestLogin("demo", "demo");
+    QCOMPARE(m_finished, 1);
+    m_server->clearRequests();
+    m_server->failCommand("GetServices", FakeFault::error(66), 2);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->sendRequest(FormatterFactory::getInstance()->createGetServices());
+    queue->sendRequest(FormatterFactory::getInstance()->createGetServices());
+    QTRY_COMPARE(commandWords(),
+                 (QStringList{"GetServices", "GetServices", "ConnectXML", "GetServices", "GetServices"}));
+    waitIdle();
+    QCOMPARE(m_server->commands("ConnectXML").size(), 1);
+    QCOMPARE(m_finished, 2);
+    // One post-login sequence for the first login, one for the re-login.
+    QCOMPARE(m_views, (QStringList{MobileConstants::MAP_VIEW + ":init", MobileConstants::MAP_VIEW + ":init"}));
+}
+
+void tst_LoginManager::lateLoginAnswerSendsNothingWithoutSessionNorTheFailedPassword()
+{
+    requestLogin("demo", "demo");
+    const QString session = FormatterFactory::getInstance()->user()->id();
+    QVERIFY(!session.isEmpty());
+
+    // A login from the login screen whose answer comes after the login wait.
+    m_server->failCommand("ConnectXML", FakeFault::delay(1500), 1);
+    m_login->reconnectionPassword = QStringLiteral("neuf");
+    LoginUserEvent late(LoginUserEvent::LOGIN_USER, "demo", "neuf");
+    m_login->dispatchEvent(late);
+    QTRY_COMPARE(visibleMessages(), QStringList{"Erreur de connexion... | Pas de réponse du serveur"});
+    QVERIFY(!m_login->isAwaitingAnswer());
+
+    m_server->clearRequests();
+    m_login->setKeepAliveInterval(40);
+    m_login->startKeepAliveTimer();
+    QVERIFY(m_server->waitForRequests(2));
+    // The session then expires: the re-login follows.
+    m_server->failCommand("Plugin", FakeFault::error(66), 1);
+    QTRY_COMPARE(m_finished, 2);
+    m_login->stoptKeepAliveTimer();
+    waitIdle();
+
+    // The server gives this account the same session id each time.
+    for (const FakeRequest& r : m_server->commands("Plugin"))
+        QCOMPARE(r.value("USER"), "demo!" + session);
+    const QList<FakeRequest> logins = m_server->commands("ConnectXML");
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(FakeCommandAnswers::actionItems(logins.first()).value("PASSWORD"), User::md5Hex("demo"));
+}
+
+void tst_LoginManager::expiryAfterAFailedReloginAsksTheUser()
+{
+    requestLogin("demo", "demo");
+    // The re-login after an expiry gets its answer too late.
+    m_server->failCommand("GetServices", FakeFault::error(66), 1);
+    m_server->failCommand("ConnectXML", FakeFault::delay(1500), 1);
+    RequestManager::getInstance()->sendRequest(FormatterFactory::getInstance()->createGetServices());
+    QTRY_COMPARE(visibleMessages(), QStringList{"Erreur de connexion... | Pas de réponse du serveur"});
+    QCOMPARE(m_server->commands("ConnectXML").size(), 2);
+
+    // The next expiry does not send the same password again: the user is asked.
+    m_server->clearRequests();
+    m_server->failCommand("Plugin", FakeFault::error(66), 1);
+    m_login->setKeepAliveInterval(40);
+    m_login->startKeepAliveTimer();
+    QTRY_VERIFY(m_views.contains(MobileConstants::LOGIN_VIEW));
+    QVERIFY(!m_login->isKeepAliveRunning());
+    waitIdle();
+    QVERIFY(m_server->commands("ConnectXML").isEmpty());
+    QCOMPARE(m_finished, 1);
+}
+
+void tst_LoginManager::answerToAGivenUpLoginIsIgnored()
+{
+    requestLogin("demo", "demo");
+    const QString session = FormatterFactory::getInstance()->user()->id();
+    // The login waits behind a slow command longer than the login wait.
+    m_server->failCommand("ReloadAuthentication", FakeFault::delay(900), 1);
+    RequestManager::getInstance()->sendRequest(FormatterFactory::getInstance()->createReloadAuthenticationCommand());
+    LoginUserEvent other(LoginUserEvent::LOGIN_USER, "anonyme", "anonyme");
+    m_login->dispatchEvent(other);
+    QTRY_COMPARE(visibleMessages(), QStringList{"Erreur de connexion... | Pas de réponse du serveur"});
+    QCOMPARE(FormatterFactory::getInstance()->user()->name(), QStringLiteral("demo"));
+    // Sent and answered afterwards: the user was told it failed, the session stays.
+    QTRY_COMPARE(m_server->commands("ConnectXML").size(), 2);
+    waitIdle();
+    QCOMPARE(m_finished, 1);
+    QCOMPARE(FormatterFactory::getInstance()->user()->name(), QStringLiteral("demo"));
+    QCOMPARE(FormatterFactory::getInstance()->user()->id(), session);
+    QCOMPARE(m_app->applicationManager->user(), FormatterFactory::getInstance()->user());
 }
 
 void tst_LoginManager::chooseSampleApplication()

@@ -3,6 +3,8 @@
 #include "app/MobileConstants.h"
 #include "app/ParametersView.h"
 #include "protocol/BasicButton.h"
+#include "protocol/LightPopUp.h"
+#include "protocol/VyAlert.h"
 #include "protocol/ServerConfig.h"
 
 #include "FakeCommandAnswers.h"
@@ -133,6 +135,19 @@ private slots:
         view->helpButton()->click();
         QVERIFY(browsed.isEmpty());
         QVERIFY(loggedCount(QStringLiteral("file:///etc/passwd")) > 0);
+    }
+
+    void helpPageTheBrowserCannotOpenSaysSo()
+    {
+        QVERIFY(shell.loadTheme(ANONYMOUS + "<CUSTOMHELP url=\"http://aide.example/\"/>"));
+        ShellFixture::logInAs(QStringLiteral("anonyme"));
+        ParametersView* view = openSettings();
+        // A browser that refuses the page.
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "noSuchBrowser");
+        view->helpButton()->click();
+        QVERIFY(browsed.isEmpty());
+        QVERIFY(VyAlert::lightPopUp());
+        QCOMPARE(VyAlert::lightPopUp()->alertText(), QStringLiteral("Impossible d'ouvrir la page « A propos »."));
     }
 
     void connectButtonOpensTheLoginScreenWithItsAnonymousButton()

@@ -14,6 +14,8 @@
 #include "protocol/RequestManager.h"
 #include "protocol/ServerConfig.h"
 #include "storage/ApplicationPersistor.h"
+#include "storage/FilePersistor.h"
+#include "storage/UserPersistor.h"
 #include "storage/ConnectionPool.h"
 #include "storage/PersistorBase.h"
 #include "storage/PersistorManager.h"
@@ -27,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <algorithm>
 
 // From the choice of an application to the login choice, against the fake
 // server: the events in the order of the start-up chain.
@@ -50,6 +54,8 @@ private:
     void choose();
     QStringList visibleErrors() const;
     QList<ApplicationModel> storedApplications();
+    // Until the application's stores have committed every write they were asked for.
+    void waitForStores();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeServer> m_server;
@@ -165,6 +171,16 @@ QList<ApplicationModel> tst_StartupChain::storedApplications()
     return stored;
 }
 
+void tst_StartupChain::waitForStores()
+{
+    const QList<QueuedPersistor*> stores{m_app->applicationPersistor(), m_app->filePersistor(), m_app->userPersistor()};
+    for (QueuedPersistor* store : stores)
+        QVERIFY(store);
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(stores.begin(), stores.end(),
+                                          [](QueuedPersistor* store) { return store->hasUnwrittenObjects(); }),
+                             10000);
+}
+
 void tst_StartupChain::chainRunsToTheLoginChoiceInOrder()
 {
     start();
@@ -241,28 +257,36 @@ void tst_StartupChain::portGetItIsAskedFromTheServer()
 void tst_StartupChain::unreadableConfigurationReportsOnceAndStops_data()
 {
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("message");
-    QTest::newRow("broken xml") << QByteArray("<CONFIG><SERVER") << MainConfig::PARSE_ERROR_MESSAGE;
-    // The monitor finds no configuration file there either: the application
-    // counts as out of reach.
-    QTest::newRow("missing") << QByteArray() << QStringLiteral(
-        "Impossible de récupérer la configuration de l'application. Veuillez vous connecter à Internet");
+    QTest::newRow("broken xml") << QByteArray("<CONFIG><SERVER") << "demo" << MainConfig::PARSE_ERROR_MESSAGE;
+    // The server answers 404: the address is wrong, the network is there.
+    QTest::newRow("missing") << QByteArray() << "nowhere" << ApplicationManagerBase::WRONG_ADDRESS_TEXT;
+    QTest::newRow("nothing listening") << QByteArray() << "closed port" << ApplicationManagerBase::WRONG_ADDRESS_TEXT;
 }
 
 void tst_StartupChain::unreadableConfigurationReportsOnceAndStops()
 {
     QFETCH(QByteArray, body);
+    QFETCH(QString, where);
     QFETCH(QString, message);
-    if (body.isEmpty())
+    if (where == QLatin1String("nowhere")) {
         m_url = m_server->url("/nowhere/").toString();
-    else
+    } else if (where == QLatin1String("closed port")) {
+        FakeServer gone;
+        QVERIFY(gone.listen());
+        m_url = gone.applicationUrl().toString();
+    } else {
         m_server->setFile("/demo/xml/config.xml", body);
+    }
+    if (message == ApplicationManagerBase::WRONG_ADDRESS_TEXT)
+        message += ApplicationManagerBase::baseUrlOf(m_url);
     start();
     choose();
     QTRY_VERIFY(m_events.contains(MainConfig::MAIN_CONFIG_LOADED));
     QTRY_VERIFY(!m_app->isLoading());
-    // Time for a wrongly saved entry to reach the store.
-    QTest::qWait(100);
+    // A wrongly saved entry would have reached the store by then.
+    waitForStores();
     QCOMPARE(visibleErrors(), QStringList{message});
     QCOMPARE(m_events, (QStringList{"CONNECT_TO_WEB", "mainConfigLoaded"}));
     QVERIFY(storedApplications().isEmpty());
@@ -274,7 +298,7 @@ void tst_StartupChain::offlineStartReadsBothFilesFromTheFileStore()
     choose();
     QTRY_VERIFY(m_events.contains(MobileConstants::LOGIN_VIEW));
     // Both files reach the store.
-    QTest::qWait(200);
+    waitForStores();
     m_app.reset();
     m_window.reset();
     m_server.reset();

@@ -60,6 +60,8 @@ private slots:
     void anotherApplicationReplacesTheMonitor();
     void serverStoppedAndRestartedIsBroadcastWithToasts();
     void unreachableFirstStatusStillContinues();
+    void serverIsLostOnlyAfterRepeatedFailures_data();
+    void serverIsLostOnlyAfterRepeatedFailures();
 
 private:
     QString appUrl(FakeServer& server) const { return ApplicationManagerBase::baseUrlOf(server.applicationUrl().toString()); }
@@ -173,6 +175,39 @@ void tst_SyncManagerBase::unreachableFirstStatusStillContinues()
     QTRY_COMPARE(m_app->configLoads, 1);
     QVERIFY(!m_app->onlineAtFirstLoad);
     QVERIFY(m_broadcasts.isEmpty());
+}
+
+void tst_SyncManagerBase::serverIsLostOnlyAfterRepeatedFailures_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::newRow("answer slower than the poll allows") << FakeFault::delay(400);
+    QTest::newRow("error status") << FakeFault::status(503);
+}
+
+void tst_SyncManagerBase::serverIsLostOnlyAfterRepeatedFailures()
+{
+    QFETCH(FakeFault, fault);
+    UrlMonitor::setPollTimeout(150);
+    m_app->choose(appUrl(*m_server));
+    QTRY_COMPARE(m_app->configLoads, 1);
+    UrlMonitor* monitor = m_sync->urlMonitor();
+    QTRY_COMPARE(monitor->available(), std::optional<bool>(true));
+    const QString config = QStringLiteral("/demo/xml/config.xml");
+
+    // Fewer failures than the limit, then an answer: still reachable.
+    m_server->failPath(config, fault, UrlMonitor::MAX_FAILURES - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->failuresInARow(), UrlMonitor::MAX_FAILURES - 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->failuresInARow(), 0, 5000);
+    QVERIFY(m_broadcasts.isEmpty());
+    QVERIFY(RequestManager::IS_ONLINE);
+
+    // As many in a row as the limit: lost; the first answer after: back.
+    m_server->failPath(config, fault, UrlMonitor::MAX_FAILURES);
+    QTRY_COMPARE_WITH_TIMEOUT(m_broadcasts, QList<bool>{false}, 5000);
+    QVERIFY(!RequestManager::IS_ONLINE);
+    QTRY_COMPARE_WITH_TIMEOUT(m_broadcasts, (QList<bool>{false, true}), 5000);
+    QVERIFY(RequestManager::IS_ONLINE);
+    QCOMPARE(VyAlert::lightPopUp()->alertText(), SyncManagerBase::NETWORK_BACK_TEXT);
 }
 
 QTEST_MAIN(tst_SyncManagerBase)
