@@ -327,6 +327,12 @@ void FicheInfoManagerBase::validateEntries(const QList<std::shared_ptr<IUIFicheI
         if (!row)
             continue;
         for (const QVariant& value : row->getValues()) {
+            // An empty text (a control shows none as null) is a value: saved as empty, never left out.
+            if (value.metaType() == QMetaType::fromType<QString>()) {
+                const QString text = value.toString();
+                values.append({row->getName(), text.isNull() ? QString("") : text});
+                continue;
+            }
             const QString posted = ChoiceEntry::postedValue(value);
             if (!posted.isNull())
                 values.append({row->getName(), posted});

@@ -8,6 +8,7 @@
 #include "storage/InfoSheetSyncPersistor.h"
 #include "storage/MGESearchResultModel.h"
 #include "storage/ModifGeomEdition.h"
+#include "infosheet/UIFicheInfoRowWithTwoLabels.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ private slots:
     void requestsThatCannotStartLeaveTheBusyState();
     void joinedAddFormSendsTheJoinAndTakesTheNewId();
     void savedValuesFollowTheRows();
+    void emptyReadOnlyValueIsSavedEmpty_data();
+    void emptyReadOnlyValueIsSavedEmpty();
     void invalidEntriesAreNeitherSentNorStored();
     void onlineSaveChangesTheNextSheet();
     void refusedSaveKeepsTheFormAndTellsTheUser();
@@ -261,6 +264,52 @@ void tst_FicheInfoManager::savedValuesFollowTheRows()
     QCOMPARE(FicheInfoManagerBase::updateFieldsText(saved),
              QStringLiteral("NOM=Jean Zay__@@__HORAIRES=8h__@@__HORAIRES=17h__@@__TYPE=P__@@__CODE=__@@__"
                             "UTILISATEUR_SAISIE=demo"));
+}
+
+void tst_FicheInfoManager::emptyReadOnlyValueIsSavedEmpty_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("online: the key goes out empty") << false;
+    QTest::newRow("offline: the pending edit holds it empty") << true;
+}
+
+void tst_FicheInfoManager::emptyReadOnlyValueIsSavedEmpty()
+{
+    QFETCH(bool, offline);
+    // A read-only row as the parser makes it, its value empty in the answer.
+    const QByteArray field = "<VALEUR_INFO><NAME>CODE</NAME><TITRE>Code</TITRE><COL_VALEUR>"
+                             "<VAL type=\"value\" fieldType=\"string\" editable=\"false\"></VAL>"
+                             "</COL_VALEUR></VALEUR_INFO>";
+    pugi::xml_document document;
+    QVERIFY(document.load_buffer(field.constData(), size_t(field.size())));
+    auto code = std::make_shared<UIFicheInfoRowWithTwoLabels>();
+    code->setName(QStringLiteral("CODE"));
+    code->loadXML(document.first_child());
+    const QList<UIFicheInfoElementPtr> rows{RowDouble::make("NOM", {QStringLiteral("Jean Zay")}), code};
+
+    SheetBodyDouble form;
+    if (offline) {
+        // An object added offline: its form's values all travel in its pending edit.
+        SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+        RequestManager::IS_ONLINE = false;
+        form.adding = true;
+        form.result = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS,
+                                                  GeocodingManagerBase::ID_ADDITION_PREFIX + "e5f6");
+        f.manager->validateEntries(rows, form.result, &form);
+        QList<ModifGeomEditionPtr> queued;
+        QTRY_VERIFY((queued = f.pendingEdits()).size() == 1);
+        QCOMPARE(queued.first()->updateFields(), QStringLiteral("NOM=Jean Zay__@@__CODE=__@@__UTILISATEUR_SAISIE=demo"));
+    } else {
+        form.result = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+        f.manager->validateEntries(rows, form.result, &form);
+        QTRY_COMPARE(f.commandCount("Update"), 1);
+        const FakeRequest update = f.server->commands("Update").last();
+        QStringList keys;
+        for (const FakeRequest::Pair& pair : update.pairs)
+            keys << pair.first;
+        QVERIFY2(keys.contains("CODE"), qPrintable(keys.join(',')));
+        QCOMPARE(update.value("CODE"), QString(""));
+    }
 }
 
 void tst_FicheInfoManager::invalidEntriesAreNeitherSentNorStored()
