@@ -144,6 +144,7 @@ void FicheInfoManager::readLocally(FicheInfoEvent& event)
         DebugLogger::error(QStringLiteral("Impossible de récupérer la fiche info en offline (fiche info pas dans SQL)"),
                            this, QStringLiteral("getDataFromOrvik"));
         VyAlert::infoLight(OFFLINE_SHEET_MISSING_MESSAGE);
+        settleFactoryView(event.view());
         return;
     }
     handOnLater(sheet, event, m_localReadDelay);

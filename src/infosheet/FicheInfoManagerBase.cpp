@@ -22,6 +22,7 @@
 #include "protocol/VyAlert.h"
 #include "storage/ConnectionPool.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -52,6 +53,31 @@ public:
 private:
     IFicheInfo* m_view;
     QPointer<QWidget> m_widget;
+};
+
+// Lives in a queued request's callback: when the queue drops the request
+// without having called back (an empty, broken or ERROR answer, a give-up),
+// `unanswered` runs on a later turn, outside the queue's own handling.
+class AnswerWatch {
+public:
+    AnswerWatch(QObject* context, std::function<void()> unanswered)
+        : m_context(context), m_unanswered(std::move(unanswered))
+    {
+    }
+    ~AnswerWatch()
+    {
+        if (m_answered || !m_context || !QCoreApplication::instance())
+            return;
+        QTimer::singleShot(0, m_context.data(), std::move(m_unanswered));
+    }
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+    void answered() { m_answered = true; }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_unanswered;
+    bool m_answered = false;
 };
 
 void dispatchOn(FicheInfoManagerBase* manager, const QString& type, const FicheInfoEvent& from)
@@ -168,8 +194,8 @@ void FicheInfoManagerBase::getViewHandler(FicheInfoEvent& request)
         releaseApplication();
         return;
     }
-    // On no screen: the manager keeps the latest one.
-    m_factoryView.reset(view);
+    // On no screen: the manager keeps it.
+    keepFactoryView(view, false);
     request.setView(view);
     dispatchOn(this, FicheInfoEvent::GET_DATA, request);
 }
@@ -222,12 +248,31 @@ void FicheInfoManagerBase::getDataFromOrvik(FicheInfoEvent& event)
     const std::shared_ptr<FicheInfoEvent> kept = keepEvent(event);
     const auto guard = std::make_shared<ViewGuard>(event.view());
     QPointer<FicheInfoManagerBase> self(this);
-    RequestManager::getInstance()->sendRequest(command, [self, kept, guard](const XmlAnswer& answer) {
+    const IFicheInfo* asked = event.view();
+    const auto watch = std::make_shared<AnswerWatch>(this, [self, asked] {
+        if (self)
+            self->settleFactoryView(asked);
+    });
+    RequestManager::getInstance()->sendRequest(command, [self, kept, guard, watch](const XmlAnswer& answer) {
+        watch->answered();
         if (!self)
             return;
         kept->setView(guard->get());
         self->getDataFromOrvikHandler(answer, kept.get());
     });
+}
+
+void FicheInfoManagerBase::keepFactoryView(IFicheInfo* view, bool settled)
+{
+    std::erase_if(m_factoryViews, [](const FactoryView& made) { return made.settled; });
+    m_factoryViews.push_back({std::unique_ptr<IFicheInfo>(view), settled});
+}
+
+void FicheInfoManagerBase::settleFactoryView(const IFicheInfo* view)
+{
+    for (FactoryView& made : m_factoryViews)
+        if (made.view.get() == view)
+            made.settled = true;
 }
 
 void FicheInfoManagerBase::getDataFromOrvikHandler(const XmlAnswer& sheet, FicheInfoEvent* event)
@@ -241,6 +286,8 @@ void FicheInfoManagerBase::getDataFromOrvikHandler(const XmlAnswer& sheet, Fiche
         DebugLogger::error(QStringLiteral("Impossible de déterminer la view de l'objet FicheInfoEvent"), this, method);
         return;
     }
+    // Its request is over: a body the factory made may go once a newer one is made.
+    settleFactoryView(event->view());
     const SearchResultModelPtr& srm = event->srm();
     if (srm->champGeo().isEmpty())
         srm->setChampGeo(SearchResultModel::textContent(sheet.root().child("INFO").child("ALPHAJ")));
@@ -293,7 +340,7 @@ IFicheInfo* FicheInfoManagerBase::popUpFor(const IFicheInfo& view)
         delete made;
         return nullptr;
     }
-    m_factoryView.reset(popUp);
+    keepFactoryView(popUp, true);
     popUp->asWidget()->show();
     return popUp;
 }

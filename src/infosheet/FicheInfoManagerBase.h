@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ApplicationTheme;
 class Event;
@@ -115,6 +116,9 @@ protected:
     // Hands a sheet read locally to getDataFromOrvikHandler after `delayMs`,
     // with its own copy of the request.
     void handOnLater(const XmlAnswer& sheet, const FicheInfoEvent& event, int delayMs);
+    // The request of that body is over (answered or not): a body the factory
+    // made may go once a newer one is made.
+    void settleFactoryView(const IFicheInfo* view);
 
 private:
     void openInfoHandler(FicheInfoEvent& event);
@@ -137,7 +141,14 @@ private:
     IFicheInfoFactory* m_ficheInfoFactory = nullptr;
     std::unique_ptr<IFicheInfoDataParser> m_ownParser;
     IFicheInfoDataParser* m_externalParser = nullptr;
-    // A body the factory made, on no screen: the latest one is kept.
-    std::unique_ptr<IFicheInfo> m_factoryView;
+    // Bodies the factory made, on no screen. One whose request is still under
+    // way is kept; one that got its sheet (or whose request ended) goes when
+    // a newer one is made, so the latest one is kept.
+    struct FactoryView {
+        std::unique_ptr<IFicheInfo> view;
+        bool settled = false;
+    };
+    void keepFactoryView(IFicheInfo* view, bool settled);
+    std::vector<FactoryView> m_factoryViews;
     QPointer<ApplicationTheme> m_applicationTheme;
 };

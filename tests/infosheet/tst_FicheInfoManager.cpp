@@ -46,6 +46,7 @@ private slots:
     void getInfoCommandFollowsTheResult_data();
     void getInfoCommandFollowsTheResult();
     void requestWithoutComponentGetsOneFromTheFactory();
+    void twoSheetsAskedAtOnceWithoutAScreenBothArrive();
     void requestsThatCannotStartLeaveTheBusyState_data();
     void requestsThatCannotStartLeaveTheBusyState();
     void joinedAddFormSendsTheJoinAndTakesTheNewId();
@@ -181,6 +182,29 @@ void tst_FicheInfoManager::requestWithoutComponentGetsOneFromTheFactory()
     QVERIFY(made && made != &screenBody);
     QVERIFY(made->edition);
     QCOMPARE(SheetManagerFixture::value(*made, "NOM"), QStringLiteral("École Victor Hugo"));
+}
+
+void tst_FicheInfoManager::twoSheetsAskedAtOnceWithoutAScreenBothArrive()
+{
+    BodyFactory factory;
+    f.manager->setFicheInfoFactory(&factory);
+    QList<IFicheInfo*> announced;
+    f.manager->addEventListener(FicheInfoEvent::DATA_RECEIVED, [&](Event& e) {
+        announced << static_cast<FicheInfoEvent&>(e).view();
+    });
+    // The second body is made while the first one's answer is still on its way.
+    f.manager->openInfoSheet(SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), false);
+    f.manager->openInfoSheet(SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "13"), false);
+    QCOMPARE(factory.made, 2);
+    QTRY_COMPARE(announced.size(), 2);
+    QStringList names;
+    for (IFicheInfo* view : announced) {
+        auto* body = dynamic_cast<SheetBodyDouble*>(view);
+        QVERIFY(body);
+        names << SheetManagerFixture::value(*body, "NOM");
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("École Jules Ferry"), QStringLiteral("École Victor Hugo")}));
+    QCOMPARE(StorageFixture::loggedCount("Impossible de déterminer la view de l'objet FicheInfoEvent"), 0);
 }
 
 void tst_FicheInfoManager::requestsThatCannotStartLeaveTheBusyState_data()
