@@ -147,7 +147,10 @@ void FicheInfoManager::readLocally(FicheInfoEvent& event)
         settleFactoryView(event.view());
         return;
     }
-    handOnLater(sheet, event, m_localReadDelay);
+    // A body that already shows a sheet (its pencil, its cancel) switches at
+    // once: a late switch would put the next button under the user's finger.
+    const bool shown = event.view() && event.view()->dataToLoad();
+    handOnLater(sheet, event, shown ? 0 : m_localReadDelay);
 }
 
 void FicheInfoManager::registerInfoSheet(const XmlAnswer& sheet, bool isEdition)

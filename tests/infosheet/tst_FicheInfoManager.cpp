@@ -58,6 +58,7 @@ private slots:
     void refusedSaveKeepsTheFormAndTellsTheUser();
     void savesOfNewRecordsUseAddRecordAlpha();
     void offlineReadComesFromTheStoreLater();
+    void offlineEditOfAShownSheetAnswersAtOnce();
     void offlineReadOfAnUncachedSheetTellsTheUser();
     void selectionSheetComesFromTheSelectionStoresAndIsCached();
     void hostileLayerNameStaysATableName();
@@ -460,6 +461,29 @@ void tst_FicheInfoManager::offlineReadComesFromTheStoreLater()
         RequestManager::getInstance()->removeEventListener(RequestManager::RELEASE_APPLICATION, id);
     }
     QCOMPARE(f.commandCount("GetInfo"), asked);
+}
+
+void tst_FicheInfoManager::offlineEditOfAShownSheetAnswersAtOnce()
+{
+    for (const bool isEdition : {false, true})
+        f.putSheet(ConnectionPool::OFFLINE, FakeInfoSheets::SCHOOLS, "12", isEdition);
+    RequestManager::IS_ONLINE = false;
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    SheetBodyDouble body;
+    QVERIFY(f.open(body, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12")));
+    const auto shown = body.data;
+
+    // The pencil, then the cancel button, on the sheet already shown: each
+    // form comes on the next turn, however long a first opening waits.
+    f.manager->setLocalReadDelay(60 * 60 * 1000);
+    for (const bool isEdition : {true, false}) {
+        const auto before = body.data;
+        FicheInfoEvent request(FicheInfoEvent::OPEN_INFO, body.result, &body, isEdition);
+        f.manager->dispatchEvent(request);
+        QTRY_VERIFY(body.data != before);
+        QCOMPARE(body.edition, isEdition);
+    }
+    QVERIFY(body.data != shown);
 }
 
 void tst_FicheInfoManager::offlineReadOfAnUncachedSheetTellsTheUser()
