@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -424,21 +425,47 @@ void FicheInfoManagerBase::getEditionPostDataHandler(FicheInfoEvent& request)
                                                                           request.postEditionData());
     const auto guard = std::make_shared<ViewGuard>(view);
     QPointer<FicheInfoManagerBase> self(this);
-    RequestManager::getInstance()->sendRequest(command, [self, guard](const XmlAnswer& answer) {
+    // Dropped by the queue without a usable answer (empty, broken, ERROR, given up): the user hears of it.
+    const auto watch = std::make_shared<AnswerWatch>(this, [self, guard] {
+        if (self)
+            self->saveNotAnswered(guard->get());
+    });
+    RequestManager::getInstance()->sendRequest(command, [self, guard, watch](const XmlAnswer& answer) {
+        watch->answered();
         if (self)
             self->validateEntriesHandler(answer, guard->get());
     });
 }
 
+void FicheInfoManagerBase::saveNotAnswered(IFicheInfo* ficheInfo)
+{
+    DebugLogger::error(QStringLiteral("Edition de fiche info échouée : pas de réponse exploitable du serveur"), this,
+                       QStringLiteral("validateEntriesHandler"));
+    if (ficheInfo) {
+        if (const std::function<void()> failure = ficheInfo->onEditionFailure())
+            failure();
+    }
+    // A toast: the queue may already have opened a message of its own about the server.
+    VyAlert::infoLight(SAVE_NOT_ANSWERED_MESSAGE);
+}
+
 bool FicheInfoManagerBase::isSaveAccepted(const XmlAnswer& answer)
 {
-    const pugi::xml_node root = answer.root();
-    for (const char* name : {"CODE", "code"}) {
-        const pugi::xml_node code = root.child(name);
-        if (code && !code.next_sibling(name))
-            return SearchResultModel::textContent(code) == QLatin1String("1");
+    // Exactly one child, CODE (or code) "1": anything beside it may say the save did not go through.
+    pugi::xml_node only;
+    for (const pugi::xml_node& child : answer.root().children()) {
+        const bool blank = child.type() == pugi::node_pcdata
+                           && QString::fromUtf8(child.value()).trimmed().isEmpty();
+        if (blank || child.type() == pugi::node_comment)
+            continue;
+        if (only)
+            return false;
+        only = child;
     }
-    return false;
+    if (only.type() != pugi::node_element
+        || (std::strcmp(only.name(), "CODE") != 0 && std::strcmp(only.name(), "code") != 0))
+        return false;
+    return SearchResultModel::textContent(only) == QLatin1String("1");
 }
 
 bool FicheInfoManagerBase::continuesAfterJoinedAddition(const QString& infoName) const

@@ -46,6 +46,11 @@ public:
         = QStringLiteral("Le serveur a refusé l'enregistrement de la fiche. Vos saisies sont conservées : "
                          "corrigez-les ou réessayez plus tard.");
 
+    // A save the queue dropped without a usable answer: the form stays open with the entries.
+    static inline const QString SAVE_NOT_ANSWERED_MESSAGE
+        = QStringLiteral("L'enregistrement de la fiche n'a pas abouti : le serveur n'a pas donné de réponse "
+                         "exploitable. Vos saisies sont conservées : réessayez plus tard.");
+
     explicit FicheInfoManagerBase(QObject* parent = nullptr);
     ~FicheInfoManagerBase() override;
 
@@ -93,7 +98,8 @@ public:
     // The addition hash of an object id: the id without the addition prefix
     // and without the model marker; null when the id holds no prefix.
     static QString additionHash(const QString& champGeo);
-    // True when the save answer's root has a single CODE (or code) child "1".
+    // True when the save answer's root has one child only (blank text aside),
+    // a CODE (or code) whose text is "1".
     static bool isSaveAccepted(const XmlAnswer& answer);
     // The saved values as one text: name "=" value, joined by the separator.
     static QString updateFieldsText(const RequestFormatter::Record& values);
@@ -132,6 +138,8 @@ private:
     void exportHandler(FicheInfoEvent& event, void (FicheInfoManagerBase::*exporter)(FicheInfoEvent&), const QString& method);
     void offlineSave(FicheInfoEvent& event, const QString& infoName, const QString& ident);
     bool continuesAfterJoinedAddition(const QString& infoName) const;
+    // A save the queue ended without calling back: the form keeps the entries.
+    void saveNotAnswered(IFicheInfo* ficheInfo);
     // A pop-up body of the view's class for a view that is not one itself.
     IFicheInfo* popUpFor(const IFicheInfo& view);
 

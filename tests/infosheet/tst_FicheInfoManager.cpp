@@ -56,6 +56,8 @@ private slots:
     void invalidEntriesAreNeitherSentNorStored();
     void onlineSaveChangesTheNextSheet();
     void refusedSaveKeepsTheFormAndTellsTheUser();
+    void onlyOneCodeOneReadsAsSaved_data();
+    void onlyOneCodeOneReadsAsSaved();
     void savesOfNewRecordsUseAddRecordAlpha();
     void offlineReadComesFromTheStoreLater();
     void offlineEditOfAShownSheetAnswersAtOnce();
@@ -403,6 +405,26 @@ void tst_FicheInfoManager::refusedSaveKeepsTheFormAndTellsTheUser()
     QCOMPARE(SheetManagerFixture::value(body, "EFFECTIF"), QStringLiteral("deux cents"));
     const QString told = lastLogLine(FicheInfoManagerBase::SAVE_REFUSED_MESSAGE);
     QVERIFY(told.contains("Valeur illisible pour Effectif"));
+}
+
+void tst_FicheInfoManager::onlyOneCodeOneReadsAsSaved_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("CODE 1") << "<RESULT><CODE>1</CODE></RESULT>" << true;
+    QTest::newRow("code 1") << "<RESULT><code>1</code></RESULT>" << true;
+    QTest::newRow("laid out on lines") << "<RESULT>\n  <CODE>1</CODE>\n</RESULT>" << true;
+    QTest::newRow("CODE 1 and a message") << "<RESULT><CODE>1</CODE><MESSAGE>verrou</MESSAGE></RESULT>" << false;
+    QTest::newRow("a text beside") << "<RESULT>non<CODE>1</CODE></RESULT>" << false;
+    QTest::newRow("CODE 1 with blanks") << "<RESULT><CODE> 1 </CODE></RESULT>" << false;
+    QTest::newRow("CODE 1 inside another") << "<RESULT><R><CODE>1</CODE></R></RESULT>" << false;
+}
+
+void tst_FicheInfoManager::onlyOneCodeOneReadsAsSaved()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, saved);
+    QCOMPARE(FicheInfoManagerBase::isSaveAccepted(XmlAnswer::parseText(answer)), saved);
 }
 
 void tst_FicheInfoManager::savesOfNewRecordsUseAddRecordAlpha()
