@@ -56,7 +56,7 @@ protected:
     void registerInfoSheet(const XmlAnswer& sheet, bool isEdition) override;
     bool canStoreOffline() const override;
     bool storeOfflinePostData(const QString& infoName, const QString& hash, const QString& alphaJ,
-                              const QString& updateFields, std::function<void()> callback,
+                              const QString& updateFields, std::function<void(bool ok)> written,
                               const QString& ident) override;
 
 private:

@@ -521,29 +521,43 @@ void FicheInfoManagerBase::offlineSave(FicheInfoEvent& event, const QString& inf
 {
     if (!canStoreOffline())
         return;
-    const QString alphaJ = event.srm()->champGeo();
+    const SearchResultModelPtr srm = event.srm();
+    const QString alphaJ = srm->champGeo();
     const QString hash = additionHash(alphaJ);
     const QString updateFields = updateFieldsText(event.postEditionData());
     const auto guard = std::make_shared<ViewGuard>(event.view());
     const bool added = !hash.isNull();
-    const std::function<void()> followUp = [guard, added] {
-        IFicheInfo* view = guard->get();
-        if (!view)
-            return;
+    QPointer<FicheInfoManagerBase> self(this);
+    // Told only once what was typed is on the device; a failed write keeps the form as it is.
+    const auto written = [self, guard, added, srm](bool ok) {
+        if (self)
+            self->offlineSaveWritten(ok, guard->get(), added, srm);
+    };
+    if (!storeOfflinePostData(infoName, hash, alphaJ, updateFields, written, ident))
+        QTimer::singleShot(0, this, [written] { written(false); });
+}
+
+void FicheInfoManagerBase::offlineSaveWritten(bool ok, IFicheInfo* view, bool added, const SearchResultModelPtr& srm)
+{
+    if (!ok) {
+        DebugLogger::error(QStringLiteral("Modification hors-ligne non écrite sur l'appareil"), this,
+                           QStringLiteral("offlineSave"));
+        VyAlert::error(OFFLINE_WRITE_FAILED_MESSAGE);
+        return;
+    }
+    if (view) {
         if (added)
             view->removeMe();
         else
             view->reload();
-    };
-    if (!storeOfflinePostData(infoName, hash, alphaJ, updateFields, followUp, ident))
-        followUp();
+    }
     const CapabilitiesConfig* capabilities = m_applicationTheme ? m_applicationTheme->capabilitiesConfig() : nullptr;
     const bool hideParameters =
         capabilities ? capabilities->hideParameterWhenOffline : CapabilitiesConfig::hideParameterWhenOfflineStatic;
     VyAlert::info(hideParameters ? OFFLINE_SAVED_SHORT_MESSAGE : OFFLINE_SAVED_MESSAGE);
     // The object now waits to be sent: its proximity marker says so.
-    if (m_proxSearchManager)
-        m_proxSearchManager->setMarkerAsHighlighted(*event.srm(), true, true);
+    if (m_proxSearchManager && srm)
+        m_proxSearchManager->setMarkerAsHighlighted(*srm, true, true);
 }
 
 void FicheInfoManagerBase::removeMGEByHash(const QString&) {}
@@ -609,7 +623,7 @@ QString FicheInfoManagerBase::additionHash(const QString& champGeo)
 void FicheInfoManagerBase::registerInfoSheet(const XmlAnswer&, bool) {}
 
 bool FicheInfoManagerBase::storeOfflinePostData(const QString&, const QString&, const QString&, const QString&,
-                                                std::function<void()>, const QString&)
+                                                std::function<void(bool)>, const QString&)
 {
     return false;
 }

@@ -51,6 +51,11 @@ public:
         = QStringLiteral("L'enregistrement de la fiche n'a pas abouti : le serveur n'a pas donné de réponse "
                          "exploitable. Vos saisies sont conservées : réessayez plus tard.");
 
+    // An offline save that could not be written on the device.
+    static inline const QString OFFLINE_WRITE_FAILED_MESSAGE
+        = QStringLiteral("La modification n'a pas pu être enregistrée sur l'appareil. Vos saisies sont "
+                         "conservées : réessayez.");
+
     explicit FicheInfoManagerBase(QObject* parent = nullptr);
     ~FicheInfoManagerBase() override;
 
@@ -111,10 +116,11 @@ protected:
     virtual void registerInfoSheet(const XmlAnswer& sheet, bool isEdition);
     // False when an offline save would be lost: the user is told and the form stays.
     virtual bool canStoreOffline() const { return true; }
-    // Stores an offline save; true when the store runs `callback` itself.
-    // Nothing is stored here.
+    // Stores an offline save; true when `written` will run, on a later turn,
+    // with true once the pending edit and the sheet copies are committed, false
+    // when a write failed. Nothing is stored here.
     virtual bool storeOfflinePostData(const QString& infoName, const QString& hash, const QString& alphaJ,
-                                      const QString& updateFields, std::function<void()> callback,
+                                      const QString& updateFields, std::function<void(bool ok)> written,
                                       const QString& ident);
 
     // Ends the busy state of a request that stops before reaching the queue.
@@ -137,6 +143,7 @@ private:
     void getEditionPostDataHandler(FicheInfoEvent& event);
     void exportHandler(FicheInfoEvent& event, void (FicheInfoManagerBase::*exporter)(FicheInfoEvent&), const QString& method);
     void offlineSave(FicheInfoEvent& event, const QString& infoName, const QString& ident);
+    void offlineSaveWritten(bool ok, IFicheInfo* view, bool added, const SearchResultModelPtr& srm);
     bool continuesAfterJoinedAddition(const QString& infoName) const;
     // A save the queue ended without calling back: the form keeps the entries.
     void saveNotAnswered(IFicheInfo* ficheInfo);

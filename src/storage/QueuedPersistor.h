@@ -74,6 +74,11 @@ public:
     static bool finishPendingWrites(int timeoutMs = FINISH_WRITES_TIMEOUT_MS);
     // Queued, in flight or waiting for the store's start.
     bool hasUnwrittenObjects() const;
+    // The commit notice of what was given so far: `done` runs once, on a later
+    // turn, with true once nothing given to the store before this call (nor
+    // since) is left unwritten and the last batch has committed; with false
+    // as soon as a batch fails, objects are dropped or the file cannot be used.
+    void whenWritten(std::function<void(bool written)> done);
 
     int queuedSelectCount() const { return int(_queuedSelectElements.size()); }
     int queuedInsertCount() const { return int(_queuedInsertElements.size()); }
@@ -229,6 +234,9 @@ private:
         QVariantMap fields;
     };
     QList<DeferredDelete> m_deferredDeletes;
+    // Runs the commit notices asked for with whenWritten, on a later turn.
+    void notifyWritten(bool written);
+    QList<std::function<void(bool)>> m_writtenWaiters;
     QTimer* m_deleteTimer = nullptr;
 
     bool m_holdsUserData = false;

@@ -8,9 +8,38 @@
 #include "storage/InfoSheetSyncPersistor.h"
 #include "storage/MGESearchResultModel.h"
 #include "storage/ModifGeomEdition.h"
+#include "protocol/BasicPopUp.h"
+#include "protocol/IPopUpHost.h"
 #include "infosheet/UIFicheInfoRowWithTwoLabels.h"
 
 namespace {
+
+// A pop-up host that notes each message as it opens and, at that very
+// moment, runs what the test wants to check.
+class NotingHost : public IPopUpHost {
+public:
+    EventDispatcher& hostEvents() override { return m_events; }
+    int hostWidth() const override { return 400; }
+    int hostHeight() const override { return 700; }
+    int screenDensity() const override { return 160; }
+    void addPopUp(PopUpBase* popUp) override
+    {
+        popUp->setParent(&m_layer);
+        if (auto* message = dynamic_cast<BasicPopUp*>(popUp)) {
+            texts << message->alertText();
+            if (onMessage)
+                onMessage(message->alertText());
+        }
+    }
+    void removePopUp(PopUpBase*) override {}
+
+    QStringList texts;
+    std::function<void(const QString&)> onMessage;
+
+private:
+    EventDispatcher m_events;
+    QWidget m_layer;
+};
 
 QString lastLogLine(const QString& text)
 {
@@ -65,6 +94,8 @@ private slots:
     void selectionSheetComesFromTheSelectionStoresAndIsCached();
     void hostileLayerNameStaysATableName();
     void offlineSaveOfAnExistingObjectQueuesOneEditPerSave();
+    void offlineSaveIsConfirmedOnlyOnceOnDisk();
+    void offlineSaveThatCannotBeWrittenKeepsTheForm();
     void offlineSaveWithoutAQueueNeverSaysSaved();
     void offlineSaveOfAnAddedObject_data();
     void offlineSaveOfAnAddedObject();
@@ -602,6 +633,72 @@ void tst_FicheInfoManager::offlineSaveOfAnExistingObjectQueuesOneEditPerSave()
     QCOMPARE(SheetManagerFixture::value(reread, "NOM"), QStringLiteral("École Jean Moulin"));
 }
 
+void tst_FicheInfoManager::offlineSaveIsConfirmedOnlyOnceOnDisk()
+{
+    for (const bool isEdition : {false, true})
+        f.putSheet(ConnectionPool::OFFLINE, FakeInfoSheets::SCHOOLS, "12", isEdition);
+    RequestManager::IS_ONLINE = false;
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    SheetBodyDouble form;
+    QVERIFY(f.open(form, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), true));
+    QCOMPARE(f.pendingEdits().size(), 0);
+
+    // What another connection finds on disk when the user is told it is kept.
+    const QString sheets = f.storage.docs + "/sheets/offline/app_infosheet.sqlite";
+    const QString queue = f.storage.docs + "/sheets/db/app_modifgeom_edition.sqlite";
+    QVERIFY(QFileInfo::exists(sheets));
+    QVERIFY(QFileInfo::exists(queue));
+    QList<QVariantList> editsOnDisk;
+    QList<QVariantList> copyOnDisk;
+    int reloadsWhenTold = -1;
+    NotingHost host;
+    host.onMessage = [&](const QString& text) {
+        if (!text.startsWith(FicheInfoManagerBase::OFFLINE_SAVED_SHORT_MESSAGE))
+            return;
+        editsOnDisk = StorageFixture::query(queue, "SELECT updateFields FROM editions");
+        copyOnDisk = StorageFixture::query(sheets, "SELECT xml FROM Ecoles WHERE alphaj = '12'");
+        reloadsWhenTold = form.reloads;
+    };
+    IPopUpHost::setCurrent(&host);
+    SheetManagerFixture::row(form, "NOM")->setValues({QStringLiteral("École Jean Zay")});
+    form.result->setInfoName(form.data->infoName());
+    f.manager->validateEntries(form.data->ficheInfoComps(), form.result, &form);
+    const bool told = QTest::qWaitFor([&host] { return !host.texts.isEmpty(); }, 5000);
+    IPopUpHost::setCurrent(nullptr);
+    QVERIFY(told);
+
+    QCOMPARE(host.texts.size(), 1);
+    QCOMPARE(editsOnDisk.size(), 1);
+    QVERIFY(editsOnDisk.first().value(0).toString().contains("NOM=École Jean Zay"));
+    QCOMPARE(copyOnDisk.size(), 1);
+    QVERIFY(copyOnDisk.first().value(0).toString().contains("École Jean Zay"));
+    // The form turns into the sheet with its new values together with the message.
+    QCOMPARE(reloadsWhenTold, 1);
+}
+
+void tst_FicheInfoManager::offlineSaveThatCannotBeWrittenKeepsTheForm()
+{
+    // The queue's file refuses every new edit, as a full disk would.
+    QCOMPARE(f.pendingEdits().size(), 0);
+    const QString queue = f.storage.docs + "/sheets/db/app_modifgeom_edition.sqlite";
+    QVERIFY(StorageFixture::exec(queue, {"CREATE TRIGGER refused BEFORE INSERT ON editions "
+                                         "BEGIN SELECT RAISE(ABORT, 'disque plein'); END"}));
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    RequestManager::IS_ONLINE = false;
+    NotingHost host;
+    IPopUpHost::setCurrent(&host);
+    SheetBodyDouble form;
+    form.result = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+    f.manager->validateEntries({RowDouble::make("NOM", {QStringLiteral("École Jean Zay")})}, form.result, &form);
+    const bool told = QTest::qWaitFor([&host] { return !host.texts.isEmpty(); }, 5000);
+    IPopUpHost::setCurrent(nullptr);
+    QVERIFY(told);
+    QCOMPARE(host.texts, QStringList{FicheInfoManagerBase::OFFLINE_WRITE_FAILED_MESSAGE});
+    QCOMPARE(form.reloads, 0);
+    QCOMPARE(form.removals, 0);
+    QVERIFY(StorageFixture::exec(queue, {"DROP TRIGGER refused"}));
+}
+
 void tst_FicheInfoManager::offlineSaveWithoutAQueueNeverSaysSaved()
 {
     f.manager->setModifGeomPersistorManager(nullptr);
@@ -644,8 +741,9 @@ void tst_FicheInfoManager::offlineSaveOfAnAddedObject()
                                               GeocodingManagerBase::ID_ADDITION_PREFIX + hash);
     const QList<UIFicheInfoElementPtr> rows{RowDouble::make("NUMERO", {QStringLiteral("AB 103")})};
     f.manager->validateEntries(rows, form.result, &form);
-    // Back to the map at once, before the queue answers.
-    QCOMPARE(form.removals, 1);
+    // Back to the map once the addition's pending edit holds the values.
+    QCOMPARE(form.removals, 0);
+    QTRY_COMPARE(form.removals, 1);
     QCOMPARE(form.reloads, 0);
 
     QList<ModifGeomEditionPtr> queued;
