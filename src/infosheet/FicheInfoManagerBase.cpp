@@ -23,7 +23,9 @@
 #include "storage/ConnectionPool.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QMetaObject>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -524,9 +526,14 @@ void FicheInfoManagerBase::offlineSave(FicheInfoEvent& event, const QString& inf
     const SearchResultModelPtr srm = event.srm();
     const QString alphaJ = srm->champGeo();
     const QString hash = additionHash(alphaJ);
-    const QString updateFields = updateFieldsText(event.postEditionData());
-    const auto guard = std::make_shared<ViewGuard>(event.view());
     const bool added = !hash.isNull();
+    // An existing object's edit carries what the user changed only: an older
+    // copy's value of an untouched field would overwrite a newer one on the server.
+    // An object added offline has no server values yet: all of them travel.
+    const IFicheInfo* view = event.view();
+    const QString updateFields = updateFieldsText(
+        !added && view ? changedValues(event.postEditionData(), view->sourceXML()) : event.postEditionData());
+    const auto guard = std::make_shared<ViewGuard>(event.view());
     QPointer<FicheInfoManagerBase> self(this);
     // Told only once what was typed is on the device; a failed write keeps the form as it is.
     const auto written = [self, guard, added, srm](bool ok) {
@@ -535,6 +542,53 @@ void FicheInfoManagerBase::offlineSave(FicheInfoEvent& event, const QString& inf
     };
     if (!storeOfflinePostData(infoName, hash, alphaJ, updateFields, written, ident))
         QTimer::singleShot(0, this, [written] { written(false); });
+}
+
+FicheInfoEvent::PostEditionData FicheInfoManagerBase::changedValues(const FicheInfoEvent::PostEditionData& values,
+                                                                    const XmlAnswer& loaded)
+{
+    if (!loaded.isXml())
+        return values;
+    QHash<QString, QStringList> posted;
+    for (const auto& [name, value] : values)
+        posted[name] << value.toString();
+    QSet<QString> unchanged;
+    for (auto it = posted.constBegin(); it != posted.constEnd(); ++it) {
+        if (it.key() == USER_FIELD)
+            continue;
+        const QByteArray wanted = it.key().toUtf8();
+        const pugi::xml_node field = loaded.root().find_node([&wanted](const pugi::xml_node& node) {
+            return std::strcmp(node.name(), "VALEUR_INFO") == 0 && wanted == node.child("NAME").child_value();
+        });
+        if (!field)
+            continue;
+        QList<pugi::xml_node> stored;
+        for (const pugi::xml_node& val : field.child("COL_VALEUR").children("VAL"))
+            stored << val;
+        if (stored.size() != it.value().size())
+            continue;
+        bool same = true;
+        for (int i = 0; same && i < stored.size(); ++i) {
+            const pugi::xml_node& val = stored.at(i);
+            const QString now = it.value().at(i);
+            const bool choice = std::strcmp(val.attribute("type").value(), "filter") == 0;
+            QString before = SearchResultModel::textContent(choice ? val.child("CUR_VAL") : val);
+            // A check box reads "1" as checked and gives "true".
+            if (std::strcmp(val.attribute("fieldType").value(), "boolean") == 0)
+                before = before == QLatin1String("true") || before.trimmed().toDouble() == 1.0 ? QStringLiteral("true")
+                                                                                               : QStringLiteral("false");
+            // A read-only row gives the text it shows.
+            const QString display = QString::fromUtf8(val.attribute("display").value());
+            same = now == before || (!display.isEmpty() && now == display);
+        }
+        if (same)
+            unchanged.insert(it.key());
+    }
+    FicheInfoEvent::PostEditionData changed;
+    for (const auto& record : values)
+        if (!unchanged.contains(record.first))
+            changed.append(record);
+    return changed;
 }
 
 void FicheInfoManagerBase::offlineSaveWritten(bool ok, IFicheInfo* view, bool added, const SearchResultModelPtr& srm)

@@ -106,6 +106,10 @@ public:
     // True when the save answer's root has one child only (blank text aside),
     // a CODE (or code) whose text is "1".
     static bool isSaveAccepted(const XmlAnswer& answer);
+    // The saved values whose field holds something else in the sheet the form
+    // was loaded from (a field it does not hold counts as changed), and the user.
+    static RequestFormatter::Record changedValues(const RequestFormatter::Record& values,
+                                                 const XmlAnswer& loaded);
     // The saved values as one text: name "=" value, joined by the separator.
     static QString updateFieldsText(const RequestFormatter::Record& values);
 

@@ -9,6 +9,7 @@
 #include "storage/MGESearchResultModel.h"
 #include "storage/ModifGeomEdition.h"
 #include "protocol/BasicPopUp.h"
+#include "protocol/XMLUtils.h"
 #include "protocol/IPopUpHost.h"
 #include "infosheet/UIFicheInfoRowWithTwoLabels.h"
 
@@ -94,6 +95,7 @@ private slots:
     void selectionSheetComesFromTheSelectionStoresAndIsCached();
     void hostileLayerNameStaysATableName();
     void offlineSaveOfAnExistingObjectQueuesOneEditPerSave();
+    void offlineSaveRecordsOnlyTheFieldsTheUserChanged();
     void offlineSaveIsConfirmedOnlyOnceOnDisk();
     void offlineSaveThatCannotBeWrittenKeepsTheForm();
     void offlineSaveWithoutAQueueNeverSaysSaved();
@@ -631,6 +633,38 @@ void tst_FicheInfoManager::offlineSaveOfAnExistingObjectQueuesOneEditPerSave()
     SheetBodyDouble reread;
     QVERIFY(f.open(reread, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12")));
     QCOMPARE(SheetManagerFixture::value(reread, "NOM"), QStringLiteral("École Jean Moulin"));
+}
+
+void tst_FicheInfoManager::offlineSaveRecordsOnlyTheFieldsTheUserChanged()
+{
+    for (const bool isEdition : {false, true})
+        f.putSheet(ConnectionPool::OFFLINE, FakeInfoSheets::SCHOOLS, "12", isEdition);
+    RequestManager::IS_ONLINE = false;
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    const QList<std::pair<QString, QString>> saves{{"NOM", QStringLiteral("École Jean Zay")}, {"EFFECTIF", "230"}};
+    for (const auto& [name, value] : saves) {
+        SheetBodyDouble form;
+        QVERIFY(f.open(form, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), true));
+        SheetManagerFixture::row(form, name)->setValues({value});
+        form.result->setInfoName(form.data->infoName());
+        f.manager->validateEntries(form.data->ficheInfoComps(), form.result, &form);
+        QTRY_COMPARE(form.reloads, 1);
+    }
+    // Each edit holds its own change and the user; the fields left alone stay out.
+    QStringList recorded;
+    for (const ModifGeomEditionPtr& pending : f.pendingEdits())
+        recorded << pending->updateFields();
+    QCOMPARE(recorded, (QStringList{QStringLiteral("NOM=École Jean Zay__@@__UTILISATEUR_SAISIE=demo"),
+                                    QStringLiteral("EFFECTIF=230__@@__UTILISATEUR_SAISIE=demo")}));
+    // The copy marks as waiting exactly what the edits hold, as the changed-values screen shows it.
+    f.settleStores();
+    const XmlAnswer copy = f.stores->getInfoSheet(FakeInfoSheets::SCHOOLS, "12");
+    QVERIFY(copy.isXml());
+    QStringList waiting;
+    for (const pugi::xml_node& field : XMLUtils::descendants(copy.root(), "VALEUR_INFO"))
+        if (QByteArray(field.child("COL_VALEUR").child("VAL").attribute("offline").value()) == "true")
+            waiting << QString::fromUtf8(field.child("NAME").child_value());
+    QCOMPARE(waiting, (QStringList{"NOM", "EFFECTIF"}));
 }
 
 void tst_FicheInfoManager::offlineSaveIsConfirmedOnlyOnceOnDisk()
