@@ -17,7 +17,8 @@ DateValidator::DateValidator(QObject* parent) : InputValidator(parent) {}
 
 QString DateValidator::checkValue(const QVariant& value) const
 {
-    const QString text = value.toString().trimmed();
+    // Checked as it will be sent: a line feed or blank around the value is refused, not dropped.
+    const QString text = value.toString();
     const QString format = m_inputFormat.toUpper();
 
     QString separators;

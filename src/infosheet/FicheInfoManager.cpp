@@ -9,6 +9,7 @@
 #include "protocol/VyAlert.h"
 #include "protocol/XMLUtils.h"
 #include "storage/ConnectionPool.h"
+#include "storage/InfoSheetAsyncPersistor.h"
 #include "storage/InfoSheetPersistorManager.h"
 #include "storage/MGESearchResultModel.h"
 #include "storage/ModifGeomEdition.h"
@@ -144,9 +145,13 @@ void FicheInfoManager::readLocally(FicheInfoEvent& event)
         DebugLogger::error(QStringLiteral("Impossible de récupérer la fiche info en offline (fiche info pas dans SQL)"),
                            this, QStringLiteral("getDataFromOrvik"));
         VyAlert::infoLight(OFFLINE_SHEET_MISSING_MESSAGE);
+        settleFactoryView(event.view());
         return;
     }
-    handOnLater(sheet, event, m_localReadDelay);
+    // A body that already shows a sheet (its pencil, its cancel) switches at
+    // once: a late switch would put the next button under the user's finger.
+    const bool shown = event.view() && event.view()->dataToLoad();
+    handOnLater(sheet, event, shown ? 0 : m_localReadDelay);
 }
 
 void FicheInfoManager::registerInfoSheet(const XmlAnswer& sheet, bool isEdition)
@@ -199,18 +204,20 @@ bool FicheInfoManager::canStoreOffline() const
 }
 
 bool FicheInfoManager::storeOfflinePostData(const QString& infoName, const QString& hash, const QString& alphaJ,
-                                            const QString& updateFields, std::function<void()> callback,
+                                            const QString& updateFields, std::function<void(bool ok)> written,
                                             const QString& ident)
 {
     ModifGeomEditionPersistor* edits = pendingEdits();
-    if (!edits)
+    if (!edits || edits->isUnavailable())
         return false;
     if (!hash.isNull() && !hash.contains(GeocodingManagerBase::ID_ADDITION_PREFIX_MULTIMEDIA_DB_PART)) {
         QPointer<FicheInfoManager> self(this);
         QPointer<ModifGeomEditionPersistor> queue(edits);
-        const auto write = [self, queue, hash, alphaJ, updateFields, infoName](const ModifGeomEditionPtr& found) {
-            if (!queue)
+        const auto write = [self, queue, hash, alphaJ, updateFields, infoName, written](const ModifGeomEditionPtr& found) {
+            if (!queue) {
+                written(false);
                 return;
+            }
             ModifGeomEditionPtr edit = found;
             if (!edit) {
                 // The values still need an edit to travel in.
@@ -225,13 +232,14 @@ bool FicheInfoManager::storeOfflinePostData(const QString& infoName, const QStri
             edit->setUpdateFields(updateFields);
             edit->setInfoName(infoName);
             queue->addMGE({edit});
+            queue->whenWritten(written);
         };
         // A read before the queue has opened finds nothing: it would split the addition in two.
         whenReady(edits, [queue, hash, write] {
             if (queue)
                 queue->loadMGEByHash(hash, write);
         });
-        return false;
+        return true;
     }
     QString objectId = alphaJ;
     objectId.remove(MODEL_EMPTY_ADD);
@@ -243,7 +251,27 @@ bool FicheInfoManager::storeOfflinePostData(const QString& infoName, const QStri
     edit->setInfoName(infoName);
     edit->setDate(QDateTime::currentDateTime());
     edits->addMGE({edit});
-    if (!m_infoSheetPersistorManager)
-        return false;
-    return m_infoSheetPersistorManager->storeOfflineData(infoName, objectId, updateFields, std::move(callback));
+    QList<QueuedPersistor*> stores{edits};
+    if (m_infoSheetPersistorManager) {
+        // The follow-up waits for the commits below, not for the store's own reload notice.
+        m_infoSheetPersistorManager->storeOfflineData(infoName, objectId, updateFields);
+        for (InfoSheetAsyncPersistor* copy : m_infoSheetPersistorManager->queuedPersistors())
+            stores << copy;
+    }
+    // Written once every store has committed what it was given; failed as soon as one fails.
+    struct Join {
+        int left = 0;
+        bool ok = true;
+        std::function<void(bool)> done;
+    };
+    auto join = std::make_shared<Join>();
+    join->left = int(stores.size());
+    join->done = std::move(written);
+    for (QueuedPersistor* store : std::as_const(stores))
+        store->whenWritten([join](bool ok) {
+            join->ok = join->ok && ok;
+            if (--join->left == 0)
+                join->done(join->ok);
+        });
+    return true;
 }

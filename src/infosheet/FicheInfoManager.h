@@ -17,7 +17,8 @@ class ModifGeomPersistorManager;
 class FicheInfoManager : public FicheInfoManagerBase {
     Q_OBJECT
 public:
-    // A local read hands its sheet on this long after the request.
+    // A local read hands its sheet on this long after the request, unless the
+    // body already shows a sheet: then on the next turn.
     static constexpr int LOCAL_READ_DELAY_MS = 1000;
 
     static inline const QString OFFLINE_SHEET_MISSING_MESSAGE
@@ -55,7 +56,7 @@ protected:
     void registerInfoSheet(const XmlAnswer& sheet, bool isEdition) override;
     bool canStoreOffline() const override;
     bool storeOfflinePostData(const QString& infoName, const QString& hash, const QString& alphaJ,
-                              const QString& updateFields, std::function<void()> callback,
+                              const QString& updateFields, std::function<void(bool ok)> written,
                               const QString& ident) override;
 
 private:

@@ -22,11 +22,15 @@
 #include "protocol/VyAlert.h"
 #include "storage/ConnectionPool.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QMetaObject>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -52,6 +56,31 @@ public:
 private:
     IFicheInfo* m_view;
     QPointer<QWidget> m_widget;
+};
+
+// Lives in a queued request's callback: when the queue drops the request
+// without having called back (an empty, broken or ERROR answer, a give-up),
+// `unanswered` runs on a later turn, outside the queue's own handling.
+class AnswerWatch {
+public:
+    AnswerWatch(QObject* context, std::function<void()> unanswered)
+        : m_context(context), m_unanswered(std::move(unanswered))
+    {
+    }
+    ~AnswerWatch()
+    {
+        if (m_answered || !m_context || !QCoreApplication::instance())
+            return;
+        QTimer::singleShot(0, m_context.data(), std::move(m_unanswered));
+    }
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+    void answered() { m_answered = true; }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_unanswered;
+    bool m_answered = false;
 };
 
 void dispatchOn(FicheInfoManagerBase* manager, const QString& type, const FicheInfoEvent& from)
@@ -168,8 +197,8 @@ void FicheInfoManagerBase::getViewHandler(FicheInfoEvent& request)
         releaseApplication();
         return;
     }
-    // On no screen: the manager keeps the latest one.
-    m_factoryView.reset(view);
+    // On no screen: the manager keeps it.
+    keepFactoryView(view, false);
     request.setView(view);
     dispatchOn(this, FicheInfoEvent::GET_DATA, request);
 }
@@ -222,12 +251,31 @@ void FicheInfoManagerBase::getDataFromOrvik(FicheInfoEvent& event)
     const std::shared_ptr<FicheInfoEvent> kept = keepEvent(event);
     const auto guard = std::make_shared<ViewGuard>(event.view());
     QPointer<FicheInfoManagerBase> self(this);
-    RequestManager::getInstance()->sendRequest(command, [self, kept, guard](const XmlAnswer& answer) {
+    const IFicheInfo* asked = event.view();
+    const auto watch = std::make_shared<AnswerWatch>(this, [self, asked] {
+        if (self)
+            self->settleFactoryView(asked);
+    });
+    RequestManager::getInstance()->sendRequest(command, [self, kept, guard, watch](const XmlAnswer& answer) {
+        watch->answered();
         if (!self)
             return;
         kept->setView(guard->get());
         self->getDataFromOrvikHandler(answer, kept.get());
     });
+}
+
+void FicheInfoManagerBase::keepFactoryView(IFicheInfo* view, bool settled)
+{
+    std::erase_if(m_factoryViews, [](const FactoryView& made) { return made.settled; });
+    m_factoryViews.push_back({std::unique_ptr<IFicheInfo>(view), settled});
+}
+
+void FicheInfoManagerBase::settleFactoryView(const IFicheInfo* view)
+{
+    for (FactoryView& made : m_factoryViews)
+        if (made.view.get() == view)
+            made.settled = true;
 }
 
 void FicheInfoManagerBase::getDataFromOrvikHandler(const XmlAnswer& sheet, FicheInfoEvent* event)
@@ -241,6 +289,8 @@ void FicheInfoManagerBase::getDataFromOrvikHandler(const XmlAnswer& sheet, Fiche
         DebugLogger::error(QStringLiteral("Impossible de déterminer la view de l'objet FicheInfoEvent"), this, method);
         return;
     }
+    // Its request is over: a body the factory made may go once a newer one is made.
+    settleFactoryView(event->view());
     const SearchResultModelPtr& srm = event->srm();
     if (srm->champGeo().isEmpty())
         srm->setChampGeo(SearchResultModel::textContent(sheet.root().child("INFO").child("ALPHAJ")));
@@ -293,7 +343,7 @@ IFicheInfo* FicheInfoManagerBase::popUpFor(const IFicheInfo& view)
         delete made;
         return nullptr;
     }
-    m_factoryView.reset(popUp);
+    keepFactoryView(popUp, true);
     popUp->asWidget()->show();
     return popUp;
 }
@@ -327,6 +377,12 @@ void FicheInfoManagerBase::validateEntries(const QList<std::shared_ptr<IUIFicheI
         if (!row)
             continue;
         for (const QVariant& value : row->getValues()) {
+            // An empty text (a control shows none as null) is a value: saved as empty, never left out.
+            if (value.metaType() == QMetaType::fromType<QString>()) {
+                const QString text = value.toString();
+                values.append({row->getName(), text.isNull() ? QString("") : text});
+                continue;
+            }
             const QString posted = ChoiceEntry::postedValue(value);
             if (!posted.isNull())
                 values.append({row->getName(), posted});
@@ -371,21 +427,47 @@ void FicheInfoManagerBase::getEditionPostDataHandler(FicheInfoEvent& request)
                                                                           request.postEditionData());
     const auto guard = std::make_shared<ViewGuard>(view);
     QPointer<FicheInfoManagerBase> self(this);
-    RequestManager::getInstance()->sendRequest(command, [self, guard](const XmlAnswer& answer) {
+    // Dropped by the queue without a usable answer (empty, broken, ERROR, given up): the user hears of it.
+    const auto watch = std::make_shared<AnswerWatch>(this, [self, guard] {
+        if (self)
+            self->saveNotAnswered(guard->get());
+    });
+    RequestManager::getInstance()->sendRequest(command, [self, guard, watch](const XmlAnswer& answer) {
+        watch->answered();
         if (self)
             self->validateEntriesHandler(answer, guard->get());
     });
 }
 
+void FicheInfoManagerBase::saveNotAnswered(IFicheInfo* ficheInfo)
+{
+    DebugLogger::error(QStringLiteral("Edition de fiche info échouée : pas de réponse exploitable du serveur"), this,
+                       QStringLiteral("validateEntriesHandler"));
+    if (ficheInfo) {
+        if (const std::function<void()> failure = ficheInfo->onEditionFailure())
+            failure();
+    }
+    // A toast: the queue may already have opened a message of its own about the server.
+    VyAlert::infoLight(SAVE_NOT_ANSWERED_MESSAGE);
+}
+
 bool FicheInfoManagerBase::isSaveAccepted(const XmlAnswer& answer)
 {
-    const pugi::xml_node root = answer.root();
-    for (const char* name : {"CODE", "code"}) {
-        const pugi::xml_node code = root.child(name);
-        if (code && !code.next_sibling(name))
-            return SearchResultModel::textContent(code) == QLatin1String("1");
+    // Exactly one child, CODE (or code) "1": anything beside it may say the save did not go through.
+    pugi::xml_node only;
+    for (const pugi::xml_node& child : answer.root().children()) {
+        const bool blank = child.type() == pugi::node_pcdata
+                           && QString::fromUtf8(child.value()).trimmed().isEmpty();
+        if (blank || child.type() == pugi::node_comment)
+            continue;
+        if (only)
+            return false;
+        only = child;
     }
-    return false;
+    if (only.type() != pugi::node_element
+        || (std::strcmp(only.name(), "CODE") != 0 && std::strcmp(only.name(), "code") != 0))
+        return false;
+    return SearchResultModel::textContent(only) == QLatin1String("1");
 }
 
 bool FicheInfoManagerBase::continuesAfterJoinedAddition(const QString& infoName) const
@@ -441,29 +523,95 @@ void FicheInfoManagerBase::offlineSave(FicheInfoEvent& event, const QString& inf
 {
     if (!canStoreOffline())
         return;
-    const QString alphaJ = event.srm()->champGeo();
+    const SearchResultModelPtr srm = event.srm();
+    const QString alphaJ = srm->champGeo();
     const QString hash = additionHash(alphaJ);
-    const QString updateFields = updateFieldsText(event.postEditionData());
-    const auto guard = std::make_shared<ViewGuard>(event.view());
     const bool added = !hash.isNull();
-    const std::function<void()> followUp = [guard, added] {
-        IFicheInfo* view = guard->get();
-        if (!view)
-            return;
+    // An existing object's edit carries what the user changed only: an older
+    // copy's value of an untouched field would overwrite a newer one on the server.
+    // An object added offline has no server values yet: all of them travel.
+    const IFicheInfo* view = event.view();
+    const QString updateFields = updateFieldsText(
+        !added && view ? changedValues(event.postEditionData(), view->sourceXML()) : event.postEditionData());
+    const auto guard = std::make_shared<ViewGuard>(event.view());
+    QPointer<FicheInfoManagerBase> self(this);
+    // Told only once what was typed is on the device; a failed write keeps the form as it is.
+    const auto written = [self, guard, added, srm](bool ok) {
+        if (self)
+            self->offlineSaveWritten(ok, guard->get(), added, srm);
+    };
+    if (!storeOfflinePostData(infoName, hash, alphaJ, updateFields, written, ident))
+        QTimer::singleShot(0, this, [written] { written(false); });
+}
+
+FicheInfoEvent::PostEditionData FicheInfoManagerBase::changedValues(const FicheInfoEvent::PostEditionData& values,
+                                                                    const XmlAnswer& loaded)
+{
+    if (!loaded.isXml())
+        return values;
+    QHash<QString, QStringList> posted;
+    for (const auto& [name, value] : values)
+        posted[name] << value.toString();
+    QSet<QString> unchanged;
+    for (auto it = posted.constBegin(); it != posted.constEnd(); ++it) {
+        if (it.key() == USER_FIELD)
+            continue;
+        const QByteArray wanted = it.key().toUtf8();
+        const pugi::xml_node field = loaded.root().find_node([&wanted](const pugi::xml_node& node) {
+            return std::strcmp(node.name(), "VALEUR_INFO") == 0 && wanted == node.child("NAME").child_value();
+        });
+        if (!field)
+            continue;
+        QList<pugi::xml_node> stored;
+        for (const pugi::xml_node& val : field.child("COL_VALEUR").children("VAL"))
+            stored << val;
+        if (stored.size() != it.value().size())
+            continue;
+        bool same = true;
+        for (int i = 0; same && i < stored.size(); ++i) {
+            const pugi::xml_node& val = stored.at(i);
+            const QString now = it.value().at(i);
+            const bool choice = std::strcmp(val.attribute("type").value(), "filter") == 0;
+            QString before = SearchResultModel::textContent(choice ? val.child("CUR_VAL") : val);
+            // A check box reads "1" as checked and gives "true".
+            if (std::strcmp(val.attribute("fieldType").value(), "boolean") == 0)
+                before = before == QLatin1String("true") || before.trimmed().toDouble() == 1.0 ? QStringLiteral("true")
+                                                                                               : QStringLiteral("false");
+            // A read-only row gives the text it shows.
+            const QString display = QString::fromUtf8(val.attribute("display").value());
+            same = now == before || (!display.isEmpty() && now == display);
+        }
+        if (same)
+            unchanged.insert(it.key());
+    }
+    FicheInfoEvent::PostEditionData changed;
+    for (const auto& record : values)
+        if (!unchanged.contains(record.first))
+            changed.append(record);
+    return changed;
+}
+
+void FicheInfoManagerBase::offlineSaveWritten(bool ok, IFicheInfo* view, bool added, const SearchResultModelPtr& srm)
+{
+    if (!ok) {
+        DebugLogger::error(QStringLiteral("Modification hors-ligne non écrite sur l'appareil"), this,
+                           QStringLiteral("offlineSave"));
+        VyAlert::error(OFFLINE_WRITE_FAILED_MESSAGE);
+        return;
+    }
+    if (view) {
         if (added)
             view->removeMe();
         else
             view->reload();
-    };
-    if (!storeOfflinePostData(infoName, hash, alphaJ, updateFields, followUp, ident))
-        followUp();
+    }
     const CapabilitiesConfig* capabilities = m_applicationTheme ? m_applicationTheme->capabilitiesConfig() : nullptr;
     const bool hideParameters =
         capabilities ? capabilities->hideParameterWhenOffline : CapabilitiesConfig::hideParameterWhenOfflineStatic;
     VyAlert::info(hideParameters ? OFFLINE_SAVED_SHORT_MESSAGE : OFFLINE_SAVED_MESSAGE);
     // The object now waits to be sent: its proximity marker says so.
-    if (m_proxSearchManager)
-        m_proxSearchManager->setMarkerAsHighlighted(*event.srm(), true, true);
+    if (m_proxSearchManager && srm)
+        m_proxSearchManager->setMarkerAsHighlighted(*srm, true, true);
 }
 
 void FicheInfoManagerBase::removeMGEByHash(const QString&) {}
@@ -529,7 +677,7 @@ QString FicheInfoManagerBase::additionHash(const QString& champGeo)
 void FicheInfoManagerBase::registerInfoSheet(const XmlAnswer&, bool) {}
 
 bool FicheInfoManagerBase::storeOfflinePostData(const QString&, const QString&, const QString&, const QString&,
-                                                std::function<void()>, const QString&)
+                                                std::function<void(bool)>, const QString&)
 {
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ApplicationTheme;
 class Event;
@@ -44,6 +45,16 @@ public:
     static inline const QString SAVE_REFUSED_MESSAGE
         = QStringLiteral("Le serveur a refusé l'enregistrement de la fiche. Vos saisies sont conservées : "
                          "corrigez-les ou réessayez plus tard.");
+
+    // A save the queue dropped without a usable answer: the form stays open with the entries.
+    static inline const QString SAVE_NOT_ANSWERED_MESSAGE
+        = QStringLiteral("L'enregistrement de la fiche n'a pas abouti : le serveur n'a pas donné de réponse "
+                         "exploitable. Vos saisies sont conservées : réessayez plus tard.");
+
+    // An offline save that could not be written on the device.
+    static inline const QString OFFLINE_WRITE_FAILED_MESSAGE
+        = QStringLiteral("La modification n'a pas pu être enregistrée sur l'appareil. Vos saisies sont "
+                         "conservées : réessayez.");
 
     explicit FicheInfoManagerBase(QObject* parent = nullptr);
     ~FicheInfoManagerBase() override;
@@ -92,8 +103,13 @@ public:
     // The addition hash of an object id: the id without the addition prefix
     // and without the model marker; null when the id holds no prefix.
     static QString additionHash(const QString& champGeo);
-    // True when the save answer's root has a single CODE (or code) child "1".
+    // True when the save answer's root has one child only (blank text aside),
+    // a CODE (or code) whose text is "1".
     static bool isSaveAccepted(const XmlAnswer& answer);
+    // The saved values whose field holds something else in the sheet the form
+    // was loaded from (a field it does not hold counts as changed), and the user.
+    static RequestFormatter::Record changedValues(const RequestFormatter::Record& values,
+                                                 const XmlAnswer& loaded);
     // The saved values as one text: name "=" value, joined by the separator.
     static QString updateFieldsText(const RequestFormatter::Record& values);
 
@@ -104,10 +120,11 @@ protected:
     virtual void registerInfoSheet(const XmlAnswer& sheet, bool isEdition);
     // False when an offline save would be lost: the user is told and the form stays.
     virtual bool canStoreOffline() const { return true; }
-    // Stores an offline save; true when the store runs `callback` itself.
-    // Nothing is stored here.
+    // Stores an offline save; true when `written` will run, on a later turn,
+    // with true once the pending edit and the sheet copies are committed, false
+    // when a write failed. Nothing is stored here.
     virtual bool storeOfflinePostData(const QString& infoName, const QString& hash, const QString& alphaJ,
-                                      const QString& updateFields, std::function<void()> callback,
+                                      const QString& updateFields, std::function<void(bool ok)> written,
                                       const QString& ident);
 
     // Ends the busy state of a request that stops before reaching the queue.
@@ -115,6 +132,9 @@ protected:
     // Hands a sheet read locally to getDataFromOrvikHandler after `delayMs`,
     // with its own copy of the request.
     void handOnLater(const XmlAnswer& sheet, const FicheInfoEvent& event, int delayMs);
+    // The request of that body is over (answered or not): a body the factory
+    // made may go once a newer one is made.
+    void settleFactoryView(const IFicheInfo* view);
 
 private:
     void openInfoHandler(FicheInfoEvent& event);
@@ -127,7 +147,10 @@ private:
     void getEditionPostDataHandler(FicheInfoEvent& event);
     void exportHandler(FicheInfoEvent& event, void (FicheInfoManagerBase::*exporter)(FicheInfoEvent&), const QString& method);
     void offlineSave(FicheInfoEvent& event, const QString& infoName, const QString& ident);
+    void offlineSaveWritten(bool ok, IFicheInfo* view, bool added, const SearchResultModelPtr& srm);
     bool continuesAfterJoinedAddition(const QString& infoName) const;
+    // A save the queue ended without calling back: the form keeps the entries.
+    void saveNotAnswered(IFicheInfo* ficheInfo);
     // A pop-up body of the view's class for a view that is not one itself.
     IFicheInfo* popUpFor(const IFicheInfo& view);
 
@@ -137,7 +160,14 @@ private:
     IFicheInfoFactory* m_ficheInfoFactory = nullptr;
     std::unique_ptr<IFicheInfoDataParser> m_ownParser;
     IFicheInfoDataParser* m_externalParser = nullptr;
-    // A body the factory made, on no screen: the latest one is kept.
-    std::unique_ptr<IFicheInfo> m_factoryView;
+    // Bodies the factory made, on no screen. One whose request is still under
+    // way is kept; one that got its sheet (or whose request ended) goes when
+    // a newer one is made, so the latest one is kept.
+    struct FactoryView {
+        std::unique_ptr<IFicheInfo> view;
+        bool settled = false;
+    };
+    void keepFactoryView(IFicheInfo* view, bool settled);
+    std::vector<FactoryView> m_factoryViews;
     QPointer<ApplicationTheme> m_applicationTheme;
 };

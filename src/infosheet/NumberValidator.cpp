@@ -6,7 +6,8 @@ NumberValidator::NumberValidator(QObject* parent) : InputValidator(parent) {}
 
 QString NumberValidator::checkValue(const QVariant& value) const
 {
-    const QString text = value.toString().trimmed();
+    // Checked as it will be sent: a line feed or blank around the value is refused, not dropped.
+    const QString text = value.toString();
     const QString& decimal = m_decimalSeparator;
     const QString& thousands = m_thousandsSeparator;
 

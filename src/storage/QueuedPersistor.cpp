@@ -93,6 +93,29 @@ bool QueuedPersistor::hasUnwrittenObjects() const
     return connection && !connection->isClosed() && connection->pendingOperations() > 0;
 }
 
+void QueuedPersistor::whenWritten(std::function<void(bool written)> done)
+{
+    if (!done)
+        return;
+    if (isUnavailable() || !hasUnwrittenObjects()) {
+        const bool written = !isUnavailable();
+        QTimer::singleShot(0, this, [done, written] { done(written); });
+        return;
+    }
+    m_writtenWaiters << std::move(done);
+}
+
+void QueuedPersistor::notifyWritten(bool written)
+{
+    if (m_writtenWaiters.isEmpty())
+        return;
+    const QList<std::function<void(bool)>> waiters = std::exchange(m_writtenWaiters, {});
+    QTimer::singleShot(0, this, [waiters, written] {
+        for (const auto& done : waiters)
+            done(written);
+    });
+}
+
 bool QueuedPersistor::finishPendingWrites(int timeoutMs)
 {
     // Caches too: a tile-layer descriptor not written now leaves the next
@@ -324,6 +347,7 @@ void QueuedPersistor::becomeUnavailable(const QString& reason)
     m_readInFlight = false;
     _queuedSelectElements = std::exchange(_transactionSelectElements, {}) + _queuedSelectElements;
     answerQueuedReadsWithoutRow();
+    notifyWritten(false);
     PersistorEvent failed(PersistorEvent::PERSISTOR_FAILED, 0, reason);
     dispatchEvent(failed);
     if (m_holdsUserData)
@@ -890,6 +914,7 @@ void QueuedPersistor::onStatementResult(bool ok)
         _transactionInsertIds.clear();
         m_batchState = BatchState::Idle;
         m_batchConnection.reset();
+        notifyWritten(false);
         return;
     }
     DebugLogger::error(QStringLiteral("Erreur lors de l'insert Abandon de la transaction"), BASE, "onRequestResult");
@@ -935,6 +960,8 @@ void QueuedPersistor::onCommit()
     _transactionInsertIds.clear();
     m_inFlightInsertKeys.clear();
     dispatchOnUpdate();
+    if (!hasUnwrittenObjects())
+        notifyWritten(true);
     checkQueues();
 }
 
@@ -981,6 +1008,7 @@ void QueuedPersistor::batchFailed(const QString& description)
         PersistorEvent failed(PersistorEvent::WRITE_FAILED, int(all.size()), description);
         dispatchEvent(failed);
     }
+    notifyWritten(false);
     checkQueues();
 }
 
@@ -1108,6 +1136,9 @@ std::optional<QVariantMap> QueuedPersistor::getFieldAndValueForInsert(const QVar
 
 void QueuedPersistor::onRenewKeys(Event&)
 {
+    // What a cache store had not written goes with the closed file.
+    if (!m_holdsUserData && hasUnwrittenObjects())
+        notifyWritten(false);
     ++m_generation;
     m_damageFound = false;
     if (_selectTimer)

@@ -75,6 +75,11 @@ public:
     // Queued, in flight, waiting for the store's start, or a statement of the
     // store still waiting on its connection.
     bool hasUnwrittenObjects() const;
+    // The commit notice of what was given so far: `done` runs once, on a later
+    // turn, with true once nothing given to the store before this call (nor
+    // since) is left unwritten and the last batch has committed; with false
+    // as soon as a batch fails, objects are dropped or the file cannot be used.
+    void whenWritten(std::function<void(bool written)> done);
 
     int queuedSelectCount() const { return int(_queuedSelectElements.size()); }
     int queuedInsertCount() const { return int(_queuedInsertElements.size()); }
@@ -232,6 +237,9 @@ private:
         QVariantMap fields;
     };
     QList<DeferredDelete> m_deferredDeletes;
+    // Runs the commit notices asked for with whenWritten, on a later turn.
+    void notifyWritten(bool written);
+    QList<std::function<void(bool)>> m_writtenWaiters;
     QTimer* m_deleteTimer = nullptr;
 
     bool m_holdsUserData = false;

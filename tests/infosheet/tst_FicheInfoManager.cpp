@@ -8,8 +8,39 @@
 #include "storage/InfoSheetSyncPersistor.h"
 #include "storage/MGESearchResultModel.h"
 #include "storage/ModifGeomEdition.h"
+#include "protocol/BasicPopUp.h"
+#include "protocol/XMLUtils.h"
+#include "protocol/IPopUpHost.h"
+#include "infosheet/UIFicheInfoRowWithTwoLabels.h"
 
 namespace {
+
+// A pop-up host that notes each message as it opens and, at that very
+// moment, runs what the test wants to check.
+class NotingHost : public IPopUpHost {
+public:
+    EventDispatcher& hostEvents() override { return m_events; }
+    int hostWidth() const override { return 400; }
+    int hostHeight() const override { return 700; }
+    int screenDensity() const override { return 160; }
+    void addPopUp(PopUpBase* popUp) override
+    {
+        popUp->setParent(&m_layer);
+        if (auto* message = dynamic_cast<BasicPopUp*>(popUp)) {
+            texts << message->alertText();
+            if (onMessage)
+                onMessage(message->alertText());
+        }
+    }
+    void removePopUp(PopUpBase*) override {}
+
+    QStringList texts;
+    std::function<void(const QString&)> onMessage;
+
+private:
+    EventDispatcher m_events;
+    QWidget m_layer;
+};
 
 QString lastLogLine(const QString& text)
 {
@@ -45,19 +76,28 @@ private slots:
     void getInfoCommandFollowsTheResult_data();
     void getInfoCommandFollowsTheResult();
     void requestWithoutComponentGetsOneFromTheFactory();
+    void twoSheetsAskedAtOnceWithoutAScreenBothArrive();
     void requestsThatCannotStartLeaveTheBusyState_data();
     void requestsThatCannotStartLeaveTheBusyState();
     void joinedAddFormSendsTheJoinAndTakesTheNewId();
     void savedValuesFollowTheRows();
+    void emptyReadOnlyValueIsSavedEmpty_data();
+    void emptyReadOnlyValueIsSavedEmpty();
     void invalidEntriesAreNeitherSentNorStored();
     void onlineSaveChangesTheNextSheet();
     void refusedSaveKeepsTheFormAndTellsTheUser();
+    void onlyOneCodeOneReadsAsSaved_data();
+    void onlyOneCodeOneReadsAsSaved();
     void savesOfNewRecordsUseAddRecordAlpha();
     void offlineReadComesFromTheStoreLater();
+    void offlineEditOfAShownSheetAnswersAtOnce();
     void offlineReadOfAnUncachedSheetTellsTheUser();
     void selectionSheetComesFromTheSelectionStoresAndIsCached();
     void hostileLayerNameStaysATableName();
     void offlineSaveOfAnExistingObjectQueuesOneEditPerSave();
+    void offlineSaveRecordsOnlyTheFieldsTheUserChanged();
+    void offlineSaveIsConfirmedOnlyOnceOnDisk();
+    void offlineSaveThatCannotBeWrittenKeepsTheForm();
     void offlineSaveWithoutAQueueNeverSaysSaved();
     void offlineSaveOfAnAddedObject_data();
     void offlineSaveOfAnAddedObject();
@@ -180,6 +220,29 @@ void tst_FicheInfoManager::requestWithoutComponentGetsOneFromTheFactory()
     QCOMPARE(SheetManagerFixture::value(*made, "NOM"), QStringLiteral("École Victor Hugo"));
 }
 
+void tst_FicheInfoManager::twoSheetsAskedAtOnceWithoutAScreenBothArrive()
+{
+    BodyFactory factory;
+    f.manager->setFicheInfoFactory(&factory);
+    QList<IFicheInfo*> announced;
+    f.manager->addEventListener(FicheInfoEvent::DATA_RECEIVED, [&](Event& e) {
+        announced << static_cast<FicheInfoEvent&>(e).view();
+    });
+    // The second body is made while the first one's answer is still on its way.
+    f.manager->openInfoSheet(SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), false);
+    f.manager->openInfoSheet(SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "13"), false);
+    QCOMPARE(factory.made, 2);
+    QTRY_COMPARE(announced.size(), 2);
+    QStringList names;
+    for (IFicheInfo* view : announced) {
+        auto* body = dynamic_cast<SheetBodyDouble*>(view);
+        QVERIFY(body);
+        names << SheetManagerFixture::value(*body, "NOM");
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("École Jules Ferry"), QStringLiteral("École Victor Hugo")}));
+    QCOMPARE(StorageFixture::loggedCount("Impossible de déterminer la view de l'objet FicheInfoEvent"), 0);
+}
+
 void tst_FicheInfoManager::requestsThatCannotStartLeaveTheBusyState_data()
 {
     QTest::addColumn<QString>("type");
@@ -263,6 +326,52 @@ void tst_FicheInfoManager::savedValuesFollowTheRows()
                             "UTILISATEUR_SAISIE=demo"));
 }
 
+void tst_FicheInfoManager::emptyReadOnlyValueIsSavedEmpty_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("online: the key goes out empty") << false;
+    QTest::newRow("offline: the pending edit holds it empty") << true;
+}
+
+void tst_FicheInfoManager::emptyReadOnlyValueIsSavedEmpty()
+{
+    QFETCH(bool, offline);
+    // A read-only row as the parser makes it, its value empty in the answer.
+    const QByteArray field = "<VALEUR_INFO><NAME>CODE</NAME><TITRE>Code</TITRE><COL_VALEUR>"
+                             "<VAL type=\"value\" fieldType=\"string\" editable=\"false\"></VAL>"
+                             "</COL_VALEUR></VALEUR_INFO>";
+    pugi::xml_document document;
+    QVERIFY(document.load_buffer(field.constData(), size_t(field.size())));
+    auto code = std::make_shared<UIFicheInfoRowWithTwoLabels>();
+    code->setName(QStringLiteral("CODE"));
+    code->loadXML(document.first_child());
+    const QList<UIFicheInfoElementPtr> rows{RowDouble::make("NOM", {QStringLiteral("Jean Zay")}), code};
+
+    SheetBodyDouble form;
+    if (offline) {
+        // An object added offline: its form's values all travel in its pending edit.
+        SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+        RequestManager::IS_ONLINE = false;
+        form.adding = true;
+        form.result = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS,
+                                                  GeocodingManagerBase::ID_ADDITION_PREFIX + "e5f6");
+        f.manager->validateEntries(rows, form.result, &form);
+        QList<ModifGeomEditionPtr> queued;
+        QTRY_VERIFY((queued = f.pendingEdits()).size() == 1);
+        QCOMPARE(queued.first()->updateFields(), QStringLiteral("NOM=Jean Zay__@@__CODE=__@@__UTILISATEUR_SAISIE=demo"));
+    } else {
+        form.result = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+        f.manager->validateEntries(rows, form.result, &form);
+        QTRY_COMPARE(f.commandCount("Update"), 1);
+        const FakeRequest update = f.server->commands("Update").last();
+        QStringList keys;
+        for (const FakeRequest::Pair& pair : update.pairs)
+            keys << pair.first;
+        QVERIFY2(keys.contains("CODE"), qPrintable(keys.join(',')));
+        QCOMPARE(update.value("CODE"), QString(""));
+    }
+}
+
 void tst_FicheInfoManager::invalidEntriesAreNeitherSentNorStored()
 {
     SheetBodyDouble body;
@@ -331,6 +440,26 @@ void tst_FicheInfoManager::refusedSaveKeepsTheFormAndTellsTheUser()
     QVERIFY(told.contains("Valeur illisible pour Effectif"));
 }
 
+void tst_FicheInfoManager::onlyOneCodeOneReadsAsSaved_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("CODE 1") << "<RESULT><CODE>1</CODE></RESULT>" << true;
+    QTest::newRow("code 1") << "<RESULT><code>1</code></RESULT>" << true;
+    QTest::newRow("laid out on lines") << "<RESULT>\n  <CODE>1</CODE>\n</RESULT>" << true;
+    QTest::newRow("CODE 1 and a message") << "<RESULT><CODE>1</CODE><MESSAGE>verrou</MESSAGE></RESULT>" << false;
+    QTest::newRow("a text beside") << "<RESULT>non<CODE>1</CODE></RESULT>" << false;
+    QTest::newRow("CODE 1 with blanks") << "<RESULT><CODE> 1 </CODE></RESULT>" << false;
+    QTest::newRow("CODE 1 inside another") << "<RESULT><R><CODE>1</CODE></R></RESULT>" << false;
+}
+
+void tst_FicheInfoManager::onlyOneCodeOneReadsAsSaved()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, saved);
+    QCOMPARE(FicheInfoManagerBase::isSaveAccepted(XmlAnswer::parseText(answer)), saved);
+}
+
 void tst_FicheInfoManager::savesOfNewRecordsUseAddRecordAlpha()
 {
     SheetBodyDouble opener;
@@ -387,6 +516,29 @@ void tst_FicheInfoManager::offlineReadComesFromTheStoreLater()
         RequestManager::getInstance()->removeEventListener(RequestManager::RELEASE_APPLICATION, id);
     }
     QCOMPARE(f.commandCount("GetInfo"), asked);
+}
+
+void tst_FicheInfoManager::offlineEditOfAShownSheetAnswersAtOnce()
+{
+    for (const bool isEdition : {false, true})
+        f.putSheet(ConnectionPool::OFFLINE, FakeInfoSheets::SCHOOLS, "12", isEdition);
+    RequestManager::IS_ONLINE = false;
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    SheetBodyDouble body;
+    QVERIFY(f.open(body, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12")));
+    const auto shown = body.data;
+
+    // The pencil, then the cancel button, on the sheet already shown: each
+    // form comes on the next turn, however long a first opening waits.
+    f.manager->setLocalReadDelay(60 * 60 * 1000);
+    for (const bool isEdition : {true, false}) {
+        const auto before = body.data;
+        FicheInfoEvent request(FicheInfoEvent::OPEN_INFO, body.result, &body, isEdition);
+        f.manager->dispatchEvent(request);
+        QTRY_VERIFY(body.data != before);
+        QCOMPARE(body.edition, isEdition);
+    }
+    QVERIFY(body.data != shown);
 }
 
 void tst_FicheInfoManager::offlineReadOfAnUncachedSheetTellsTheUser()
@@ -483,6 +635,104 @@ void tst_FicheInfoManager::offlineSaveOfAnExistingObjectQueuesOneEditPerSave()
     QCOMPARE(SheetManagerFixture::value(reread, "NOM"), QStringLiteral("École Jean Moulin"));
 }
 
+void tst_FicheInfoManager::offlineSaveRecordsOnlyTheFieldsTheUserChanged()
+{
+    for (const bool isEdition : {false, true})
+        f.putSheet(ConnectionPool::OFFLINE, FakeInfoSheets::SCHOOLS, "12", isEdition);
+    RequestManager::IS_ONLINE = false;
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    const QList<std::pair<QString, QString>> saves{{"NOM", QStringLiteral("École Jean Zay")}, {"EFFECTIF", "230"}};
+    for (const auto& [name, value] : saves) {
+        SheetBodyDouble form;
+        QVERIFY(f.open(form, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), true));
+        SheetManagerFixture::row(form, name)->setValues({value});
+        form.result->setInfoName(form.data->infoName());
+        f.manager->validateEntries(form.data->ficheInfoComps(), form.result, &form);
+        QTRY_COMPARE(form.reloads, 1);
+    }
+    // Each edit holds its own change and the user; the fields left alone stay out.
+    QStringList recorded;
+    for (const ModifGeomEditionPtr& pending : f.pendingEdits())
+        recorded << pending->updateFields();
+    QCOMPARE(recorded, (QStringList{QStringLiteral("NOM=École Jean Zay__@@__UTILISATEUR_SAISIE=demo"),
+                                    QStringLiteral("EFFECTIF=230__@@__UTILISATEUR_SAISIE=demo")}));
+    // The copy marks as waiting exactly what the edits hold, as the changed-values screen shows it.
+    f.settleStores();
+    const XmlAnswer copy = f.stores->getInfoSheet(FakeInfoSheets::SCHOOLS, "12");
+    QVERIFY(copy.isXml());
+    QStringList waiting;
+    for (const pugi::xml_node& field : XMLUtils::descendants(copy.root(), "VALEUR_INFO"))
+        if (QByteArray(field.child("COL_VALEUR").child("VAL").attribute("offline").value()) == "true")
+            waiting << QString::fromUtf8(field.child("NAME").child_value());
+    QCOMPARE(waiting, (QStringList{"NOM", "EFFECTIF"}));
+}
+
+void tst_FicheInfoManager::offlineSaveIsConfirmedOnlyOnceOnDisk()
+{
+    for (const bool isEdition : {false, true})
+        f.putSheet(ConnectionPool::OFFLINE, FakeInfoSheets::SCHOOLS, "12", isEdition);
+    RequestManager::IS_ONLINE = false;
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    SheetBodyDouble form;
+    QVERIFY(f.open(form, SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12"), true));
+    QCOMPARE(f.pendingEdits().size(), 0);
+
+    // What another connection finds on disk when the user is told it is kept.
+    const QString sheets = f.storage.docs + "/sheets/offline/app_infosheet.sqlite";
+    const QString queue = f.storage.docs + "/sheets/db/app_modifgeom_edition.sqlite";
+    QVERIFY(QFileInfo::exists(sheets));
+    QVERIFY(QFileInfo::exists(queue));
+    QList<QVariantList> editsOnDisk;
+    QList<QVariantList> copyOnDisk;
+    int reloadsWhenTold = -1;
+    NotingHost host;
+    host.onMessage = [&](const QString& text) {
+        if (!text.startsWith(FicheInfoManagerBase::OFFLINE_SAVED_SHORT_MESSAGE))
+            return;
+        editsOnDisk = StorageFixture::query(queue, "SELECT updateFields FROM editions");
+        copyOnDisk = StorageFixture::query(sheets, "SELECT xml FROM Ecoles WHERE alphaj = '12'");
+        reloadsWhenTold = form.reloads;
+    };
+    IPopUpHost::setCurrent(&host);
+    SheetManagerFixture::row(form, "NOM")->setValues({QStringLiteral("École Jean Zay")});
+    form.result->setInfoName(form.data->infoName());
+    f.manager->validateEntries(form.data->ficheInfoComps(), form.result, &form);
+    const bool told = QTest::qWaitFor([&host] { return !host.texts.isEmpty(); }, 5000);
+    IPopUpHost::setCurrent(nullptr);
+    QVERIFY(told);
+
+    QCOMPARE(host.texts.size(), 1);
+    QCOMPARE(editsOnDisk.size(), 1);
+    QVERIFY(editsOnDisk.first().value(0).toString().contains("NOM=École Jean Zay"));
+    QCOMPARE(copyOnDisk.size(), 1);
+    QVERIFY(copyOnDisk.first().value(0).toString().contains("École Jean Zay"));
+    // The form turns into the sheet with its new values together with the message.
+    QCOMPARE(reloadsWhenTold, 1);
+}
+
+void tst_FicheInfoManager::offlineSaveThatCannotBeWrittenKeepsTheForm()
+{
+    // The queue's file refuses every new edit, as a full disk would.
+    QCOMPARE(f.pendingEdits().size(), 0);
+    const QString queue = f.storage.docs + "/sheets/db/app_modifgeom_edition.sqlite";
+    QVERIFY(StorageFixture::exec(queue, {"CREATE TRIGGER refused BEFORE INSERT ON editions "
+                                         "BEGIN SELECT RAISE(ABORT, 'disque plein'); END"}));
+    SheetManagerFixture::switchMode(ConnectionPool::OFFLINE);
+    RequestManager::IS_ONLINE = false;
+    NotingHost host;
+    IPopUpHost::setCurrent(&host);
+    SheetBodyDouble form;
+    form.result = SheetManagerFixture::result(FakeInfoSheets::SCHOOLS, "12");
+    f.manager->validateEntries({RowDouble::make("NOM", {QStringLiteral("École Jean Zay")})}, form.result, &form);
+    const bool told = QTest::qWaitFor([&host] { return !host.texts.isEmpty(); }, 5000);
+    IPopUpHost::setCurrent(nullptr);
+    QVERIFY(told);
+    QCOMPARE(host.texts, QStringList{FicheInfoManagerBase::OFFLINE_WRITE_FAILED_MESSAGE});
+    QCOMPARE(form.reloads, 0);
+    QCOMPARE(form.removals, 0);
+    QVERIFY(StorageFixture::exec(queue, {"DROP TRIGGER refused"}));
+}
+
 void tst_FicheInfoManager::offlineSaveWithoutAQueueNeverSaysSaved()
 {
     f.manager->setModifGeomPersistorManager(nullptr);
@@ -525,8 +775,9 @@ void tst_FicheInfoManager::offlineSaveOfAnAddedObject()
                                               GeocodingManagerBase::ID_ADDITION_PREFIX + hash);
     const QList<UIFicheInfoElementPtr> rows{RowDouble::make("NUMERO", {QStringLiteral("AB 103")})};
     f.manager->validateEntries(rows, form.result, &form);
-    // Back to the map at once, before the queue answers.
-    QCOMPARE(form.removals, 1);
+    // Back to the map once the addition's pending edit holds the values.
+    QCOMPARE(form.removals, 0);
+    QTRY_COMPARE(form.removals, 1);
     QCOMPARE(form.reloads, 0);
 
     QList<ModifGeomEditionPtr> queued;

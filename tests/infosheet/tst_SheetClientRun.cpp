@@ -11,6 +11,8 @@
 #include "infosheet/InfoSheetInstaller.h"
 #include "infosheet/InfoSheetView.h"
 #include "infosheet/ChoiceEntry.h"
+#include "app/LoginManager.h"
+#include "protocol/VyAlert.h"
 #include "storage/ConnectionPool.h"
 #include "storage/InfoSheetPersistorManager.h"
 #include "storage/ModifGeomEditionPersistor.h"
@@ -59,6 +61,16 @@ class tst_SheetClientRun : public SampleClientRunTest {
         NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::INFOSHEET_VIEW, QVariant::fromValue(srm));
         m_run->app->navigator()->dispatchEvent(go);
         return MapClientRun::waitFor([this] { return row("NOM") && !m_run->app->isLoading(); });
+    }
+    // The messages on screen (pop-ups and the toast) that hold the text.
+    int toldCount(const QString& text) const
+    {
+        int found = 0;
+        for (const BasicPopUp* popUp : m_run->window.findChildren<BasicPopUp*>())
+            found += !popUp->isClosed() && popUp->alertText().contains(text) ? 1 : 0;
+        const LightPopUp* toast = VyAlert::lightPopUp();
+        found += toast && toast->isVisible() && toast->alertText().contains(text) ? 1 : 0;
+        return found;
     }
     // The edit button's request, then the validate button's.
     bool edit()
@@ -118,6 +130,69 @@ private slots:
             [this] { return !body()->isEdition() && shown("NOM") == QStringLiteral("École Jean Zay"); }));
         QCOMPARE(m_server->commands("Update").size(), 1);
         QCOMPARE(m_server->commands("Update").last().value("NOM"), QStringLiteral("École Jean Zay"));
+    }
+
+    void aSaveTheServerDidNotCleanlyAcceptStaysInTheFormAndSaysSo_data()
+    {
+        QTest::addColumn<FakeFault>("fault");
+        QTest::addColumn<QByteArray>("answer"); // the save's answer when no fault is injected
+        QTest::addColumn<QString>("told");
+
+        const QString notAnswered = FicheInfoManagerBase::SAVE_NOT_ANSWERED_MESSAGE;
+        const QString refused = FicheInfoManagerBase::SAVE_REFUSED_MESSAGE;
+        const FakeFault none = FakeFault::delay(0);
+        QTest::newRow("empty body") << FakeFault::emptyBody() << QByteArray() << notAnswered;
+        QTest::newRow("broken XML, given up") << FakeFault::brokenXml() << QByteArray() << notAnswered;
+        QTest::newRow("service-stopped body") << FakeFault::jsonBody() << QByteArray() << notAnswered;
+        QTest::newRow("ERROR code 1") << FakeFault::error(1) << QByteArray() << notAnswered;
+        QTest::newRow("ERROR code 65") << FakeFault::error(65) << QByteArray() << notAnswered;
+        QTest::newRow("CODE 0") << none << QByteArray("<RESULT><CODE>0</CODE></RESULT>") << refused;
+        QTest::newRow("CODE 1 before another child")
+            << none << QByteArray("<RESULT><CODE>1</CODE><ERREUR>verrou</ERREUR></RESULT>") << refused;
+        QTest::newRow("CODE 1 after another child")
+            << none << QByteArray("<RESULT><ERREUR>verrou</ERREUR><CODE>1</CODE></RESULT>") << refused;
+        QTest::newRow("CODE 1 beside a text")
+            << none << QByteArray("<RESULT>refus<CODE>1</CODE></RESULT>") << refused;
+        QTest::newRow("CODE 1 and code 1") << none << QByteArray("<RESULT><CODE>1</CODE><code>1</code></RESULT>")
+                                           << refused;
+        QTest::newRow("two CODE 1") << none << QByteArray("<RESULT><CODE>1</CODE><CODE>1</CODE></RESULT>") << refused;
+        QTest::newRow("no CODE") << none << QByteArray("<RESULT/>") << refused;
+    }
+    void aSaveTheServerDidNotCleanlyAcceptStaysInTheFormAndSaysSo()
+    {
+        QFETCH(FakeFault, fault);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, told);
+        RequestManager::getInstance()->setResendDelays(10, 10);
+        QVERIFY(openSchool("12"));
+        QVERIFY(edit());
+        type("NOM", QStringLiteral("École Jean Zay"));
+        const auto form = body()->dataToLoad();
+        const FakeServer::Handler saves = m_server->handler("Update");
+        if (answer.isEmpty())
+            m_server->failCommand("Update", fault);
+        else
+            m_server->setAnswer("Update", answer);
+        validate();
+        QVERIFY(MapClientRun::waitFor([this, &told] { return toldCount(told) == 1; }));
+        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+        // Still the form, with what was typed.
+        QVERIFY(body()->isEdition());
+        QCOMPARE(body()->dataToLoad(), form);
+        QCOMPARE(shown("NOM"), QStringLiteral("École Jean Zay"));
+        // The login manager stops the keep-alive on a "{" answer and starts it
+        // again only at the next login; that is its own to mend.
+        if (fault.kind == FakeFault::Kind::JsonBody)
+            QEXPECT_FAIL("", "the keep-alive stays off after a service-stopped answer until the next login", Continue);
+        QVERIFY(m_run->app->loginManager->isKeepAliveRunning());
+
+        // Once the server answers again, the same form saves.
+        m_server->clearFaults();
+        m_server->setHandler("Update", saves);
+        validate();
+        QVERIFY(MapClientRun::waitFor(
+            [this] { return !body()->isEdition() && shown("NOM") == QStringLiteral("École Jean Zay"); }));
+        QCOMPARE(toldCount(told), 1);
     }
 
     void aRequiredFieldLeftEmptyStaysInTheForm()

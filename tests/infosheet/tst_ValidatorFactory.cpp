@@ -197,6 +197,21 @@ void tst_ValidatorFactory::typedValueChecks_data()
     QTest::newRow("separator misplaced") << ValidatorType::DATE << false << "010/2/2024"
                                          << "Respectez le format de la date";
     QTest::newRow("year first") << ValidatorType::DATE << false << "2024/02/01" << "Respectez le format de la date";
+    // What is checked is what is sent: nothing after the value is dropped.
+    const QString numberChars = "Le nombre contient des caractères invalides";
+    const QString dateChars = "La date indiquée contient des caractères incorrects";
+    QTest::newRow("number, line feed after") << ValidatorType::NUMBER << false << "5\n" << numberChars;
+    QTest::newRow("whole, line feed after") << ValidatorType::INT << true << "42\n" << numberChars;
+    QTest::newRow("whole, carriage return after") << ValidatorType::INT << false << "42\r\n" << numberChars;
+    QTest::newRow("number, tab after") << ValidatorType::NUMBER << false << "1.5\t" << numberChars;
+    QTest::newRow("number, word after") << ValidatorType::NUMBER << false << "5\nabc" << numberChars;
+    QTest::newRow("number, line feed before") << ValidatorType::NUMBER << false << "\n5" << numberChars;
+    QTest::newRow("number, blank after") << ValidatorType::NUMBER << false << "5 "
+                                         << "Veuillez saisir 3 chiffres après le séparateur";
+    QTest::newRow("date, line feed after") << ValidatorType::DATE << false << "01/02/2024\n" << dateChars;
+    QTest::newRow("date, tab after") << ValidatorType::DATE << true << "01/02/2024\t" << dateChars;
+    QTest::newRow("date, blank after") << ValidatorType::DATE << false << "01/02/2024 " << dateChars;
+    QTest::newRow("date, line feed before") << ValidatorType::DATE << false << "\n01/02/2024" << dateChars;
 }
 
 void tst_ValidatorFactory::typedValueChecks()
