@@ -117,8 +117,16 @@ void MultimediaBrowserDBPlugin::onUploadComplete()
 bool MultimediaBrowserDBPlugin::uploadInDB(const MultimediaSender& sender, RequestCallback callback,
                                            std::optional<QVariantList> callbackArgs, const QString& refValue)
 {
-    const QString filesName = sender.filesName + QLatin1Char('.') + sender.extension;
-    const QString imgUrl = sender.imgUrl + DIRECTORY_SEPARATOR;
+    return uploadInDB(sender.filesName, sender.extension, sender.imgUrl, std::move(callback), std::move(callbackArgs),
+                      refValue);
+}
+
+bool MultimediaBrowserDBPlugin::uploadInDB(const QString& uploadedName, const QString& extension,
+                                           const QString& folder, RequestCallback callback,
+                                           std::optional<QVariantList> callbackArgs, const QString& refValue)
+{
+    const QString filesName = uploadedName + QLatin1Char('.') + extension;
+    const QString imgUrl = folder + DIRECTORY_SEPARATOR;
     QString infoName;
     bool found = false;
     for (const ParamDB& entry : paramDBs()) {
