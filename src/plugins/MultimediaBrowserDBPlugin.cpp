@@ -158,6 +158,11 @@ void MultimediaBrowserDBPlugin::onMultimediaDBUpload(const XmlAnswer& answer)
     const pugi::xml_node root = answer.root();
     if (attributeText(root.child("status"), "code") != QLatin1String("0"))
         return;
+    // The image is now a record: the panel of the sheet shown asks its list
+    // again, so the strip shows the photo just sent.
+    if (IMultimediaComponent* panel = getActualMultimediaComponent();
+        dynamic_cast<MultimediaComponentDB*>(panel) && panel->controller())
+        panel->controller()->getRepertoriesFromServer(panel->getChampGeo());
     const pugi::xml_node elements = root.child("elements");
     openEmptyInfo(attributeText(elements.child("element"), "id"), attributeText(elements, "infoName"));
 }
