@@ -1,7 +1,9 @@
 #include "plugins/DesktopMediaSource.h"
 
 #include "protocol/DebugLogger.h"
+#include "protocol/OverlayPopUpHost.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QCamera>
@@ -13,12 +15,15 @@
 #include <QImage>
 #include <QImageCapture>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaRecorder>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -175,24 +180,69 @@ void DesktopMediaSource::browseForImage(Callbacks callbacks)
     });
 }
 
+QWidget* DesktopMediaSource::applicationWindow()
+{
+    if (auto* host = dynamic_cast<OverlayPopUpHost*>(IPopUpHost::current()); host && host->window())
+        return host->window();
+    return QApplication::activeWindow();
+}
+
+namespace {
+// The picker's own texts (columns, menus, tool tips) come from Qt's French
+// translation, loaded once where it is installed.
+void loadFrenchPickerTexts()
+{
+    static bool tried = false;
+    if (tried)
+        return;
+    tried = true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+}
+
 void DesktopMediaSource::pickFile(const QString& description, const QStringList& patterns, FileHandler handler)
 {
     QTimer::singleShot(0, this, [description, patterns, handler] {
-        const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                                          dialogFilter(description, patterns));
-        if (path.isEmpty())
-            return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            DebugLogger::warn(UNREADABLE_FILE_ERROR + QStringLiteral(" : ") + path, "DesktopMediaSource", "pickFile");
+        loadFrenchPickerTexts();
+        // The platform's own dialog speaks the platform's language: the Qt one
+        // takes French labels, and opens over the application, modal.
+        auto* dialog = new QFileDialog(applicationWindow(), PICKER_TITLE, QString(),
+                                       dialogFilter(description, patterns));
+        dialog->setObjectName(PICKER_OBJECT_NAME);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        // The description already names the patterns.
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setLabelText(QFileDialog::LookIn, PICKER_LOOK_IN);
+        dialog->setLabelText(QFileDialog::FileName, PICKER_FILE_NAME);
+        dialog->setLabelText(QFileDialog::FileType, PICKER_FILE_TYPE);
+        dialog->setLabelText(QFileDialog::Accept, PICKER_ACCEPT);
+        dialog->setLabelText(QFileDialog::Reject, CANCEL_LABEL);
+        dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [handler](const QString& path) {
+            if (path.isEmpty())
+                return;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                DebugLogger::warn(UNREADABLE_FILE_ERROR + QStringLiteral(" : ") + path, "DesktopMediaSource",
+                                  "pickFile");
+                if (handler)
+                    handler(QByteArray(), QString());
+                return;
+            }
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            const QString contentType = suffix == QLatin1String("png") ? QStringLiteral("image/png")
+                                                                       : QStringLiteral("image/jpeg");
             if (handler)
-                handler(QByteArray(), QString());
-            return;
-        }
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        const QString contentType = suffix == QLatin1String("png") ? QStringLiteral("image/png")
-                                                                   : QStringLiteral("image/jpeg");
-        if (handler)
-            handler(file.readAll(), contentType);
+                handler(file.readAll(), contentType);
+        });
+        dialog->open();
     });
 }

@@ -11,6 +11,7 @@ class QImageCapture;
 class QMediaCaptureSession;
 class QMediaRecorder;
 class QTemporaryDir;
+class QWidget;
 
 // The media source of a desktop or a device without the mobile platform: the
 // first camera QtMultimedia finds (a still photo at once, a video until the
@@ -23,6 +24,13 @@ public:
     static inline const QString CANCEL_LABEL = QStringLiteral("Annuler");
     static inline const QString NO_CAMERA_ERROR = QStringLiteral("Aucune caméra disponible");
     static inline const QString UNREADABLE_FILE_ERROR = QStringLiteral("Fichier illisible");
+    // The file picker, in French whatever the platform's language.
+    static inline const QString PICKER_TITLE = QStringLiteral("Choisir une image");
+    static inline const QString PICKER_LOOK_IN = QStringLiteral("Dossier :");
+    static inline const QString PICKER_FILE_NAME = QStringLiteral("Nom du fichier :");
+    static inline const QString PICKER_FILE_TYPE = QStringLiteral("Type de fichier :");
+    static inline const QString PICKER_ACCEPT = QStringLiteral("Ouvrir");
+    static inline const QString PICKER_OBJECT_NAME = QStringLiteral("MM_FILE_PICKER");
 
     explicit DesktopMediaSource(QObject* parent = nullptr);
     ~DesktopMediaSource() override;
@@ -37,6 +45,8 @@ public:
 
     // "Images: (*.jpeg, *.jpg, *.png)" and its patterns as a file-dialog filter.
     static QString dialogFilter(const QString& description, const QStringList& patterns);
+    // The window the picker opens over: the one that hosts the pop-ups, else the active one.
+    static QWidget* applicationWindow();
 
 private:
     void stopCamera();

@@ -117,8 +117,16 @@ void MultimediaBrowserDBPlugin::onUploadComplete()
 bool MultimediaBrowserDBPlugin::uploadInDB(const MultimediaSender& sender, RequestCallback callback,
                                            std::optional<QVariantList> callbackArgs, const QString& refValue)
 {
-    const QString filesName = sender.filesName + QLatin1Char('.') + sender.extension;
-    const QString imgUrl = sender.imgUrl + DIRECTORY_SEPARATOR;
+    return uploadInDB(sender.filesName, sender.extension, sender.imgUrl, std::move(callback), std::move(callbackArgs),
+                      refValue);
+}
+
+bool MultimediaBrowserDBPlugin::uploadInDB(const QString& uploadedName, const QString& extension,
+                                           const QString& folder, RequestCallback callback,
+                                           std::optional<QVariantList> callbackArgs, const QString& refValue)
+{
+    const QString filesName = uploadedName + QLatin1Char('.') + extension;
+    const QString imgUrl = folder + DIRECTORY_SEPARATOR;
     QString infoName;
     bool found = false;
     for (const ParamDB& entry : paramDBs()) {
@@ -150,6 +158,11 @@ void MultimediaBrowserDBPlugin::onMultimediaDBUpload(const XmlAnswer& answer)
     const pugi::xml_node root = answer.root();
     if (attributeText(root.child("status"), "code") != QLatin1String("0"))
         return;
+    // The image is now a record: the panel of the sheet shown asks its list
+    // again, so the strip shows the photo just sent.
+    if (IMultimediaComponent* panel = getActualMultimediaComponent();
+        dynamic_cast<MultimediaComponentDB*>(panel) && panel->controller())
+        panel->controller()->getRepertoriesFromServer(panel->getChampGeo());
     const pugi::xml_node elements = root.child("elements");
     openEmptyInfo(attributeText(elements.child("element"), "id"), attributeText(elements, "infoName"));
 }

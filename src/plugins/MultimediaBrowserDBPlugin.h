@@ -48,6 +48,11 @@ public:
     // when no entry has the sender's folder as its local path.
     bool uploadInDB(const MultimediaSender& sender, RequestCallback callback,
                     std::optional<QVariantList> callbackArgs = std::nullopt, const QString& refValue = QString());
+    // The same from the names a sender computed (its filesName, extension
+    // and imgUrl), kept from an upload of an earlier run.
+    bool uploadInDB(const QString& filesName, const QString& extension, const QString& imgUrl,
+                    RequestCallback callback, std::optional<QVariantList> callbackArgs = std::nullopt,
+                    const QString& refValue = QString());
     void onMultimediaDBUpload(const XmlAnswer& answer);
     // Opens the sheet of that record in edit mode.
     void openEmptyInfo(const QString& id, const QString& infoName);

@@ -7,6 +7,7 @@
 #include "plugins/MultimediaPopUp.h"
 #include "plugins/MultimediaStoragePersistor.h"
 
+#include "app/IFicheInfo.h"
 #include "app/OrvikMobileGP.h"
 #include "app/PluginManager.h"
 
@@ -19,9 +20,12 @@
 #include "storage/Operator.h"
 #include "storage/PredicatePrinter.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QScrollArea>
-#include <QScroller>
+#include <QScrollBar>
+#include <QTouchEvent>
 
 namespace {
 
@@ -45,8 +49,11 @@ MultimediaImageCarousel::MultimediaImageCarousel(OrvikMobileGP* application, QWi
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The row scrolls under the finger; a bar would eat into the thumbnails.
+    // The slide is followed here for touches and the mouse alike: a gesture
+    // scroller hears only one of them, and keeps taps from the thumbnails.
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(m_scroll->viewport(), QScroller::TouchGesture);
+    m_scroll->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    m_scroll->viewport()->installEventFilter(this);
     m_row = new QWidget(m_scroll);
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -213,13 +220,98 @@ void MultimediaImageCarousel::showEntries(const QList<MultimediaCarouselEntry>& 
         renderer->setMaximumHeight(THUMBNAIL_SIZE);
         renderer->setFixedHeight(THUMBNAIL_SIZE);
         renderer->setData(m_entries.at(index));
-        connect(renderer, &MultimediaImageRenderer::clicked, this, [this, index] { openViewer(index); });
+        renderer->installEventFilter(this);
+        connect(renderer, &MultimediaImageRenderer::clicked, this, [this, index] {
+            if (!m_dragged)
+                openViewer(index);
+        });
         m_rowLayout->insertWidget(index, renderer);
         m_renderers.append(renderer);
     }
     m_selectedIndex = -1;
     setSelectedIndex(m_entries.isEmpty() ? -1 : 0);
     emit entriesShown();
+}
+
+void MultimediaImageCarousel::pressAt(const QPoint& globalPosition)
+{
+    m_pressed = true;
+    m_dragged = false;
+    m_pressAt = globalPosition;
+    m_pressValue = m_scroll->horizontalScrollBar()->value();
+}
+
+void MultimediaImageCarousel::moveTo(const QPoint& globalPosition)
+{
+    if (!m_pressed)
+        return;
+    const int dx = globalPosition.x() - m_pressAt.x();
+    if (!m_dragged && qAbs(dx) < QApplication::startDragDistance())
+        return;
+    m_dragged = true;
+    m_scroll->horizontalScrollBar()->setValue(m_pressValue - dx);
+}
+
+int MultimediaImageCarousel::rendererAt(const QPoint& globalPosition) const
+{
+    for (int index = 0; index < m_renderers.size(); ++index) {
+        const MultimediaImageRenderer* renderer = m_renderers.at(index);
+        if (renderer->isVisible() && renderer->rect().contains(renderer->mapFromGlobal(globalPosition)))
+            return index;
+    }
+    return -1;
+}
+
+bool MultimediaImageCarousel::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            pressAt(mouse->globalPosition().toPoint());
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_pressed && (mouse->buttons() & Qt::LeftButton)) {
+            moveTo(mouse->globalPosition().toPoint());
+            if (m_dragged)
+                return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        // The thumbnail's own release follows: it opens the viewer unless this was a slide.
+        m_pressed = false;
+        break;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        auto* touch = static_cast<QTouchEvent*>(event);
+        if (touch->points().isEmpty())
+            break;
+        const QPoint at = touch->points().first().globalPosition().toPoint();
+        if (event->type() == QEvent::TouchBegin)
+            pressAt(at);
+        else if (event->type() == QEvent::TouchUpdate)
+            moveTo(at);
+        else if (m_pressed) {
+            m_pressed = false;
+            const int index = m_dragged ? -1 : rendererAt(at);
+            if (index >= 0)
+                openViewer(index);
+        }
+        event->accept();
+        return true;
+    }
+    case QEvent::TouchCancel:
+        m_pressed = false;
+        event->accept();
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MultimediaImageCarousel::setSelectedIndex(int index)
@@ -249,6 +341,12 @@ void MultimediaImageCarousel::openViewer(int index)
     MultimediaPopUp::IS_POPUP_OPENED = true;
     m_viewer->setIsAdmin(m_manager->isAdmin());
     m_viewer->setManager(m_manager);
+    // The sheet the strip lies in, for elements without a sheet of their own.
+    SearchResultModelPtr openerSheet;
+    for (QWidget* up = parentWidget(); up && !openerSheet; up = up->parentWidget())
+        if (auto* sheet = dynamic_cast<IFicheInfo*>(up))
+            openerSheet = sheet->srm();
+    m_viewer->setOpenerSheet(openerSheet);
     m_viewer->setDataProvider(m_entries, m_entries.at(m_selectedIndex));
     m_viewer->setInitialIndex(m_selectedIndex);
 }

@@ -42,6 +42,8 @@ public:
     int stripHeight() const { return m_stripHeight; }
     MultimediaPopUp* viewer() const;
     MultimediaImageRenderer* renderer(int index) const;
+    // The row's scrolling area, which a finger drags sideways.
+    QScrollArea* scrollArea() const { return m_scroll; }
 
     // The entry of one `file` element; none when it is left out.
     static std::optional<MultimediaCarouselEntry> entryFor(const pugi::xml_node& file);
@@ -54,10 +56,18 @@ public:
 signals:
     void entriesShown();
 
+protected:
+    // A finger or the mouse slides the row sideways; a press that did not
+    // slide is a tap on the thumbnail under it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showEntries(const QList<MultimediaCarouselEntry>& entries);
     void replaceWithStoredBytes(QList<MultimediaCarouselEntry> entries);
     void replaceWithPendingPhotos(QList<MultimediaCarouselEntry> entries);
+    void pressAt(const QPoint& globalPosition);
+    void moveTo(const QPoint& globalPosition);
+    int rendererAt(const QPoint& globalPosition) const;
 
     OrvikMobileGP* m_application;
     QPointer<MBControllerBase> m_manager;
@@ -69,4 +79,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_row = nullptr;
     QHBoxLayout* m_rowLayout = nullptr;
+    // The slide in progress.
+    bool m_pressed = false;
+    bool m_dragged = false;
+    QPoint m_pressAt;
+    int m_pressValue = 0;
 };

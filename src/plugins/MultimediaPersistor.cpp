@@ -24,6 +24,8 @@ MultimediaPersistor::MultimediaPersistor(const QString& dbName, bool holdsUserDa
         setHoldsUserData(true);
         setDamagedFilePolicy(DamagedFilePolicy::MoveAside, DAMAGED_FILE_DESCRIPTION);
         setChecksIntegrityAtOpening(true);
+        // Files written before the sending state was kept get its column.
+        _needsPersistorStructureCheck = true;
     }
 }
 
@@ -40,6 +42,8 @@ std::unique_ptr<TableStructure> MultimediaPersistor::createTableStruct()
     s->addField(FIELD_BYTES, TableStructure::FIELD_BLOB);
     s->addField(FIELD_WIDTH, TableStructure::FIELD_INTEGER);
     s->addField(FIELD_HEIGHT, TableStructure::FIELD_INTEGER);
+    if (holdsUserData())
+        s->addField(FIELD_SENT, TableStructure::FIELD_TEXT);
     return s;
 }
 
@@ -56,7 +60,7 @@ std::optional<QVariantMap> MultimediaPersistor::getFieldAndValueForInsert(const 
     if (object.metaType() != QMetaType::fromType<MultimediaPersitorEntity>())
         return std::nullopt;
     const auto entity = object.value<MultimediaPersitorEntity>();
-    return QVariantMap{
+    QVariantMap fields{
         {FIELD_MULTIMEDIA_KEY, textColumn(entity.mkey)},
         {FIELD_HASH, textColumn(entity.hash)},
         {FIELD_DATE, ModifGeomEdition::dateToColumn(entity.date)},
@@ -64,6 +68,9 @@ std::optional<QVariantMap> MultimediaPersistor::getFieldAndValueForInsert(const 
         {FIELD_WIDTH, entity.w},
         {FIELD_HEIGHT, entity.h},
     };
+    if (holdsUserData())
+        fields.insert(FIELD_SENT, textColumn(entity.sent));
+    return fields;
 }
 
 MultimediaPersitorEntity MultimediaPersistor::entityFromRow(const QVariantMap& row)
@@ -77,6 +84,7 @@ MultimediaPersitorEntity MultimediaPersistor::entityFromRow(const QVariantMap& r
     entity.date = ModifGeomEdition::dateFromColumn(row.value(FIELD_DATE));
     entity.w = row.value(FIELD_WIDTH).toInt();
     entity.h = row.value(FIELD_HEIGHT).toInt();
+    entity.sent = columnText(row.value(FIELD_SENT));
     return entity;
 }
 
@@ -128,6 +136,21 @@ void MultimediaPersistor::readAfterWrites(std::function<void()> read, int waited
     QTimer::singleShot(READ_AFTER_WRITE_INTERVAL, this, [self, read, waitedMs] {
         if (self)
             self->readAfterWrites(read, waitedMs + READ_AFTER_WRITE_INTERVAL);
+    });
+}
+
+void MultimediaPersistor::setSent(int key, const QString& sent, std::function<void(bool ok)> done)
+{
+    auto compare = std::make_shared<ComparePredicate>(Operator::EQUALS_TO);
+    compare->setLeft(std::make_shared<FieldExpression>(FIELD_KEY));
+    compare->setRight(std::make_shared<LiteralExpression>(key));
+    updateOutsideBatch({{FIELD_SENT, textColumn(sent)}}, PredicatePrinter(compare), [key, done](bool ok) {
+        if (!ok)
+            DebugLogger::warn(QStringLiteral("État d'envoi du média en attente ") + QString::number(key)
+                                  + QStringLiteral(" non enregistré"),
+                              {}, "setSent");
+        if (done)
+            done(ok);
     });
 }
 

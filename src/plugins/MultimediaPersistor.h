@@ -28,6 +28,8 @@ public:
     static inline const QString FIELD_BYTES = QStringLiteral("bytes");
     static inline const QString FIELD_WIDTH = QStringLiteral("w");
     static inline const QString FIELD_HEIGHT = QStringLiteral("h");
+    // Pending store only: the copies downloaded for offline work do not have it.
+    static inline const QString FIELD_SENT = QStringLiteral("sent");
 
     static inline const QString DAMAGED_FILE_DESCRIPTION = QStringLiteral("des photos en attente d'envoi");
 
@@ -51,6 +53,10 @@ public:
     void loadMPEs(EntitiesHandler handler, const QStringList& fields = {}, PredicatePrinter predicate = PredicatePrinter());
     // Deletes the row of that key; the handler runs afterwards, also after a failure.
     void removeMPE(int key, std::function<void()> handler = {});
+
+    // Records how far the sending of the row `key` went; `done` runs once
+    // written, false when it could not be.
+    void setSent(int key, const QString& sent, std::function<void(bool ok)> done);
 
     // An entity from a selected row; columns not selected stay at zero or none.
     static MultimediaPersitorEntity entityFromRow(const QVariantMap& row);

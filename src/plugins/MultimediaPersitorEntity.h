@@ -27,6 +27,10 @@ public:
     QDateTime date;
     int w = 0;
     int h = 0;
+    // Pending store: how far its sending went (the upload's names, then the
+    // record it was registered as), so that a new run never repeats a step
+    // the server already applied; none before the first step.
+    QString sent;
 };
 
 Q_DECLARE_METATYPE(MultimediaPersitorEntity)

@@ -1,6 +1,7 @@
 #include "plugins/MultimediaPopUp.h"
 
 #include "plugins/MBControllerBase.h"
+#include "plugins/MultimediaBrowserAssets.h"
 #include "plugins/MultimediaImageCache.h"
 #include "plugins/MultimediaImageRenderer.h"
 
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -103,8 +105,22 @@ void MultimediaPopUp::build()
     m_picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_picture->setMinimumSize(1, 1);
     m_sheet = new FicheInfo(m_areas);
+    // A document: its icon and name together in the middle, a tap opens it.
+    auto* documentHolder = new QWidget(m_areas);
+    auto* documentLayout = new QVBoxLayout(documentHolder);
+    m_document = new QToolButton(documentHolder);
+    m_document->setObjectName(QStringLiteral("multimediaDocument"));
+    m_document->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_document->setAutoRaise(true);
+    m_document->setIconSize(QSize(128, 128));
+    QPalette light = m_document->palette();
+    light.setColor(QPalette::ButtonText, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::white);
+    m_document->setPalette(light);
+    documentLayout->addWidget(m_document, 0, Qt::AlignCenter);
     m_areas->addWidget(m_picture);
     m_areas->addWidget(m_sheet);
+    m_areas->addWidget(documentHolder);
     column->addWidget(m_areas, 1);
 
     auto* controls = new QHBoxLayout;
@@ -124,6 +140,7 @@ void MultimediaPopUp::build()
     connect(m_info, &QAbstractButton::clicked, this, &MultimediaPopUp::toggleInfoMode);
     connect(m_save, &QAbstractButton::clicked, this, &MultimediaPopUp::saveToGallery);
     connect(m_open, &QAbstractButton::clicked, this, &MultimediaPopUp::openFile);
+    connect(m_document, &QAbstractButton::clicked, this, &MultimediaPopUp::openFile);
     connect(m_delete, &QAbstractButton::clicked, this, &MultimediaPopUp::askDelete);
     updateControls();
 }
@@ -176,7 +193,15 @@ void MultimediaPopUp::showElement(int index)
     if (index < 0 || index >= m_entries.size())
         return;
     m_selectedIndex = index;
-    m_picture->setData(m_entries.at(index));
+    const MultimediaCarouselEntry& element = m_entries.at(index);
+    if (isDocument(element)) {
+        // A document is no picture: drawn as one it would show black.
+        m_picture->setData(std::nullopt);
+        m_document->setIcon(QIcon(QPixmap::fromImage(MultimediaBrowserAssets::image(element.iconPath.toString()))));
+        m_document->setText(documentName(element) + QLatin1Char('\n') + OPEN_DOCUMENT_HINT);
+    } else {
+        m_picture->setData(element);
+    }
     if (m_infoMode)
         showMetadataSheet();
     updateControls();
@@ -191,7 +216,13 @@ void MultimediaPopUp::updateControls()
     m_delete->setVisible(CAN_DELETE && m_isAdmin);
     m_save->setVisible(bool(gallerySaver()));
     m_open->setVisible(MobileUtils::isAndroid() && m_application && m_application->canUseDocLauncher());
-    m_areas->setCurrentWidget(m_infoMode ? static_cast<QWidget*>(m_sheet) : m_picture);
+    const std::optional<MultimediaCarouselEntry> element = selected();
+    QWidget* area = m_picture;
+    if (m_infoMode)
+        area = m_sheet;
+    else if (element && isDocument(*element))
+        area = m_document->parentWidget();
+    m_areas->setCurrentWidget(area);
 }
 
 void MultimediaPopUp::back()
@@ -229,21 +260,26 @@ void MultimediaPopUp::showMetadataSheet()
     if (!element)
         return;
     const QString sheetName = element->attribute("metaInfoName");
-    if (sheetName.isEmpty()) {
+    SearchResultModelPtr model;
+    if (!sheetName.isEmpty()) {
+        const QString recordId = element->attribute("metaFieldIdValue");
+        if (recordId.contains(GeocodingManagerBase::ID_ADDITION_PREFIX)) {
+            auto edition = std::make_shared<ModifGeomEdition>();
+            edition->setUpdateFields(element->attribute("updateFields"));
+            model = std::make_shared<MGESearchResultModel>(edition);
+        } else {
+            model = std::make_shared<SearchResultModel>();
+        }
+        model->setInfoName(sheetName);
+        model->setChampGeo(recordId);
+    } else if (m_openerSheet && !m_openerSheet->infoName().isEmpty()) {
+        // A file of a folder has no record of its own: its information is the
+        // sheet of the object it belongs to.
+        model = m_openerSheet;
+    } else {
         VyAlert::error(NO_SHEET_TEXT);
         return;
     }
-    const QString recordId = element->attribute("metaFieldIdValue");
-    SearchResultModelPtr model;
-    if (recordId.contains(GeocodingManagerBase::ID_ADDITION_PREFIX)) {
-        auto edition = std::make_shared<ModifGeomEdition>();
-        edition->setUpdateFields(element->attribute("updateFields"));
-        model = std::make_shared<MGESearchResultModel>(edition);
-    } else {
-        model = std::make_shared<SearchResultModel>();
-    }
-    model->setInfoName(sheetName);
-    model->setChampGeo(recordId);
     IFicheInfoManager* sheets = m_application ? m_application->ficheInfoManager : nullptr;
     if (!sheets) {
         DebugLogger::error(QStringLiteral("Aucun gestionnaire de fiches d'information"), this, "showMetadataSheet");
@@ -278,6 +314,24 @@ QString MultimediaPopUp::temporaryFileName(const QString& localPath)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name.prepend(QLatin1Char('_'));
     return name;
+}
+
+bool MultimediaPopUp::isDocument(const MultimediaCarouselEntry& element)
+{
+    return MultimediaCarouselEntry::holdsText(element.iconPath)
+           && MultimediaBrowserAssets::isAsset(element.iconPath.toString());
+}
+
+QString MultimediaPopUp::documentName(const MultimediaCarouselEntry& element)
+{
+    const QString label = element.attribute("label");
+    if (!label.isEmpty())
+        return label;
+    QString path = element.attribute("localpath");
+    if (path.isEmpty())
+        path = element.attribute("remotepath");
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QUrl::fromPercentEncoding(path.section(QLatin1Char('/'), -1).toUtf8());
 }
 
 void MultimediaPopUp::openFile()

@@ -3,6 +3,7 @@
 #include "plugins/MultimediaCarouselEntry.h"
 
 #include "protocol/PopUpBase.h"
+#include "protocol/SearchResultModel.h"
 
 #include <QList>
 #include <QPointer>
@@ -17,6 +18,7 @@ class MBControllerBase;
 class MultimediaImageRenderer;
 class OrvikMobileGP;
 class QStackedWidget;
+class QToolButton;
 
 // The full-screen viewer of a strip: one element at a time, previous/next,
 // its metadata sheet, saving to the gallery, opening the file on the device,
@@ -32,6 +34,7 @@ public:
     static inline const QString CONFIRM_TITLE = QStringLiteral("Confirmation");
     static inline const QString CONFIRM_TEXT = QStringLiteral("Etes-vous sûr de vouloir supprimer cette image ?");
     static inline const QString TEMP_WRITE_ERROR = QStringLiteral("Impossible d'écrire le fichier temporaire ");
+    static inline const QString OPEN_DOCUMENT_HINT = QStringLiteral("Touchez pour ouvrir le document");
 
     // Shared by every viewer of the process.
     static inline bool CAN_DELETE = true;
@@ -54,6 +57,10 @@ public:
     void setIsAdmin(bool isAdmin);
     MBControllerBase* manager() const { return m_manager; }
     void setManager(MBControllerBase* manager) { m_manager = manager; }
+    // The sheet whose strip opened the viewer: the information of an element
+    // that names no sheet of its own.
+    void setOpenerSheet(const SearchResultModelPtr& sheet) { m_openerSheet = sheet; }
+    const SearchResultModelPtr& openerSheet() const { return m_openerSheet; }
     void setDataProvider(const QList<MultimediaCarouselEntry>& entries, const MultimediaCarouselEntry& tapped);
     void setInitialIndex(int index);
 
@@ -74,9 +81,16 @@ public:
 
     // The name of a stored file in the temporary folder, never empty, "." or "..".
     static QString temporaryFileName(const QString& localPath);
+    // An element shown by its name and file-type icon rather than as a picture
+    // (office documents, videos, other files).
+    static bool isDocument(const MultimediaCarouselEntry& element);
+    // The name shown for a document: its label, else the last part of its path.
+    static QString documentName(const MultimediaCarouselEntry& element);
 
     MultimediaImageRenderer* pictureArea() const { return m_picture; }
     FicheInfo* sheetArea() const { return m_sheet; }
+    // Shows a document's icon and name; a tap opens it with the device.
+    QToolButton* documentArea() const { return m_document; }
     BasicButton* previousButton() const { return m_previous; }
     BasicButton* nextButton() const { return m_next; }
     BasicButton* infoButton() const { return m_info; }
@@ -101,6 +115,7 @@ private:
 
     OrvikMobileGP* m_application;
     QPointer<MBControllerBase> m_manager;
+    SearchResultModelPtr m_openerSheet;
     bool m_isAdmin = false;
     bool m_infoMode = false;
     int m_selectedIndex = -1;
@@ -109,6 +124,7 @@ private:
     QStackedWidget* m_areas = nullptr;
     MultimediaImageRenderer* m_picture = nullptr;
     FicheInfo* m_sheet = nullptr;
+    QToolButton* m_document = nullptr;
     BasicButton* m_back = nullptr;
     BasicButton* m_previous = nullptr;
     BasicButton* m_next = nullptr;

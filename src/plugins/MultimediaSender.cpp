@@ -1,5 +1,7 @@
 #include "plugins/MultimediaSender.h"
 
+#include "plugins/UploadBodyDevice.h"
+
 #include "app/OrvikMobileGP.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/FormatterFactory.h"
@@ -10,12 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 #include <cmath>
 
@@ -155,45 +157,47 @@ void MultimediaSender::onTempFileStreamComplete()
     DebugLogger::info(QStringLiteral("Envoi multimédia vers ") + uploadDir + QStringLiteral(" à l'URL ") + address,
                       this, "onTempFileStreamComplete");
 
-    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    auto field = [multiPart](const QString& name, const QString& value) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(name));
-        part.setBody(value.toUtf8());
-        multiPart->append(part);
+    auto file = std::make_unique<QFile>(m_tempFilePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        fail(TEMP_FILE_ERROR + QStringLiteral(" (") + file->errorString() + QLatin1Char(')'));
+        return;
+    }
+    const QByteArray boundary = "orvik-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    QByteArray head;
+    auto field = [&head, &boundary](const QString& name, const QString& value) {
+        head += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name.toUtf8() + "\"\r\n\r\n"
+                + value.toUtf8() + "\r\n";
     };
     field(FIELD_UPLOAD_DIR, uploadDir);
     field(FIELD_FILE_NAME, filesName);
     field(FIELD_EXTENSION, extension);
+    const QByteArray contentType = extension == EXTENSION_VIDEO ? QByteArrayLiteral("video/3gpp")
+                                   : extension == EXTENSION_PNG ? QByteArrayLiteral("image/png")
+                                                                : QByteArrayLiteral("image/jpeg");
+    head += "--" + boundary + "\r\nContent-Type: " + contentType
+            + "\r\nContent-Disposition: form-data; name=\"" + FILE_PART.toUtf8() + "\"; filename=\""
+            + QFileInfo(m_tempFilePath).fileName().toUtf8() + "\"\r\n\r\n";
+    const QByteArray tail = "\r\n--" + boundary + "--\r\n";
+    auto* body = new UploadBodyDevice(head, std::move(file), tail);
+    body->open(QIODevice::ReadOnly);
 
-    auto* file = new QFile(m_tempFilePath, multiPart);
-    if (!file->open(QIODevice::ReadOnly)) {
-        delete multiPart;
-        fail(TEMP_FILE_ERROR + QStringLiteral(" (") + file->errorString() + QLatin1Char(')'));
-        return;
-    }
-    QHttpPart filePart;
-    const QString contentType = extension == EXTENSION_VIDEO ? QStringLiteral("video/3gpp")
-                                : extension == EXTENSION_PNG ? QStringLiteral("image/png")
-                                                             : QStringLiteral("image/jpeg");
-    filePart.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                           .arg(FILE_PART, QFileInfo(m_tempFilePath).fileName()));
-    filePart.setBodyDevice(file);
-    multiPart->append(filePart);
-
+    // The body can be read only once and is not buffered: the network layer
+    // cannot post the photo a second time by itself after a lost answer.
     QNetworkRequest request(url);
     request.setTransferTimeout(LoaderNetwork::transferTimeout());
-    m_reply = LoaderNetwork::manager()->post(request, multiPart);
-    multiPart->setParent(m_reply);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=" + boundary));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->totalSize());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    m_sentBytes = 0;
+    m_reply = LoaderNetwork::manager()->post(request, body);
+    body->setParent(m_reply);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &MultimediaSender::onUploadProgress);
     connect(m_reply, &QNetworkReply::finished, this, &MultimediaSender::onUploadFinished);
 }
 
 void MultimediaSender::onUploadProgress(qint64 sent, qint64 total)
 {
+    m_sentBytes = qMax(m_sentBytes, sent);
     if (total <= 0)
         return;
     setBusy(true);
@@ -214,7 +218,35 @@ void MultimediaSender::onUploadFinished()
     }
     DebugLogger::warn(QStringLiteral("Envoi multimédia refusé ou interrompu : ") + LoaderNetwork::describe(reply),
                       this, "onUploadFinished");
+    if (!mayResend(reply->error(), status, m_sentBytes)) {
+        // The file may be on the server already: sending it again could store it twice.
+        fail(NOT_CONFIRMED_ERROR);
+        return;
+    }
     onError();
+}
+
+bool MultimediaSender::mayResend(QNetworkReply::NetworkError error, int status, qint64 sentBytes)
+{
+    // The server refused it: it kept nothing. A gateway that gave up waiting
+    // does not know what the script behind it did.
+    if (status >= 400 && status != 504)
+        return true;
+    if (status > 0)
+        return false;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        // No connection was made: nothing of the body left the device.
+        return sentBytes == 0;
+    default:
+        return false;
+    }
 }
 
 void MultimediaSender::onUploadComplete()

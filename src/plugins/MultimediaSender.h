@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,14 +13,16 @@
 #include <optional>
 
 class OrvikMobileGP;
-class QNetworkReply;
 class QTemporaryDir;
 
 // Uploads one photo or video to the server's upload script as a multipart
 // form (the file in part "myfile", fields "uploadDir", "fileName", "ext"),
 // with up to MAX_RETRY retries and progress toasts. It starts on creation.
-// Only a 2xx answer counts as done; anything else is retried, then reported
-// through the error callback, so a caller never drops what was not received.
+// Only a 2xx answer counts as done. What the server cannot have kept (no
+// connection, a refusal) is retried, then reported through the error
+// callback, so a caller never drops what was not received. A lost answer
+// after the body went out is reported at once and never sent again: the
+// server may have stored the file.
 class MultimediaSender : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +46,9 @@ public:
     static inline const QString ERROR_TEXT = QStringLiteral("Erreur: ");
     static inline const QString TEMP_FILE_ERROR
         = QStringLiteral("Impossible d'écrire le fichier à envoyer. Vérifiez l'espace disponible sur l'appareil");
+    static inline const QString NOT_CONFIRMED_ERROR
+        = QStringLiteral("Le serveur n'a pas confirmé la réception du fichier. Vérifiez s'il a été reçu "
+                         "avant de l'envoyer de nouveau.");
     static inline const QString NO_URL_ERROR = QStringLiteral("Adresse d'envoi des fichiers multimédia invalide");
 
     using Callback = std::function<void()>;
@@ -85,6 +91,9 @@ public:
     static Names namesOf(const QString& uploadDir);
     // The upload script's address from the server settings.
     static QString uploadUrl();
+    // A failed attempt may be sent again only when the server cannot have
+    // kept it: no connection was made, or it answered with a refusal.
+    static bool mayResend(QNetworkReply::NetworkError error, int httpStatus, qint64 sentBytes);
     // Sent / total in percent, halves rounded up.
     static int percentage(qint64 sent, qint64 total);
 
@@ -117,4 +126,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_tempDir;
     QString m_tempFilePath;
     QPointer<QNetworkReply> m_reply;
+    qint64 m_sentBytes = 0;
 };

@@ -103,7 +103,7 @@ public:
     // Command posts, all of them or those of one word.
     QList<FakeRequest> commands(const QString &word = QString()) const;
     QList<FakeUpload> uploads() const;
-    // Uploads answered with success (no fault injected), in order; those of
+    // Uploads the script kept (no fault injected, or only the answer dropped), in order; those of
     // one "uploadDir" only when one is given. The sample's media lists add them.
     QList<FakeUpload> storedUploads(const QString &uploadDir = QString()) const;
     void clearStoredUploads() { m_storedUploads.clear(); }

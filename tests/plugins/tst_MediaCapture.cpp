@@ -1,5 +1,6 @@
 #include "../storage/StorageTestSupport.h"
 
+#include "plugins/DesktopMediaSource.h"
 #include "plugins/IMediaCaptureHost.h"
 #include "plugins/MediaCapture.h"
 #include "plugins/MultimediaPersistor.h"
@@ -11,12 +12,18 @@
 #include "protocol/ListChangeEvent.h"
 #include "protocol/OverlayPopUpHost.h"
 
+#include "../app/Screenshots.h"
 #include "../layers/TestSession.h"
 #include "../mapcore/LogCapture.h"
 #include "FakeMediaSource.h"
 #include "FakeServer.h"
 
 #include <QBuffer>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QImageReader>
 
@@ -73,6 +80,7 @@ private slots:
     void offlinePhotoWaitsInThePendingStore_data();
     void offlinePhotoWaitsInThePendingStore();
     void onlineWithoutNetworkFailsAfterTheRetries();
+    void desktopPickerIsFrenchAndModalOverTheWindow();
 
 private:
     QList<MultimediaPersitorEntity> pending();
@@ -436,6 +444,65 @@ void tst_MediaCapture::onlineWithoutNetworkFailsAfterTheRetries()
     QCOMPARE(m_host.completed, 0);
     QVERIFY(log.has("ERROR", "Erreur: ioError"));
     QCOMPARE(pending().size(), 0);
+}
+
+void tst_MediaCapture::desktopPickerIsFrenchAndModalOverTheWindow()
+{
+    QWidget window;
+    window.resize(480, 640);
+    OverlayPopUpHost host(&window);
+    IPopUpHost* const previous = IPopUpHost::current();
+    IPopUpHost::setCurrent(&host);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString photoPath = folder.filePath(QStringLiteral("photo.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QVERIFY(image.save(photoPath, "PNG"));
+
+    DesktopMediaSource source;
+    QByteArray picked;
+    QString pickedType;
+    source.pickFile(MediaCapture::FILE_FILTER_DESCRIPTION, MediaCapture::FILE_FILTER_PATTERNS,
+                    [&](const QByteArray& bytes, const QString& type) {
+                        picked = bytes;
+                        pickedType = type;
+                    });
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<QFileDialog*>(DesktopMediaSource::PICKER_OBJECT_NAME)));
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->parentWidget(), &window);
+    QVERIFY(dialog->isModal());
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog->windowTitle(), DesktopMediaSource::PICKER_TITLE);
+    QCOMPARE(dialog->labelText(QFileDialog::FileName), DesktopMediaSource::PICKER_FILE_NAME);
+    QCOMPARE(dialog->labelText(QFileDialog::FileType), DesktopMediaSource::PICKER_FILE_TYPE);
+    QCOMPARE(dialog->labelText(QFileDialog::LookIn), DesktopMediaSource::PICKER_LOOK_IN);
+    QStringList buttons;
+    QPushButton* openButton = nullptr;
+    for (QPushButton* button : dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
+        buttons << button->text().remove(QLatin1Char('&'));
+        if (buttons.last() == DesktopMediaSource::PICKER_ACCEPT)
+            openButton = button;
+    }
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("Annuler"), QStringLiteral("Ouvrir")}));
+    QVERIFY(dialog->nameFilters().first().startsWith(QStringLiteral("Images:")));
+    dialog->setDirectory(folder.path());
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameField);
+    QTest::keyClicks(nameField, QStringLiteral("photo.png"));
+    QVERIFY(!writeScreenshot(dialog, QStringLiteral("plugins/desktop_file_picker")).isEmpty());
+
+    QVERIFY(openButton);
+    QTRY_VERIFY(openButton->isEnabled());
+    openButton->click();
+    QTRY_VERIFY(!picked.isEmpty());
+    QCOMPARE(pickedType, QStringLiteral("image/png"));
+    IPopUpHost::setCurrent(previous);
 }
 
 QTEST_MAIN(tst_MediaCapture)

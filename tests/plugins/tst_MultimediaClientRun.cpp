@@ -9,6 +9,9 @@
 #include "plugins/MediaCapture.h"
 #include "plugins/MultimediaBrowserPlugin.h"
 #include "plugins/MultimediaPersistor.h"
+#include "plugins/MultimediaImageCarousel.h"
+#include "../app/Screenshots.h"
+#include "plugins/MultimediaPopUp.h"
 #include "plugins/MultimediaSender.h"
 #include "plugins/PluginsInstaller.h"
 
@@ -197,6 +200,28 @@ private slots:
         QVERIFY(shownFiles().contains(FakeMultimedia::DISK_PATH + QStringLiteral("/Ecoles/12/photos/") + upload.storedName()));
     }
 
+    void informationOfASchoolPhotoIsTheSchoolsSheet()
+    {
+        QVERIFY(openSheet(FakeInfoSheets::SCHOOLS, QStringLiteral("12")));
+        QVERIFY(MapClientRun::waitFor([this] { return !shownFiles().isEmpty(); }));
+        auto* strip = panel()->asWidget()->findChild<MultimediaImageCarousel*>();
+        QVERIFY(MapClientRun::waitFor([&] { return !strip->entries().isEmpty(); }));
+        strip->openViewer(0);
+        MultimediaPopUp* viewer = strip->viewer();
+        QVERIFY(viewer);
+        // The folder's files name no record sheet: the strip's own sheet is theirs.
+        QVERIFY(strip->entries().first().attribute("metaInfoName").isEmpty());
+        viewer->toggleInfoMode();
+        QVERIFY(MapClientRun::waitFor([&] {
+            return viewer->sheetArea()->srm() && viewer->sheetArea()->sourceXML().isXml() && !m_run->app->isLoading();
+        }));
+        QCOMPARE(viewer->sheetArea()->srm()->infoName(), FakeInfoSheets::SCHOOLS);
+        QCOMPARE(viewer->sheetArea()->srm()->champGeo(), QStringLiteral("12"));
+        QVERIFY(viewer->sheetArea()->isVisible());
+        writeScreenshot(viewer, QStringLiteral("plugins/viewer_information_of_a_school_photo"));
+        viewer->back();
+    }
+
     void offlineThePhotoWaitsInThePendingStore()
     {
         workOffline();
@@ -235,6 +260,36 @@ private slots:
         QVERIFY(MapClientRun::waitFor([this] {
             return shownFiles() == QStringList{FakeMultimediaPlugin::DB_LOCAL_PATH + m_server->uploads().first().storedName()};
         }));
+    }
+
+    void aPhotoOfAClassJustRegisteredShowsInTheStripOfItsSheet()
+    {
+        recordOpenedSheets();
+        QVERIFY(openSheet(FakeInfoSheets::CLASSES, QStringLiteral("1")));
+        // The class's sheet stays under the record's sheet that opens next.
+        IMultimediaComponent* classPanel = panel();
+        QPointer<QWidget> alive = classPanel->asWidget();
+        auto* strip = alive->findChild<MultimediaImageCarousel*>();
+        QVERIFY(strip);
+        QVERIFY(strip->entries().isEmpty());
+        pictureButton()->click();
+        QVERIFY(MapClientRun::waitFor([this] { return m_opened.contains(QStringLiteral("Classes/100+edit")); }));
+        QVERIFY(MapClientRun::waitFor([&] { return alive && strip->entries().size() == 1; }));
+        QCOMPARE(strip->entries().first().attribute("label"), m_server->uploads().first().storedName());
+
+        // The photo's information, from the class's strip, is its record's sheet.
+        QVERIFY(MapClientRun::waitFor([&] { return !m_run->app->isLoading(); }));
+        strip->openViewer(0);
+        MultimediaPopUp* viewer = strip->viewer();
+        QVERIFY(viewer);
+        viewer->toggleInfoMode();
+        QVERIFY(MapClientRun::waitFor([&] {
+            return viewer->sheetArea()->srm() && viewer->sheetArea()->sourceXML().isXml() && !m_run->app->isLoading();
+        }));
+        QCOMPARE(viewer->sheetArea()->srm()->infoName(), FakeMultimediaPlugin::DB_META_SHEET);
+        QCOMPARE(viewer->sheetArea()->srm()->champGeo(), QStringLiteral("100"));
+        QVERIFY(viewer->sheetArea()->isVisible());
+        writeScreenshot(viewer, QStringLiteral("plugins/viewer_information"));
     }
 
     void offlineAPhotoOfAClassWaitsWithItsMetadataSheet()

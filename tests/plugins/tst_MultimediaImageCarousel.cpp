@@ -15,6 +15,11 @@
 #include "app/AbstractPlugin.h"
 #include "app/PluginManager.h"
 
+#include <QPointingDevice>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
 
 namespace {
 
@@ -84,6 +89,8 @@ private slots:
     void tapWithoutControllerOpensNothing();
     void offlineShowsStoredCopiesAndPendingPhotos();
     void offlineWithoutMultimediaPluginKeepsThePreviousEntries();
+    void dragScrollsTheStripAndOpensNothing_data();
+    void dragScrollsTheStripAndOpensNothing();
 
 private:
     void setUpOffline();
@@ -285,6 +292,73 @@ void tst_MultimediaImageCarousel::offlineWithoutMultimediaPluginKeepsThePrevious
     QCOMPARE(strip.stripHeight(), 0);
     QTest::qWait(50);
     QCOMPARE(strip.entries().size(), 4);
+}
+
+
+void tst_MultimediaImageCarousel::dragScrollsTheStripAndOpensNothing_data()
+{
+    QTest::addColumn<bool>("finger");
+    QTest::newRow("finger") << true;
+    QTest::newRow("mouse") << false;
+}
+
+void tst_MultimediaImageCarousel::dragScrollsTheStripAndOpensNothing()
+{
+    QFETCH(bool, finger);
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    MultimediaComponent* panel = f.panelOf(QStringLiteral("Ecoles/12"));
+    QWidget window;
+    window.resize(320, 160);
+    auto* layout = new QVBoxLayout(&window);
+    auto* strip = new MultimediaImageCarousel(f.application.get(), &window);
+    layout->addWidget(strip);
+    strip->setManager(panel->controller());
+    QString content = QStringLiteral("<R>");
+    for (int i = 0; i < 8; ++i)
+        content += QStringLiteral("<file type=\"other\" label=\"clip%1.mp4\"/>").arg(i);
+    strip->setDataProvider(XmlAnswer::parseText(content + QStringLiteral("</R>")));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QScrollBar* bar = strip->scrollArea()->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+
+    const auto press = [&](QPoint at) {
+        if (finger)
+            QTest::touchEvent(&window, screen).press(0, at, &window);
+        else
+            QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+    };
+    const auto move = [&](QPoint at) {
+        if (finger)
+            QTest::touchEvent(&window, screen).move(0, at, &window);
+        else
+            QTest::mouseMove(window.windowHandle(), at);
+    };
+    const auto release = [&](QPoint at) {
+        if (finger)
+            QTest::touchEvent(&window, screen).release(0, at, &window);
+        else
+            QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+    };
+    const QPoint start = strip->renderer(1)->mapTo(&window, strip->renderer(1)->rect().center());
+    press(start);
+    for (int step = 1; step <= 12; ++step)
+        move(start - QPoint(15 * step, 0));
+    release(start - QPoint(180, 0));
+    QTRY_COMPARE(bar->value(), 180);
+    // A slide is no tap.
+    QVERIFY(!strip->viewer());
+    writeScreenshot(&window, QStringLiteral("plugins/strip_after_drag_") + QTest::currentDataTag());
+
+    // A tap still opens the viewer on the thumbnail under it.
+    MultimediaImageRenderer* shown = strip->renderer(2);
+    const QPoint tap = shown->mapTo(&window, shown->rect().center());
+    press(tap);
+    release(tap);
+    QTRY_VERIFY(strip->viewer());
+    QCOMPARE(strip->viewer()->selectedIndex(), 2);
+    strip->viewer()->back();
 }
 
 QTEST_MAIN(tst_MultimediaImageCarousel)

@@ -50,6 +50,7 @@ private slots:
     void storageStoresOpenTheWorkModeFolder();
     void storedListParses_data();
     void storedListParses();
+    void sendingStateIsKeptAlsoInAnOlderFile();
 
 private:
     QString pendingFile() const { return f.docs + QStringLiteral("/0123abcd/db/app_multimedia.sqlite"); }
@@ -74,7 +75,7 @@ void tst_MultimediaPersistor::tableOfPendingPhotos()
     for (const QVariantList& c : columns)
         described << c.at(0).toString() + ":" + c.at(1).toString() + ":" + c.at(2).toString();
     QCOMPARE(described, (QStringList{"key:INTEGER:1", "date:DATETIME:0", "hash:TEXT:0", "mkey:TEXT:0",
-                                     "bytes:BLOB:0", "w:INTEGER:0", "h:INTEGER:0"}));
+                                     "bytes:BLOB:0", "w:INTEGER:0", "h:INTEGER:0", "sent:TEXT:0"}));
     const QString sql = StorageFixture::query(pendingFile(), "SELECT sql FROM sqlite_master WHERE name = 'images'")
                             .value(0)
                             .value(0)
@@ -302,6 +303,39 @@ void tst_MultimediaPersistor::storedListParses()
     QCOMPARE(list.isXml(), parses);
     if (parses)
         QCOMPARE(QString::fromUtf8(list.root().child("IMAGE").attribute("id").value()), QStringLiteral("é1"));
+}
+
+void tst_MultimediaPersistor::sendingStateIsKeptAlsoInAnOlderFile()
+{
+    // A file from before the sending state was kept, with a photo waiting.
+    QDir().mkpath(QFileInfo(pendingFile()).path());
+    QVERIFY(StorageFixture::exec(
+        pendingFile(),
+        {"CREATE TABLE images (key INTEGER PRIMARY KEY AUTOINCREMENT, date DATETIME, hash TEXT, mkey TEXT, "
+         "bytes BLOB, w INTEGER, h INTEGER)",
+         "INSERT INTO images (mkey, hash, bytes, w, h) VALUES ('D:\\mm\\Arbres\\12', 'h1', X'FFD8FFD9', -1, -1)"}));
+    MultimediaPersistor store;
+    QVERIFY(StorageFixture::waitReady(store));
+    auto all = loadAll(store);
+    QCOMPARE(all.size(), 1);
+    QVERIFY(all.first().sent.isNull());
+    QCOMPARE(all.first().bytes, QByteArray("\xFF\xD8\xFF\xD9"));
+
+    bool written = false;
+    bool ok = false;
+    store.setSent(all.first().key, QStringLiteral("{\"filesName\":\"12_1\"}"), [&](bool done) {
+        ok = done;
+        written = true;
+    });
+    QTRY_VERIFY(written);
+    QVERIFY(ok);
+    store.addMPE(photo("D:\\mm\\Arbres\\13", "new one"));
+    QVERIFY(StorageFixture::waitIdle(store));
+    all = loadAll(store);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.at(0).sent, QStringLiteral("{\"filesName\":\"12_1\"}"));
+    QCOMPARE(all.at(0).mkey, QStringLiteral("D:\\mm\\Arbres\\12"));
+    QVERIFY(all.at(1).sent.isNull());
 }
 
 QTEST_MAIN(tst_MultimediaPersistor)

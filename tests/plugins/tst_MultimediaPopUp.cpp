@@ -1,3 +1,4 @@
+#include "plugins/MultimediaBrowserAssets.h"
 #include "plugins/MultimediaController.h"
 #include "plugins/MultimediaImageCache.h"
 #include "plugins/MultimediaImageRenderer.h"
@@ -17,6 +18,7 @@
 #include "MultimediaFixture.h"
 
 #include <QDesktopServices>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -57,6 +59,8 @@ private slots:
     void saveToGallery();
     void controlsFollowTheFlags();
     void viewerOfASampleImage();
+    void documentShowsItsNameAndOpensOnATap_data();
+    void documentShowsItsNameAndOpensOnATap();
 
 private:
     MultimediaPopUp* openViewer(const QList<MultimediaCarouselEntry>& entries, int index)
@@ -349,6 +353,49 @@ void tst_MultimediaPopUp::viewerOfASampleImage()
     QTRY_VERIFY(!viewer->pictureArea()->picture().isNull());
     QCOMPARE(viewer->pictureArea()->picture().size(), QSize(480, 360));
     writeScreenshot(f.window.get(), QStringLiteral("multimedia_viewer"));
+}
+
+void tst_MultimediaPopUp::documentShowsItsNameAndOpensOnATap_data()
+{
+    QTest::addColumn<QVariant>("imagePath");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("on the server") << QVariant(QStringLiteral("http://127.0.0.1:1/media/Rapport%20final.docx"))
+                                   << QStringLiteral("http://127.0.0.1:1/media/Rapport%20final.docx");
+    // A copy kept for offline work opens from the temporary folder.
+    QTest::newRow("stored on the device") << QVariant(QByteArray("PK\x03\x04 document"))
+                                          << QStringLiteral("c__docs_rapport_final.docx");
+}
+
+void tst_MultimediaPopUp::documentShowsItsNameAndOpensOnATap()
+{
+    QFETCH(QVariant, imagePath);
+    QFETCH(QString, opens);
+    MultimediaCarouselEntry document;
+    document.iconPath = MultimediaBrowserAssets::DOC_FILE;
+    document.imagePath = imagePath;
+    document.data = XmlAnswer::parseText(QStringLiteral(
+        "<file type=\"document\" label=\"Rapport final.docx\" localpath=\"C:\\Docs\\Rapport final.docx\"/>"));
+    MultimediaPopUp* viewer = openViewer({element("label=\"a.jpg\""), document}, 1);
+    QToolButton* card = viewer->documentArea();
+    QTRY_VERIFY(card->isVisible());
+    QVERIFY(!viewer->pictureArea()->isVisible());
+    QVERIFY(!viewer->pictureArea()->data());
+    QVERIFY(card->text().startsWith(QStringLiteral("Rapport final.docx")));
+    QVERIFY(card->text().contains(MultimediaPopUp::OPEN_DOCUMENT_HINT));
+    QVERIFY(!card->icon().isNull());
+    writeScreenshot(f.window.get(), QStringLiteral("plugins/viewer_document_") + QTest::currentDataTag());
+
+    QTest::mouseClick(card, Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    if (opens.startsWith(QLatin1String("http")))
+        QCOMPARE(opened.first(), QUrl(opens));
+    else
+        QCOMPARE(QFileInfo(opened.first().toLocalFile()).fileName(), opens);
+
+    // A picture next to it shows as a picture again.
+    viewer->previous();
+    QVERIFY(viewer->pictureArea()->isVisible());
+    QVERIFY(!card->isVisible());
 }
 
 QTEST_MAIN(tst_MultimediaPopUp)

@@ -2,6 +2,7 @@
 
 #include "app/OrvikMobileGP.h"
 #include "protocol/FormatterFactory.h"
+#include "protocol/LoaderNetwork.h"
 #include "protocol/ServerConfig.h"
 
 #include "../layers/TestSession.h"
@@ -35,6 +36,9 @@ private slots:
     void uploadRefusedFourTimesIsReportedAndNotDone();
     void errorAnswerWithSuccessStatusCountsAsDone();
     void unwritableTemporaryFileIsReported();
+    void lostAnswerIsReportedAndNeverSentAgain_data();
+    void lostAnswerIsReportedAndNeverSentAgain();
+    void refusedConnectionIsSentAgain();
 
 private:
     bool waitFinished(MultimediaSender& sender) { return QTest::qWaitFor([&] { return sender.isFinished(); }, 10000); }
@@ -262,6 +266,74 @@ void tst_MultimediaSender::unwritableTemporaryFileIsReported()
     QCOMPARE(errors, 1);
     QVERIFY(log.has("ERROR", MultimediaSender::TEMP_FILE_ERROR));
     QCOMPARE(m_server->requestCount(), 0);
+}
+
+void tst_MultimediaSender::lostAnswerIsReportedAndNeverSentAgain_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<int>("transferTimeout");
+    // The script had the whole file each time; only its answer never arrived whole.
+    QTest::newRow("connection closed after the body") << FakeFault::dropped() << 0;
+    QTest::newRow("answer cut short") << FakeFault::truncated() << 0;
+    QTest::newRow("no answer in time") << FakeFault::delay(20000) << 300;
+}
+
+void tst_MultimediaSender::lostAnswerIsReportedAndNeverSentAgain()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(int, transferTimeout);
+    LogCapture log;
+    OrvikMobileGP application;
+    const int savedTimeout = LoaderNetwork::transferTimeout();
+    if (transferTimeout > 0)
+        LoaderNetwork::setTransferTimeout(transferTimeout);
+    m_server->failPath(FakeServer::UPLOAD_PATH, fault, 1);
+    int calls = 0;
+    int errors = 0;
+    // Large enough to go out in several writes, as a real photo does.
+    const QByteArray photo = QByteArray(200 * 1024, 'p') + QByteArray("\xFF\xD9", 2);
+    MultimediaSender sender(QStringLiteral("/data/mm/Ecoles/3"), photo, [&] { ++calls; }, &application, -1, -1,
+                            [&] { ++errors; });
+    const bool finished = waitFinished(sender);
+    LoaderNetwork::setTransferTimeout(savedTimeout);
+    QVERIFY(finished);
+    QCOMPARE(calls, 0);
+    QCOMPARE(errors, 1);
+    QVERIFY(!sender.succeeded());
+    QCOMPARE(sender.retryCount(), 0);
+    // Exactly one copy reached the server, whole.
+    QCOMPARE(m_server->uploads().size(), 1);
+    QVERIFY(m_server->uploads().first().data == photo);
+    QVERIFY(m_server->storedUploads().size() <= 1);
+    QCOMPARE(log.count("Nouvelle tentative "), 0);
+    QVERIFY(log.has("ERROR", MultimediaSender::NOT_CONFIRMED_ERROR));
+    QVERIFY(!application.isLoading());
+
+    // A later upload still goes out once: nothing of the first one is left to resend.
+    int laterCalls = 0;
+    MultimediaSender later(QStringLiteral("/data/mm/Ecoles/4"), JPEG, [&] { ++laterCalls; });
+    QVERIFY(waitFinished(later));
+    QCOMPARE(laterCalls, 1);
+    QCOMPARE(m_server->uploads().size(), 2);
+    QCOMPARE(m_server->storedUploads(QStringLiteral("/data/mm/Ecoles/4")).size(), 1);
+}
+
+void tst_MultimediaSender::refusedConnectionIsSentAgain()
+{
+    LogCapture log;
+    // Nothing listens: no attempt can have reached a server.
+    m_server->close();
+    int calls = 0;
+    int errors = 0;
+    MultimediaSender sender(QStringLiteral("/data/mm/Ecoles/3"), JPEG, [&] { ++calls; }, nullptr, -1, -1,
+                            [&] { ++errors; });
+    QVERIFY(waitFinished(sender));
+    QCOMPARE(calls, 0);
+    QCOMPARE(errors, 1);
+    QCOMPARE(sender.retryCount(), MultimediaSender::MAX_RETRY);
+    QCOMPARE(log.count("Nouvelle tentative "), 3);
+    QVERIFY(log.has("ERROR", "Erreur: ioError"));
+    QVERIFY(!log.has("ERROR", MultimediaSender::NOT_CONFIRMED_ERROR));
 }
 
 QTEST_MAIN(tst_MultimediaSender)

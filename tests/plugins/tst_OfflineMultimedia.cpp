@@ -41,6 +41,8 @@ private slots:
     void photoOfAKnownObjectIsUploadedAndLeavesTheStore();
     void databaseImageIsRegisteredAndItsRecordSent();
     void refusedRegistrationStopsAndKeepsThePhoto();
+    void rerunAfterARefusalRepeatsNoStepTheServerApplied_data();
+    void rerunAfterARefusalRepeatsNoStepTheServerApplied();
 
 private:
     OfflineSyncManager* manager() const { return m_fixture.app->offlineSyncManager; }
@@ -176,6 +178,66 @@ void tst_OfflineMultimedia::refusedRegistrationStopsAndKeepsThePhoto()
     QCOMPARE(m_reloads, 1);
     QCOMPARE(pendingPhotos().size(), 1);
     QVERIFY(!m_fixture.app->isLoading());
+}
+
+void tst_OfflineMultimedia::rerunAfterARefusalRepeatsNoStepTheServerApplied_data()
+{
+    QTest::addColumn<QString>("refusedAction");
+    QTest::addColumn<int>("registrations");
+    // Refused after the upload: the next run registers the same file.
+    QTest::newRow("registration refused") << QStringLiteral("DBUpload") << 2;
+    // Refused after the registration: the next run completes the same record.
+    QTest::newRow("record refused") << QStringLiteral("Update") << 1;
+}
+
+void tst_OfflineMultimedia::rerunAfterARefusalRepeatsNoStepTheServerApplied()
+{
+    QFETCH(QString, refusedAction);
+    QFETCH(int, registrations);
+    const QString directory = FakeMultimediaPlugin::DB_LOCAL_PATH_ROOT + FakeMultimediaPlugin::DB_LOCAL_PATH;
+    addPhoto(directory + QStringLiteral("CM1MULTIMEDIA_DB_"), RECORD_HASH);
+    auto record = std::make_shared<ModifGeomEdition>();
+    record->setInfoName(FakeMultimediaPlugin::DB_META_SHEET);
+    record->setAlphaJ(RECORD_HASH);
+    record->setUpdateFields(QStringLiteral("LEGENDE=Sortie"));
+    edits()->addMGE({record});
+    QTRY_VERIFY(!edits()->hasUnwrittenObjects());
+
+    // The first request of that action is refused with a status, once.
+    FakeServer& server = *m_fixture.server;
+    const QString word = refusedAction == QLatin1String("Update") ? QStringLiteral("Update") : QStringLiteral("Plugin");
+    const FakeServer::Handler normal = server.handler(word);
+    auto refused = std::make_shared<bool>(false);
+    server.setHandler(word, [normal, refused, refusedAction](const FakeRequest& request) {
+        const bool target = request.commandWord == QLatin1String("Update")
+                            || request.value("PLUGIN_ACTION") == refusedAction;
+        if (target && !*refused) {
+            *refused = true;
+            return FakeResponse{200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                     "<RESPONSE><status code=\"3\" desc=\"Refus\"/></RESPONSE>"};
+        }
+        return normal ? normal(request) : FakeResponse{200, FakeServer::DEFAULT_ANSWER};
+    });
+    server.clearRequests();
+    QVERIFY(!run(pendingPhotos()));
+    QVERIFY(*refused);
+    QCOMPARE(server.storedUploads(directory).size(), 1);
+    QCOMPARE(pendingPhotos().size(), 1);
+
+    // The next run, in a new session of the sender, goes on from where the first stopped.
+    QVERIFY(run(pendingPhotos()));
+    QCOMPARE(server.storedUploads(directory).size(), 1);
+    const auto plugin = server.commands("Plugin");
+    const auto registered = std::count_if(plugin.begin(), plugin.end(), [](const FakeRequest& r) {
+        return r.value("PLUGIN_ACTION") == "DBUpload";
+    });
+    QCOMPARE(int(registered), registrations);
+    const auto updates = server.commands("Update");
+    QVERIFY(!updates.isEmpty());
+    QCOMPARE(updates.last().value("IDFIELD"), QString::number(FakeMultimediaPlugin::FIRST_IMAGE_ID));
+    QCOMPARE(updates.last().value("LEGENDE"), QStringLiteral("Sortie"));
+    QTRY_VERIFY(pendingPhotos().isEmpty());
+    QVERIFY(pendingEdits().isEmpty());
 }
 
 QTEST_MAIN(tst_OfflineMultimedia)
