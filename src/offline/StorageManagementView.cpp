@@ -159,7 +159,7 @@ void StorageManagementView::askToEmpty(const InfoStoredDataPtr& row)
     if (m_question && !m_question->isClosed())
         return;
     auto* popUp = new SimpleConfirmPopUp();
-    popUp->setAlertTitle(TITLE);
+    popUp->setAlertTitle(CONFIRM_TITLE);
     popUp->setTextContent(row ? CONFIRM_ONE.arg(row->label) : CONFIRM_ALL);
     popUp->setDeleteWhenClosed(true);
     QPointer<StorageManagementView> self(this);

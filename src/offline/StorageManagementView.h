@@ -29,7 +29,9 @@ class StorageManagementView : public View {
 public:
     static inline const QString TITLE = QStringLiteral("Gestion des données");
     static inline const QString EMPTY_ALL_LABEL = QStringLiteral("Tout vider");
-    // Asked before anything is emptied: %1 is the row's label.
+    // Asked before anything is emptied (titled as the packages screen's
+    // questions): %1 is the row's label.
+    static inline const QString CONFIRM_TITLE = QStringLiteral("Confirmation");
     static inline const QString CONFIRM_ONE
         = QStringLiteral("Vider les données de « %1 » ? Elles ne pourront pas être récupérées.");
     static inline const QString CONFIRM_ALL

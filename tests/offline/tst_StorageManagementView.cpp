@@ -301,7 +301,7 @@ void TestStorageManagementView::emptyingAsksFirst()
     };
     ask();
     QVERIFY(screen->question());
-    QCOMPARE(screen->question()->alertTitle(), QStringLiteral("Gestion des données"));
+    QCOMPARE(screen->question()->alertTitle(), QStringLiteral("Confirmation"));
     QCOMPARE(screen->question()->textContent(), text);
     // Nothing is touched before the answer.
     QVERIFY(!screen->isEmptying());
