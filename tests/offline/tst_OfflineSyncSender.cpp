@@ -18,6 +18,7 @@
 #include "storage/PersistorBase.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -472,12 +473,12 @@ void TestOfflineSyncSender::answerAfterAnExpiredSessionLandsOnItsRow()
         // "Tout envoyer" again, and the login ends while this run sends its own edits.
         const auto all = stored({attributeEdit("7", "7", "NOM=x"), attributeEdit("8", "8", "NOM=y")});
         QCOMPARE(all.size(), 3);
-        int completions = 0;
-        manager()->sync(all, [&] { ++completions; });
+        auto completions = std::make_shared<int>(0);
+        manager()->sync(all, [completions] { ++*completions; });
         queue->resendExpired(session);
-        QTRY_COMPARE(completions, 1);
+        QTRY_COMPARE(*completions, 1);
         QTest::qWait(50);
-        QCOMPARE(completions, 1);
+        QCOMPARE(*completions, 1);
         // Each of the new run's requests got its own answer.
         QStringList updated;
         for (const FakeRequest& r : shell.server->commands("Update"))
@@ -556,6 +557,11 @@ void TestOfflineSyncSender::acceptedStateIsCommittedBeforeAnythingElse()
     });
     QElapsedTimer sinceAnswer;
     RequestManager* queue = RequestManager::getInstance();
+    // The listeners below use this function's locals: gone with it, whatever the outcome.
+    const auto detach = qScopeGuard([this, queue] {
+        queue->removeEventListenersOf(this);
+        disconnect(shell.server.get(), nullptr, this, nullptr);
+    });
     queue->addEventListener(RequestManager::RELEASE_APPLICATION, this, [&](Event&) {
         if (!sinceAnswer.isValid() && !shell.server->commands(command).isEmpty())
             sinceAnswer.start();
@@ -569,8 +575,6 @@ void TestOfflineSyncSender::acceptedStateIsCommittedBeforeAnythingElse()
     QTRY_VERIFY(!manager()->sender()->isRunning());
     for (int found : std::as_const(foundByLaterRequests))
         QVERIFY2(found == -1 || found >= state, qPrintable(QString::number(found)));
-    queue->removeEventListenersOf(this);
-    disconnect(shell.server.get(), nullptr, this, nullptr);
 }
 
 QTEST_MAIN(TestOfflineSyncSender)
