@@ -215,7 +215,6 @@ void MobileMarkerManager::placeMarker(const IMarkerPtr& marker)
         m_painter = std::make_unique<QPainter>(&m_overlay);
     QPainter* painter = m_painter.get();
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter->drawImage(QPointF(x, y), infos->image, rectangle);
 
     auto* clusterizable = dynamic_cast<IMarkerClusterizable*>(marker.get());
     const bool cluster = clusterizable && clusterizable->clustered();
@@ -232,11 +231,10 @@ void MobileMarkerManager::placeMarker(const IMarkerPtr& marker)
     if (highlighted) {
         const QRectF frame(x - HIGHLIGHT_WIDTH, y - HIGHLIGHT_WIDTH, rectangle.width() + 4 * HIGHLIGHT_WIDTH,
                            rectangle.height() + 4 * HIGHLIGHT_WIDTH);
-        // The fill replaces the pixels: the pin under it is covered.
-        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        // Behind the pin: an object with a pending edit keeps its picture.
         painter->fillRect(frame, QColor::fromRgba(HIGHLIGHT_COLOR));
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    painter->drawImage(QPointF(x, y), infos->image, rectangle);
     if (cluster) {
         if (!m_clusterOffset)
             m_clusterOffset = getClusterOffset(marker);

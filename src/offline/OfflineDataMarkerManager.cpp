@@ -191,12 +191,16 @@ void OfflineDataMarkerManager::onEdits(const QList<ModifGeomEditionPtr>& edits)
     for (const ModifGeomEditionPtr& edit : edits) {
         if (!edit)
             continue;
+        // A shape drawn offline has no object id until its attributes are
+        // entered; it is pending all the same, under an id of its row.
+        const QString markerId = edit->alphaJ().isEmpty() ? PENDING_ROW_ID_PREFIX + QString::number(edit->id())
+                                                          : edit->alphaJ();
         const auto add = [&](const QString& kind, const QString& text) {
             for (const QPointF& at : positionsOf(text)) {
                 auto result = MGESearchResultModel::forEdition(edit, at.x(), at.y());
                 result->setName(markerName(kind, edit->date()));
                 result->setDisplay1(result->name());
-                registry->addMarker(group, MarkerModel(result), edit->alphaJ());
+                registry->addMarker(group, MarkerModel(result), markerId);
             }
         };
         add(ADD, edit->added());

@@ -25,6 +25,8 @@ public:
     static inline const QString EDIT = QStringLiteral("Edition");
     static inline const QString DATE_PATTERN = QStringLiteral("dd.MM.yyyy 'à' HH:mm:ss");
     static constexpr int RELOAD_DELAY_MS = 1000;
+    // Marker id of an edit without object id: this prefix and the row's id.
+    static inline const QString PENDING_ROW_ID_PREFIX = QStringLiteral("MGE_");
     // Tests shorten it; 0 or less restores the constant.
     static void setReloadDelay(int ms);
     static int reloadDelay();

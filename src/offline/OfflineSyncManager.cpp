@@ -7,6 +7,7 @@
 #include "app/NavigationEvent.h"
 #include "app/OrvikMobileGP.h"
 #include "offline/OfflineSyncSender.h"
+#include "protocol/BasicButton.h"
 #include "protocol/ConfirmPopUpBase.h"
 #include "protocol/EventBroker.h"
 #include "protocol/PopUpCloseEvent.h"
@@ -59,32 +60,48 @@ void OfflineSyncManager::onLoginFinished(Event& event)
     // The start-up goes on once the user has answered.
     event.stopImmediatePropagation();
     m_holdsStartUp = true;
-    askUserUseOffline(SWITCH_TO_OFFLINE, OK_OFFLINE);
+    ask(SWITCH_TO_OFFLINE, OK_OFFLINE, Origin::StartUp);
 }
 
 void OfflineSyncManager::onNetworkChange(SyncManagerEvent& event)
 {
+    if (event.available())
+        closeNetworkLossQuestions();
     if (!useOffline() || PersistorBase::PREFIX_APPNAME.isEmpty())
         return;
     const bool offlineMode = ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::OFFLINE;
     if (event.available()) {
         if (offlineMode && QSettings().value(AUTO_SYNC_KEY, false).toBool())
-            askUserUseOffline(SYNC_ALL, OK_SYNC);
+            ask(SYNC_ALL, OK_SYNC, Origin::NetworkChange);
         return;
     }
     if (!offlineMode)
-        askUserUseOffline(SWITCH_TO_OFFLINE, OK_OFFLINE);
+        ask(SWITCH_TO_OFFLINE, OK_OFFLINE, Origin::NetworkLoss);
+}
+
+void OfflineSyncManager::closeNetworkLossQuestions()
+{
+    // Asked because the network was missing: moot once it is back.
+    const auto open = std::exchange(m_networkLossQuestions, {});
+    for (const QPointer<SimpleConfirmPopUp>& popUp : open)
+        if (popUp && !popUp->isClosed())
+            popUp->rightButton()->click();
 }
 
 void OfflineSyncManager::askUserUseOffline(const QString& text, const QString& dataOK)
+{
+    ask(text, dataOK, Origin::NetworkChange);
+}
+
+void OfflineSyncManager::ask(const QString& text, const QString& dataOK, Origin origin)
 {
     auto* popUp = new SimpleConfirmPopUp();
     popUp->setAlertTitle(TITLE);
     popUp->setTextContent(text);
     popUp->setDataOK(dataOK);
     popUp->setDeleteWhenClosed(true);
-    // Each question remembers whether it holds the start-up back.
-    const bool heldStartUp = m_holdsStartUp && dataOK == OK_OFFLINE;
+    // Only the question of the first login holds the start-up back.
+    const bool heldStartUp = origin == Origin::StartUp;
     QPointer<OfflineSyncManager> self(this);
     popUp->addEventListener(PopUpCloseEvent::CLOSE, this, [self, heldStartUp](Event& closed) {
         if (!self)
@@ -104,6 +121,8 @@ void OfflineSyncManager::askUserUseOffline(const QString& text, const QString& d
         }
         return;
     }
+    if (origin == Origin::NetworkLoss)
+        m_networkLossQuestions << QPointer<SimpleConfirmPopUp>(popUp);
     popUp->repositionMe();
     popUp->setKeepCentred(true);
 }

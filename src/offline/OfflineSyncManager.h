@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/ManagerBase.h"
+#include "protocol/SimpleConfirmPopUp.h"
 #include "storage/ModifGeomEdition.h"
 
 #include <QList>
@@ -68,9 +69,16 @@ public:
     QList<ModifGeomEditionPtr> multimediaMGEs;
 
 private:
+    // Why a question was asked: the first login's holds the start-up back,
+    // a network loss's is moot once the network is back.
+    enum class Origin { StartUp, NetworkLoss, NetworkChange };
+    void ask(const QString& text, const QString& dataOK, Origin origin);
+    void closeNetworkLossQuestions();
+
     OrvikMobileGP& m_application;
     QPointer<LoginManagerBase> m_loginManager;
     bool m_holdsStartUp = false;
     IOfflineMultimedia* m_multimedia = nullptr;
     OfflineSyncSender* m_sender = nullptr;
+    QList<QPointer<SimpleConfirmPopUp>> m_networkLossQuestions;
 };

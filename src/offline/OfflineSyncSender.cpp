@@ -126,6 +126,7 @@ void OfflineSyncSender::sync(const QList<ModifGeomEditionPtr>& items, CompleteHa
     }
     DebugLogger::info(QStringLiteral("Envoi de %1 élément(s) en attente").arg(items.size()), ORIGIN, "sync");
     m_running = true;
+    ++m_run;
     m_toSync = items;
     m_count = int(items.size());
     m_index = 0;
@@ -172,6 +173,14 @@ void OfflineSyncSender::nextStep()
         nextStep();
         return;
     }
+    if (m_heldRows.contains(item->id())) {
+        DebugLogger::warn(QStringLiteral("Modification ") + QString::number(item->id())
+                              + QStringLiteral(" non renvoyée : sa demande attend la reconnexion"),
+                          ORIGIN, "syncNextMGE");
+        nextStep();
+        return;
+    }
+    catchUp(item);
     sendRow(item);
 }
 
@@ -213,7 +222,8 @@ void OfflineSyncSender::sendRow(const ModifGeomEditionPtr& row)
     }
     if (row->syncState() == ModifGeomEdition::FIRST_REQUEST_SENT) {
         // Accepted by an earlier run: only what followed is sent.
-        sendAttributeRequest(row, [this, row](const XmlAnswer& xml) { onAttributeAnswer(row, xml); });
+        sendAttributeRequest(row, Step::AttributeRequest,
+                             [this, row](const XmlAnswer& xml) { onAttributeAnswer(row, xml); });
         return;
     }
     IFormatterFactory* builder = FormatterFactory::getInstance();
@@ -232,17 +242,17 @@ void OfflineSyncSender::sendRow(const ModifGeomEditionPtr& row)
             body = builder->createEditionToolCommand(row->layerName(), row->added(), row->edited(), row->deleted(),
                                                      row->bounds());
         }
-        send(body, [this, row](const XmlAnswer& xml) { onFirstAnswer(row, xml); });
+        send(body, row, Step::FirstRequest, [this, row](const XmlAnswer& xml) { onFirstAnswer(row, xml); });
         return;
     }
     if (row->updateFields().isEmpty()) {
         removeRow(row, [this] { nextStep(); });
         return;
     }
-    sendAttributeRequest(row, [this, row](const XmlAnswer& xml) { onFirstAnswer(row, xml); });
+    sendAttributeRequest(row, Step::FirstRequest, [this, row](const XmlAnswer& xml) { onFirstAnswer(row, xml); });
 }
 
-void OfflineSyncSender::sendAttributeRequest(const ModifGeomEditionPtr& row,
+void OfflineSyncSender::sendAttributeRequest(const ModifGeomEditionPtr& row, Step step,
                                              std::function<void(const XmlAnswer&)> onAnswer)
 {
     if (row->updateFields().isEmpty()) {
@@ -273,7 +283,7 @@ void OfflineSyncSender::sendAttributeRequest(const ModifGeomEditionPtr& row,
         body = builder->createInfoSheetUpdateCommand(row->infoName(), identifierOf(*row),
                                                      IFormatterFactory::DEFAULT_STATE, pairs);
     }
-    send(body, std::move(onAnswer));
+    send(body, row, step, std::move(onAnswer));
 }
 
 void OfflineSyncSender::onFirstAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml)
@@ -283,27 +293,13 @@ void OfflineSyncSender::onFirstAnswer(const ModifGeomEditionPtr& row, const XmlA
         fail(REQUEST_ERROR + QString::number(status) + QLatin1Char(')'), "onMGESyncHandler");
         return;
     }
-    bool callsForAttributes = false;
-    if (dataVersioning()) {
-        const pugi::xml_node modification = xml.root().child("modification");
-        if (modification && !row->updateFields().isEmpty()) {
-            row->setModificationId(QString::fromUtf8(modification.attribute("id").value()).trimmed().toInt());
-            callsForAttributes = true;
-        }
-    } else {
-        const pugi::xml_node shape = xml.root().child("ADDED").child("SHAPE");
-        if (shape) {
-            row->setAlphaJ(childText(shape.child("ID")));
-            callsForAttributes = true;
-        }
-    }
-    if (!callsForAttributes || row->updateFields().isEmpty()) {
+    // recordAnswer has taken the ids from the answer and written how far the row went.
+    if (row->syncState() != ModifGeomEdition::FIRST_REQUEST_SENT) {
         completeRow(row);
         return;
     }
-    recordState(row, ModifGeomEdition::FIRST_REQUEST_SENT, [this, row] {
-        sendAttributeRequest(row, [this, row](const XmlAnswer& answer) { onAttributeAnswer(row, answer); });
-    });
+    sendAttributeRequest(row, Step::AttributeRequest,
+                         [this, row](const XmlAnswer& answer) { onAttributeAnswer(row, answer); });
 }
 
 void OfflineSyncSender::onAttributeAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml)
@@ -333,10 +329,13 @@ void OfflineSyncSender::completeRow(const ModifGeomEditionPtr& row)
             const QString body = FormatterFactory::getInstance()->createInformationAlphaCommand(
                 row->infoName(), row->alphaJ(), QStringLiteral("0@0"), false, QStringLiteral(""),
                 QStringLiteral(""), QString(), false);
-            send(body, [this, row](const XmlAnswer& xml) { onGetInfoAnswer(row, xml); });
+            send(body, row, Step::GetInfo, [this, row](const XmlAnswer& xml) { onGetInfoAnswer(row, xml); });
         };
         if (row->syncState() < ModifGeomEdition::REQUESTS_SENT)
-            recordState(row, ModifGeomEdition::REQUESTS_SENT, getInfo);
+            writeState(row, ModifGeomEdition::REQUESTS_SENT, [this, getInfo] {
+                if (m_running)
+                    getInfo();
+            });
         else
             getInfo();
         return;
@@ -387,25 +386,69 @@ void OfflineSyncSender::onGetInfoAnswer(const ModifGeomEditionPtr& row, const Xm
     sendNextWaiting();
 }
 
-void OfflineSyncSender::recordState(const ModifGeomEditionPtr& row, int state, std::function<void()> then)
+void OfflineSyncSender::writeState(const ModifGeomEditionPtr& row, int state, std::function<void()> then)
 {
     row->setSyncState(state);
+    if (row->id() != ModifGeomEdition::NO_ID)
+        m_progressed.insert(row->id(), row);
     ModifGeomEditionPersistor* rows = store();
     if (!rows) {
-        then();
+        if (then)
+            then();
         return;
     }
     QPointer<OfflineSyncSender> self(this);
     rows->updateMGESyncState(*row, [self, row, then](bool ok) {
-        if (!self)
-            return;
         if (!ok)
             DebugLogger::error(QStringLiteral("L'état d'envoi de la modification ") + QString::number(row->id())
                                    + QStringLiteral(" n'a pas pu être enregistré"),
                                ORIGIN, "recordState");
-        if (self->m_running)
+        if (self && then)
             then();
     });
+}
+
+void OfflineSyncSender::recordAnswer(const ExchangePtr& exchange, const XmlAnswer& xml, std::function<void()> then)
+{
+    const ModifGeomEditionPtr& row = exchange->row;
+    if (!row || exchange->step == Step::GetInfo || statusOf(xml) != 0 || row->isMultimedia()) {
+        then();
+        return;
+    }
+    int state = ModifGeomEdition::REQUESTS_SENT;
+    if (exchange->step != Step::AttributeRequest) {
+        bool callsForAttributes = false;
+        if (dataVersioning()) {
+            const pugi::xml_node modification = xml.root().child("modification");
+            if (modification && !row->updateFields().isEmpty()) {
+                row->setModificationId(QString::fromUtf8(modification.attribute("id").value()).trimmed().toInt());
+                callsForAttributes = true;
+            }
+        } else {
+            const pugi::xml_node shape = xml.root().child("ADDED").child("SHAPE");
+            if (shape) {
+                row->setAlphaJ(childText(shape.child("ID")));
+                callsForAttributes = true;
+            }
+        }
+        if (callsForAttributes && !row->updateFields().isEmpty())
+            state = ModifGeomEdition::FIRST_REQUEST_SENT;
+    }
+    if (row->syncState() >= state) {
+        then();
+        return;
+    }
+    writeState(row, state, std::move(then));
+}
+
+void OfflineSyncSender::catchUp(const ModifGeomEditionPtr& row) const
+{
+    const ModifGeomEditionPtr known = m_progressed.value(row->id());
+    if (!known || known == row || known->syncState() <= row->syncState())
+        return;
+    row->setSyncState(known->syncState());
+    row->setModificationId(known->modificationId());
+    row->setAlphaJ(known->alphaJ());
 }
 
 void OfflineSyncSender::removeRow(const ModifGeomEditionPtr& row, std::function<void()> then)
@@ -573,7 +616,7 @@ void OfflineSyncSender::onDatabaseUpload(const ModifGeomEditionPtr& item, const 
             });
             return;
         }
-        self->sendAttributeRequest(recordRow, [self, item, recordRow](const XmlAnswer& xml) {
+        self->sendAttributeRequest(recordRow, Step::RecordRowRequest, [self, item, recordRow](const XmlAnswer& xml) {
             if (self)
                 self->onRecordRowAnswer(item, recordRow, xml);
         });
@@ -596,7 +639,8 @@ void OfflineSyncSender::onRecordRowAnswer(const ModifGeomEditionPtr& item, const
     onFirstAnswer(recordRow, xml);
 }
 
-void OfflineSyncSender::send(const QString& body, std::function<void(const XmlAnswer&)> onAnswer)
+void OfflineSyncSender::send(const QString& body, const ModifGeomEditionPtr& row, Step step,
+                             std::function<void(const XmlAnswer&)> onAnswer)
 {
     RequestManager* queue = RequestManager::getInstance();
     if (queue != m_queue) {
@@ -604,39 +648,76 @@ void OfflineSyncSender::send(const QString& body, std::function<void(const XmlAn
             m_queue->removeEventListenersOf(this);
         m_queue = queue;
         queue->addEventListener(RequestManager::RELEASE_APPLICATION, this, &OfflineSyncSender::onQueueReleased);
+        queue->addEventListener(RequestManager::SESSION_EXPIRED, this, &OfflineSyncSender::onSessionExpired);
     }
+    auto exchange = std::make_shared<Exchange>(Exchange{row, step, nullptr});
     QPointer<OfflineSyncSender> self(this);
-    auto request = std::make_shared<Request>(body, [self, onAnswer](const XmlAnswer& xml) {
-        if (!self || !self->m_running)
-            return;
-        self->m_answered = true;
-        self->m_inFlight.reset();
-        onAnswer(xml);
+    // Bound to its row and step: an answer that comes after its run (the
+    // queue sends a refused request again after a new login) still lands on its row.
+    exchange->request = std::make_shared<Request>(body, [self, exchange, onAnswer](const XmlAnswer& xml) {
+        if (self)
+            self->onAnswer(exchange, xml, onAnswer);
     });
-    m_inFlight = request;
+    m_inFlight = exchange;
     m_answered = false;
-    queue->addRequestToStack(request);
+    queue->addRequestToStack(exchange->request);
+}
+
+void OfflineSyncSender::onAnswer(const ExchangePtr& exchange, const XmlAnswer& xml,
+                                 const std::function<void(const XmlAnswer&)>& handler)
+{
+    if (exchange->heldForLogin && exchange->row) {
+        exchange->heldForLogin = false;
+        m_heldRows.remove(exchange->row->id());
+    }
+    const bool current = m_running && m_inFlight == exchange;
+    if (current) {
+        m_answered = true;
+        m_inFlight.reset();
+    } else {
+        DebugLogger::info(QStringLiteral("Réponse arrivée après la fin de son envoi, enregistrée sur la modification ")
+                              + QString::number(exchange->row ? exchange->row->id() : ModifGeomEdition::NO_ID),
+                          ORIGIN, "onMGESyncHandler");
+    }
+    // What the server accepted is written first, in this very turn, so that
+    // a stop or a kill after it never sends the row's request again.
+    QPointer<OfflineSyncSender> self(this);
+    const quint64 run = m_run;
+    recordAnswer(exchange, xml, [self, current, run, handler, xml] {
+        if (self && current && self->m_running && self->m_run == run)
+            handler(xml);
+    });
+}
+
+void OfflineSyncSender::onSessionExpired(Event&)
+{
+    // The queue keeps the refused request and sends it again after the new login.
+    if (!m_inFlight || !m_queue || m_queue->latestRequest() != m_inFlight->request || !m_inFlight->row
+        || m_inFlight->step == Step::GetInfo)
+        return;
+    m_inFlight->heldForLogin = true;
+    m_heldRows.insert(m_inFlight->row->id());
 }
 
 void OfflineSyncSender::onQueueReleased(Event&)
 {
     // Released for our exchange: unless its callback runs right after, it failed.
-    if (!m_inFlight || !m_queue || m_queue->latestRequest() != m_inFlight)
+    if (!m_inFlight || !m_queue || m_queue->latestRequest() != m_inFlight->request)
         return;
     QPointer<OfflineSyncSender> self(this);
-    const RequestPtr request = m_inFlight;
-    QTimer::singleShot(0, this, [self, request] {
+    const ExchangePtr exchange = m_inFlight;
+    QTimer::singleShot(0, this, [self, exchange] {
         if (self)
-            self->checkExchange(request);
+            self->checkExchange(exchange);
     });
 }
 
-void OfflineSyncSender::checkExchange(const RequestPtr& request)
+void OfflineSyncSender::checkExchange(const ExchangePtr& exchange)
 {
-    if (!m_running || m_inFlight != request || m_answered)
+    if (!m_running || m_inFlight != exchange || m_answered)
         return;
     // Still in flight: released by someone else.
-    if (m_queue && m_queue->latestRequest() == request)
+    if (m_queue && m_queue->latestRequest() == exchange->request)
         return;
     m_inFlight.reset();
     fail(EXCHANGE_FAILED, "onMGESyncHandler");

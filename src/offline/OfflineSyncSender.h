@@ -4,6 +4,7 @@
 #include "protocol/Request.h"
 #include "storage/ModifGeomEdition.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -63,19 +64,38 @@ public:
     int deferredRowId() const { return m_deferredRowId; }
 
 private:
+    // The request of a row an answer belongs to.
+    enum class Step { FirstRequest, AttributeRequest, GetInfo, RecordRowRequest };
+    struct Exchange {
+        ModifGeomEditionPtr row;
+        Step step;
+        RequestPtr request;
+        // Refused with an expired session: the queue sends it again after the next login.
+        bool heldForLogin = false;
+    };
+    using ExchangePtr = std::shared_ptr<Exchange>;
+
     void nextStep();
     void finish();
     void stop(bool broadcast = true);
     void fail(const QString& message, const char* method);
 
     void sendRow(const ModifGeomEditionPtr& row);
-    void sendAttributeRequest(const ModifGeomEditionPtr& row, std::function<void(const XmlAnswer&)> onAnswer);
+    void sendAttributeRequest(const ModifGeomEditionPtr& row, Step step,
+                              std::function<void(const XmlAnswer&)> onAnswer);
     void onFirstAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml);
     void onAttributeAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml);
     void completeRow(const ModifGeomEditionPtr& row);
     void onGetInfoAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml);
     void removeRow(const ModifGeomEditionPtr& row, std::function<void()> then);
-    void recordState(const ModifGeomEditionPtr& row, int state, std::function<void()> then);
+    void writeState(const ModifGeomEditionPtr& row, int state, std::function<void()> then);
+    // Writes what an accepted answer tells of its row, at once; `then` runs
+    // once the write is done (at once when there is nothing to write).
+    void recordAnswer(const ExchangePtr& exchange, const XmlAnswer& xml, std::function<void()> then);
+    void onAnswer(const ExchangePtr& exchange, const XmlAnswer& xml,
+                  const std::function<void(const XmlAnswer&)>& handler);
+    // The row as far as this sender took it (a reloaded list may hold an older copy).
+    void catchUp(const ModifGeomEditionPtr& row) const;
 
     void sendNextWaiting();
     void sendMultimedia(const ModifGeomEditionPtr& item);
@@ -87,9 +107,11 @@ private:
 
     // Queues a command; a failed exchange (or an answer that never reaches
     // the callback, such as an ERROR answer) stops the run.
-    void send(const QString& body, std::function<void(const XmlAnswer&)> onAnswer);
+    void send(const QString& body, const ModifGeomEditionPtr& row, Step step,
+              std::function<void(const XmlAnswer&)> onAnswer);
     void onQueueReleased(Event& event);
-    void checkExchange(const RequestPtr& request);
+    void onSessionExpired(Event& event);
+    void checkExchange(const ExchangePtr& exchange);
 
     bool dataVersioning() const;
     ModifGeomEditionPersistor* store() const;
@@ -110,7 +132,15 @@ private:
     QSet<int> m_removedRows;
     QSet<int> m_sentMultimedia;
 
-    RequestPtr m_inFlight;
+    // Rows whose state this sender wrote, as it wrote them.
+    QHash<int, ModifGeomEditionPtr> m_progressed;
+    // Rows whose request waits in the queue for the next login: sending
+    // them again would repeat what the server may still accept.
+    QSet<int> m_heldRows;
+    // Tells the answers of an earlier run from those of the current one.
+    quint64 m_run = 0;
+
+    ExchangePtr m_inFlight;
     bool m_answered = false;
     QPointer<RequestManager> m_queue;
 };

@@ -6,9 +6,12 @@
 #include "app/ItemList.h"
 #include "app/ViewNavigator.h"
 #include "layers/SQLLiteMapCacheManager.h"
+#include "offline/OfflineData.h"
 #include "offline/StorageManagementViewInnerClass0.h"
 #include "protocol/BasicButton.h"
 #include "protocol/DebugLogger.h"
+#include "protocol/PopUpCloseEvent.h"
+#include "protocol/SimpleConfirmPopUp.h"
 #include "storage/ConnectionPool.h"
 #include "storage/InfoSheetPersistorManager.h"
 #include "storage/POIPersistorMaster.h"
@@ -18,11 +21,14 @@
 #include "storage/TableStructure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const char* const BASE = "StorageManagementView";
@@ -48,7 +54,10 @@ StorageManagementView::StorageManagementView(Services services, QWidget* parent)
         if (ViewNavigator* stack = navigator())
             stack->popView();
     });
-    connect(m_emptyAll, &QPushButton::clicked, this, &StorageManagementView::emptyAll);
+    connect(m_emptyAll, &QPushButton::clicked, this, [this] {
+        if (!m_rows.isEmpty())
+            askToEmpty(nullptr);
+    });
     listDatabases();
 }
 
@@ -57,6 +66,8 @@ StorageManagementView::~StorageManagementView()
     // A screen popped during an emptying must not leave the application busy.
     ++m_run;
     stopBusy();
+    if (m_question && !m_question->isClosed())
+        m_question->rightButton()->click();
 }
 
 QString StorageManagementView::getDisplayedSize(qint64 size)
@@ -138,7 +149,36 @@ void StorageManagementView::listDatabases()
 void StorageManagementView::onListClick(ClickableDecoratorEvent& event)
 {
     if (event.idx() == ClickableDecoratorEvent::DECORATOR_ZONE)
-        emptyOne(event.data().value<InfoStoredDataPtr>());
+        if (const auto row = event.data().value<InfoStoredDataPtr>())
+            askToEmpty(row);
+}
+
+void StorageManagementView::askToEmpty(const InfoStoredDataPtr& row)
+{
+    // One question at a time: the data is gone for good once emptied.
+    if (m_question && !m_question->isClosed())
+        return;
+    auto* popUp = new SimpleConfirmPopUp();
+    popUp->setAlertTitle(CONFIRM_TITLE);
+    popUp->setTextContent(row ? CONFIRM_ONE.arg(row->label) : CONFIRM_ALL);
+    popUp->setDeleteWhenClosed(true);
+    QPointer<StorageManagementView> self(this);
+    popUp->addEventListener(PopUpCloseEvent::CLOSE, this, [self, row](Event& closed) {
+        if (!self || static_cast<PopUpCloseEvent&>(closed).data() == ConfirmPopUpBase::DATA_CANCEL)
+            return;
+        if (row)
+            self->emptyOne(row);
+        else
+            self->emptyAll();
+    });
+    if (!popUp->open()) {
+        delete popUp;
+        DebugLogger::warn(QStringLiteral("Confirmation du vidage impossible à afficher"), BASE, "askToEmpty");
+        return;
+    }
+    popUp->repositionMe();
+    popUp->setKeepCentred(true);
+    m_question = popUp;
 }
 
 void StorageManagementView::startBusy()
@@ -304,6 +344,8 @@ void StorageManagementView::nextTable()
             self->abandon(QStringLiteral("suppression refusée"));
             return;
         }
+        if (self->m_current && !self->m_emptied.contains(self->m_current->dbName))
+            self->m_emptied << self->m_current->dbName;
         self->compact([self, run] {
             if (!self || self->m_run != run)
                 return;
@@ -355,8 +397,30 @@ void StorageManagementView::finish()
                 store->reset();
         row->setDetails(getDisplayedSize(QFileInfo(row->filePath).size()));
     }
+    forgetEmptiedPackages();
     m_running = false;
     stopBusy();
+}
+
+void StorageManagementView::forgetEmptiedPackages()
+{
+    const QStringList emptied = std::exchange(m_emptied, {});
+    if (ConnectionPool::CONNECTION_POOL_TYPE != ConnectionPool::OFFLINE)
+        return;
+    // The application's databases came with its data packages, which share
+    // one marker: without it the packages screen offers them again.
+    const bool applicationData = std::any_of(emptied.begin(), emptied.end(), [](const QString& name) {
+        return name.startsWith(QLatin1String("app_"));
+    });
+    const QString marker = QDir(listedFolder()).filePath(OfflineData::APPLICATION_ZIP);
+    if (!applicationData || !QFileInfo::exists(marker))
+        return;
+    if (QFile::remove(marker))
+        DebugLogger::info(QStringLiteral("Données hors-ligne vidées : le paquet n'est plus marqué téléchargé"), BASE,
+                          "forgetEmptiedPackages");
+    else
+        DebugLogger::error(QStringLiteral("Impossible de supprimer le fichier: ") + marker, BASE,
+                           "forgetEmptiedPackages");
 }
 
 void StorageManagementView::abandon(const QString& reason)
@@ -370,5 +434,7 @@ void StorageManagementView::abandon(const QString& reason)
     m_single = false;
     m_awaited = 0;
     m_running = false;
+    // What was emptied before the stop is gone all the same.
+    forgetEmptiedPackages();
     stopBusy();
 }

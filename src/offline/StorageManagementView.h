@@ -2,6 +2,7 @@
 
 #include "app/View.h"
 #include "offline/InfoStoredData.h"
+#include "protocol/SimpleConfirmPopUp.h"
 
 #include <QList>
 #include <QPointer>
@@ -28,6 +29,13 @@ class StorageManagementView : public View {
 public:
     static inline const QString TITLE = QStringLiteral("Gestion des données");
     static inline const QString EMPTY_ALL_LABEL = QStringLiteral("Tout vider");
+    // Asked before anything is emptied (titled as the packages screen's
+    // questions): %1 is the row's label.
+    static inline const QString CONFIRM_TITLE = QStringLiteral("Confirmation");
+    static inline const QString CONFIRM_ONE
+        = QStringLiteral("Vider les données de « %1 » ? Elles ne pourront pas être récupérées.");
+    static inline const QString CONFIRM_ALL
+        = QStringLiteral("Vider toutes les données listées ? Elles ne pourront pas être récupérées.");
     // Smaller files (the marker files of offline packages) are not databases.
     static constexpr qint64 MIN_LISTED_SIZE = 3500;
 
@@ -51,6 +59,9 @@ public:
     BasicButton* emptyAllButton() const { return m_emptyAll; }
     bool isEmptying() const { return m_running; }
 
+    // Asks first; "OK" empties the row's database, or every listed one without a row.
+    void askToEmpty(const InfoStoredDataPtr& row);
+    SimpleConfirmPopUp* question() const { return m_question; }
     void emptyOne(const InfoStoredDataPtr& row);
     void emptyAll();
 
@@ -69,6 +80,8 @@ private:
     // Runs one statement on the current database, answered on a later turn.
     void execute(const QString& sql, std::function<void(bool ok)> done);
     void finish();
+    // A downloaded package whose databases were emptied is no longer present.
+    void forgetEmptiedPackages();
     // Stops the emptying: the rest of the queue is left as it is.
     void abandon(const QString& reason);
     void stopBusy();
@@ -81,6 +94,8 @@ private:
     QList<InfoStoredDataPtr> m_queue;
     InfoStoredDataPtr m_current;
     QStringList m_tables;
+    QStringList m_emptied;
+    QPointer<SimpleConfirmPopUp> m_question;
     QPointer<PersistorBase> m_registeredStore;
     bool m_single = false;
     bool m_running = false;

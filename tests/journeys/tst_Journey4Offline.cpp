@@ -4,9 +4,12 @@
 
 #include "infosheet/FicheInfoManagerBase.h"
 
+#include "map/IMarker.h"
+#include "map/MarkerManagerBase.h"
 #include "map/ModifGeomManager.h"
 #include "map/ModifGeomMarkerManager.h"
 #include "map/ModifGeomReportPopUp.h"
+#include "map/MultiMarkerManager.h"
 #include "offline/OfflineSyncManager.h"
 #include "offline/OfflineSyncView.h"
 #include "offline/OfflineSyncViewInnerClass0.h"
@@ -162,6 +165,13 @@ private slots:
         drawAParcel();
         if (QTest::currentTestFailed())
             return;
+        // The parcel waits to be sent: its pending marker shows, attributes or not.
+        QVERIFY(waitFor([this] {
+            auto* pending = dynamic_cast<MarkerManagerBase*>(
+                app()->multiMarkerManager->markerManager(MultiMarkerManager::OFFLINE_MARKER_MANAGER_ID));
+            return pending && pending->getMarkers().size() == 1 && (*pending->getMarkers().begin())->isVisible();
+        }));
+        QVERIFY(waitForIdle());
         shot(QStringLiteral("parcel_kept"));
         QVERIFY(server()->requests().isEmpty());
 

@@ -175,6 +175,9 @@ private slots:
         QVERIFY(waitForText(QStringLiteral("Points d'intérêt")));
         shot(QStringLiteral("storage"));
         tap(visibleText(StorageManagementView::EMPTY_ALL_LABEL));
+        confirm(StorageManagementView::CONFIRM_ALL, QStringLiteral("storage_question"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(waitFor([storage] { return !storage->isEmptying(); }, 15000));
         QVERIFY(waitForIdle());
         shot(QStringLiteral("storage_emptied"));

@@ -191,7 +191,9 @@ void tst_MobileMarkerManager::highlightedPinIsAFrameEightPixelsLarger()
     // The pin's corner is (190, 260); the frame runs from (188, 258) to (215, 305).
     QCOMPARE(bitmap.pixel(188, 258), frame);
     QCOMPARE(bitmap.pixel(215, 305), frame);
-    QCOMPARE(bitmap.pixel(200, 280), frame);
+    // The frame lies behind the pin: the pin's picture still shows.
+    QCOMPARE(bitmap.pixel(200, 280), QColor(0, 160, 0).rgba());
+    QCOMPARE(bitmap.pixel(212, 302), frame);
     QVERIFY(BitmapMarkerFixture::transparentAt(bitmap, 187, 258));
     QVERIFY(BitmapMarkerFixture::transparentAt(bitmap, 216, 305));
     QVERIFY(BitmapMarkerFixture::transparentAt(bitmap, 200, 306));

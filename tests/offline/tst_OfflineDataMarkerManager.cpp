@@ -1,3 +1,4 @@
+#include "../app/Screenshots.h"
 #include "../map/SampleClientRunTest.h"
 
 #include "app/ExtrasManager.h"
@@ -5,6 +6,7 @@
 #include "app/MenuItem.h"
 #include "app/OrvikFunctionType.h"
 #include "map/IMarker.h"
+#include "map/MarkerPinImages.h"
 #include "map/MarkerManagerBase.h"
 #include "map/MultiMarkerManager.h"
 #include "offline/OfflineDataMarkerManager.h"
@@ -53,6 +55,8 @@ private slots:
     void markerNamesCarryTheKindAndTheDate();
     void pendingEditsShowAsMarkersAndFollowTheQueue();
     void noMarkerWhileTheExtrasOfferNoEditing();
+    void pendingMarkerDrawsItsPin_data();
+    void pendingMarkerDrawsItsPin();
 
 private:
     ModifGeomEditionPersistor* store() const
@@ -121,8 +125,9 @@ void TestOfflineDataMarkerManager::pendingEditsShowAsMarkersAndFollowTheQueue()
     QTRY_VERIFY(m_run->app->offlineDataMarkerManager->isActive());
     QTRY_VERIFY(store()->isInit());
     store()->addMGE({edit("P1", POINTS), edit("P2", {}, POLYGON), edit({}, POLYGON)});
-    QTRY_COMPARE(markers().size(), 4);
-    QCOMPARE(markerNames().count("Ajout le 05.03.2024 à 14:07:09"), 3);
+    // The shape drawn offline, without object id yet, is pending too.
+    QTRY_COMPARE(markers().size(), 5);
+    QCOMPARE(markerNames().count("Ajout le 05.03.2024 à 14:07:09"), 4);
     QCOMPARE(markerNames().count("Edition le 05.03.2024 à 14:07:09"), 1);
     for (const IMarkerPtr& marker : markers()) {
         auto result = std::dynamic_pointer_cast<MGESearchResultModel>(marker->model().searchResult());
@@ -143,7 +148,7 @@ void TestOfflineDataMarkerManager::pendingEditsShowAsMarkersAndFollowTheQueue()
                 store()->removeMGE(e->id(), [&] { removed = true; });
     });
     QTRY_VERIFY(removed);
-    QTRY_COMPARE(markers().size(), 1);
+    QTRY_COMPARE(markers().size(), 2);
 }
 
 void TestOfflineDataMarkerManager::noMarkerWhileTheExtrasOfferNoEditing()
@@ -158,6 +163,55 @@ void TestOfflineDataMarkerManager::noMarkerWhileTheExtrasOfferNoEditing()
     QTRY_COMPARE(markers().size(), 3);
     offerEditing(false);
     QCOMPARE(markers().size(), 0);
+}
+
+void TestOfflineDataMarkerManager::pendingMarkerDrawsItsPin_data()
+{
+    QTest::addColumn<QString>("alphaJ");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QColor>("pin");
+    QTest::newRow("addition with its attributes") << "P1" << false << MarkerPinImages::ADDED_PIN_COLOR;
+    QTest::newRow("edit of an object") << "P2" << true << MarkerPinImages::EDIT_PIN_COLOR;
+    // Drawn offline, its attributes not entered yet: no object id.
+    QTest::newRow("shape drawn offline") << "" << false << MarkerPinImages::ADDED_PIN_COLOR;
+}
+
+void TestOfflineDataMarkerManager::pendingMarkerDrawsItsPin()
+{
+    QFETCH(QString, alphaJ);
+    QFETCH(bool, edited);
+    QFETCH(QColor, pin);
+    QTRY_VERIFY(m_run->app->offlineDataMarkerManager->isActive());
+    QTRY_VERIFY(store()->isInit());
+    MapContainer* map = m_run->mapManager()->mapContainer();
+    // The centre as (latitude, longitude): y first.
+    const QPointF yx = map->getExtent().centerPoint();
+    const QPointF centre(yx.y(), yx.x());
+    const QString point = QStringLiteral("RECTANGLES:ELLIPSES:POLYGONES:POINTS:NOSHAPE@1@cx=%1@cy=%2:LIGNES:TEXT:HTMLTEXT:")
+                              .arg(centre.x(), 0, 'f', 3)
+                              .arg(centre.y(), 0, 'f', 3);
+    store()->addMGE({edited ? edit(alphaJ, {}, point) : edit(alphaJ, point)});
+    QTRY_COMPARE(markers().size(), 1);
+    QTest::qWait(300);
+    QString name = QString::fromUtf8(QTest::currentDataTag());
+    const QString path = writeScreenshot(m_run->mapView(), "offline_marker_" + name.replace(' ', '_'));
+    const QImage shot(path);
+    QVERIFY(!shot.isNull());
+    // The pin's colour shows around the point, and no bare square of one colour.
+    const QPoint at = m_run->mapView()->mapTo(&m_run->window, QPoint(m_run->mapView()->width() / 2,
+                                                                      m_run->mapView()->height() / 2));
+    int pinPixels = 0;
+    int redPixels = 0;
+    for (int y = at.y() - 45; y <= at.y() + 5; ++y)
+        for (int x = at.x() - 20; x <= at.x() + 20; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qAbs(c.red() - pin.red()) < 24 && qAbs(c.green() - pin.green()) < 24 && qAbs(c.blue() - pin.blue()) < 24)
+                ++pinPixels;
+            if (c.red() > 230 && c.green() < 30 && c.blue() < 30)
+                ++redPixels;
+        }
+    QVERIFY2(pinPixels > 100, qPrintable(QString::number(pinPixels)));
+    QCOMPARE(redPixels, 0);
 }
 
 QTEST_MAIN(TestOfflineDataMarkerManager)

@@ -1,3 +1,4 @@
+#include "../app/Screenshots.h"
 #include "../app/ShellTestSupport.h"
 
 #include "app/LoginManagerBase.h"
@@ -40,6 +41,9 @@ private slots:
     void networkChangesAskOnlyWhereOfflineWorkIsOffered_data();
     void networkChangesAskOnlyWhereOfflineWorkIsOffered();
     void sendingQuestionOpensThePendingEditsWithoutSending();
+    void networkQuestionDuringTheFirstLoginQuestionLeavesTheStartUpHeld_data();
+    void networkQuestionDuringTheFirstLoginQuestionLeavesTheStartUpHeld();
+    void networkLossQuestionClosesWhenTheNetworkIsBack();
 
 private:
     OfflineSyncManager* manager() const { return shell.app->offlineSyncManager; }
@@ -180,6 +184,60 @@ void TestOfflineSyncManager::sendingQuestionOpensThePendingEditsWithoutSending()
     questions().first()->leftButton()->click();
     QCOMPARE(views, QStringList{"OFFLINE_SYNC_VIEW"});
     QCOMPARE(shell.server->requestCount(), commands);
+}
+
+void TestOfflineSyncManager::networkQuestionDuringTheFirstLoginQuestionLeavesTheStartUpHeld_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Annuler") << false;
+}
+
+void TestOfflineSyncManager::networkQuestionDuringTheFirstLoginQuestionLeavesTheStartUpHeld()
+{
+    QFETCH(bool, ok);
+    offerOfflineWork(true);
+    RequestManager::IS_ONLINE = false;
+    finishLogin();
+    QCOMPARE(questions().size(), 1);
+    SimpleConfirmPopUp* first = questions().first();
+    // The network flickers while the first question is open: a second one.
+    networkChange(false);
+    QCOMPARE(questions().size(), 2);
+    SimpleConfirmPopUp* second = questions().last();
+    QVERIFY(second != first);
+    (ok ? second->leftButton() : second->rightButton())->click();
+    QVERIFY(views.isEmpty());
+    QVERIFY(manager()->holdsStartUp());
+    QTRY_VERIFY(!ConnectionPool::getInstance()->isSwitching());
+    // Only the answer to the first question starts the map, once.
+    QCOMPARE(questions(), QList<SimpleConfirmPopUp*>{first});
+    first->rightButton()->click();
+    QCOMPARE(views, QStringList{"MAP_VIEW:init"});
+    QVERIFY(!manager()->holdsStartUp());
+}
+
+void TestOfflineSyncManager::networkLossQuestionClosesWhenTheNetworkIsBack()
+{
+    offerOfflineWork(true);
+    networkChange(false);
+    QCOMPARE(questions().size(), 1);
+    QCOMPARE(questions().first()->textContent(), OfflineSyncManager::SWITCH_TO_OFFLINE);
+    writeScreenshot(shell.window.get(), QStringLiteral("offline_question_network_lost"));
+    networkChange(true);
+    QVERIFY(questions().isEmpty());
+    // Closed as unanswered: still online work, no screen opened.
+    QCOMPARE(ConnectionPool::CONNECTION_POOL_TYPE, ConnectionPool::ONLINE);
+    QVERIFY(views.isEmpty());
+    writeScreenshot(shell.window.get(), QStringLiteral("offline_question_network_back"));
+
+    // The question of the first login stays: the start-up waits for its answer.
+    RequestManager::IS_ONLINE = false;
+    finishLogin();
+    QCOMPARE(questions().size(), 1);
+    networkChange(true);
+    QCOMPARE(questions().size(), 1);
+    QVERIFY(manager()->holdsStartUp());
 }
 
 QTEST_MAIN(TestOfflineSyncManager)

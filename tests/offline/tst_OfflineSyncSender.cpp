@@ -17,6 +17,8 @@
 #include "storage/ModifGeomPersistorManager.h"
 #include "storage/PersistorBase.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -136,6 +138,10 @@ private slots:
     void hostileSheetAnswerNeverBecomesADirectory_data();
     void hostileSheetAnswerNeverBecomesADirectory();
     void editWhoseRowCannotBeRemovedIsNeverSentAgain();
+    void answerAfterAnExpiredSessionLandsOnItsRow_data();
+    void answerAfterAnExpiredSessionLandsOnItsRow();
+    void acceptedStateIsCommittedBeforeAnythingElse_data();
+    void acceptedStateIsCommittedBeforeAnythingElse();
 
 private:
     OfflineSyncManager* manager() const { return shell.app->offlineSyncManager; }
@@ -434,6 +440,141 @@ void TestOfflineSyncSender::editWhoseRowCannotBeRemovedIsNeverSentAgain()
     QCOMPARE(left.first()->syncState(), int(ModifGeomEdition::SENT));
     QVERIFY(run(left));
     QCOMPARE(shell.server->commands("Update").size(), 1);
+}
+
+void TestOfflineSyncSender::answerAfterAnExpiredSessionLandsOnItsRow_data()
+{
+    QTest::addColumn<bool>("duringANewRun");
+    QTest::newRow("answered after its run") << false;
+    QTest::newRow("answered during a new run") << true;
+}
+
+void TestOfflineSyncSender::answerAfterAnExpiredSessionLandsOnItsRow()
+{
+    QFETCH(bool, duringANewRun);
+    // An addition with attributes whose first request meets an expired session:
+    // the queue keeps it and sends it again after the next login.
+    const auto rows = stored({geometryEdit(1, "", "NOM=a")});
+    shell.server->failCommand("EditionTool", FakeFault::error(RequestManager::ERROR_CODE_SESSION_EXPIRED), 1);
+    shell.server->clearRequests();
+    QVERIFY(!run(rows));
+    RequestManager* queue = RequestManager::getInstance();
+    QCOMPARE(queue->expiredCount(), 1);
+    const QString session = QStringLiteral("demo!D3M0S3SS10N");
+    auto createdState = [this] {
+        const auto all = loadAll();
+        for (const ModifGeomEditionPtr& row : all)
+            if (!row->layerName().isEmpty())
+                return row->syncState();
+        return -1;
+    };
+
+    if (duringANewRun) {
+        // "Tout envoyer" again, and the login ends while this run sends its own edits.
+        const auto all = stored({attributeEdit("7", "7", "NOM=x"), attributeEdit("8", "8", "NOM=y")});
+        QCOMPARE(all.size(), 3);
+        auto completions = std::make_shared<int>(0);
+        manager()->sync(all, [completions] { ++*completions; });
+        queue->resendExpired(session);
+        QTRY_COMPARE(*completions, 1);
+        QTest::qWait(50);
+        QCOMPARE(*completions, 1);
+        // Each of the new run's requests got its own answer.
+        QStringList updated;
+        for (const FakeRequest& r : shell.server->commands("Update"))
+            updated << r.value("IDFIELD");
+        QVERIFY2(updated.count("7") == 1 && updated.count("8") == 1, qPrintable(updated.join(',')));
+    } else {
+        queue->resendExpired(session);
+    }
+    // The object the late answer created is written on its row.
+    QTRY_COMPARE(shell.server->commands("EditionTool").size(), 2);
+    QTRY_COMPARE(createdState(), int(ModifGeomEdition::FIRST_REQUEST_SENT));
+
+    // The next "Tout envoyer" only adds the attributes to that object.
+    const auto left = loadAll();
+    QCOMPARE(left.size(), 1);
+    const QString created = left.first()->alphaJ();
+    QVERIFY(!created.isEmpty());
+    QVERIFY(run(left));
+    QVERIFY(loadAll().isEmpty());
+    QCOMPARE(shell.server->commands("EditionTool").size(), 2);
+    QCOMPARE(shell.server->commands("Update").last().value("IDFIELD"), created);
+}
+
+void TestOfflineSyncSender::acceptedStateIsCommittedBeforeAnythingElse_data()
+{
+    QTest::addColumn<ModifGeomEditionPtr>("edit");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("withPhoto");
+    QTest::newRow("addition with attributes") << geometryEdit(1, "", "NOM=a") << "EditionTool"
+                                              << int(ModifGeomEdition::FIRST_REQUEST_SENT) << false;
+    QTest::newRow("attribute edit") << attributeEdit("4", "4", "NOM=a") << "Update"
+                                    << int(ModifGeomEdition::REQUESTS_SENT) << false;
+    QTest::newRow("addition with a photo")
+        << geometryEdit(1, "", "", "00112233445566778899aabbccddeeff") << "EditionTool"
+        << int(ModifGeomEdition::REQUESTS_SENT) << true;
+}
+
+void TestOfflineSyncSender::acceptedStateIsCommittedBeforeAnythingElse()
+{
+    QFETCH(ModifGeomEditionPtr, edit);
+    QFETCH(QString, command);
+    QFETCH(int, state);
+    QFETCH(bool, withPhoto);
+    RecordingMultimedia media;
+    if (withPhoto) {
+        manager()->setMultimedia(&media);
+        manager()->multimediaMGEs = {photo(1, "/data/photos/", edit->additionHash())};
+    }
+    const auto rows = stored({edit});
+    // The real write tick: nothing may wait for it.
+    QueuedPersistor::resetIntervals();
+    const QString path = store()->sqlConnection()->filePath();
+    const int id = rows.first()->id();
+    // What a kill at that moment would leave in the file: -1 when the row is gone.
+    auto inFile = [path, id] {
+        int found = -2;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "after-kill");
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare("SELECT syncState FROM editions WHERE id = ?");
+                query.addBindValue(id);
+                found = query.exec() ? (query.next() ? query.value(0).toInt() : -1) : -2;
+            }
+        }
+        QSqlDatabase::removeDatabase("after-kill");
+        return found;
+    };
+    // Every later request of the run finds the acceptance already in the file.
+    QList<int> foundByLaterRequests;
+    connect(shell.server.get(), &FakeServer::requestReceived, this, [&] {
+        if (shell.server->commands(command).size() == 1 && shell.server->commands().size() > 1)
+            foundByLaterRequests << inFile();
+    });
+    QElapsedTimer sinceAnswer;
+    RequestManager* queue = RequestManager::getInstance();
+    // The listeners below use this function's locals: gone with it, whatever the outcome.
+    const auto detach = qScopeGuard([this, queue] {
+        queue->removeEventListenersOf(this);
+        disconnect(shell.server.get(), nullptr, this, nullptr);
+    });
+    queue->addEventListener(RequestManager::RELEASE_APPLICATION, this, [&](Event&) {
+        if (!sinceAnswer.isValid() && !shell.server->commands(command).isEmpty())
+            sinceAnswer.start();
+    });
+    shell.server->clearRequests();
+    manager()->sync(rows, {});
+    QTRY_VERIFY(sinceAnswer.isValid());
+    // Queued in the answer's own turn, committed on the next turns, long before a write tick.
+    QTRY_VERIFY_WITH_TIMEOUT(inFile() == -1 || inFile() >= state, 2000);
+    QVERIFY(sinceAnswer.elapsed() < QueuedPersistor::INSERT_UPDATE_TIMER_INTERVAL / 2);
+    QTRY_VERIFY(!manager()->sender()->isRunning());
+    for (int found : std::as_const(foundByLaterRequests))
+        QVERIFY2(found == -1 || found >= state, qPrintable(QString::number(found)));
 }
 
 QTEST_MAIN(TestOfflineSyncSender)

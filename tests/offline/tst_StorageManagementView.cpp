@@ -8,7 +8,10 @@
 #include "app/MobileConstants.h"
 #include "offline/OfflineInstaller.h"
 #include "offline/StorageManagementView.h"
+#include "offline/OfflineData.h"
+#include "offline/OfflineDataManager.h"
 #include "protocol/BasicButton.h"
+#include "protocol/SimpleConfirmPopUp.h"
 #include "storage/ConnectionPool.h"
 #include "storage/ModifGeomEditionPersistor.h"
 #include "storage/PersistorBase.h"
@@ -101,6 +104,9 @@ private slots:
     void emptyingAllEmptiesEveryListedDatabase();
     void refusedDeleteStopsTheEmptying();
     void databaseThatCannotBeOpenedEndsTheEmptying();
+    void emptyingAsksFirst_data();
+    void emptyingAsksFirst();
+    void emptiedPackageDataIsNoLongerShownAsDownloaded();
 
 private:
     StorageManagementView* openScreen() { return shell.open<StorageManagementView>(MobileConstants::STORAGE_MANAGEMENT_VIEW); }
@@ -117,6 +123,14 @@ private:
         ClickableDecoratorEvent tap(ClickableDecoratorEvent::ON_CLICK, screen->list()->dataProvider().at(row),
                                     ClickableDecoratorEvent::DECORATOR_ZONE);
         screen->list()->dispatchEvent(tap);
+    }
+
+    // Answers the question the screen asked.
+    void answer(StorageManagementView* screen, bool ok)
+    {
+        SimpleConfirmPopUp* question = screen->question();
+        QVERIFY(question && question->isVisible() && !question->isClosed());
+        (ok ? question->leftButton() : question->rightButton())->click();
     }
 
     ShellFixture shell;
@@ -197,6 +211,7 @@ void TestStorageManagementView::trashZoneEmptiesOneDatabaseAndItsStoreForgetsIts
     QVERIFY(!screen->isEmptying());
 
     tapTrash(screen, 1);
+    answer(screen, true);
     QCOMPARE(busy, 1);
     QTRY_VERIFY(!screen->isEmptying());
     QCOMPARE(busy, 0);
@@ -217,6 +232,7 @@ void TestStorageManagementView::emptyingAllEmptiesEveryListedDatabase()
     StorageManagementView* screen = openScreen();
     QCOMPARE(screen->rows().size(), 2);
     screen->emptyAllButton()->click();
+    answer(screen, true);
     QTRY_VERIFY(!screen->isEmptying());
     QCOMPARE(busy, 0);
     for (const QString& name : {QStringLiteral("app_assets"), QStringLiteral("selection_Rues")}) {
@@ -237,6 +253,7 @@ void TestStorageManagementView::refusedDeleteStopsTheEmptying()
     writeDatabase(folder + "/selection_Rues.sqlite", 30);
     StorageManagementView* screen = openScreen();
     screen->emptyAllButton()->click();
+    answer(screen, true);
     QTRY_VERIFY(!screen->isEmptying());
     QCOMPARE(busy, 0);
     QVERIFY(!loggedLines(DebugMessage::ERROR).filter("Erreur lors de la suppression").isEmpty());
@@ -254,9 +271,77 @@ void TestStorageManagementView::databaseThatCannotBeOpenedEndsTheEmptying()
     QVERIFY(QFile::remove(folder + "/app_assets.sqlite"));
     QVERIFY(QDir().mkpath(folder + "/app_assets.sqlite"));
     tapTrash(screen, 0);
+    answer(screen, true);
     QTRY_VERIFY(!screen->isEmptying());
     QCOMPARE(busy, 0);
     QVERIFY(!loggedLines(DebugMessage::ERROR).filter("Vidage interrompu").isEmpty());
+}
+
+void TestStorageManagementView::emptyingAsksFirst_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one database")
+        << false << QStringLiteral("Vider les données de « Images » ? Elles ne pourront pas être récupérées.");
+    QTest::newRow("every database")
+        << true << QStringLiteral("Vider toutes les données listées ? Elles ne pourront pas être récupérées.");
+}
+
+void TestStorageManagementView::emptyingAsksFirst()
+{
+    QFETCH(bool, all);
+    QFETCH(QString, text);
+    writeDatabase(folder + "/app_assets.sqlite", 30);
+    StorageManagementView* screen = openScreen();
+    auto ask = [&] {
+        if (all)
+            screen->emptyAllButton()->click();
+        else
+            tapTrash(screen, 0);
+    };
+    ask();
+    QVERIFY(screen->question());
+    QCOMPARE(screen->question()->alertTitle(), QStringLiteral("Confirmation"));
+    QCOMPARE(screen->question()->textContent(), text);
+    // Nothing is touched before the answer.
+    QVERIFY(!screen->isEmptying());
+    QCOMPARE(busy, 0);
+    writeScreenshot(screen, all ? QStringLiteral("storage_management_confirm_all")
+                                : QStringLiteral("storage_management_confirm_one"));
+    answer(screen, false);
+    QTest::qWait(50);
+    QVERIFY(!screen->isEmptying());
+    QCOMPARE(rowCount(folder + "/app_assets.sqlite", "autres"), 30);
+
+    ask();
+    answer(screen, true);
+    QTRY_VERIFY(!screen->isEmptying());
+    QCOMPARE(rowCount(folder + "/app_assets.sqlite", "autres"), 0);
+}
+
+void TestStorageManagementView::emptiedPackageDataIsNoLongerShownAsDownloaded()
+{
+    // A downloaded data package: its databases and the shared marker.
+    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
+    const QString offline = StorageManagementView::listedFolder();
+    QVERIFY(QDir().mkpath(offline));
+    writeDatabase(offline + "/app_assets.sqlite", 30);
+    writeBytes(offline + "/" + OfflineData::APPLICATION_ZIP, 0);
+    auto package = std::make_shared<OfflineData>();
+    package->type = OfflineDataType::DATA;
+    package->zip = QStringLiteral("http://127.0.0.1/paquets/donnees.zip");
+    OfflineDataManager packages;
+    QVERIFY(packages.isOfflineDataDownloaded(package));
+
+    StorageManagementView* screen = openScreen();
+    QCOMPARE(screen->rows().size(), 1);
+    tapTrash(screen, 0);
+    answer(screen, true);
+    QTRY_VERIFY(!screen->isEmptying());
+    QCOMPARE(rowCount(offline + "/app_assets.sqlite", "autres"), 0);
+    // The packages screen offers it again.
+    QVERIFY(!packages.isOfflineDataDownloaded(package));
+    ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
 }
 
 QTEST_MAIN(TestStorageManagementView)
