@@ -23,6 +23,7 @@
 #include "protocol/VyAlert.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 
@@ -67,8 +68,14 @@ QString conicZone(int latitude)
 GeolocationManager::GeolocationManager(QObject* parent) : GeolocationManager(nullptr, parent) {}
 
 GeolocationManager::GeolocationManager(std::unique_ptr<IPositionSource> source, QObject* parent)
-    : IGeolocationManager(parent), m_source(std::move(source)), m_positionResult(std::make_shared<SearchResultModel>())
+    : IGeolocationManager(parent),
+      m_source(std::move(source)),
+      m_positionWait(new QTimer(this)),
+      m_positionResult(std::make_shared<SearchResultModel>())
 {
+    m_positionWait->setSingleShot(true);
+    m_positionWait->setInterval(POSITION_TIMEOUT_MS);
+    connect(m_positionWait, &QTimer::timeout, this, &GeolocationManager::onPositionTimeout);
     registerProjections();
     m_positionResult->setChampGeo(FAKE_SRM);
     m_positionResult->setName(POSITION_NAME);
@@ -130,6 +137,9 @@ void GeolocationManager::getGeolocation()
         return;
     }
     VyAlert::infoLight(SEARCHING_MESSAGE);
+    // A sensor that never answers (or a refused permission) must not leave
+    // the user on "looking" for ever.
+    m_positionWait->start();
     if (!m_source) {
         DebugLogger::info(NO_SENSOR_LOG, this, QStringLiteral("getGeolocation"));
         return;
@@ -146,8 +156,27 @@ void GeolocationManager::getGeolocation()
     } else {
         subscribe();
     }
-    if (m_latestReading)
+    if (m_latestReading) {
+        m_positionWait->stop();
         convertAndShow(m_latestReading->latitude, m_latestReading->longitude, m_latestReading->horizontalAccuracy);
+    }
+}
+
+bool GeolocationManager::isWaitingForPosition() const
+{
+    return m_positionWait->isActive();
+}
+
+void GeolocationManager::setPositionTimeout(int ms)
+{
+    m_positionWait->setInterval(ms > 0 ? ms : POSITION_TIMEOUT_MS);
+}
+
+void GeolocationManager::onPositionTimeout()
+{
+    DebugLogger::warn(NO_READING_LOG + QString::number(m_positionWait->interval()), this,
+                      QStringLiteral("onPositionTimeout"));
+    VyAlert::info(UNKNOWN_POSITION_MESSAGE);
 }
 
 void GeolocationManager::subscribe()
@@ -164,6 +193,8 @@ void GeolocationManager::subscribe()
 
 void GeolocationManager::onReading(const PositionReading& reading)
 {
+    // The sensor answered: what follows (a position, or why none) is told by the reading.
+    m_positionWait->stop();
     if (m_latestReading && *m_latestReading == reading)
         return;
     m_latestReading = reading;
