@@ -282,15 +282,20 @@ void GeolocationManager::showPosition(const QPointF& point, double accuracy, dou
     if (!m_mapMoved) {
         MapContainer* container = manager->mapContainer();
         const std::optional<MapExtent> current = manager->currentExtent();
+        std::optional<MapExtent> zoomed;
         if (accuracy > 0 && container && current) {
             MapExtent centred = current->clone();
             centred.recenter(point.x(), point.y());
-            manager->setExtent(centred.getCurrentExtentFromScale(qRound(container->mapWidth()),
-                                                                 qRound(container->mapHeight()),
-                                                                 CapabilitiesConfig::geolocationMinScaleStatic));
-        } else {
-            manager->setCenter(point.x(), point.y());
+            zoomed = centred.getCurrentExtentFromScale(qRound(container->mapWidth()), qRound(container->mapHeight()),
+                                                       CapabilitiesConfig::geolocationMinScaleStatic);
         }
+        // A scale of 0 or a map without size gives an extent of no size, which
+        // the server answers with the whole application: centred at the map's scale instead.
+        if (zoomed && zoomed->width() > 0 && zoomed->height() > 0 && std::isfinite(zoomed->width())
+            && std::isfinite(zoomed->height()))
+            manager->setExtent(*zoomed);
+        else
+            manager->setCenter(point.x(), point.y());
         // Our own move is not the user's.
         m_mapMoved = false;
     }
