@@ -24,6 +24,7 @@ private slots:
     void laterLoginShowsTheSameMapWithoutAskingTheStartAgain();
     void offlineRunReplaysTheStartupRecordedOnline();
     void offlineRunWithADamagedCopyAlertsAndLeavesTheBusyState();
+    void aLegendNestedDeepStartsOnlineAndAgainOffline();
 
 private:
     // Waits until the run's stores have written everything they were given,
@@ -210,6 +211,29 @@ void tst_MapStartup::offlineRunWithADamagedCopyAlertsAndLeavesTheBusyState()
     QTRY_VERIFY(!m_run->app->isLoading());
     QCOMPARE(firstExtents, 0);
     QVERIFY(!m_run->app->loggedOnce());
+}
+
+void tst_MapStartup::aLegendNestedDeepStartsOnlineAndAgainOffline()
+{
+    // The first extent's legend nests its services 100000 groups deep; the
+    // answer is stored before it is read, so the offline start reads it too.
+    const FakeServer::Handler buildMap = m_server->handler(QStringLiteral("BuildMap"));
+    QVERIFY(buildMap);
+    m_server->setHandler(QStringLiteral("BuildMap"), [buildMap](const FakeRequest& request) {
+        FakeResponse response = buildMap(request);
+        if (FakeCommandAnswers::actionItems(request).value("EMPRISE") == QLatin1String("ALL"))
+            response.body.replace("<LEGENDE_34>", "<LEGENDE_34>" + QByteArray("<GROUPE>").repeated(100000))
+                .replace("</LEGENDE_34>", QByteArray("</GROUPE>").repeated(100000) + "</LEGENDE_34>");
+        return response;
+    });
+    runToMap();
+    QCOMPARE(m_run->mapManager()->legendOrder().first(), QStringLiteral("Plan"));
+    restartWithoutServer();
+    m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+    QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce(); }));
+    QTRY_VERIFY(!m_run->app->isLoading());
+    QCOMPARE(m_run->mapManager()->legendOrder().first(), QStringLiteral("Plan"));
+    QVERIFY(m_run->mapManager()->mapContainer()->layerManager()->getLayerById(QStringLiteral("Plan")));
 }
 
 QTEST_MAIN(tst_MapStartup)
