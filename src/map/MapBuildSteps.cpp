@@ -6,6 +6,7 @@
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapContainer.h"
 #include "protocol/DebugLogger.h"
+#include "protocol/XMLUtils.h"
 
 #include <cmath>
 #include <optional>
@@ -35,16 +36,6 @@ std::optional<bool> themeVisibility(const QString& themeLegend, const QString& l
     return std::nullopt;
 }
 
-void collectWebServices(const pugi::xml_node& node, QList<pugi::xml_node>& found)
-{
-    for (const pugi::xml_node& child : node.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (std::string_view(child.name()) == "WEB_SERVICE")
-            found.append(child);
-        collectWebServices(child, found);
-    }
-}
 }
 
 pugi::xml_node MapBuildSteps::rootOf(const pugi::xml_node& answer)
@@ -73,8 +64,13 @@ QStringList MapBuildSteps::legendOrder(const pugi::xml_node& legend, bool* orvik
 
 void MapBuildSteps::walkLegend(const pugi::xml_node& node, QStringList& order, bool& placed)
 {
-    for (const pugi::xml_node& child : node.children()) {
-        if (child.type() == pugi::node_element) {
+    // pugixml walks the tree in document order without recursion: a legend may nest to any depth.
+    struct Walker : pugi::xml_tree_walker {
+        Walker(QStringList& order, bool& placed) : order(order), placed(placed) {}
+        bool for_each(pugi::xml_node& child) override
+        {
+            if (child.type() != pugi::node_element)
+                return true;
             const std::string_view name(child.name());
             if (name == "WEB_SERVICE") {
                 order.append(attributeText(child, "libelle"));
@@ -82,9 +78,13 @@ void MapBuildSteps::walkLegend(const pugi::xml_node& node, QStringList& order, b
                 order.append(IMapBuilder::ORVIK_ID);
                 placed = true;
             }
+            return true;
         }
-        walkLegend(child, order, placed);
-    }
+        QStringList& order;
+        bool& placed;
+    };
+    Walker walker(order, placed);
+    pugi::xml_node(node).traverse(walker);
 }
 
 void MapBuildSteps::appendGoogleEntry(QStringList& order, const pugi::xml_node& services, bool excludeGoogleMaps)
@@ -106,8 +106,7 @@ void MapBuildSteps::applyStartupVisibility(MapContainer* map, const pugi::xml_no
 {
     if (!map || !legend)
         return;
-    QList<pugi::xml_node> services;
-    collectWebServices(legend, services);
+    const QList<pugi::xml_node> services = XMLUtils::descendants(legend, "WEB_SERVICE");
     for (const pugi::xml_node& service : services) {
         const QString label = attributeText(service, "libelle");
         const pugi::xml_node style = service.child("STYLE");

@@ -16,6 +16,7 @@
 #include "mapcore/VectorLayerFactory.h"
 #include "mapcore/XmlParserVYGeometry.h"
 #include "protocol/DebugLogger.h"
+#include "protocol/XMLUtils.h"
 
 #include <QTimer>
 
@@ -38,11 +39,8 @@ bool isLayerElement(const pugi::xml_node& node)
 // The texts of the layer elements under node, at any depth, in document order.
 void collectLayerTexts(const pugi::xml_node& node, QStringList& texts)
 {
-    for (const pugi::xml_node& child : node.children()) {
-        if (isLayerElement(child))
-            texts.append(text(child));
-        collectLayerTexts(child, texts);
-    }
+    for (const pugi::xml_node& layer : XMLUtils::descendants(node, "layer"))
+        texts.append(text(layer));
 }
 }
 

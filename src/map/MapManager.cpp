@@ -18,6 +18,7 @@
 #include "protocol/RequestManager.h"
 #include "protocol/User.h"
 #include "protocol/VyAlert.h"
+#include "protocol/XMLUtils.h"
 #include "storage/FilePersistor.h"
 #include "storage/PersistorBase.h"
 
@@ -233,8 +234,7 @@ int MapManager::isLayerVisibleAtCurrentScale(const QString& label) const
     const pugi::xml_node legend = initialLegend();
     if (label.isEmpty() || !legend)
         return -1;
-    for (const pugi::xpath_node& found : legend.select_nodes(".//COUCHE")) {
-        const pugi::xml_node layer = found.node();
+    for (const pugi::xml_node& layer : XMLUtils::descendants(legend, "COUCHE")) {
         if (QString::fromUtf8(layer.attribute("libelle").value()) != label)
             continue;
         const pugi::xml_node style = layer.child("STYLE");

@@ -16,6 +16,7 @@
 #include "mapcore/MapEvent.h"
 #include "mapcore/SelectionManager.h"
 #include "protocol/DebugLogger.h"
+#include "protocol/XMLUtils.h"
 
 #include <algorithm>
 
@@ -336,14 +337,16 @@ void MapManagerBase::filterServices(pugi::xml_document& answer) const
     pugi::xml_node root = answer.document_element();
     // Collected first: removing while walking would cut the walk short.
     std::vector<pugi::xml_node> dropped;
-    for (const pugi::xpath_node& found : root.select_nodes(".//TileMap"))
-        if (!names.contains(QString::fromUtf8(found.node().attribute("title").value())))
-            dropped.push_back(found.node());
-    for (pugi::xml_node& node : dropped)
-        node.parent().remove_child(node);
+    for (const pugi::xml_node& found : XMLUtils::descendants(root, "TileMap"))
+        if (!names.contains(QString::fromUtf8(found.attribute("title").value())))
+            dropped.push_back(found);
+    // Inner ones first, so that no node is removed after its ancestor; and
+    // leaves first inside each, as pugixml would free a deep subtree by recursion.
+    for (auto node = dropped.rbegin(); node != dropped.rend(); ++node)
+        XMLUtils::removeNode(*node);
     if (!names.contains(GOOGLE_MAPS_SERVICE_ORVIK_ID))
         if (pugi::xml_node google = root.child("GMapsServices"))
-            root.remove_child(google);
+            XMLUtils::removeNode(google);
 }
 
 void MapManagerBase::getServicesHandler(const XmlAnswer& answer, bool fromServer)

@@ -803,7 +803,9 @@ void MapView::onZoomSearchResult()
     MapManagerBase* manager = mapManagerBase();
     if (!point || !manager)
         return;
-    manager->setExtent(MapExtent(point->y(), point->y(), point->x(), point->x()));
+    // Centred at the scale the map has: an extent of no size would make the
+    // server answer with the whole application.
+    manager->setCenter(point->x(), point->y());
 }
 
 void MapView::onZoomSearchResultAndPosition()
@@ -836,9 +838,19 @@ void MapView::geolocationUpdateHandler()
         return;
     MapExtent extent(result->y(), result->y(), result->x(), result->x());
     extent.enclosePoint(*position);
+    // The result at the position: centred at the scale the map has, never on an extent of no size.
+    if (extent.width() <= 0 && extent.height() <= 0) {
+        manager->setCenter(result->x(), result->y());
+        return;
+    }
     while (extent.height() > extent.width()) {
         extent.east += ZOOM_BUFFER;
         extent.west -= ZOOM_BUFFER;
+    }
+    // Side by side on one line: some height too.
+    if (extent.height() <= 0) {
+        extent.north += ZOOM_BUFFER;
+        extent.south -= ZOOM_BUFFER;
     }
     extent.inflateByCoeff(0.3);
     manager->setExtent(extent);

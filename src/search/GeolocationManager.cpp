@@ -23,6 +23,7 @@
 #include "protocol/VyAlert.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 
@@ -67,8 +68,14 @@ QString conicZone(int latitude)
 GeolocationManager::GeolocationManager(QObject* parent) : GeolocationManager(nullptr, parent) {}
 
 GeolocationManager::GeolocationManager(std::unique_ptr<IPositionSource> source, QObject* parent)
-    : IGeolocationManager(parent), m_source(std::move(source)), m_positionResult(std::make_shared<SearchResultModel>())
+    : IGeolocationManager(parent),
+      m_source(std::move(source)),
+      m_positionWait(new QTimer(this)),
+      m_positionResult(std::make_shared<SearchResultModel>())
 {
+    m_positionWait->setSingleShot(true);
+    m_positionWait->setInterval(POSITION_TIMEOUT_MS);
+    connect(m_positionWait, &QTimer::timeout, this, &GeolocationManager::onPositionTimeout);
     registerProjections();
     m_positionResult->setChampGeo(FAKE_SRM);
     m_positionResult->setName(POSITION_NAME);
@@ -130,6 +137,9 @@ void GeolocationManager::getGeolocation()
         return;
     }
     VyAlert::infoLight(SEARCHING_MESSAGE);
+    // A sensor that never answers (or a refused permission) must not leave
+    // the user on "looking" for ever.
+    m_positionWait->start();
     if (!m_source) {
         DebugLogger::info(NO_SENSOR_LOG, this, QStringLiteral("getGeolocation"));
         return;
@@ -146,8 +156,27 @@ void GeolocationManager::getGeolocation()
     } else {
         subscribe();
     }
-    if (m_latestReading)
+    if (m_latestReading) {
+        m_positionWait->stop();
         convertAndShow(m_latestReading->latitude, m_latestReading->longitude, m_latestReading->horizontalAccuracy);
+    }
+}
+
+bool GeolocationManager::isWaitingForPosition() const
+{
+    return m_positionWait->isActive();
+}
+
+void GeolocationManager::setPositionTimeout(int ms)
+{
+    m_positionWait->setInterval(ms > 0 ? ms : POSITION_TIMEOUT_MS);
+}
+
+void GeolocationManager::onPositionTimeout()
+{
+    DebugLogger::warn(NO_READING_LOG + QString::number(m_positionWait->interval()), this,
+                      QStringLiteral("onPositionTimeout"));
+    VyAlert::info(UNKNOWN_POSITION_MESSAGE);
 }
 
 void GeolocationManager::subscribe()
@@ -164,6 +193,8 @@ void GeolocationManager::subscribe()
 
 void GeolocationManager::onReading(const PositionReading& reading)
 {
+    // The sensor answered: what follows (a position, or why none) is told by the reading.
+    m_positionWait->stop();
     if (m_latestReading && *m_latestReading == reading)
         return;
     m_latestReading = reading;
@@ -251,15 +282,20 @@ void GeolocationManager::showPosition(const QPointF& point, double accuracy, dou
     if (!m_mapMoved) {
         MapContainer* container = manager->mapContainer();
         const std::optional<MapExtent> current = manager->currentExtent();
+        std::optional<MapExtent> zoomed;
         if (accuracy > 0 && container && current) {
             MapExtent centred = current->clone();
             centred.recenter(point.x(), point.y());
-            manager->setExtent(centred.getCurrentExtentFromScale(qRound(container->mapWidth()),
-                                                                 qRound(container->mapHeight()),
-                                                                 CapabilitiesConfig::geolocationMinScaleStatic));
-        } else {
-            manager->setCenter(point.x(), point.y());
+            zoomed = centred.getCurrentExtentFromScale(qRound(container->mapWidth()), qRound(container->mapHeight()),
+                                                       CapabilitiesConfig::geolocationMinScaleStatic);
         }
+        // A scale of 0 or a map without size gives an extent of no size, which
+        // the server answers with the whole application: centred at the map's scale instead.
+        if (zoomed && zoomed->width() > 0 && zoomed->height() > 0 && std::isfinite(zoomed->width())
+            && std::isfinite(zoomed->height()))
+            manager->setExtent(*zoomed);
+        else
+            manager->setCenter(point.x(), point.y());
         // Our own move is not the user's.
         m_mapMoved = false;
     }

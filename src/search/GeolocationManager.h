@@ -19,6 +19,7 @@ class Event;
 class IMapManager;
 class MapManagerBase;
 class MultiMarkerManager;
+class QTimer;
 
 // Shows the user's position on the map: readings of the device sensor, or
 // positions of the external GPS relay, converted from WGS84 into the map's
@@ -36,6 +37,8 @@ public:
     // accuracy's length along a parallel.
     static constexpr double EARTH_RADIUS_M = 6378137;
     static constexpr double WGS84_E2 = 0.00669437999014;
+    // How long a request waits for a position before telling the user none came.
+    static constexpr int POSITION_TIMEOUT_MS = 30000;
 
     static inline const QString FAKE_SRM = QStringLiteral("FAKE_SRM");
     static inline const QString GEOLOC_DRAW_LAYER_ID = QStringLiteral("GEOLOC_DRAW_LAYER_ID");
@@ -57,6 +60,7 @@ public:
     static inline const QString NO_MARKER_REGISTRY_LOG = QStringLiteral(
         "Impossible de récupérer le MultiMarkerManager pour le positionnement du picto");
     static inline const QString NO_SENSOR_LOG = QStringLiteral("Aucun capteur de position sur cet appareil");
+    static inline const QString NO_READING_LOG = QStringLiteral("Aucune position reçue du capteur après (ms) ");
 
     // Without a sensor: only the relay gives positions.
     explicit GeolocationManager(QObject* parent = nullptr);
@@ -88,6 +92,10 @@ public:
     QString positionMarkerId() const;
     // True while the map does not follow the position.
     bool mapMoved() const { return m_mapMoved; }
+    // True from a request until a position is shown or the wait runs out.
+    bool isWaitingForPosition() const;
+    // The wait of a request (tests shorten it); a value below 1 restores POSITION_TIMEOUT_MS.
+    void setPositionTimeout(int ms);
 
     // The CIRCLE_POINTS points of a circle, the k-th at k x 10 degrees.
     static QList<QPointF> getSymbolPointsUnit(double radius, const QPointF& centre);
@@ -106,8 +114,10 @@ private:
     void placeMarker(const QPointF& point, double heading);
     void onExtentChanged(Event& event);
     MapManagerBase* map() const;
+    void onPositionTimeout();
 
     std::unique_ptr<IPositionSource> m_source;
+    QTimer* m_positionWait;
     bool m_permissionAsked = false;
     bool m_permissionGranted = false;
     bool m_subscribed = false;

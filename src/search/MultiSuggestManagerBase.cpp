@@ -7,6 +7,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/RequestManager.h"
+#include "protocol/XMLUtils.h"
 #include "search/MainResultsController.h"
 #include "search/MultiSuggestCacheManager.h"
 #include "search/MultiSuggestManagerEvent.h"
@@ -30,17 +31,6 @@ QString filterNameOf(const MenuItemPtr& item)
 {
     auto search = std::dynamic_pointer_cast<TextSearch>(item);
     return search ? search->filterName() : QString();
-}
-
-void collectValues(const pugi::xml_node& node, QList<pugi::xml_node>& out)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (QLatin1String(child.name()) == QLatin1String("VALEUR"))
-            out << child;
-        collectValues(child, out);
-    }
 }
 
 }
@@ -160,8 +150,8 @@ void MultiSuggestManagerBase::onSuggestAnswer(const XmlAnswer& answer, const QVa
 {
     const QString searchName = params.value(0).toString();
     const QString text = params.value(1).toString();
-    QList<pugi::xml_node> values;
-    collectValues(answer.root().parent(), values);
+    // At any depth, in document order, without recursion: the answer may nest deeply.
+    const QList<pugi::xml_node> values = XMLUtils::descendants(answer.root().parent(), "VALEUR");
     if (values.isEmpty()) {
         if (m_multiSuggestCacheManager)
             m_multiSuggestCacheManager->cache().insert(MultiSuggestCacheManager::getCacheId(searchName, text), {});

@@ -92,15 +92,26 @@ std::shared_ptr<MenuItem> ProxSearchManagerBase::findEntry(const QString& value,
                                                            bool returnParent) const
 {
     const QByteArray name = property.toUtf8();
-    for (const std::shared_ptr<MenuItem>& item : items) {
-        if (!item)
+    const auto matches = [&name, &value](const MenuItem& item) {
+        const QVariant field = item.property(name.constData());
+        return field.isValid() && field.toString() == value;
+    };
+    // Depth first, in the tree's order, with a stack of its own: the tree may nest deeply.
+    std::vector<std::shared_ptr<MenuItem>> pending;
+    for (const std::shared_ptr<MenuItem>& top : items) {
+        if (!top)
             continue;
-        const QVariant field = item->property(name.constData());
-        if (field.isValid() && field.toString() == value)
-            return item;
-        if (item->hasChildren()) {
-            if (std::shared_ptr<MenuItem> found = findEntry(value, property, item->children(), returnParent))
-                return returnParent ? item : found;
+        if (matches(*top))
+            return top;
+        pending.assign(top->children().crbegin(), top->children().crend());
+        while (!pending.empty()) {
+            const std::shared_ptr<MenuItem> item = std::move(pending.back());
+            pending.pop_back();
+            if (!item)
+                continue;
+            if (matches(*item))
+                return returnParent ? top : item;
+            pending.insert(pending.end(), item->children().crbegin(), item->children().crend());
         }
     }
     return nullptr;
@@ -121,14 +132,17 @@ void ProxSearchManagerBase::launchToggledSelectionProxSearch()
 
 void ProxSearchManagerBase::requestToggled(const QList<std::shared_ptr<MenuItem>>& items)
 {
-    for (const std::shared_ptr<MenuItem>& item : items) {
+    // Depth first, in the tree's order, with a stack of its own: the tree may nest deeply.
+    std::vector<std::shared_ptr<MenuItem>> pending(items.crbegin(), items.crend());
+    while (!pending.empty()) {
+        const std::shared_ptr<MenuItem> item = std::move(pending.back());
+        pending.pop_back();
         if (!item)
             continue;
         auto* search = qobject_cast<ProxSearch*>(item.get());
         if (search && search->toggled() && !search->dontRequestMe())
             getProxSearchResultsForSearchName(search->label(), true);
-        if (item->hasChildren())
-            requestToggled(item->children());
+        pending.insert(pending.end(), item->children().crbegin(), item->children().crend());
     }
 }
 
@@ -141,6 +155,37 @@ void ProxSearchManagerBase::tryToggleProxSearch(const QString& name, bool on)
 
 void ProxSearchManagerBase::toggle(const std::shared_ptr<MenuItem>& entry, bool on, bool setOwnFlag)
 {
+    // Each entry is switched before its children and its parent group is
+    // settled after them, as a recursion would; the stack is our own, for
+    // trees nested deeply.
+    struct Level {
+        std::shared_ptr<MenuItem> entry;
+        QList<std::shared_ptr<MenuItem>> children;
+        bool isSearch = false;
+        qsizetype next = 0;
+    };
+    std::vector<Level> levels;
+    const auto isSearch = [](const MenuItem& item) { return item.itemType() == OrvikFunctionType::SEARCH; };
+    if (switchEntry(entry, on, setOwnFlag))
+        levels.push_back({entry, entry->children(), isSearch(*entry)});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next < level.children.size()) {
+            const std::shared_ptr<MenuItem> child = level.children.at(level.next++);
+            const bool search = child && isSearch(*child);
+            if (child && switchEntry(child, on, true))
+                levels.push_back({child, child->children(), search});
+            continue;
+        }
+        const Level done = std::move(level);
+        levels.pop_back();
+        if (done.isSearch)
+            applyParentRecursion(done.entry->label());
+    }
+}
+
+bool ProxSearchManagerBase::switchEntry(const std::shared_ptr<MenuItem>& entry, bool on, bool setOwnFlag)
+{
     if (setOwnFlag)
         entry->setToggled(on);
     const bool isSearch = entry->itemType() == OrvikFunctionType::SEARCH;
@@ -148,7 +193,7 @@ void ProxSearchManagerBase::toggle(const std::shared_ptr<MenuItem>& entry, bool 
         const QString label = entry->label();
         if (label.isEmpty()) {
             DebugLogger::error(EMPTY_LABEL_LOG, this, QStringLiteral("toggle"));
-            return;
+            return false;
         }
         if (const std::shared_ptr<ProxSearch> named = getProxSearchByProperty(label))
             named->setToggled(on);
@@ -163,12 +208,7 @@ void ProxSearchManagerBase::toggle(const std::shared_ptr<MenuItem>& entry, bool 
         if (m_extrasManager)
             m_extrasManager->onAnalysisToggled(entry);
     }
-    for (const std::shared_ptr<MenuItem>& child : entry->children()) {
-        if (child)
-            toggle(child, on, true);
-    }
-    if (isSearch)
-        applyParentRecursion(entry->label());
+    return true;
 }
 
 void ProxSearchManagerBase::applyParentRecursion(const QString& name)

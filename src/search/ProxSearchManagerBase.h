@@ -110,6 +110,8 @@ protected:
 private:
     void onExtentChanged(Event& event);
     void requestToggled(const QList<std::shared_ptr<MenuItem>>& items);
+    // Switches one entry, not its children; false when the switch stops at it.
+    bool switchEntry(const std::shared_ptr<MenuItem>& entry, bool on, bool setOwnFlag);
     std::shared_ptr<MenuItem> findEntry(const QString& value, const QString& property,
                                         const QList<std::shared_ptr<MenuItem>>& items, bool returnParent) const;
 

@@ -4,7 +4,14 @@
 #include "map/MapView.h"
 #include "mapcore/AllInOneTool.h"
 #include "mapcore/ToolManager.h"
+#include "app/PlanInteractifManagerBase.h"
+#include "layers/ICacheableMapProvider.h"
+#include "mapcore/IMapProvider.h"
+#include "layers/TileLayerFactory.h"
+#include "mapcore/LayerManager.h"
+#include "storage/ApplicationPersistor.h"
 #include "storage/FilePersistor.h"
+#include "storage/UserPersistor.h"
 
 // The sample application from its login to its map, through the whole
 // start-up chain against the fake server, online and then offline.
@@ -17,18 +24,63 @@ private slots:
     void laterLoginShowsTheSameMapWithoutAskingTheStartAgain();
     void offlineRunReplaysTheStartupRecordedOnline();
     void offlineRunWithADamagedCopyAlertsAndLeavesTheBusyState();
+    void aLegendNestedDeepStartsOnlineAndAgainOffline();
 
 private:
+    // Waits until the run's stores have written everything they were given,
+    // the copies of the start-up answers included: the offline start reads them.
+    void waitForStoresCommitted();
     // Ends the run and the server, then opens the application again offline.
     void restartWithoutServer();
     QStringList alerts() const;
     QList<QHash<QString, QString>> buildMaps() const;
 };
 
+void tst_MapStartup::waitForStoresCommitted()
+{
+    OrvikMobileGP& app = *m_run->app;
+    FilePersistor* files = app.filePersistor();
+    QVERIFY(files);
+    const QList<QueuedPersistor*> stores{files, app.userPersistor(), app.applicationPersistor()};
+    const QStringList copies{m_run->mapManager()->persistorFirstExtentId(), m_run->mapManager()->persistorServicesId(),
+                             app.planInteractifManager->persistorID()};
+    // The tile descriptors go to each layer's own cache: read back from there,
+    // they are committed (a read never runs inside a write's transaction).
+    QList<MapCacheManagerPtr> caches;
+    for (IMapLayer* layer : m_run->mapManager()->mapContainer()->layerManager()->getLayers())
+        if (auto* provider = dynamic_cast<ICacheableMapProvider*>(layer->getMapProvider()))
+            if (provider->cacheManager())
+                caches << provider->cacheManager();
+    auto descriptors = std::make_shared<QSet<QString>>();
+    for (const FakeTileService& tiles : m_tiles)
+        descriptors->insert(TileLayerFactory::XML_DESCRIPTOR_FILE_PREFIX + u'_' + tiles.descriptorUrl().toString());
+    auto readsLeft = std::make_shared<int>(0);
+    const bool committed = MapClientRun::waitFor([&] {
+        if (!descriptors->isEmpty() && *readsLeft == 0) {
+            for (const MapCacheManagerPtr& cache : std::as_const(caches))
+                for (const QString& key : std::as_const(*descriptors)) {
+                    ++*readsLeft;
+                    cache->getFile(key, [descriptors, readsLeft](const QString& found, const QString& content) {
+                        --*readsLeft;
+                        if (!content.isEmpty())
+                            descriptors->remove(found);
+                    });
+                }
+        }
+        for (QueuedPersistor* store : stores)
+            if (store && (!store->keysLoaded() || store->hasUnwrittenObjects()))
+                return false;
+        return descriptors->isEmpty()
+            && std::all_of(copies.begin(), copies.end(), [files](const QString& key) { return files->hasKey(key); });
+    });
+    QVERIFY2(committed, "the stores did not commit in time");
+}
+
 void tst_MapStartup::restartWithoutServer()
 {
-    // Time for the answers to reach the file store.
-    QTest::qWait(200);
+    waitForStoresCommitted();
+    if (QTest::currentTestFailed())
+        return;
     m_run.reset();
     m_tiles.clear();
     m_images.reset();
@@ -159,6 +211,29 @@ void tst_MapStartup::offlineRunWithADamagedCopyAlertsAndLeavesTheBusyState()
     QTRY_VERIFY(!m_run->app->isLoading());
     QCOMPARE(firstExtents, 0);
     QVERIFY(!m_run->app->loggedOnce());
+}
+
+void tst_MapStartup::aLegendNestedDeepStartsOnlineAndAgainOffline()
+{
+    // The first extent's legend nests its services 100000 groups deep; the
+    // answer is stored before it is read, so the offline start reads it too.
+    const FakeServer::Handler buildMap = m_server->handler(QStringLiteral("BuildMap"));
+    QVERIFY(buildMap);
+    m_server->setHandler(QStringLiteral("BuildMap"), [buildMap](const FakeRequest& request) {
+        FakeResponse response = buildMap(request);
+        if (FakeCommandAnswers::actionItems(request).value("EMPRISE") == QLatin1String("ALL"))
+            response.body.replace("<LEGENDE_34>", "<LEGENDE_34>" + QByteArray("<GROUPE>").repeated(100000))
+                .replace("</LEGENDE_34>", QByteArray("</GROUPE>").repeated(100000) + "</LEGENDE_34>");
+        return response;
+    });
+    runToMap();
+    QCOMPARE(m_run->mapManager()->legendOrder().first(), QStringLiteral("Plan"));
+    restartWithoutServer();
+    m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
+    QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce(); }));
+    QTRY_VERIFY(!m_run->app->isLoading());
+    QCOMPARE(m_run->mapManager()->legendOrder().first(), QStringLiteral("Plan"));
+    QVERIFY(m_run->mapManager()->mapContainer()->layerManager()->getLayerById(QStringLiteral("Plan")));
 }
 
 QTEST_MAIN(tst_MapStartup)

@@ -485,6 +485,35 @@ private slots:
         QCOMPARE(geolocation->requests, 1);
     }
 
+    void zoomToBothNeverFramesAnExtentOfNoSize_data()
+    {
+        QTest::addColumn<QPointF>("position");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        // At the result: centred there at the map's own size.
+        QTest::newRow("at the result") << QPointF(1000, 1000) << 2000.0 << 2000.0;
+        // East of it on the same line: 500 wide, given 800 of height, then 1.6 times both ways.
+        QTest::newRow("east on the same line") << QPointF(1500, 1000) << 800.0 << 1280.0;
+    }
+    void zoomToBothNeverFramesAnExtentOfNoSize()
+    {
+        QFETCH(QPointF, position);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        MarkerRegistry registry(*shell.app);
+        MapView* view = openMap();
+        MapContainer* map = view->mapContainer();
+        map->setExtent(MapExtent(7000, 5000, 3000, 1000));
+        registry.addResult(1000, 1000);
+        geolocation->position = position;
+        view->onZoomSearchResultAndPosition();
+        const MapExtent framed = map->getExtent();
+        QCOMPARE(framed.center().lat, 1000.0);
+        QCOMPARE(framed.center().lon, (1000 + position.x()) / 2);
+        // The map may widen one side to its own proportions.
+        QVERIFY2(framed.width() >= width - 1e-6 && framed.height() >= height - 1e-6, qPrintable(framed.toString()));
+    }
+
     void validateAndCancelAskTheEditManagerAndWaitForItsAnswer_data()
     {
         QTest::addColumn<bool>("validate");

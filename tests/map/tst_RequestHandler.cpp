@@ -1,3 +1,4 @@
+#include "../protocol/AnswerFuzz.h"
 #include "RequestHandlerFixture.h"
 
 #include "layers/NotStaticScaleBase.h"
@@ -61,6 +62,9 @@ private slots:
     void toolTipConfigurationBeforeTheLayerIsLogged();
     void unreadablePictureIsLogged();
     void answerAfterTheHandlerIsGoneIsIgnored();
+    void answersOfExtremeShape_data();
+    void answersOfExtremeShape();
+    void answerCutAtEveryByteAndMutated();
 
 private:
     std::unique_ptr<FakeServer> m_server;
@@ -426,6 +430,58 @@ void tst_RequestHandler::answerAfterTheHandlerIsGoneIsIgnored()
     const IRequestHandler::MapAnswerCallback callback = f->handler->sendToMapCallback();
     f.reset();
     callback(XmlAnswer::parse(answer("<SRC>a.png</SRC>" + ECHELLE)).root());
+}
+
+void tst_RequestHandler::answersOfExtremeShape_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("zones");
+    QTest::newRow("a legend nested a million deep")
+        << answer("<SRC>a.png</SRC>" + ECHELLE + "<LEGENDE><LEGENDE_34>"
+                  + XmlMutator::nested(1000000, "<COUCHE libelle=\"Ecoles\"/>", "GROUPE") + "</LEGENDE_34></LEGENDE>"
+                  + ZONES)
+        << 1;
+    QTest::newRow("zones nested a million deep")
+        << answer("<SRC>a.png</SRC>" + ECHELLE + "<MAPIMAGE>" + XmlMutator::nested(1000000, ZONES, "LAYER")
+                  + "</MAPIMAGE>")
+        << 0;
+    QTest::newRow("a tooltip a million elements deep")
+        << answer("<SRC>a.png</SRC><MAPIMAGE><LAYER><NAME>Ecoles</NAME><MAPOBJ><ID>12</ID><COORD>10,10</COORD><TYPE>CIRCLE</TYPE>"
+                  "<TOOLTIP>" + XmlMutator::nested(1000000, "École") + "</TOOLTIP></MAPOBJ></LAYER></MAPIMAGE>")
+        << 1;
+    QTest::newRow("a zone with a million attributes")
+        << answer("<SRC>a.png</SRC><MAPIMAGE><LAYER><NAME>Ecoles</NAME>"
+                  + XmlMutator::manyAttributes("MAPOBJ", 1000000, "><ID>12</ID><COORD>10,10</COORD><TYPE>CIRCLE</TYPE>"
+                                                                  "</MAPOBJ>")
+                  + "</LAYER></MAPIMAGE>")
+        << 1;
+}
+
+void tst_RequestHandler::answersOfExtremeShape()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, zones);
+    f = std::make_unique<RequestHandlerFixture>(*m_server);
+    f->handler->sendToMapCallback()(XmlAnswer::parse(body).root());
+    QVERIFY(f->events.contains(RequestHandlerEvent::ON_MAP_RECEIVED));
+    QCOMPARE(int(f->component->toolTipLayer()->toolTipObjets().size()), zones);
+}
+
+void tst_RequestHandler::answerCutAtEveryByteAndMutated()
+{
+    const QByteArray sample = answer("<SRC>a.png</SRC>" + ZONES + ECHELLE + LEGENDE);
+    f = std::make_unique<RequestHandlerFixture>(*m_server);
+    const IRequestHandler::MapAnswerCallback callback = f->handler->sendToMapCallback();
+    for (int length = 0; length <= sample.size(); ++length)
+        callback(XmlAnswer::parse(sample.left(length)).root());
+    XmlMutator mutator(sample);
+    for (int i = 0; i < 300; ++i)
+        callback(XmlAnswer::parse(mutator.next()).root());
+    // The whole answer still reads as it did.
+    f->events.clear();
+    callback(XmlAnswer::parse(sample).root());
+    QVERIFY(f->events.contains(RequestHandlerEvent::ON_MAP_RECEIVED));
+    QCOMPARE(int(f->component->toolTipLayer()->toolTipObjets().size()), 1);
 }
 
 QTEST_MAIN(tst_RequestHandler)

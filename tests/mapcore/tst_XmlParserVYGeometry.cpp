@@ -2,6 +2,7 @@
 // holes, texts, styles, layers; unreadable shapes and numbers; a fuzz loop
 // over mutated answers.
 
+#include "../protocol/AnswerFuzz.h"
 #include "LogCapture.h"
 
 #include "mapcore/EllipseGeometry.h"
@@ -95,6 +96,9 @@ private slots:
     void malformedShapeIsSkipped_data();
     void malformedShapeIsSkipped();
     void mutatedAnswersNeverCrash();
+    void answersOfExtremeShape_data();
+    void answersOfExtremeShape();
+    void answerCutAtEveryByte();
 };
 
 void TestXmlParserVYGeometry::differentialVertices_data()
@@ -540,6 +544,54 @@ void TestXmlParserVYGeometry::mutatedAnswersNeverCrash()
     QVERIFY(read > 0);
     QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     qInfo("%d of %d mutated answers read in %lld ms", read, iterations, clock.elapsed());
+}
+
+void TestXmlParserVYGeometry::answersOfExtremeShape_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("features");
+    const QByteArray point = "<s type=\"0\" orig=\"1,1\"/>";
+    QTest::newRow("an object nested a million deep in its layer")
+        << wrap(XmlMutator::nested(1000000, "<o id=\"1\" c=\"0,0\">" + point + "</o>")
+                + "<o id=\"2\" c=\"0,0\">" + point + "</o>")
+        << 1;
+    QTest::newRow("a shape holding a million levels")
+        << wrap("<o id=\"1\" c=\"0,0\"><s type=\"0\" orig=\"1,1\">" + XmlMutator::nested(1000000, "x")
+                + "</s></o>")
+        << 1;
+    QTest::newRow("a rich text nested a million deep")
+        << wrap("<o id=\"1\" c=\"0,0\"><s type=\"6\" h=\"12\" rectText=\"10|20|30|40|#ff0000ff|#00ff0080\" htmlText=\""
+                + QByteArray("&lt;B&gt;").repeated(1000000) + "a" + QByteArray("&lt;/B&gt;").repeated(1000000)
+                + "\"/></o>")
+        << 1;
+    QTest::newRow("an object with a million attributes")
+        << wrap(XmlMutator::manyAttributes("o", 1000000, " id=\"1\" c=\"0,0\">" + point + "</o>")) << 1;
+    QTest::newRow("a million levels left open") << "<r>" + QByteArray("<couche>").repeated(1000000) << -1;
+    QTest::newRow("a million attributes, never closed") << "<r>" + XmlMutator::manyAttributes("o", 1000000, "") << -1;
+}
+
+void TestXmlParserVYGeometry::answersOfExtremeShape()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, features);
+    TraceLogger::setSink([](const QString&) {});
+    const Answer a(answer);
+    TraceLogger::setSink({});
+    QCOMPARE(a.layers ? int(a.features().size()) : -1, features);
+}
+
+void TestXmlParserVYGeometry::answerCutAtEveryByte()
+{
+    const QByteArray sample = wrap("<o id=\"1\" c=\"3,4\"><st c=\"#00FF00\" wo=\"2\"/><s type=\"2\" orig=\"0,0\" "
+                                   "coord=\"40,0,0,30,-40,0\"/></o><o id=\"2\" c=\"0,0\"><s type=\"0\" orig=\"9,9\"/></o>");
+    TraceLogger::setSink([](const QString&) {});
+    for (int length = 0; length <= sample.size(); ++length) {
+        const Answer a(sample.left(length));
+        // pugixml keeps what it read of a cut answer: never more than the whole.
+        QVERIFY(!a.layers || a.layers->isEmpty() || a.features().size() <= 2);
+    }
+    TraceLogger::setSink({});
+    QCOMPARE(Answer(sample).features().size(), 2);
 }
 
 QTEST_MAIN(TestXmlParserVYGeometry)

@@ -2,7 +2,9 @@
 
 #include "app/CapabilitiesConfig.h"
 #include "infosheet/UIFicheInfoRowBase.h"
+#include "map/MapView.h"
 #include "map/MarkerManagerBase.h"
+#include "map/MarkerModel.h"
 #include "map/MultiMarkerManager.h"
 #include "mapcore/LayerManager.h"
 #include "search/ExternalGPSSensorManager.h"
@@ -10,6 +12,7 @@
 #include "search/RecordedPositionSource.h"
 #include "search/SearchInstaller.h"
 
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -57,6 +60,30 @@ class tst_GeolocationClientRun : public SampleClientRunTest {
         m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
         QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce() && m_run->imageShown(); }));
         QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+    }
+
+    // The extents of the map pictures asked since `from` (width and height by
+    // "EMPRISE" = west@south@width@height).
+    QList<QSizeF> askedSizes(qsizetype from) const
+    {
+        QList<QSizeF> sizes;
+        const QList<FakeRequest> maps = m_server->commands(QStringLiteral("BuildMap"));
+        for (qsizetype i = from; i < maps.size(); ++i) {
+            const QStringList parts = FakeCommandAnswers::actionItems(maps.at(i)).value("EMPRISE").split(u'@');
+            sizes << (parts.size() >= 4 ? QSizeF(parts.at(2).toDouble(), parts.at(3).toDouble()) : QSizeF());
+        }
+        return sizes;
+    }
+    // A search result shown on the map at that point.
+    void showResult(const QPointF& at)
+    {
+        auto result = std::make_shared<SearchResultModel>();
+        result->setNameRech(QStringLiteral("Ecoles"));
+        result->setChampGeo(QStringLiteral("12"));
+        result->setCenterX(at.x());
+        result->setCenterY(at.y());
+        QVERIFY(m_run->app->multiMarkerManager->addMarker(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID,
+                                                         MarkerModel(result), QStringLiteral("Ecoles||12")));
     }
 
     RecordedPositionSource* m_sensor = nullptr;
@@ -135,6 +162,52 @@ private slots:
             QVERIFY(MapClientRun::waitFor([this] { return geolocation()->latestPosition().has_value(); }));
         else
             QVERIFY(!geolocation()->latestPosition());
+    }
+
+    void theZoomButtonsNeverAskForAnExtentOfNoSize_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<double>("minScale");
+        QTest::newRow("zoom to the result") << QStringLiteral("result") << 4000.0;
+        QTest::newRow("zoom to the result at the position") << QStringLiteral("both") << 4000.0;
+        QTest::newRow("zoom to the position, no minimum scale") << QStringLiteral("position") << 0.0;
+    }
+    void theZoomButtonsNeverAskForAnExtentOfNoSize()
+    {
+        QFETCH(QString, button);
+        QFETCH(double, minScale);
+        startClient(false, {{48.8566, 2.3522, 15}});
+        CapabilitiesConfig::geolocationMinScaleStatic = minScale;
+        MapView* view = m_run->mapView();
+        MapContainer* map = m_run->mapManager()->mapContainer();
+        const qsizetype asked = m_server->commands(QStringLiteral("BuildMap")).size();
+        geolocation()->getGeolocation();
+        QVERIFY(MapClientRun::waitFor([this] { return geolocation()->latestPosition().has_value(); }));
+        const QPointF position = *geolocation()->latestPosition();
+        showResult(button == QLatin1String("both") ? position : position + QPointF(300, 200));
+        // The map elsewhere, so that every button moves it.
+        m_run->mapManager()->setCenter(position.x() + 2000, position.y() + 2000);
+        QVERIFY(MapClientRun::waitFor([this] { return !m_run->app->isLoading(); }));
+        const MapExtent before = map->getExtent();
+        const qsizetype clicked = m_server->commands(QStringLiteral("BuildMap")).size();
+
+        if (button == QLatin1String("result"))
+            view->zoomSearchResultButton()->click();
+        else if (button == QLatin1String("both"))
+            view->zoomSearchResultAndPositionButton()->click();
+        else
+            view->zoomPositionButton()->click();
+        QVERIFY(MapClientRun::waitFor([&] { return !askedSizes(clicked).isEmpty() && !m_run->app->isLoading(); }));
+        for (const QSizeF& size : askedSizes(asked))
+            QVERIFY2(size.width() > 0 && size.height() > 0,
+                     qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        const MapExtent after = map->getExtent();
+        QVERIFY2(after.width() > 0 && after.height() > 0, qPrintable(after.toString()));
+        // Centred on the point, at the scale the map had: the map never jumps out to the whole application.
+        const QPointF target = button == QLatin1String("result") ? position + QPointF(300, 200) : position;
+        QVERIFY(near(QPointF(after.center().lon, after.center().lat), target, 1));
+        QVERIFY2(qAbs(after.width() - before.width()) < before.width() * 0.01,
+                 qPrintable(before.toString() + " -> " + after.toString()));
     }
 
     void aRelayNamedByTheThemeFeedsTheMap()

@@ -66,6 +66,10 @@ private slots:
     void unusablePositionsAreDroppedWithTheirReason_data();
     void unusablePositionsAreDroppedWithTheirReason();
     void permissionIsAskedOnceAndARefusalBringsNoReadings();
+    void aRequestThatNoPositionAnswersEndsWithTheUnknownPositionMessage_data();
+    void aRequestThatNoPositionAnswersEndsWithTheUnknownPositionMessage();
+    void aReadingEndsTheWaitOfARequest_data();
+    void aReadingEndsTheWaitOfARequest();
     void theRelayIsThePositionSourceOnWindowsWithAPort_data();
     void theRelayIsThePositionSourceOnWindowsWithAPort();
     void withTheRelayAskingThePositionShowsTheLastOneAgain();
@@ -366,6 +370,54 @@ void tst_GeolocationManager::permissionIsAskedOnceAndARefusalBringsNoReadings()
     granted.geolocation->getGeolocation();
     QCOMPARE(granted.source->permissionRequests(), 1);
     QCOMPARE(granted.source->subscriptions(), 1);
+}
+
+void tst_GeolocationManager::aRequestThatNoPositionAnswersEndsWithTheUnknownPositionMessage_data()
+{
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("a sensor that never answers") << true;
+    QTest::newRow("a refused permission") << false;
+}
+
+void tst_GeolocationManager::aRequestThatNoPositionAnswersEndsWithTheUnknownPositionMessage()
+{
+    QFETCH(bool, granted);
+    GeolocationFixture f;
+    f.source->setPermissionGranted(granted);
+    f.geolocation->setPositionTimeout(50);
+    f.geolocation->getGeolocation();
+    QCOMPARE(GeolocationFixture::logged(GeolocationManager::SEARCHING_MESSAGE), 1);
+    QVERIFY(f.geolocation->isWaitingForPosition());
+    QTRY_COMPARE(GeolocationFixture::logged(GeolocationManager::UNKNOWN_POSITION_MESSAGE), 1);
+    QVERIFY(!f.geolocation->isWaitingForPosition());
+    QCOMPARE(GeolocationFixture::logged(GeolocationManager::NO_READING_LOG), 1);
+    QCOMPARE(f.located, 0);
+
+    // Each later request that nothing answers is told again.
+    f.geolocation->getGeolocation();
+    QTRY_COMPARE(GeolocationFixture::logged(GeolocationManager::UNKNOWN_POSITION_MESSAGE), 2);
+}
+
+void tst_GeolocationManager::aReadingEndsTheWaitOfARequest_data()
+{
+    QTest::addColumn<bool>("replayed");
+    QTest::newRow("a fresh reading") << false;
+    QTest::newRow("the latest reading shown again") << true;
+}
+
+void tst_GeolocationManager::aReadingEndsTheWaitOfARequest()
+{
+    QFETCH(bool, replayed);
+    GeolocationFixture f;
+    f.geolocation->getGeolocation();
+    f.read(PARIS_LAT, PARIS_LON, 20);
+    QVERIFY(!f.geolocation->isWaitingForPosition());
+    if (replayed) {
+        f.geolocation->getGeolocation();
+        QCOMPARE(f.located, 2);
+    }
+    QVERIFY(!f.geolocation->isWaitingForPosition());
+    QCOMPARE(GeolocationFixture::logged(GeolocationManager::UNKNOWN_POSITION_MESSAGE), 0);
 }
 
 void tst_GeolocationManager::theRelayIsThePositionSourceOnWindowsWithAPort_data()

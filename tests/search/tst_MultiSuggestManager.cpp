@@ -1,4 +1,5 @@
 #include "../app/TempStorage.h"
+#include "../protocol/AnswerFuzz.h"
 #include "../infosheet/LoggedLines.h"
 #include "../layers/TestSession.h"
 
@@ -277,6 +278,66 @@ private slots:
         settle();
         QCOMPARE(view->shown(), shown);
         QCOMPARE(suggestRequests().size(), 2);
+    }
+
+    // Suggestions come as XML; their values are read at any depth, without recursion.
+    void answersOfExtremeShape_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("a value a million elements deep")
+            << "<SUGGEST>" + XmlMutator::nested(1000000, "<VALEUR display=\"Profonde\">p</VALEUR>", "A")
+                   + "<VALEUR>2</VALEUR></SUGGEST>"
+            << QStringList{"# Ecole", "Profonde", "2"};
+        QTest::newRow("a value whose text is a million elements deep")
+            << "<SUGGEST><VALEUR>" + XmlMutator::nested(1000000, "texte") + "</VALEUR></SUGGEST>"
+            << QStringList{"# Ecole", "texte"};
+        QTest::newRow("a million elements left open") << "<SUGGEST>" + QByteArray("<A>").repeated(1000000)
+                                                      << QStringList();
+        QTest::newRow("a value with a million attributes")
+            << "<SUGGEST>" + XmlMutator::manyAttributes("VALEUR", 1000000, " display=\"Attributs\">v</VALEUR>")
+                   + "</SUGGEST>"
+            << QStringList{"# Ecole", "Attributs"};
+        QTest::newRow("a million attributes, never closed")
+            << "<SUGGEST>" + XmlMutator::manyAttributes("VALEUR", 1000000, "") << QStringList();
+    }
+    void answersOfExtremeShape()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, shown);
+        manager->setTextSearches({textSearch(SCHOOLS, QStringLiteral("NOM"))});
+        const FakeServer::Handler previous = server.handler(QStringLiteral("SuggestContent"));
+        server.setHandler("SuggestContent", [answer](const FakeRequest&) { return FakeResponse{200, answer}; });
+        view->type(QStringLiteral("zz"));
+        settle();
+        server.setHandler("SuggestContent", previous);
+        QCOMPARE(view->shown(), shown);
+    }
+
+    void answersCutAtEveryByteAndMutated()
+    {
+        const QByteArray sample = "<SUGGEST><LISTE><VALEUR display=\"Jules Ferry\">Ecole Jules <b>Ferry</b></VALEUR>"
+                                  "<A><VALEUR>Pasteur</VALEUR></A></LISTE></SUGGEST>";
+        manager->setTextSearches({textSearch(SCHOOLS, QStringLiteral("NOM"))});
+        const FakeServer::Handler previous = server.handler(QStringLiteral("SuggestContent"));
+        QList<QByteArray> answers;
+        for (int length = 0; length <= sample.size(); ++length)
+            answers << sample.left(length);
+        XmlMutator mutator(sample);
+        for (int i = 0; i < 100; ++i)
+            answers << mutator.next();
+        for (int i = 0; i < answers.size(); ++i) {
+            const QByteArray answer = answers.at(i);
+            server.setHandler("SuggestContent", [answer](const FakeRequest&) { return FakeResponse{200, answer}; });
+            // A new text each time: nothing comes from the cache.
+            view->type(QStringLiteral("zz%1").arg(i));
+            QVERIFY(spinUntil([] { return RequestManager::getInstance()->requestsLeft() == 0; }));
+            if (i == sample.size())
+                QCOMPARE(view->shown(), (QStringList{"# Ecole", "Jules Ferry", "Pasteur"}));
+            else if (i < sample.size())
+                QVERIFY2(view->shown().size() <= 3, qPrintable(view->shown().join(u'|')));
+        }
+        server.setHandler("SuggestContent", previous);
     }
 
     void aSubmitBeforeTheSuggestionsRunsOnceTheyHaveAllArrived()

@@ -16,6 +16,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/SearchResults.h"
 #include "search/ProxSearchManager.h"
+#include "search/ProxSearchManagerEvent.h"
 #include "search/ProxSearchModel.h"
 #include "search/ProxSearchModelEvent.h"
 #include "storage/ConnectionPool.h"
@@ -99,6 +100,7 @@ private slots:
     void newTreeKeepsOnlyTheTopLevelSwitches();
     void resetEmptiesTheSetsAndAsksAgainAfterTheDelay();
     void lookupPrefersSelectionSearchesAndCanGiveTheGroup();
+    void treesNestedDeepAreWalkedInOrder();
 
 private:
     // The markers of a search's set; none when the set does not exist.
@@ -458,6 +460,53 @@ void tst_ProxSearchManager::lookupPrefersSelectionSearchesAndCanGiveTheGroup()
     const std::shared_ptr<ProxSearch> selection = m_manager->getProxSearchByProperty(SCHOOLS);
     QVERIFY(selection);
     QVERIFY(selection != m_manager->model()->proxMenuItems().first());
+}
+
+void tst_ProxSearchManager::treesNestedDeepAreWalkedInOrder()
+{
+    // A functionality tree may nest to any depth: every walk over it goes
+    // without recursion, in the order of the tree.
+    constexpr int DEPTH = 100000;
+    const auto primary = search(PRIMARY, true);
+    MenuItemList levels{primary};
+    std::shared_ptr<ProxSearch> top;
+    for (int i = 0; i < DEPTH; ++i) {
+        top = group(QStringLiteral("Groupe %1").arg(i), levels);
+        levels = {top};
+    }
+    const auto schools = search(SCHOOLS, true);
+    useTree({top, schools});
+
+    QCOMPARE(m_manager->getProxSearchByProperty(PRIMARY), primary);
+    QCOMPARE(m_manager->getProxSearchByProperty(PRIMARY, MenuItem::LABEL, nullptr, true), top);
+    const std::shared_ptr<ProxSearch> holder = m_manager->getProxSearchByProperty(QStringLiteral("Groupe 0"));
+    QVERIFY(holder && holder->children() == MenuItemList{primary});
+    QVERIFY(!m_manager->getProxSearchByProperty(QStringLiteral("Absente")));
+
+    // Toggled searches are asked for depth first, the deep one before the next entry.
+    QStringList asked;
+    m_manager->addEventListener(ProxSearchManagerEvent::GET_PROX_SEARCH_RESULTS,
+                                [&asked](Event& event) {
+                                    asked << static_cast<ProxSearchManagerEvent&>(event).searchName();
+                                    event.stopImmediatePropagation();
+                                },
+                                1);
+    m_manager->forceRefresh();
+    QCOMPARE(asked, (QStringList{PRIMARY, SCHOOLS}));
+
+    // Switching the top group switches everything below it, down to the deep search.
+    asked.clear();
+    const QString topLabel = QStringLiteral("Groupe %1").arg(DEPTH - 1);
+    m_manager->tryToggleProxSearch(topLabel, true);
+    QVERIFY(primary->toggled() && holder->toggled() && top->toggled());
+    QCOMPARE(asked, QStringList{PRIMARY});
+    asked.clear();
+    m_manager->tryToggleProxSearch(topLabel, false);
+    QVERIFY(!primary->toggled());
+    QVERIFY(!holder->toggled());
+    QVERIFY(!top->toggled());
+    QVERIFY(schools->toggled());
+    QVERIFY(asked.isEmpty());
 }
 
 QTEST_MAIN(tst_ProxSearchManager)

@@ -1,3 +1,5 @@
+#include "../protocol/AnswerFuzz.h"
+
 #include "protocol/XmlAnswer.h"
 #include "search/ResultController.h"
 #include "search/ResultEvent.h"
@@ -84,6 +86,48 @@ private slots:
         QCOMPARE(heard, expected);
     }
 
+    // Text and proximity searches share this reader: answers of any shape, read without recursion.
+    void answersOfExtremeShape_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("lists");
+        const QStringList earlier{"Avant:1"};
+        QTest::newRow("items nested a million deep, after one item")
+            << "<RESULTAT><RECHERCHE><NAME>Adresse</NAME><REPONSES>" + item("7")
+                   + XmlMutator::nested(1000000, item("8"), "ITEM") + "</REPONSES></RECHERCHE></RESULTAT>"
+            << QStringList{"Adresse:7,"};
+        QTest::newRow("a value nested a million deep")
+            << "<RESULTAT><RECHERCHE><NAME>Adresse</NAME><REPONSES><ITEM><VAL1>" + XmlMutator::nested(1000000, "x")
+                   + "</VAL1><CHAMPGEO>9</CHAMPGEO></ITEM></REPONSES></RECHERCHE></RESULTAT>"
+            << QStringList{"Adresse:9"};
+        QTest::newRow("a million levels left open")
+            << "<RESULTAT><RECHERCHE>" + QByteArray("<ITEM>").repeated(1000000) << earlier;
+        QTest::newRow("an item with a million attributes")
+            << "<RESULTAT><RECHERCHE><NAME>Adresse</NAME><REPONSES>"
+                   + XmlMutator::manyAttributes("ITEM", 1000000, "><CHAMPGEO>5</CHAMPGEO></ITEM>")
+                   + "</REPONSES></RECHERCHE></RESULTAT>"
+            << QStringList{"Adresse:5"};
+        QTest::newRow("a million attributes, never closed")
+            << "<RESULTAT><RECHERCHE>" + XmlMutator::manyAttributes("ITEM", 1000000, "") << earlier;
+    }
+    void answersOfExtremeShape()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, lists);
+        QCOMPARE(read(answer), lists);
+    }
+
+    void answersCutAtEveryByteAndMutated()
+    {
+        const QByteArray sample = FakeTextSearches::searchAnswer("Adresse", "Ecoles", {item("12"), item("13")});
+        for (int length = 0; length < sample.size(); ++length)
+            QVERIFY(read(sample.left(length)).size() == 1);
+        QCOMPARE(read(sample), QStringList{"Adresse:12,13"});
+        XmlMutator mutator(sample);
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(read(mutator.next()).size() <= 1);
+    }
+
     void clearEmptiesTheLists()
     {
         ResultController reader;
@@ -91,6 +135,23 @@ private slots:
         QCOMPARE(reader.searchResults().size(), 1);
         reader.clear();
         QVERIFY(reader.searchResults().isEmpty());
+    }
+
+private:
+    // "name:ids" per list once the answer is read after an earlier one ("Avant:1").
+    static QStringList read(const QByteArray& answer)
+    {
+        ResultController reader;
+        reader.loadResults(XmlAnswer::parseText(FakeTextSearches::searchAnswer("Avant", "Ecoles", {item("1")})).root());
+        reader.loadResults(XmlAnswer::parseText(QString::fromUtf8(answer)).root());
+        QStringList lists;
+        for (const auto& list : reader.searchResults()) {
+            QStringList ids;
+            for (const SearchResultModelPtr& result : list->content())
+                ids << result->champGeo();
+            lists << list->searchName() + ':' + ids.join(',');
+        }
+        return lists;
     }
 };
 
