@@ -5,6 +5,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
 #include "protocol/FormatterFactory.h"
+#include "protocol/OneShotUploadDevice.h"
 #include "protocol/ProgressEvent.h"
 #include "protocol/RequestFormatter.h"
 #include "protocol/RequestManagerEvent.h"
@@ -260,7 +261,18 @@ void RequestManager::treatRequest(const RequestPtr& request)
 
     Request::UrlRequest exchange = Request::getUrlRequest(endpoint, "POST", request->postData());
     exchange.request.setTransferTimeout(m_transferTimeout);
-    QNetworkReply* reply = m_network->post(exchange.request, exchange.data);
+    QNetworkReply* reply = nullptr;
+    if (request->changesData()) {
+        // A body that cannot be rewound: the network layer fails the exchange
+        // instead of posting a second copy when the connection drops.
+        exchange.request.setHeader(QNetworkRequest::ContentLengthHeader, exchange.data.size());
+        exchange.request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* upload = new OneShotUploadDevice(exchange.data);
+        reply = m_network->post(exchange.request, upload);
+        upload->setParent(reply);
+    } else {
+        reply = m_network->post(exchange.request, exchange.data);
+    }
     loader = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 loaded, qint64 total) {
@@ -375,6 +387,10 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
     // A whitespace-only answer carries nothing either.
     if (text.trimmed().isEmpty()) {
         DebugLogger::error(QStringLiteral("XML vide"), this, QStringLiteral("completeHandler"));
+        if (request && request->changesData()) {
+            endUnconfirmed(request, QStringLiteral("completeHandler"));
+            return;
+        }
         dispatchType(RELEASE_APPLICATION);
         endRequest(request);
         return;
@@ -390,7 +406,9 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
     if (answer.isNull()) {
         DebugLogger::error(QStringLiteral("ERROR lors du décodage du XML: ") + parseError, this,
                            QStringLiteral("completeHandler"));
-        if (request)
+        if (request && request->changesData())
+            endUnconfirmed(request, QStringLiteral("completeHandler"));
+        else if (request)
             scheduleResend(request, m_unreadableDelay, QStringLiteral("completeHandler"));
         return;
     }
@@ -465,6 +483,10 @@ void RequestManager::onTransportFailure(QNetworkReply* reply, const RequestPtr& 
                            QStringLiteral("onHTTPStatus"));
         dispatchType(SECURITY_ERROR);
     }
+    if (request && request->changesData() && !request->killed() && mayHaveArrived(reply)) {
+        endUnconfirmed(request, QStringLiteral("onServiceStopped"));
+        return;
+    }
     if (!IS_ONLINE)
         return; // held until the network returns
     if (request && request->killed()) {
@@ -497,6 +519,30 @@ void RequestManager::scheduleResend(const RequestPtr& request, int delayMs, cons
     m_resendTimer.start(delayMs);
 }
 
+bool RequestManager::mayHaveArrived(QNetworkReply* reply) const
+{
+    const int status = httpStatusOf(reply);
+    // An error status: the server answered, and refused the command.
+    if (status >= 400)
+        return false;
+    if (status > 0)
+        return true;
+    // No answer at all: the body left only if the exchange started reading it.
+    const auto* upload = reply->findChild<OneShotUploadDevice*>();
+    return !upload || upload->bytesRead() > 0;
+}
+
+void RequestManager::endUnconfirmed(const RequestPtr& request, const QString& method)
+{
+    DebugLogger::error(QStringLiteral("Réponse perdue après l'envoi d'une commande qui modifie les données, non "
+                                      "renvoyée : ")
+                           + CommandLogMask::mask(request->postData()),
+                       this, method);
+    VyAlert::error(NOT_CONFIRMED_TEXT);
+    dispatchType(RELEASE_APPLICATION);
+    endRequest(request);
+}
+
 void RequestManager::onResendTimer()
 {
     const RequestPtr target = m_resendTarget.lock();
@@ -510,6 +556,9 @@ void RequestManager::onResendTimer()
 void RequestManager::onNetworkChange(SyncManagerEvent& event)
 {
     if (!event.available() || !_isProcessingRequest || !_lastestRequest)
+        return;
+    // A data command still waiting for its answer is not posted a second time.
+    if (_lastestRequest->changesData() && loader)
         return;
     resendInFlight();
 }

@@ -13,6 +13,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
@@ -422,6 +423,16 @@ void FakeServer::handle(const QHttpServerRequest &request, QHttpServerResponder 
     case FakeFault::Kind::TextBody:
         reply = {200, "text/plain; charset=UTF-8", "8100", QString()};
         break;
+    case FakeFault::Kind::CloseAfterBody: {
+        // The command was received whole; its answer is lost with the connection.
+        const QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(fault.delayMs, socket, [guard] {
+            if (guard)
+                guard->disconnectFromHost();
+        });
+        m_handlingNs += clock.nsecsElapsed();
+        return;
+    }
     }
 
     std::unique_ptr<QIODevice> body;

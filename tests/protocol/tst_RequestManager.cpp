@@ -93,6 +93,13 @@ private slots:
     void answerTruncatedAtEveryByte();
     void answersOfExtremeSize_data();
     void answersOfExtremeSize();
+    void dataCommandsAreKnownByTheirWord_data();
+    void dataCommandsAreKnownByTheirWord();
+    void lostAnswerOfADataCommandIsNotResent_data();
+    void lostAnswerOfADataCommandIsNotResent();
+    void dataCommandIsResentWhenItCannotHaveArrived_data();
+    void dataCommandIsResentWhenItCannotHaveArrived();
+    void dataCommandWaitingForItsAnswerIsNotRestartedByTheNetworkReturn();
 
 private:
     // One locking command answered by `answer`: it must end, leave the busy
@@ -814,6 +821,151 @@ void TestRequestManager::answersOfExtremeSize()
     QString fault;
     QCOMPARE(runAnswer(answer, &fault), outcome);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestRequestManager::dataCommandsAreKnownByTheirWord_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("changesData");
+    using Pairs = IFormatterFactory::Pairs;
+    for (const QString version : {"V4.1", "V4.3"}) {
+        FormatterFactory::reset();
+        FormatterFactory::VERSION = version;
+        IFormatterFactory* f = FormatterFactory::getInstance();
+        auto user = std::make_shared<User>("demo", "demo");
+        user->setId(SESSION);
+        f->setUser(user);
+        f->setServerConfig(std::make_shared<ServerConfig>());
+        const auto row = [&](const char* name, const QString& body, bool changes) {
+            QTest::newRow(qPrintable(version + " " + name)) << version << body << changes;
+        };
+        row("edition tool", f->createEditionToolCommand("L", "a", "b", "c", "E"), true);
+        row("add record", f->createInfoSheetAddCommand("Ecoles"), true);
+        row("update record", f->createInfoSheetUpdateCommand("Ecoles", "12", "0", Pairs{{"NOM", "x"}}), true);
+        row("geocode update", f->createGeoUpdateCommand(3, "Modif", "0", Pairs{{"K", "v"}}), true);
+        row("validate geometry",
+            f->createPluginCommand("DataVersioning.modification", Pairs{{"PLUGIN_ACTION", "ValidateGeo"}}), true);
+        row("validate attributes",
+            f->createPluginCommand("DataVersioning.modification", Pairs{{"PLUGIN_ACTION", "ValidateAlpha"}}), true);
+        row("validate sheet",
+            f->createPluginCommand("DataVersioning.modification", Pairs{{"PLUGIN_ACTION", "ValidateInfo"}}), true);
+        row("media record",
+            f->createPluginCommand("MultimediaBrowserDB.OpenMultimediaBrowserDB", Pairs{{"PLUGIN_ACTION", "DBUpload"}}),
+            true);
+        row("media deletion",
+            f->createPluginCommand("MultimediaBrowser.OpenMultimediaBrowser", Pairs{{"PLUGIN_ACTION", "DeleteImage"}}),
+            true);
+        // No such commands in 4.3: their bodies are empty.
+        const bool v41 = version == "V4.1";
+        row("member added", f->createAuthentificationMemberManage("add", "m1"), v41);
+        row("members listed", f->createAuthentificationMemberManage("list", ""), false);
+        row("draw layer saved", f->createManageDrawLayersCommand("save", "Calque"), v41);
+        row("draw layers listed", f->createManageDrawLayersCommand("list"), false);
+        row("admin token read", f->createManageAdminTokenCommand("get"), false);
+        row("admin token made", f->createManageAdminTokenCommand("create"), true);
+        row("shapes to geocode", f->createGeoCodeCommand(), false);
+        row("map image", f->createCartoCommand("0@0@10@10", "800@600"), false);
+        row("search", f->createSearchCommand("Ecoles"), false);
+        row("sheet", f->createInformationAlphaCommand("Ecoles", "12"), false);
+        row("media list",
+            f->createPluginCommand("MultimediaBrowserDB.OpenMultimediaBrowserDB", Pairs{{"PLUGIN_ACTION", "DBGetImageList"}}),
+            false);
+        row("keep alive", f->createPluginCommand("Session.keepAlive", Pairs{{"PLUGIN_ACTION", "keepAlive"}}), false);
+        row("login", f->createAuthCommand("demo", "demo"), false);
+    }
+    FormatterFactory::reset();
+}
+
+void TestRequestManager::dataCommandsAreKnownByTheirWord()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, changesData);
+    QCOMPARE(Request::isDataChangingCommand(body), changesData);
+    QCOMPARE(Request(body).changesData(), changesData);
+}
+
+void TestRequestManager::lostAnswerOfADataCommandIsNotResent_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("copies");
+    const FakeFault late = FakeFault::delay(1500);
+    QTest::newRow("data, closed after the body") << FakeFault::closeAfterBody() << "AddRecordAlpha" << 1;
+    QTest::newRow("data, answer past the transfer limit") << late << "EditionTool" << 1;
+    QTest::newRow("data, unreadable answer") << FakeFault::brokenXml() << "Update" << 1;
+    QTest::newRow("data, empty answer") << FakeFault::emptyBody() << "Update" << 1;
+    QTest::newRow("data, answer cut short") << FakeFault::truncated() << "AddRecordAlpha" << 1;
+    // Reads keep their resends: a second copy, then the answer.
+    QTest::newRow("read, closed after the body") << FakeFault::closeAfterBody() << "GetServices" << 2;
+    QTest::newRow("read, answer past the transfer limit") << late << "GetServices" << 2;
+    QTest::newRow("read, unreadable answer") << FakeFault::brokenXml() << "GetServices" << 2;
+}
+
+// A command that creates or changes data and whose answer was lost once it
+// may have reached the server: one copy on the server, the user told, the
+// caller's callback not run, the queue free.
+void TestRequestManager::lostAnswerOfADataCommandIsNotResent()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(QString, word);
+    QFETCH(int, copies);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setTransferTimeout(300);
+    m_server->failNext(fault);
+    queue->sendRequest(plainBody(word), callback("A"));
+    queue->sendRequest(plainBody("GetLegend"), callback("after"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("cb:after:MAP"), 5000);
+    QCOMPARE(m_server->commands(word).size(), copies);
+    const bool unconfirmed = logged("no pop-up host, message not shown: " + RequestManager::NOT_CONFIRMED_TEXT);
+    if (copies == 1) {
+        QCOMPARE(m_log, (QStringList{"Lock", "Release", "Lock", "Release", "cb:after:MAP"}));
+        QVERIFY(unconfirmed);
+        QVERIFY(logged("Réponse perdue après l'envoi d'une commande qui modifie les données", DebugMessage::ERROR));
+        QVERIFY(!logged(SESSION));
+    } else {
+        QCOMPARE(m_log.filter("cb:"), (QStringList{"cb:A:SERVICES", "cb:after:MAP"}));
+        QVERIFY(!unconfirmed);
+    }
+    QCOMPARE(queue->requestsLeft(), 0);
+}
+
+void TestRequestManager::dataCommandIsResentWhenItCannotHaveArrived_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::newRow("connection refused") << FakeFault();
+    QTest::newRow("HTTP 500") << FakeFault::status(500);
+    QTest::newRow("HTTP 404") << FakeFault::status(404);
+}
+
+void TestRequestManager::dataCommandIsResentWhenItCannotHaveArrived()
+{
+    QFETCH(FakeFault, fault);
+    RequestManager* queue = RequestManager::getInstance();
+    const quint16 port = m_server->port();
+    const bool refused = fault.kind == FakeFault::Kind::None;
+    if (refused)
+        m_server->close();
+    else
+        m_server->failNext(fault);
+    queue->sendRequest(plainBody("AddRecordAlpha"), callback("A"));
+    QTRY_VERIFY(logged("Erreur du Perl (404)", DebugMessage::WARN));
+    if (refused)
+        QVERIFY(m_server->listen(port));
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_server->commands("AddRecordAlpha").size(), refused ? 1 : 2);
+    QVERIFY(!logged(RequestManager::NOT_CONFIRMED_TEXT));
+}
+
+void TestRequestManager::dataCommandWaitingForItsAnswerIsNotRestartedByTheNetworkReturn()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->failNext(FakeFault::delay(100));
+    queue->sendRequest(plainBody("Update"), callback("A"));
+    QVERIFY(m_server->waitForRequests(1));
+    networkChange(true);
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_server->commands("Update").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRequestManager)
