@@ -147,13 +147,23 @@ bool RequestManager::matchesCancelKey(const QString& body, const QString& key)
 void RequestManager::resendExpired(const QString& user)
 {
     const QList<RequestPtr> expired = std::exchange(m_expired, {});
+    const QString name = user.section(QLatin1Char('!'), 0, -2);
     for (const RequestPtr& old : expired) {
         const QString& body = old->postData();
         const qsizetype end = body.indexOf(QLatin1Char('&'));
+        // Another user's session never carries out what the last one asked.
+        const QString oldUser = QUrl::fromPercentEncoding(body.left(end < 0 ? body.size() : end).mid(5).toUtf8());
+        if (oldUser.section(QLatin1Char('!'), 0, -2) != name) {
+            DebugLogger::info(QStringLiteral("Commande de la session précédente abandonnée (autre utilisateur) : ")
+                                  + CommandLogMask::mask(body),
+                              this, QStringLiteral("resendExpired"));
+            continue;
+        }
         const QString rest = end < 0 ? QString() : body.mid(end);
         auto again = std::make_shared<Request>(QStringLiteral("USER=") + RequestFormatter::encodeString(user) + rest,
                                                old->callBack(), old->callbackParams(), old->doNotLockApplication(),
                                                old->cancelable());
+        again->setChangesData(old->changesData());
         DebugLogger::info(QStringLiteral("Renvoi après reconnexion : ") + CommandLogMask::mask(again->postData()), this,
                           QStringLiteral("resendExpired"));
         addRequestToStack(again);
@@ -423,8 +433,10 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
             code = 0;
         if (code == ERROR_CODE_SESSION_EXPIRED) {
             // A save lost with the session would be lost for good: it goes
-            // again once the user is logged in again.
-            if (request && request->postData().startsWith(QLatin1String("USER=")) && !request->killed())
+            // again once the user is logged in again. A cancelable command is
+            // superseded by the next of its kind: kept, they would only pile up.
+            if (request && request->postData().startsWith(QLatin1String("USER=")) && !request->killed()
+                && !request->cancelable())
                 m_expired.append(request);
             Event expired(SESSION_EXPIRED);
             releaseAfter(expired, request);

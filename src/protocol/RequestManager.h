@@ -75,8 +75,9 @@ public:
     // Queued requests, the one in flight included (a cancelled one in flight
     // and a ThreadKill are no longer in the queue).
     int requestsLeft() const;
-    // Session commands answered "session expired", kept until the session is
-    // opened again; resendExpired queues them once more in the new session
+    // Session commands answered "session expired" (cancelable ones aside),
+    // kept until the session is opened again; resendExpired queues them once
+    // more in the new session of the same user and drops them for another
     // (`user` is "name!sessionId").
     int expiredCount() const { return int(m_expired.size()); }
     void resendExpired(const QString& user);

@@ -100,6 +100,8 @@ private slots:
     void dataCommandIsResentWhenItCannotHaveArrived_data();
     void dataCommandIsResentWhenItCannotHaveArrived();
     void dataCommandWaitingForItsAnswerIsNotRestartedByTheNetworkReturn();
+    void noRequestOutlivesARunOfFaults();
+    void expiredCommandsAreKeptOnlyForTheirOwnUser();
 
 private:
     // One locking command answered by `answer`: it must end, leave the busy
@@ -966,6 +968,74 @@ void TestRequestManager::dataCommandWaitingForItsAnswerIsNotRestartedByTheNetwor
     networkChange(true);
     QTRY_COMPARE(m_log.filter("cb:").size(), 1);
     QCOMPARE(m_server->commands("Update").size(), 1);
+}
+
+// Every request of a long run, one in three answered by a fault, is freed once
+// it has ended; those refused with the session wait only for the new one.
+void TestRequestManager::noRequestOutlivesARunOfFaults()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setResendDelays(0, 0);
+    queue->setTransferTimeout(150);
+    TraceLogger::setSink([](const QString&) {});
+    const QList<FakeFault> faults{FakeFault::status(403), FakeFault::status(404), FakeFault::status(500),
+                                  FakeFault::emptyBody(),  FakeFault::jsonBody(),   FakeFault::brokenXml(),
+                                  FakeFault::error(66),    FakeFault::error(65),    FakeFault::error(60),
+                                  FakeFault::error(3),     FakeFault::truncated(),  FakeFault::delay(400)};
+    std::vector<std::weak_ptr<Request>> sent;
+    int answered = 0;
+    for (int i = 0; i < 200; ++i) {
+        const QString word = QStringLiteral("Run%1").arg(i);
+        if (i % 3 == 0)
+            m_server->failCommand(word, faults.at((i / 3) % faults.size()), 1);
+        // Map images and searches are cancelable.
+        auto request = std::make_shared<Request>(plainBody(word), [&answered](const XmlAnswer&) { ++answered; },
+                                                 std::nullopt, false, i % 8 == 6);
+        request->setChangesData(i % 7 < 3);
+        sent.push_back(request);
+        queue->addRequestToStack(request);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!queue->isProcessingRequest() && queue->requestsLeft() == 0, 30000);
+    QVERIFY(answered > 0);
+    const auto alive = [&sent] {
+        QStringList bodies;
+        for (const std::weak_ptr<Request>& request : sent) {
+            if (const RequestPtr held = request.lock())
+                bodies.append(held->postData() + (held->cancelable() ? " (cancelable)" : ""));
+        }
+        return bodies;
+    };
+    const QStringList waiting = alive();
+    QCOMPARE(waiting.size(), queue->expiredCount());
+    QCOMPARE(waiting.filter("(cancelable)"), QStringList());
+    QVERIFY(!waiting.isEmpty());
+    queue->resendExpired("demo!NEW5E55");
+    QTRY_VERIFY_WITH_TIMEOUT(!queue->isProcessingRequest() && queue->requestsLeft() == 0, 10000);
+    QCOMPARE(alive(), QStringList());
+    QCOMPARE(queue->expiredCount(), 0);
+}
+
+void TestRequestManager::expiredCommandsAreKeptOnlyForTheirOwnUser()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->setAnswer("Custom", "<ANSWER/>");
+    m_server->failCommand("Custom", FakeFault::error(66), 2);
+    std::weak_ptr<Request> save;
+    {
+        auto request = std::make_shared<Request>(plainBody("Custom"), callback("save"));
+        save = request;
+        queue->addRequestToStack(request);
+    }
+    queue->sendRequest(plainBody("Custom", 1), callback("map"), std::nullopt, false, true);
+    QTRY_VERIFY(!queue->isProcessingRequest() && queue->requestsLeft() == 0);
+    QCOMPARE(queue->expiredCount(), 1);
+    queue->resendExpired("someone!0THERS3SS10N");
+    QVERIFY(save.expired());
+    QCOMPARE(queue->expiredCount(), 0);
+    QVERIFY(!queue->isProcessingRequest() && queue->requestsLeft() == 0);
+    QCOMPARE(m_server->commands("Custom").size(), 2);
+    QVERIFY(m_log.filter("cb:").isEmpty());
+    QVERIFY(logged("Commande de la session précédente abandonnée (autre utilisateur)"));
 }
 
 QTEST_GUILESS_MAIN(TestRequestManager)
