@@ -1,5 +1,7 @@
 #include "protocol/TraceLogger.h"
 
+#include "protocol/CommandLogMask.h"
+
 #include <QtGlobal>
 
 #include <cstdio>
@@ -23,8 +25,9 @@ void TraceLogger::setSink(Sink s)
     sink() = std::move(s);
 }
 
-void TraceLogger::write(const QString& line)
+void TraceLogger::write(const QString& text)
 {
+    const QString line = CommandLogMask::maskSecrets(text);
     if (sink()) {
         sink()(line);
         return;
