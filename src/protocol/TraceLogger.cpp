@@ -1,6 +1,7 @@
 #include "protocol/TraceLogger.h"
 
 #include "protocol/CommandLogMask.h"
+#include "protocol/StringUtils.h"
 
 #include <QtGlobal>
 
@@ -27,7 +28,7 @@ void TraceLogger::setSink(Sink s)
 
 void TraceLogger::write(const QString& text)
 {
-    const QString line = CommandLogMask::maskSecrets(text);
+    const QString line = StringUtils::escapeControlCharacters(CommandLogMask::maskSecrets(text));
     if (sink()) {
         sink()(line);
         return;
