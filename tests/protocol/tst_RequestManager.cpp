@@ -805,13 +805,13 @@ void TestRequestManager::answersOfExtremeSize_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("deep nesting") << "<ANSWER>" + XmlMutator::nested(200000) + "</ANSWER>" << "read";
-    QTest::newRow("deep nesting in an error") << "<ERROR code=\"66\">" + XmlMutator::nested(200000) + "</ERROR>"
+    QTest::newRow("deep nesting") << "<ANSWER>" + XmlMutator::nested(XmlMutator::EXTREME_DEPTH) + "</ANSWER>" << "read";
+    QTest::newRow("deep nesting in an error") << "<ERROR code=\"66\">" + XmlMutator::nested(XmlMutator::EXTREME_DEPTH) + "</ERROR>"
                                               << "error";
-    QTest::newRow("deep nesting left open") << "<ANSWER>" + QByteArray("<b>").repeated(200000) << "unreadable";
-    QTest::newRow("a million attributes") << XmlMutator::manyAttributes("ANSWER", 1000000) << "read";
+    QTest::newRow("deep nesting left open") << "<ANSWER>" + QByteArray("<b>").repeated(XmlMutator::EXTREME_DEPTH) << "unreadable";
+    QTest::newRow("a million attributes") << XmlMutator::manyAttributes("ANSWER", XmlMutator::EXTREME_ATTRIBUTES) << "read";
     QTest::newRow("a million attributes on an error")
-        << XmlMutator::manyAttributes("ERROR", 1000000, " code=\"65\"/>") << "error";
+        << XmlMutator::manyAttributes("ERROR", XmlMutator::EXTREME_ATTRIBUTES, " code=\"65\"/>") << "error";
 }
 
 void TestRequestManager::answersOfExtremeSize()
