@@ -1,6 +1,66 @@
 #include "protocol/CommandLogMask.h"
 
+#include "protocol/RequestFormatter.h"
+
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// The spellings of each secret, longest first so that no shorter one leaves
+// a piece of a longer one. Logging may happen on any thread.
+struct Secrets {
+    QMutex mutex;
+    QStringList forms;
+};
+
+Secrets& secrets()
+{
+    static Secrets s;
+    return s;
+}
+
+} // namespace
+
+void CommandLogMask::addSecret(const QString& value)
+{
+    if (value.size() < MIN_SECRET_LENGTH)
+        return;
+    const QString percent = QString::fromLatin1(QUrl::toPercentEncoding(value));
+    const QStringList forms{value, percent, RequestFormatter::encodeString(value),
+                            RequestFormatter::encodeString(percent),
+                            RequestFormatter::encodeString(RequestFormatter::encodeString(value))};
+    Secrets& s = secrets();
+    const QMutexLocker lock(&s.mutex);
+    for (const QString& form : forms) {
+        if (!s.forms.contains(form))
+            s.forms.append(form);
+    }
+    std::sort(s.forms.begin(), s.forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+}
+
+void CommandLogMask::clearSecrets()
+{
+    Secrets& s = secrets();
+    const QMutexLocker lock(&s.mutex);
+    s.forms.clear();
+}
+
+QString CommandLogMask::maskSecrets(const QString& text)
+{
+    Secrets& s = secrets();
+    const QMutexLocker lock(&s.mutex);
+    if (s.forms.isEmpty() || text.isEmpty())
+        return text;
+    QString out = text;
+    for (const QString& form : s.forms)
+        out.replace(form, MASK);
+    return out;
+}
 
 QString CommandLogMask::mask(const QString& body)
 {
@@ -29,7 +89,7 @@ QString CommandLogMask::mask(const QString& body)
         if (masked != value)
             pair = key + QLatin1Char('=') + masked;
     }
-    return pairs.join(QLatin1Char('&'));
+    return maskSecrets(pairs.join(QLatin1Char('&')));
 }
 
 QString CommandLogMask::maskAction(const QString& value)

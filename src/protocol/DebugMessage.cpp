@@ -1,11 +1,18 @@
 #include "protocol/DebugMessage.h"
 
+#include "protocol/CommandLogMask.h"
+#include "protocol/StringUtils.h"
+
 #include <utility>
 
 DebugMessage::DebugMessage(QDateTime time, QString message, int type, QString className,
                            QString classNameQualified, QString methodName)
-    : m_time(std::move(time)), m_message(std::move(message)), m_type(type), m_className(std::move(className)),
-      m_classNameQualified(std::move(classNameQualified)), m_methodName(std::move(methodName))
+    : m_time(std::move(time))
+    , m_message(StringUtils::escapeControlCharacters(CommandLogMask::maskSecrets(message)))
+    , m_type(type)
+    , m_className(std::move(className))
+    , m_classNameQualified(std::move(classNameQualified))
+    , m_methodName(StringUtils::escapeControlCharacters(methodName))
 {
 }
 

@@ -3,7 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
-// One log message and its line.
+// One log message and its line. Text from outside cannot forge a line: the
+// message and method name keep their control characters only as escapes.
 class DebugMessage {
 public:
     static constexpr int INFO = 0;

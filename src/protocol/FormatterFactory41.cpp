@@ -1,5 +1,6 @@
 #include "protocol/FormatterFactory41.h"
 
+#include "protocol/CommandLogMask.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/NumberUtils.h"
 #include "protocol/User.h"
@@ -136,6 +137,8 @@ QString FormatterFactory41::createSSOAuthCommandWithGroups(const QString&, const
 
 QString FormatterFactory41::createSSOAuthCommand(const QString& userName, const QString& userId)
 {
+    // The single-sign-on id logs the user in: no log may show it.
+    CommandLogMask::addSecret(userId);
     RequestFormatter f;
     f.pushObject(getDefaultData());
     f.push("ACTION", "VerifyUser");

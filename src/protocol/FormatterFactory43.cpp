@@ -1,5 +1,6 @@
 #include "protocol/FormatterFactory43.h"
 
+#include "protocol/CommandLogMask.h"
 #include "protocol/NumberUtils.h"
 #include "protocol/User.h"
 
@@ -47,6 +48,8 @@ QString FormatterFactory43::createRSACommand()
 QString FormatterFactory43::createSSOAuthCommandWithGroups(const QString& userName, const QString& groups,
                                                            const QString& description)
 {
+    // The single-sign-on id logs the user in: no log may show it.
+    CommandLogMask::addSecret(description);
     RequestFormatter f;
     f.push("ACTION", action({"SSOConnect", "USERNAME=" + userName, "GROUPS=" + groups,
                              "DESCRIPTION=" + description}));
@@ -56,6 +59,7 @@ QString FormatterFactory43::createSSOAuthCommandWithGroups(const QString& userNa
 
 QString FormatterFactory43::createSSOAuthCommand(const QString& userName, const QString& userId)
 {
+    CommandLogMask::addSecret(userId);
     RequestFormatter f;
     f.push("ACTION", "VerifyUser");
     f.push("USER", userName + "!" + userId);

@@ -71,6 +71,95 @@ QString LoaderNetwork::describe(QNetworkReply* reply)
     return reply->errorString();
 }
 
+QString LoaderNetwork::errorText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+        return QStringLiteral("");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Le serveur refuse la connexion.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("La connexion au serveur a été interrompue.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Adresse du serveur introuvable.");
+    // A transfer timeout ends the exchange as cancelled; the loaders let go
+    // of what they abandon themselves before it can report.
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("Le serveur ne répond pas.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("La connexion sécurisée au serveur a échoué.");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return QStringLiteral("Le réseau est indisponible.");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("Le serveur redirige la demande de façon incorrecte.");
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return QStringLiteral("Le serveur mandataire refuse la connexion.");
+    case QNetworkReply::ProxyConnectionClosedError:
+        return QStringLiteral("La connexion au serveur mandataire a été interrompue.");
+    case QNetworkReply::ProxyNotFoundError:
+        return QStringLiteral("Adresse du serveur mandataire introuvable.");
+    case QNetworkReply::ProxyTimeoutError:
+        return QStringLiteral("Le serveur mandataire ne répond pas.");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Le serveur mandataire demande une authentification.");
+    case QNetworkReply::UnknownProxyError:
+        return QStringLiteral("Erreur du serveur mandataire.");
+    case QNetworkReply::ContentAccessDenied:
+        return QStringLiteral("Accès refusé par le serveur.");
+    case QNetworkReply::ContentOperationNotPermittedError:
+        return QStringLiteral("Opération refusée par le serveur.");
+    case QNetworkReply::ContentNotFoundError:
+        return QStringLiteral("Document introuvable sur le serveur.");
+    case QNetworkReply::AuthenticationRequiredError:
+        return QStringLiteral("Le serveur demande une authentification.");
+    case QNetworkReply::ContentReSendError:
+        return QStringLiteral("La connexion au serveur a été interrompue pendant l'envoi.");
+    case QNetworkReply::ContentConflictError:
+        return QStringLiteral("Le serveur signale un conflit.");
+    case QNetworkReply::ContentGoneError:
+        return QStringLiteral("Le document n'existe plus sur le serveur.");
+    case QNetworkReply::UnknownContentError:
+        return QStringLiteral("Le serveur a refusé la demande.");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("Protocole d'adresse non pris en charge.");
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QStringLiteral("Demande invalide pour ce protocole.");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("Réponse du serveur illisible.");
+    case QNetworkReply::InternalServerError:
+        return QStringLiteral("Erreur interne du serveur.");
+    case QNetworkReply::OperationNotImplementedError:
+        return QStringLiteral("Opération non prise en charge par le serveur.");
+    case QNetworkReply::ServiceUnavailableError:
+        return QStringLiteral("Service indisponible sur le serveur.");
+    case QNetworkReply::UnknownServerError:
+        return QStringLiteral("Erreur du serveur.");
+    case QNetworkReply::UnknownNetworkError:
+    default:
+        return QStringLiteral("Erreur de communication avec le serveur.");
+    }
+}
+
+QString LoaderNetwork::userText(QNetworkReply* reply)
+{
+    if (!reply)
+        return QStringLiteral("");
+    const int status = httpStatus(reply);
+    QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError && status >= 400)
+        error = status >= 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
+    QString text = errorText(error);
+    if (status >= 400) {
+        text.chop(1);
+        text += QStringLiteral(" (erreur HTTP %1).").arg(status);
+    }
+    return text;
+}
+
 QString LoaderNetwork::addressProblem(const QUrl& address, const QString& url)
 {
     if (address.isValid() && !address.isRelative())

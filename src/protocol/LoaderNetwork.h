@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QString>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QObject;
 class QSslError;
 class QUrl;
@@ -26,8 +26,14 @@ public:
     // Tests shorten it; 0 or less restores the default.
     static void setTransferTimeout(int ms);
 
-    // "404 Not Found", or the transport error text.
+    // "404 Not Found", or the transport error text: for logs, never for the user.
     static QString describe(QNetworkReply* reply);
+    // A French sentence for the user ("Le serveur ne répond pas.") in place
+    // of the platform's English text; "" for NoError.
+    static QString errorText(QNetworkReply::NetworkError error);
+    // The French sentence for a failed reply, its HTTP status added when the
+    // server answered one: "Document introuvable sur le serveur (erreur HTTP 404)."
+    static QString userText(QNetworkReply* reply);
     static int httpStatus(QNetworkReply* reply);
 
     // Why address (read from url) cannot be loaded, or a null text when it can.

@@ -34,7 +34,18 @@ public:
     bool killed() const { return m_killed; }
     void setKilled(bool killed) { m_killed = killed; }
 
+    // The command creates or changes server data: once its body may have
+    // reached the server it is never sent again. Read from the body's command
+    // word at construction; a caller may state it.
+    bool changesData() const { return m_changesData; }
+    void setChangesData(bool changesData) { m_changesData = changesData; }
+
     QString toString() const { return m_postData; }
+
+    // Whether an encoded command body creates or changes server data: edits,
+    // added and updated records, geocoding, member and draw-layer management,
+    // and the extension actions that validate edits, register or delete media.
+    static bool isDataChangingCommand(const QString& body);
 
     // A form post (application/x-www-form-urlencoded) when the method is "POST".
     static UrlRequest getUrlRequest(const QString& url, const QByteArray& method, const QString& data);
@@ -48,6 +59,7 @@ private:
     bool m_doNotLockApplication;
     bool m_cancelable;
     bool m_killed = false;
+    bool m_changesData;
     // Failed exchanges (unreadable answers, transport failures) so far.
     int m_failures = 0;
 };

@@ -5,6 +5,7 @@
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
 #include "protocol/FormatterFactory.h"
+#include "protocol/OneShotUploadDevice.h"
 #include "protocol/ProgressEvent.h"
 #include "protocol/RequestFormatter.h"
 #include "protocol/RequestManagerEvent.h"
@@ -146,13 +147,23 @@ bool RequestManager::matchesCancelKey(const QString& body, const QString& key)
 void RequestManager::resendExpired(const QString& user)
 {
     const QList<RequestPtr> expired = std::exchange(m_expired, {});
+    const QString name = user.section(QLatin1Char('!'), 0, -2);
     for (const RequestPtr& old : expired) {
         const QString& body = old->postData();
         const qsizetype end = body.indexOf(QLatin1Char('&'));
+        // Another user's session never carries out what the last one asked.
+        const QString oldUser = QUrl::fromPercentEncoding(body.left(end < 0 ? body.size() : end).mid(5).toUtf8());
+        if (oldUser.section(QLatin1Char('!'), 0, -2) != name) {
+            DebugLogger::info(QStringLiteral("Commande de la session précédente abandonnée (autre utilisateur) : ")
+                                  + CommandLogMask::mask(body),
+                              this, QStringLiteral("resendExpired"));
+            continue;
+        }
         const QString rest = end < 0 ? QString() : body.mid(end);
         auto again = std::make_shared<Request>(QStringLiteral("USER=") + RequestFormatter::encodeString(user) + rest,
                                                old->callBack(), old->callbackParams(), old->doNotLockApplication(),
                                                old->cancelable());
+        again->setChangesData(old->changesData());
         DebugLogger::info(QStringLiteral("Renvoi après reconnexion : ") + CommandLogMask::mask(again->postData()), this,
                           QStringLiteral("resendExpired"));
         addRequestToStack(again);
@@ -260,7 +271,18 @@ void RequestManager::treatRequest(const RequestPtr& request)
 
     Request::UrlRequest exchange = Request::getUrlRequest(endpoint, "POST", request->postData());
     exchange.request.setTransferTimeout(m_transferTimeout);
-    QNetworkReply* reply = m_network->post(exchange.request, exchange.data);
+    QNetworkReply* reply = nullptr;
+    if (request->changesData()) {
+        // A body that cannot be rewound: the network layer fails the exchange
+        // instead of posting a second copy when the connection drops.
+        exchange.request.setHeader(QNetworkRequest::ContentLengthHeader, exchange.data.size());
+        exchange.request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* upload = new OneShotUploadDevice(exchange.data);
+        reply = m_network->post(exchange.request, upload);
+        upload->setParent(reply);
+    } else {
+        reply = m_network->post(exchange.request, exchange.data);
+    }
     loader = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 loaded, qint64 total) {
@@ -375,6 +397,10 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
     // A whitespace-only answer carries nothing either.
     if (text.trimmed().isEmpty()) {
         DebugLogger::error(QStringLiteral("XML vide"), this, QStringLiteral("completeHandler"));
+        if (request && request->changesData()) {
+            endUnconfirmed(request, QStringLiteral("completeHandler"));
+            return;
+        }
         dispatchType(RELEASE_APPLICATION);
         endRequest(request);
         return;
@@ -390,7 +416,9 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
     if (answer.isNull()) {
         DebugLogger::error(QStringLiteral("ERROR lors du décodage du XML: ") + parseError, this,
                            QStringLiteral("completeHandler"));
-        if (request)
+        if (request && request->changesData())
+            endUnconfirmed(request, QStringLiteral("completeHandler"));
+        else if (request)
             scheduleResend(request, m_unreadableDelay, QStringLiteral("completeHandler"));
         return;
     }
@@ -405,8 +433,10 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
             code = 0;
         if (code == ERROR_CODE_SESSION_EXPIRED) {
             // A save lost with the session would be lost for good: it goes
-            // again once the user is logged in again.
-            if (request && request->postData().startsWith(QLatin1String("USER=")) && !request->killed())
+            // again once the user is logged in again. A cancelable command is
+            // superseded by the next of its kind: kept, they would only pile up.
+            if (request && request->postData().startsWith(QLatin1String("USER=")) && !request->killed()
+                && !request->cancelable())
                 m_expired.append(request);
             Event expired(SESSION_EXPIRED);
             releaseAfter(expired, request);
@@ -465,6 +495,10 @@ void RequestManager::onTransportFailure(QNetworkReply* reply, const RequestPtr& 
                            QStringLiteral("onHTTPStatus"));
         dispatchType(SECURITY_ERROR);
     }
+    if (request && request->changesData() && !request->killed() && mayHaveArrived(reply)) {
+        endUnconfirmed(request, QStringLiteral("onServiceStopped"));
+        return;
+    }
     if (!IS_ONLINE)
         return; // held until the network returns
     if (request && request->killed()) {
@@ -497,6 +531,30 @@ void RequestManager::scheduleResend(const RequestPtr& request, int delayMs, cons
     m_resendTimer.start(delayMs);
 }
 
+bool RequestManager::mayHaveArrived(QNetworkReply* reply) const
+{
+    const int status = httpStatusOf(reply);
+    // An error status: the server answered, and refused the command.
+    if (status >= 400)
+        return false;
+    if (status > 0)
+        return true;
+    // No answer at all: the body left only if the exchange started reading it.
+    const auto* upload = reply->findChild<OneShotUploadDevice*>();
+    return !upload || upload->bytesRead() > 0;
+}
+
+void RequestManager::endUnconfirmed(const RequestPtr& request, const QString& method)
+{
+    DebugLogger::error(QStringLiteral("Réponse perdue après l'envoi d'une commande qui modifie les données, non "
+                                      "renvoyée : ")
+                           + CommandLogMask::mask(request->postData()),
+                       this, method);
+    VyAlert::error(NOT_CONFIRMED_TEXT);
+    dispatchType(RELEASE_APPLICATION);
+    endRequest(request);
+}
+
 void RequestManager::onResendTimer()
 {
     const RequestPtr target = m_resendTarget.lock();
@@ -510,6 +568,9 @@ void RequestManager::onResendTimer()
 void RequestManager::onNetworkChange(SyncManagerEvent& event)
 {
     if (!event.available() || !_isProcessingRequest || !_lastestRequest)
+        return;
+    // A data command still waiting for its answer is not posted a second time.
+    if (_lastestRequest->changesData() && loader)
         return;
     resendInFlight();
 }

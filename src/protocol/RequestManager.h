@@ -43,6 +43,11 @@ public:
     // Shown when a command the user waited on gets no readable answer after its resends.
     static inline const QString GIVE_UP_TEXT
         = QStringLiteral("Le serveur ne répond pas correctement. Réessayez dans quelques instants.");
+    // Shown when the answer to a command that changes server data was lost
+    // after the command may have reached the server: it is not sent again.
+    static inline const QString NOT_CONFIRMED_TEXT
+        = QStringLiteral("Le serveur n'a pas confirmé l'enregistrement. Vérifiez si la modification a été prise en "
+                         "compte avant de réessayer.");
     static constexpr int ERROR_CODE_PERMISSION = 65;
     static constexpr int ERROR_CODE_EXPORT_SERVICE = 60;
 
@@ -70,8 +75,9 @@ public:
     // Queued requests, the one in flight included (a cancelled one in flight
     // and a ThreadKill are no longer in the queue).
     int requestsLeft() const;
-    // Session commands answered "session expired", kept until the session is
-    // opened again; resendExpired queues them once more in the new session
+    // Session commands answered "session expired" (cancelable ones aside),
+    // kept until the session is opened again; resendExpired queues them once
+    // more in the new session of the same user and drops them for another
     // (`user` is "name!sessionId").
     int expiredCount() const { return int(m_expired.size()); }
     void resendExpired(const QString& user);
@@ -116,6 +122,10 @@ private:
     void releaseAfter(Event& event, const RequestPtr& request);
     void onTransportFailure(QNetworkReply* reply, const RequestPtr& request);
     void scheduleResend(const RequestPtr& request, int delayMs, const QString& method);
+    // The body of the exchange that failed may have reached the server.
+    bool mayHaveArrived(QNetworkReply* reply) const;
+    // A data command whose answer was lost: ended without its callback, never resent.
+    void endUnconfirmed(const RequestPtr& request, const QString& method);
     void onResendTimer();
     void resendInFlight();
     void onNetworkChange(SyncManagerEvent& event);

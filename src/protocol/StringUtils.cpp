@@ -512,3 +512,47 @@ QString StringUtils::formatStringWithHTMLChar(const QString& text)
         out.replace(QLatin1String(from), QString::fromUtf16(to));
     return out;
 }
+
+namespace {
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
+
+} // namespace
+
+QString StringUtils::escapeControlCharacters(const QString& text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && !isControl(text.at(first).unicode()))
+        ++first;
+    if (first == text.size())
+        return text;
+    static const char hex[] = "0123456789abcdef";
+    QString out = text.left(first);
+    out.reserve(text.size() + 16);
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!isControl(c)) {
+            out += QChar(c);
+            continue;
+        }
+        switch (c) {
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c <= 0xff) {
+                out += QLatin1String("\\x");
+                out += QLatin1Char(hex[c >> 4]);
+                out += QLatin1Char(hex[c & 0xf]);
+            } else {
+                out += QLatin1String("\\u");
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    out += QLatin1Char(hex[(c >> shift) & 0xf]);
+            }
+        }
+    }
+    return out;
+}

@@ -21,6 +21,11 @@ public:
 
     // The largest ` height="..."` value (without "px"/"em", cut to an integer), or -1.
     static int getMaxHeightFromHTMLContent(const QString& html);
+    // Control characters (C0, DEL, C1) and the Unicode line and paragraph
+    // separators written as visible escapes: "\n", "\r", "\t", "\x1b",
+    // "\u2028". A text without them comes back unchanged; so does an already
+    // escaped one, so a log line never breaks or turns into another.
+    static QString escapeControlCharacters(const QString& text);
     // Drops every CR LF pair, then removeExtraWhitespace.
     static QString removeSuccessiveNewLines(const QString& text);
     // Every link opens in a new window.

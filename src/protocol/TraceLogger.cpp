@@ -1,5 +1,8 @@
 #include "protocol/TraceLogger.h"
 
+#include "protocol/CommandLogMask.h"
+#include "protocol/StringUtils.h"
+
 #include <QtGlobal>
 
 #include <cstdio>
@@ -23,8 +26,9 @@ void TraceLogger::setSink(Sink s)
     sink() = std::move(s);
 }
 
-void TraceLogger::write(const QString& line)
+void TraceLogger::write(const QString& text)
 {
+    const QString line = StringUtils::escapeControlCharacters(CommandLogMask::maskSecrets(text));
     if (sink()) {
         sink()(line);
         return;

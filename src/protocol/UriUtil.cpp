@@ -1,5 +1,6 @@
 #include "protocol/UriUtil.h"
 
+#include "protocol/CommandLogMask.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/RequestFormatter.h"
 #include "protocol/TraceLogger.h"
@@ -70,8 +71,10 @@ QMap<QString, QStringList> UriUtil::getQueryParameters(bool decode, bool* ok) co
         const qsizetype eq = part.indexOf(QLatin1Char('='), 1);
         QString name = eq < 0 ? part : part.left(eq);
         QString value = eq < 0 ? QStringLiteral("") : part.mid(eq + 1);
+        if (name.compare(QLatin1String("ssoUserId"), Qt::CaseInsensitive) == 0)
+            CommandLogMask::addSecret(RequestFormatter::decodeString(value));
         TraceLogger::write(QStringLiteral("URLUTIL : ADD ") + name + QStringLiteral(" - ")
-                           + (isSecret(name) ? QStringLiteral("***") : value));
+                           + (isSecret(name) ? CommandLogMask::MASK : value));
         if (decode) {
             bool nameOk = false;
             bool valueOk = false;

@@ -16,23 +16,6 @@ bool isDigit(QChar c)
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
-// Every node below `node`, in document order, without recursion.
-template <class Visit>
-void forEachDescendant(const pugi::xml_node& node, Visit visit)
-{
-    pugi::xml_node current = node ? node.first_child() : pugi::xml_node();
-    while (current) {
-        visit(current);
-        if (const pugi::xml_node child = current.first_child()) {
-            current = child;
-            continue;
-        }
-        while (current != node && !current.next_sibling())
-            current = current.parent();
-        current = current == node ? pugi::xml_node() : current.next_sibling();
-    }
-}
-
 QString fromUtf8(const char* text)
 {
     return QString::fromUtf8(text);
@@ -118,7 +101,7 @@ QString XMLUtils::ownText(const pugi::xml_node& element)
 QString XMLUtils::textContent(const pugi::xml_node& node)
 {
     QString text = QStringLiteral("");
-    forEachDescendant(node, [&text](const pugi::xml_node& n) {
+    XMLUtils::forEachDescendant(node, [&text](const pugi::xml_node& n) {
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
             text += fromUtf8(n.value());
     });
@@ -128,7 +111,7 @@ QString XMLUtils::textContent(const pugi::xml_node& node)
 QList<pugi::xml_node> XMLUtils::descendants(const pugi::xml_node& node, const char* name)
 {
     QList<pugi::xml_node> found;
-    forEachDescendant(node, [&found, name](const pugi::xml_node& n) {
+    XMLUtils::forEachDescendant(node, [&found, name](const pugi::xml_node& n) {
         if (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0)
             found << n;
     });

@@ -36,6 +36,30 @@ public:
     static double toReal(const QString& text);
     static QStringList toList(const QString& text);
 
+    // Calls visit(n) for every node below `node` (not `node` itself), in
+    // document order, without recursion: answers may nest to any depth. A
+    // visitor that returns bool skips the subtree of a node it answers false.
+    // The tree must not change during the walk.
+    template <class Visit>
+    static void forEachDescendant(const pugi::xml_node& node, Visit&& visit)
+    {
+        pugi::xml_node current = node ? node.first_child() : pugi::xml_node();
+        while (current) {
+            bool descend = true;
+            if constexpr (std::is_same_v<std::invoke_result_t<Visit&, const pugi::xml_node&>, bool>)
+                descend = visit(static_cast<const pugi::xml_node&>(current));
+            else
+                visit(static_cast<const pugi::xml_node&>(current));
+            if (const pugi::xml_node child = current.first_child(); descend && child) {
+                current = child;
+                continue;
+            }
+            while (current != node && !current.next_sibling())
+                current = current.parent();
+            current = current == node ? pugi::xml_node() : current.next_sibling();
+        }
+    }
+
     // The text directly inside an element (its own text and CDATA children).
     static QString ownText(const pugi::xml_node& element);
     // Every text and CDATA below the node, in document order; "" for a null

@@ -15,7 +15,7 @@ struct FakeFault {
         Truncated,   // the normal answer's headers, half its body, then the connection drops
         WarningAnswer, // 200 with <WARNING code="`code`">...</WARNING>
         TextBody,    // 200 with the plain text "8100" (no markup), as the port request answers
-        Dropped,     // the request is applied, then the connection closes without any answer
+        CloseAfterBody, // the request is read and recorded, then the connection closes without an answer
     };
 
     Kind kind = Kind::None;
@@ -31,7 +31,7 @@ struct FakeFault {
     static FakeFault truncated() { return {Kind::Truncated, 0, 0}; }
     static FakeFault warning(int warningCode = 0) { return {Kind::WarningAnswer, warningCode, 0}; }
     static FakeFault textBody() { return {Kind::TextBody, 0, 0}; }
-    static FakeFault dropped() { return {Kind::Dropped, 0, 0}; }
+    static FakeFault closeAfterBody() { return {Kind::CloseAfterBody, 0, 0}; }
 
     // The same fault, answered `ms` milliseconds late.
     FakeFault withDelay(int ms) const { FakeFault f = *this; f.delayMs = ms; return f; }

@@ -13,6 +13,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
@@ -379,7 +380,7 @@ void FakeServer::handle(const QHttpServerRequest &request, QHttpServerResponder 
     Reply reply = route(recorded);
     const FakeFault fault = takeFault(recorded);
     // A dropped answer still leaves the upload stored: only the answer is lost.
-    if ((fault.kind == FakeFault::Kind::None || fault.kind == FakeFault::Kind::Dropped)
+    if ((fault.kind == FakeFault::Kind::None || fault.kind == FakeFault::Kind::CloseAfterBody)
         && recorded.method == QLatin1String("POST") && recorded.path == m_uploadPath)
         m_storedUploads.append(recorded.uploads);
     bool drop = false;
@@ -423,9 +424,16 @@ void FakeServer::handle(const QHttpServerRequest &request, QHttpServerResponder 
     case FakeFault::Kind::TextBody:
         reply = {200, "text/plain; charset=UTF-8", "8100", QString()};
         break;
-    case FakeFault::Kind::Dropped:
-        drop = true;
-        break;
+    case FakeFault::Kind::CloseAfterBody: {
+        // The command was received whole; its answer is lost with the connection.
+        const QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(fault.delayMs, socket, [guard] {
+            if (guard)
+                guard->disconnectFromHost();
+        });
+        m_handlingNs += clock.nsecsElapsed();
+        return;
+    }
     }
 
     std::unique_ptr<QIODevice> body;
@@ -449,15 +457,13 @@ void FakeServer::handle(const QHttpServerRequest &request, QHttpServerResponder 
 
     // A cut answer announces its full length (at least one byte) and sends half of it.
     const qint64 announced = drop ? qMax<qint64>(size, 1) : size;
-    const qint64 toSend = fault.kind == FakeFault::Kind::Dropped ? 0 : drop ? size / 2 : size;
+    const qint64 toSend = drop ? size / 2 : size;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())
         head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     head += "Cache-Control: no-store\r\n\r\n";
 
-    if (fault.kind == FakeFault::Kind::Dropped)
-        head.clear();
     auto *streamer = new FakeStreamer(socket, head, std::move(body), toSend, drop, m_chunkSize,
                                       m_chunkIntervalMs);
     streamer->start(fault.delayMs);

@@ -383,7 +383,8 @@ void tst_FicheInfoManager::invalidEntriesAreNeitherSentNorStored()
     }
     ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
     QCOMPARE(StorageFixture::loggedCount("Validation échouée"), 2);
-    QVERIFY(!lastLogLine("Les champs suivants sont incorrects:\nNom: ").isEmpty());
+    // The log writes the line break as an escape.
+    QVERIFY(!lastLogLine("Les champs suivants sont incorrects:\\nNom: ").isEmpty());
     QTest::qWait(50);
     QCOMPARE(f.commandCount("Update"), 0);
     QVERIFY(f.pendingEdits().isEmpty());

@@ -92,7 +92,8 @@ void tst_ValidatorChecker::everyFailedFieldIsListedInOneMessage()
                              "Nombre d'arbres: Le nombre saisi doit être entier\n";
     QCOMPARE(checker.failureMessage(), expected);
     QCOMPARE(form.shownTexts(), QStringList{expected});
-    QCOMPARE(loggedLines(DebugMessage::ERROR), QStringList{expected});
+    // The log writes the line breaks as escapes.
+    QCOMPARE(loggedLines(DebugMessage::ERROR), QStringList{QString(expected).replace("\n", "\\n")});
 
     // The user mends the fields; the next check of the same form passes.
     form.host->openPopUps().first()->deleteLater();

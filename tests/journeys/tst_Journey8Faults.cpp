@@ -60,28 +60,35 @@ private slots:
     void theServerFailsThenComesBack_data()
     {
         QTest::addColumn<FakeFault>("fault");
-        QTest::newRow("status 500") << FakeFault::status(500);
-        QTest::newRow("broken XML") << FakeFault::brokenXml();
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("copies");
+        // Refused: tried again a few times. Unreadable: the save may have
+        // been applied, so it is not sent again and the user is told so.
+        QTest::newRow("status 500") << FakeFault::status(500) << RequestManager::GIVE_UP_TEXT
+                                    << RequestManager::MAX_RESENDS + 1;
+        QTest::newRow("broken XML") << FakeFault::brokenXml() << RequestManager::NOT_CONFIRMED_TEXT << 1;
     }
     void theServerFailsThenComesBack()
     {
         QFETCH(FakeFault, fault);
+        QFETCH(QString, told);
+        QFETCH(int, copies);
         editASchool(QStringLiteral("École Paul Bert"));
         if (QTest::currentTestFailed())
             return;
         server()->failCommand(QStringLiteral("Update"), fault);
         tap(visibleWidget(QStringLiteral("validButton")));
-        // Tried again a few times, then the user is told; the screen takes
-        // taps again and the form keeps what was typed.
-        QVERIFY(waitForText(RequestManager::GIVE_UP_TEXT));
-        QCOMPARE(commands(QStringLiteral("Update")).size(), RequestManager::MAX_RESENDS + 1);
+        // The user is told; the screen takes taps again and the form keeps
+        // what was typed.
+        QVERIFY(waitForText(told));
+        QCOMPARE(commands(QStringLiteral("Update")).size(), copies);
         QVERIFY(waitForIdle());
         shot(QStringLiteral("server_failing"));
         QVERIFY(sheetIsInEdition());
         QCOMPARE(fieldText(QStringLiteral("NOM")), QStringLiteral("École Paul Bert"));
 
         pressBack();
-        QVERIFY(waitFor([this] { return !visibleText(RequestManager::GIVE_UP_TEXT); }));
+        QVERIFY(waitFor([this, told] { return !visibleText(told); }));
         QVERIFY(sheetIsInEdition());
         server()->clearFaults();
         server()->clearRequests();

@@ -273,7 +273,7 @@ void tst_MultimediaSender::lostAnswerIsReportedAndNeverSentAgain_data()
     QTest::addColumn<FakeFault>("fault");
     QTest::addColumn<int>("transferTimeout");
     // The script had the whole file each time; only its answer never arrived whole.
-    QTest::newRow("connection closed after the body") << FakeFault::dropped() << 0;
+    QTest::newRow("connection closed after the body") << FakeFault::closeAfterBody() << 0;
     QTest::newRow("answer cut short") << FakeFault::truncated() << 0;
     QTest::newRow("no answer in time") << FakeFault::delay(20000) << 300;
 }

@@ -58,6 +58,10 @@ public:
         return mutated;
     }
 
+    // The extremes every reader is given: a million levels, a million attributes.
+    static constexpr int EXTREME_DEPTH = 1000000;
+    static constexpr int EXTREME_ATTRIBUTES = 1000000;
+
     // `depth` elements each inside the previous one, around the text.
     static QByteArray nested(int depth, const QByteArray& text = "x", const QByteArray& name = "b")
     {

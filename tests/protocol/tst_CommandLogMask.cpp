@@ -1,4 +1,11 @@
 #include "protocol/CommandLogMask.h"
+#include "protocol/DebugLogger.h"
+#include "protocol/FormatterFactory.h"
+#include "protocol/RequestFormatter.h"
+#include "protocol/ServerConfig.h"
+#include "protocol/TraceLogger.h"
+#include "protocol/UriUtil.h"
+#include "protocol/User.h"
 
 #include <QtTest>
 
@@ -7,6 +14,8 @@ class TestCommandLogMask : public QObject {
 private slots:
     void mask_data();
     void mask();
+    void singleSignOnIdIsMaskedInEveryLogLine_data();
+    void singleSignOnIdIsMaskedInEveryLogLine();
 };
 
 void TestCommandLogMask::mask_data()
@@ -57,6 +66,72 @@ void TestCommandLogMask::mask()
     QFETCH(QString, body);
     QFETCH(QString, masked);
     QCOMPARE(CommandLogMask::mask(body), masked);
+}
+
+void TestCommandLogMask::singleSignOnIdIsMaskedInEveryLogLine_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("withGroups");
+    QTest::addColumn<bool>("fromLaunchUri");
+    QTest::newRow("4.3 with groups") << "V4.3" << true << false;
+    QTest::newRow("4.3 without groups") << "V4.3" << false << false;
+    QTest::newRow("4.1") << "V4.1" << false << false;
+    QTest::newRow("launch URI") << "V4.3" << false << true;
+}
+
+// The server keeps the single-sign-on id as the user's description, which
+// comes back in the client parameters of every map request.
+void TestCommandLogMask::singleSignOnIdIsMaskedInEveryLogLine()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, withGroups);
+    QFETCH(bool, fromLaunchUri);
+    const QString id = QStringLiteral("sso/42 é+x");
+    CommandLogMask::clearSecrets();
+    DebugLogger::reset();
+    FormatterFactory::reset();
+    FormatterFactory::VERSION = version;
+    IFormatterFactory* builder = FormatterFactory::getInstance();
+    builder->setServerConfig(std::make_shared<ServerConfig>());
+    auto user = std::make_shared<User>("jean", "");
+    user->setId("S1D");
+    builder->setUser(user);
+    QStringList lines;
+    TraceLogger::setSink([&lines](const QString& line) { lines.append(line); });
+
+    QString login;
+    if (fromLaunchUri) {
+        const auto uri = UriUtil::parseUri("orvik://launch?appUrl=x&ssoUserName=jean&ssoUserId="
+                                           + RequestFormatter::encodeString(id));
+        QVERIFY(uri);
+        QCOMPARE(uri->getQueryParameters().value("ssoUserId"), QStringList{id});
+    } else {
+        login = withGroups ? builder->createSSOAuthCommandWithGroups("jean", "g1", id)
+                           : builder->createSSOAuthCommand("jean", id);
+    }
+    user->setParamsXML(user->makeParamsXML("©", "http://h/images/",
+                                           QString::fromLatin1(QUrl::toPercentEncoding(id))));
+    const QString map = builder->createCartoCommand("0@0@10@10", "800@600");
+    QVERIFY(map.contains(RequestFormatter::encodeString(QString::fromLatin1(QUrl::toPercentEncoding(id)))));
+
+    const QStringList spellings{id, QString::fromLatin1(QUrl::toPercentEncoding(id)), RequestFormatter::encodeString(id),
+                                RequestFormatter::encodeString(QString::fromLatin1(QUrl::toPercentEncoding(id)))};
+    DebugLogger::debug("http://h/cgi?" + CommandLogMask::mask(map), "RequestManager", "treatRequest");
+    if (!login.isEmpty())
+        DebugLogger::debug(CommandLogMask::mask(login), "RequestManager", "treatRequest");
+    DebugLogger::info("identifié : <USER description_user=\"" + id + "\"/>", "LoginManager", "onIdentification");
+    QVERIFY2(CommandLogMask::mask(map).contains("inseeCode%3E***%3C"), qPrintable(CommandLogMask::mask(map)));
+    QVERIFY(!lines.isEmpty());
+    QStringList logged = lines;
+    for (const DebugMessage& m : DebugLogger::cacheLog())
+        logged << m.message() << m.fullMessage();
+    for (const QString& line : logged) {
+        for (const QString& spelling : spellings)
+            QVERIFY2(!line.contains(spelling), qPrintable(line));
+    }
+    TraceLogger::setSink({});
+    CommandLogMask::clearSecrets();
+    FormatterFactory::reset();
 }
 
 QTEST_GUILESS_MAIN(TestCommandLogMask)

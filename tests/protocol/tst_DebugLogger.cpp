@@ -26,6 +26,8 @@ private slots:
     void unknownLevelMeansInfo();
     void disablingEmptiesCache();
     void classLogger();
+    void outsideTextCannotForgeALine_data();
+    void outsideTextCannotForgeALine();
 
 private:
     QStringList m_console;
@@ -171,6 +173,44 @@ void TestDebugLogger::classLogger()
     log.error("e", "op");
     QCOMPARE(DebugLogger::cacheLog().back().methodName(), QString("op"));
     QCOMPARE(DebugLogger::cacheLog().back().type(), DebugMessage::ERROR);
+}
+
+void TestDebugLogger::outsideTextCannotForgeALine_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("forged line") << "URI orvik://x?appUrl=a\n[12:00:00] LoginManager  ->  connecté"
+                                 << "URI orvik://x?appUrl=a\\n[12:00:00] LoginManager  ->  connecté";
+    QTest::newRow("carriage return") << "a\rb" << "a\\rb";
+    QTest::newRow("CR LF") << "a\r\nb" << "a\\r\\nb";
+    QTest::newRow("tab") << "a\tb" << "a\\tb";
+    QTest::newRow("escape sequence") << "a\x1b[2Jb" << "a\\x1b[2Jb";
+    QTest::newRow("nul") << QString("a") + QChar(0) + "b" << "a\\x00b";
+    QTest::newRow("delete") << "a\x7f" << "a\\x7f";
+    QTest::newRow("next line (C1)") << QString("a") + QChar(0x85) + "b" << "a\\x85b";
+    QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b" << "a\\u2028b";
+    QTest::newRow("paragraph separator") << QString("a") + QChar(0x2029) << "a\\u2029";
+    QTest::newRow("already escaped") << "a\\nb" << "a\\nb";
+    QTest::newRow("accents and symbols kept") << "Données « éè » ✓ €" << "Données « éè » ✓ €";
+}
+
+// Text from outside (a launch URI, a server answer) is written with its line
+// breaks and other control characters escaped, in the cache, its lines (the
+// log file's) and the console alike.
+void TestDebugLogger::outsideTextCannotForgeALine()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, written);
+    DebugLogger::warn(message, "LaunchUri", "parse\nforged");
+    const DebugMessage& m = DebugLogger::cacheLog().back();
+    QCOMPARE(m.message(), written);
+    QCOMPARE(m.methodName(), QString("parse\\nforged"));
+    QCOMPARE(m.fullMessage().mid(11), QString("LaunchUri::parse\\nforged").leftJustified(30) + "  ->  " + written);
+    QCOMPARE(m_console.size(), 1);
+    QCOMPARE(m_console.last(), "WARN  : " + m.fullMessage());
+    // A line written straight to the console is escaped too.
+    TraceLogger::write("URLUTIL : ADD appUrl - " + message);
+    QCOMPARE(m_console.last(), "URLUTIL : ADD appUrl - " + written);
 }
 
 QTEST_GUILESS_MAIN(TestDebugLogger)

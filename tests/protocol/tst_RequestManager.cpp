@@ -93,6 +93,15 @@ private slots:
     void answerTruncatedAtEveryByte();
     void answersOfExtremeSize_data();
     void answersOfExtremeSize();
+    void dataCommandsAreKnownByTheirWord_data();
+    void dataCommandsAreKnownByTheirWord();
+    void lostAnswerOfADataCommandIsNotResent_data();
+    void lostAnswerOfADataCommandIsNotResent();
+    void dataCommandIsResentWhenItCannotHaveArrived_data();
+    void dataCommandIsResentWhenItCannotHaveArrived();
+    void dataCommandWaitingForItsAnswerIsNotRestartedByTheNetworkReturn();
+    void noRequestOutlivesARunOfFaults();
+    void expiredCommandsAreKeptOnlyForTheirOwnUser();
 
 private:
     // One locking command answered by `answer`: it must end, leave the busy
@@ -796,13 +805,13 @@ void TestRequestManager::answersOfExtremeSize_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("deep nesting") << "<ANSWER>" + XmlMutator::nested(200000) + "</ANSWER>" << "read";
-    QTest::newRow("deep nesting in an error") << "<ERROR code=\"66\">" + XmlMutator::nested(200000) + "</ERROR>"
+    QTest::newRow("deep nesting") << "<ANSWER>" + XmlMutator::nested(XmlMutator::EXTREME_DEPTH) + "</ANSWER>" << "read";
+    QTest::newRow("deep nesting in an error") << "<ERROR code=\"66\">" + XmlMutator::nested(XmlMutator::EXTREME_DEPTH) + "</ERROR>"
                                               << "error";
-    QTest::newRow("deep nesting left open") << "<ANSWER>" + QByteArray("<b>").repeated(200000) << "unreadable";
-    QTest::newRow("a million attributes") << XmlMutator::manyAttributes("ANSWER", 1000000) << "read";
+    QTest::newRow("deep nesting left open") << "<ANSWER>" + QByteArray("<b>").repeated(XmlMutator::EXTREME_DEPTH) << "unreadable";
+    QTest::newRow("a million attributes") << XmlMutator::manyAttributes("ANSWER", XmlMutator::EXTREME_ATTRIBUTES) << "read";
     QTest::newRow("a million attributes on an error")
-        << XmlMutator::manyAttributes("ERROR", 1000000, " code=\"65\"/>") << "error";
+        << XmlMutator::manyAttributes("ERROR", XmlMutator::EXTREME_ATTRIBUTES, " code=\"65\"/>") << "error";
 }
 
 void TestRequestManager::answersOfExtremeSize()
@@ -814,6 +823,219 @@ void TestRequestManager::answersOfExtremeSize()
     QString fault;
     QCOMPARE(runAnswer(answer, &fault), outcome);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestRequestManager::dataCommandsAreKnownByTheirWord_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("changesData");
+    using Pairs = IFormatterFactory::Pairs;
+    for (const QString version : {"V4.1", "V4.3"}) {
+        FormatterFactory::reset();
+        FormatterFactory::VERSION = version;
+        IFormatterFactory* f = FormatterFactory::getInstance();
+        auto user = std::make_shared<User>("demo", "demo");
+        user->setId(SESSION);
+        f->setUser(user);
+        f->setServerConfig(std::make_shared<ServerConfig>());
+        const auto row = [&](const char* name, const QString& body, bool changes) {
+            QTest::newRow(qPrintable(version + " " + name)) << version << body << changes;
+        };
+        row("edition tool", f->createEditionToolCommand("L", "a", "b", "c", "E"), true);
+        row("add record", f->createInfoSheetAddCommand("Ecoles"), true);
+        row("update record", f->createInfoSheetUpdateCommand("Ecoles", "12", "0", Pairs{{"NOM", "x"}}), true);
+        row("geocode update", f->createGeoUpdateCommand(3, "Modif", "0", Pairs{{"K", "v"}}), true);
+        row("validate geometry",
+            f->createPluginCommand("DataVersioning.modification", Pairs{{"PLUGIN_ACTION", "ValidateGeo"}}), true);
+        row("validate attributes",
+            f->createPluginCommand("DataVersioning.modification", Pairs{{"PLUGIN_ACTION", "ValidateAlpha"}}), true);
+        row("validate sheet",
+            f->createPluginCommand("DataVersioning.modification", Pairs{{"PLUGIN_ACTION", "ValidateInfo"}}), true);
+        row("media record",
+            f->createPluginCommand("MultimediaBrowserDB.OpenMultimediaBrowserDB", Pairs{{"PLUGIN_ACTION", "DBUpload"}}),
+            true);
+        row("media deletion",
+            f->createPluginCommand("MultimediaBrowser.OpenMultimediaBrowser", Pairs{{"PLUGIN_ACTION", "DeleteImage"}}),
+            true);
+        // No such commands in 4.3: their bodies are empty.
+        const bool v41 = version == "V4.1";
+        row("member added", f->createAuthentificationMemberManage("add", "m1"), v41);
+        row("members listed", f->createAuthentificationMemberManage("list", ""), false);
+        row("draw layer saved", f->createManageDrawLayersCommand("save", "Calque"), v41);
+        row("draw layers listed", f->createManageDrawLayersCommand("list"), false);
+        row("admin token read", f->createManageAdminTokenCommand("get"), false);
+        row("admin token made", f->createManageAdminTokenCommand("create"), true);
+        row("shapes to geocode", f->createGeoCodeCommand(), false);
+        row("map image", f->createCartoCommand("0@0@10@10", "800@600"), false);
+        row("search", f->createSearchCommand("Ecoles"), false);
+        row("sheet", f->createInformationAlphaCommand("Ecoles", "12"), false);
+        row("media list",
+            f->createPluginCommand("MultimediaBrowserDB.OpenMultimediaBrowserDB", Pairs{{"PLUGIN_ACTION", "DBGetImageList"}}),
+            false);
+        row("keep alive", f->createPluginCommand("Session.keepAlive", Pairs{{"PLUGIN_ACTION", "keepAlive"}}), false);
+        row("login", f->createAuthCommand("demo", "demo"), false);
+    }
+    FormatterFactory::reset();
+}
+
+void TestRequestManager::dataCommandsAreKnownByTheirWord()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, changesData);
+    QCOMPARE(Request::isDataChangingCommand(body), changesData);
+    QCOMPARE(Request(body).changesData(), changesData);
+}
+
+void TestRequestManager::lostAnswerOfADataCommandIsNotResent_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("copies");
+    const FakeFault late = FakeFault::delay(1500);
+    QTest::newRow("data, closed after the body") << FakeFault::closeAfterBody() << "AddRecordAlpha" << 1;
+    QTest::newRow("data, answer past the transfer limit") << late << "EditionTool" << 1;
+    QTest::newRow("data, unreadable answer") << FakeFault::brokenXml() << "Update" << 1;
+    QTest::newRow("data, empty answer") << FakeFault::emptyBody() << "Update" << 1;
+    QTest::newRow("data, answer cut short") << FakeFault::truncated() << "AddRecordAlpha" << 1;
+    // Reads keep their resends: a second copy, then the answer.
+    QTest::newRow("read, closed after the body") << FakeFault::closeAfterBody() << "GetServices" << 2;
+    QTest::newRow("read, answer past the transfer limit") << late << "GetServices" << 2;
+    QTest::newRow("read, unreadable answer") << FakeFault::brokenXml() << "GetServices" << 2;
+}
+
+// A command that creates or changes data and whose answer was lost once it
+// may have reached the server: one copy on the server, the user told, the
+// caller's callback not run, the queue free.
+void TestRequestManager::lostAnswerOfADataCommandIsNotResent()
+{
+    QFETCH(FakeFault, fault);
+    QFETCH(QString, word);
+    QFETCH(int, copies);
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setTransferTimeout(300);
+    m_server->failNext(fault);
+    queue->sendRequest(plainBody(word), callback("A"));
+    queue->sendRequest(plainBody("GetLegend"), callback("after"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.contains("cb:after:MAP"), 5000);
+    QCOMPARE(m_server->commands(word).size(), copies);
+    const bool unconfirmed = logged("no pop-up host, message not shown: " + RequestManager::NOT_CONFIRMED_TEXT);
+    if (copies == 1) {
+        QCOMPARE(m_log, (QStringList{"Lock", "Release", "Lock", "Release", "cb:after:MAP"}));
+        QVERIFY(unconfirmed);
+        QVERIFY(logged("Réponse perdue après l'envoi d'une commande qui modifie les données", DebugMessage::ERROR));
+        QVERIFY(!logged(SESSION));
+    } else {
+        QCOMPARE(m_log.filter("cb:"), (QStringList{"cb:A:SERVICES", "cb:after:MAP"}));
+        QVERIFY(!unconfirmed);
+    }
+    QCOMPARE(queue->requestsLeft(), 0);
+}
+
+void TestRequestManager::dataCommandIsResentWhenItCannotHaveArrived_data()
+{
+    QTest::addColumn<FakeFault>("fault");
+    QTest::newRow("connection refused") << FakeFault();
+    QTest::newRow("HTTP 500") << FakeFault::status(500);
+    QTest::newRow("HTTP 404") << FakeFault::status(404);
+}
+
+void TestRequestManager::dataCommandIsResentWhenItCannotHaveArrived()
+{
+    QFETCH(FakeFault, fault);
+    RequestManager* queue = RequestManager::getInstance();
+    const quint16 port = m_server->port();
+    const bool refused = fault.kind == FakeFault::Kind::None;
+    if (refused)
+        m_server->close();
+    else
+        m_server->failNext(fault);
+    queue->sendRequest(plainBody("AddRecordAlpha"), callback("A"));
+    QTRY_VERIFY(logged("Erreur du Perl (404)", DebugMessage::WARN));
+    if (refused)
+        QVERIFY(m_server->listen(port));
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_server->commands("AddRecordAlpha").size(), refused ? 1 : 2);
+    QVERIFY(!logged(RequestManager::NOT_CONFIRMED_TEXT));
+}
+
+void TestRequestManager::dataCommandWaitingForItsAnswerIsNotRestartedByTheNetworkReturn()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->failNext(FakeFault::delay(100));
+    queue->sendRequest(plainBody("Update"), callback("A"));
+    QVERIFY(m_server->waitForRequests(1));
+    networkChange(true);
+    QTRY_COMPARE(m_log.filter("cb:").size(), 1);
+    QCOMPARE(m_server->commands("Update").size(), 1);
+}
+
+// Every request of a long run, one in three answered by a fault, is freed once
+// it has ended; those refused with the session wait only for the new one.
+void TestRequestManager::noRequestOutlivesARunOfFaults()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    queue->setResendDelays(0, 0);
+    queue->setTransferTimeout(150);
+    TraceLogger::setSink([](const QString&) {});
+    const QList<FakeFault> faults{FakeFault::status(403), FakeFault::status(404), FakeFault::status(500),
+                                  FakeFault::emptyBody(),  FakeFault::jsonBody(),   FakeFault::brokenXml(),
+                                  FakeFault::error(66),    FakeFault::error(65),    FakeFault::error(60),
+                                  FakeFault::error(3),     FakeFault::truncated(),  FakeFault::delay(400)};
+    std::vector<std::weak_ptr<Request>> sent;
+    int answered = 0;
+    for (int i = 0; i < 200; ++i) {
+        const QString word = QStringLiteral("Run%1").arg(i);
+        if (i % 3 == 0)
+            m_server->failCommand(word, faults.at((i / 3) % faults.size()), 1);
+        // Map images and searches are cancelable.
+        auto request = std::make_shared<Request>(plainBody(word), [&answered](const XmlAnswer&) { ++answered; },
+                                                 std::nullopt, false, i % 8 == 6);
+        request->setChangesData(i % 7 < 3);
+        sent.push_back(request);
+        queue->addRequestToStack(request);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!queue->isProcessingRequest() && queue->requestsLeft() == 0, 30000);
+    QVERIFY(answered > 0);
+    const auto alive = [&sent] {
+        QStringList bodies;
+        for (const std::weak_ptr<Request>& request : sent) {
+            if (const RequestPtr held = request.lock())
+                bodies.append(held->postData() + (held->cancelable() ? " (cancelable)" : ""));
+        }
+        return bodies;
+    };
+    const QStringList waiting = alive();
+    QCOMPARE(waiting.size(), queue->expiredCount());
+    QCOMPARE(waiting.filter("(cancelable)"), QStringList());
+    QVERIFY(!waiting.isEmpty());
+    queue->resendExpired("demo!NEW5E55");
+    QTRY_VERIFY_WITH_TIMEOUT(!queue->isProcessingRequest() && queue->requestsLeft() == 0, 10000);
+    QCOMPARE(alive(), QStringList());
+    QCOMPARE(queue->expiredCount(), 0);
+}
+
+void TestRequestManager::expiredCommandsAreKeptOnlyForTheirOwnUser()
+{
+    RequestManager* queue = RequestManager::getInstance();
+    m_server->setAnswer("Custom", "<ANSWER/>");
+    m_server->failCommand("Custom", FakeFault::error(66), 2);
+    std::weak_ptr<Request> save;
+    {
+        auto request = std::make_shared<Request>(plainBody("Custom"), callback("save"));
+        save = request;
+        queue->addRequestToStack(request);
+    }
+    queue->sendRequest(plainBody("Custom", 1), callback("map"), std::nullopt, false, true);
+    QTRY_VERIFY(!queue->isProcessingRequest() && queue->requestsLeft() == 0);
+    QCOMPARE(queue->expiredCount(), 1);
+    queue->resendExpired("someone!0THERS3SS10N");
+    QVERIFY(save.expired());
+    QCOMPARE(queue->expiredCount(), 0);
+    QVERIFY(!queue->isProcessingRequest() && queue->requestsLeft() == 0);
+    QCOMPARE(m_server->commands("Custom").size(), 2);
+    QVERIFY(m_log.filter("cb:").isEmpty());
+    QVERIFY(logged("Commande de la session précédente abandonnée (autre utilisateur)"));
 }
 
 QTEST_GUILESS_MAIN(TestRequestManager)

@@ -107,7 +107,7 @@ static QByteArray nested(int depth, const QByteArray& text)
 
 void TestSearchResultModel::deeplyNestedValuesAreReadWithoutOverflow()
 {
-    const int depth = 200000;
+    const int depth = XmlMutator::EXTREME_DEPTH;
     bool complete = false;
     const SearchResultModelPtr model =
         fromItem("<ITEM><VAL1>x" + nested(depth, "A") + "y<c/>z</VAL1><CENTER><CENTERX>" + nested(depth, "1.5")
@@ -142,7 +142,7 @@ struct SearchRead {
 SearchRead readSearchAnswer(const QByteArray& answer)
 {
     DebugLogger::reset();
-    DebugLogger::setCacheLimit(1000000); // every warning of a large answer counted
+    DebugLogger::setCacheLimit(XmlMutator::EXTREME_ATTRIBUTES); // every warning of a large answer counted
     SearchRead read;
     const XmlAnswer document = XmlAnswer::parse(answer, &read.parseError);
     if (document.isNull())
@@ -220,15 +220,15 @@ void TestSearchResultModel::searchAnswersOfExtremeSize_data()
     QTest::addColumn<int>("items");
     QTest::addColumn<QString>("alphaJs");
     const QByteArray item = "<ITEM><CHAMPGEO>7</CHAMPGEO><VAL1>A</VAL1><CENTER><CENTERX>1</CENTERX></CENTER></ITEM>";
-    QTest::newRow("item nested deep") << "<RESULTAT>" + XmlMutator::nested(200000, item) + "</RESULTAT>" << 1 << "7";
+    QTest::newRow("item nested deep") << "<RESULTAT>" + XmlMutator::nested(XmlMutator::EXTREME_DEPTH, item) + "</RESULTAT>" << 1 << "7";
     QTest::newRow("items inside items") << "<RESULTAT>" + XmlMutator::nested(100000, "<CHAMPGEO>9</CHAMPGEO>", "ITEM")
                                                + "</RESULTAT>"
                                         << 100000 << QString();
     QTest::newRow("a million attributes on a value")
         << "<RESULTAT><ITEM><CHAMPGEO>7</CHAMPGEO>"
-               + XmlMutator::manyAttributes("VAL1", 1000000, " display=\"D\">A</VAL1>") + "<CENTER/></ITEM></RESULTAT>"
+               + XmlMutator::manyAttributes("VAL1", XmlMutator::EXTREME_ATTRIBUTES, " display=\"D\">A</VAL1>") + "<CENTER/></ITEM></RESULTAT>"
         << 1 << "7";
-    QTest::newRow("a million attributes, never closed") << XmlMutator::manyAttributes("RESULTAT", 1000000, "") << 0
+    QTest::newRow("a million attributes, never closed") << XmlMutator::manyAttributes("RESULTAT", XmlMutator::EXTREME_ATTRIBUTES, "") << 0
                                                         << QString();
 }
 

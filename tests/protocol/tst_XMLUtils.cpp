@@ -1,4 +1,7 @@
+#include "AnswerFuzz.h"
+
 #include "protocol/XMLUtils.h"
+#include "protocol/XmlAnswer.h"
 
 #include <QtTest>
 
@@ -58,6 +61,10 @@ private slots:
     void gadget();
     void walksInDocumentOrder();
     void deepTreesAreWalkedAndRemovedWithoutRecursion();
+    void mutatedAnswersAreReadWithoutRecursion();
+    void answersOfExtremeSize_data();
+    void answersOfExtremeSize();
+    void walkSkipsTheSubtreesItIsToldTo();
 };
 
 void TestXMLUtils::integers_data()
@@ -191,7 +198,7 @@ void TestXMLUtils::walksInDocumentOrder()
 
 void TestXMLUtils::deepTreesAreWalkedAndRemovedWithoutRecursion()
 {
-    const int depth = 200000;
+    const int depth = XmlMutator::EXTREME_DEPTH;
     const QByteArray xml = "<R>" + QByteArray("<VAL>").repeated(depth) + "t" + QByteArray("</VAL>").repeated(depth)
                            + "<END/></R>";
     pugi::xml_document doc;
@@ -202,6 +209,96 @@ void TestXMLUtils::deepTreesAreWalkedAndRemovedWithoutRecursion()
     XMLUtils::removeNode(root.first_child());
     QCOMPARE(QString(root.first_child().name()), QString("END"));
     QVERIFY(!root.first_child().next_sibling());
+}
+
+namespace {
+
+const QByteArray OPTIONS_ANSWER = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OPTIONS color=\"0xff\" ratio=\"1.5\">"
+                                  "<label>A &amp; B</label><items>[a, b]</items><visible>true</visible>"
+                                  "<GROUP><VAL n=\"1\">x<![CDATA[y]]></VAL><Style size=\"3\" font=\"f\"/></GROUP></OPTIONS>";
+
+// Every reader of this class over one answer, and the text form the logs
+// write; a walk that recursed would overflow on the extremes.
+QString readAll(const QByteArray& answer)
+{
+    const XmlAnswer parsed = XmlAnswer::parse(answer);
+    if (parsed.isNull())
+        return "broken";
+    const pugi::xml_node root = parsed.root();
+    Options options;
+    XMLUtils::populateModel(&options, root);
+    Style style;
+    XMLUtils::populateModel(style, root.child("GROUP").child("Style"));
+    int nodes = 0;
+    XMLUtils::forEachDescendant(root, [&nodes](const pugi::xml_node&) { ++nodes; });
+    const QString text = XMLUtils::textContent(root) + XMLUtils::ownText(root);
+    const int values = int(XMLUtils::descendants(root, "VAL").size());
+    const QString written = parsed.toString();
+    if (written.isEmpty() || nodes < 0 || values < 0 || text.isNull())
+        return "lost";
+    XMLUtils::removeNode(root.first_child());
+    return "read";
+}
+
+} // namespace
+
+void TestXMLUtils::mutatedAnswersAreReadWithoutRecursion()
+{
+    XmlMutator mutator(OPTIONS_ANSWER);
+    QMap<QString, int> outcomes;
+    for (int i = 0; i < 2000; ++i)
+        ++outcomes[readAll(mutator.next())];
+    QVERIFY(outcomes.value("read") > 0);
+    QVERIFY(outcomes.value("broken") > 0);
+    QCOMPARE(outcomes.value("lost"), 0);
+    for (qsizetype length = 0; length <= OPTIONS_ANSWER.size(); ++length)
+        QCOMPARE(readAll(OPTIONS_ANSWER.left(length)), QString(length == OPTIONS_ANSWER.size() ? "read" : "broken"));
+}
+
+void TestXMLUtils::answersOfExtremeSize_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("values");
+    const int depth = XmlMutator::EXTREME_DEPTH;
+    QTest::newRow("a million levels") << "<OPTIONS>" + XmlMutator::nested(depth, "t", "VAL") + "</OPTIONS>" << "read"
+                                      << depth;
+    QTest::newRow("a million levels around the options")
+        << XmlMutator::nested(depth, "<OPTIONS label=\"a\"><VAL/></OPTIONS>") << "read" << 1;
+    QTest::newRow("a million levels left open") << "<OPTIONS>" + QByteArray("<VAL>").repeated(depth) << "broken" << 0;
+    QTest::newRow("a million attributes")
+        << XmlMutator::manyAttributes("OPTIONS", XmlMutator::EXTREME_ATTRIBUTES, " label=\"z\"><VAL/></OPTIONS>")
+        << "read" << 1;
+    QTest::newRow("a million attributes, never closed")
+        << XmlMutator::manyAttributes("OPTIONS", XmlMutator::EXTREME_ATTRIBUTES, "") << "broken" << 0;
+}
+
+void TestXMLUtils::answersOfExtremeSize()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, outcome);
+    QFETCH(int, values);
+    QCOMPARE(readAll(answer), outcome);
+    if (outcome != "read")
+        return;
+    const XmlAnswer parsed = XmlAnswer::parse(answer);
+    QCOMPARE(int(XMLUtils::descendants(parsed.root(), "VAL").size()), values);
+}
+
+void TestXMLUtils::walkSkipsTheSubtreesItIsToldTo()
+{
+    pugi::xml_document doc;
+    const pugi::xml_node root = parse(doc, "<R><A><a1/><a2/></A><B><b1><b2/></b1></B><C/></R>");
+    QStringList visited;
+    XMLUtils::forEachDescendant(root, [&visited](const pugi::xml_node& n) {
+        visited << n.name();
+        return QString(n.name()) != "B";
+    });
+    QCOMPARE(visited, (QStringList{"A", "a1", "a2", "B", "C"}));
+    visited.clear();
+    XMLUtils::forEachDescendant(root.child("B"), [&visited](const pugi::xml_node& n) { visited << n.name(); });
+    QCOMPARE(visited, (QStringList{"b1", "b2"}));
+    XMLUtils::forEachDescendant(pugi::xml_node(), [](const pugi::xml_node&) { QFAIL("a null node has nothing below"); });
 }
 
 QTEST_GUILESS_MAIN(TestXMLUtils)

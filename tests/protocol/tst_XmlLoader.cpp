@@ -392,13 +392,13 @@ void TestXmlLoader::configurationsOfExtremeSize_data()
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QString>("outcome");
     const QByteArray server = "<SERVER serverAddress=\"http://h\" folder=\"a/\"/>";
-    QTest::newRow("deep nesting") << "<CONFIG>" + XmlMutator::nested(200000) + server + "</CONFIG>" << "read";
-    QTest::newRow("deep nesting left open") << "<CONFIG>" + QByteArray("<b>").repeated(200000) << "broken";
+    QTest::newRow("deep nesting") << "<CONFIG>" + XmlMutator::nested(XmlMutator::EXTREME_DEPTH) + server + "</CONFIG>" << "read";
+    QTest::newRow("deep nesting left open") << "<CONFIG>" + QByteArray("<b>").repeated(XmlMutator::EXTREME_DEPTH) << "broken";
     QTest::newRow("a million attributes on the server")
-        << "<CONFIG>" + XmlMutator::manyAttributes("SERVER", 1000000, " serverAddress=\"http://h\"/>") + "</CONFIG>"
+        << "<CONFIG>" + XmlMutator::manyAttributes("SERVER", XmlMutator::EXTREME_ATTRIBUTES, " serverAddress=\"http://h\"/>") + "</CONFIG>"
         << "read";
     QTest::newRow("a million attributes, never closed")
-        << "<CONFIG>" + XmlMutator::manyAttributes("SERVER", 1000000, "") << "broken";
+        << "<CONFIG>" + XmlMutator::manyAttributes("SERVER", XmlMutator::EXTREME_ATTRIBUTES, "") << "broken";
 }
 
 void TestXmlLoader::configurationsOfExtremeSize()
