@@ -159,11 +159,12 @@ bool OfflineDataManager::acceptsUrl(const QString& url, QString* problem) const
 
 QString OfflineDataManager::transferProblem(QNetworkReply* reply, qint64 received)
 {
-    if (reply->error() != QNetworkReply::NoError)
-        return LoaderNetwork::describe(reply);
+    // The user reads a French sentence; the network layer's words go to the log.
     const int status = LoaderNetwork::httpStatus(reply);
-    if (status < 200 || status >= 300)
-        return LoaderNetwork::describe(reply);
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        DebugLogger::warn(LoaderNetwork::describe(reply), BASE, "transferProblem");
+        return LoaderNetwork::userText(reply);
+    }
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (announced.isValid() && announced.toLongLong() != received)
         return QStringLiteral("téléchargement incomplet (%1 octets reçus sur %2 annoncés)")
@@ -184,12 +185,14 @@ void OfflineDataManager::startZip(const QString& url)
 {
     m_zipFile = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("orvik-package-XXXXXX.zip")));
     if (!m_zipFile->open()) {
-        fail(QStringLiteral("fichier temporaire impossible à créer : ") + m_zipFile->errorString());
+        DebugLogger::error(m_zipFile->errorString(), BASE, "startZip");
+        fail(QStringLiteral("fichier temporaire impossible à créer"));
         return;
     }
     stream(url, m_zipFile.get(), [this] {
         if (!m_zipFile->flush()) {
-            fail(QStringLiteral("écriture impossible : ") + m_zipFile->errorString());
+            DebugLogger::error(m_zipFile->errorString(), BASE, "startZip");
+            fail(QStringLiteral("écriture impossible"));
             return;
         }
         unpack(m_zipFile->fileName());
@@ -217,7 +220,8 @@ void OfflineDataManager::stream(const QString& url, QFile* out, std::function<vo
         const QByteArray bytes = reply->readAll();
         m_received += bytes.size();
         if (out->write(bytes) != bytes.size()) {
-            fail(QStringLiteral("écriture impossible : ") + out->errorString());
+            DebugLogger::error(out->errorString(), BASE, "stream");
+            fail(QStringLiteral("écriture impossible"));
             return false;
         }
         return true;

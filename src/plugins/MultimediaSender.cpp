@@ -1,11 +1,11 @@
 #include "plugins/MultimediaSender.h"
 
-#include "plugins/UploadBodyDevice.h"
 
 #include "app/OrvikMobileGP.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/LoaderNetwork.h"
+#include "protocol/OneShotUploadDevice.h"
 #include "protocol/ServerConfig.h"
 #include "protocol/VyAlert.h"
 
@@ -124,7 +124,10 @@ void MultimediaSender::sendBA()
     removeTempFile();
     m_tempDir = std::make_unique<QTemporaryDir>();
     if (!m_tempDir->isValid()) {
-        fail(TEMP_FILE_ERROR + QStringLiteral(" (") + m_tempDir->errorString() + QLatin1Char(')'));
+        // The system's words go to the log; the user is told in French.
+        DebugLogger::error(TEMP_FILE_ERROR + QStringLiteral(" (") + m_tempDir->errorString() + QLatin1Char(')'), this,
+                           "sendBA");
+        fail(TEMP_FILE_ERROR);
         return;
     }
     m_tempFilePath = QDir(m_tempDir->path()).filePath(tempFileName(QDateTime::currentDateTime(), extension));
@@ -132,9 +135,10 @@ void MultimediaSender::sendBA()
     QTimer::singleShot(0, this, [this] {
         QFile file(m_tempFilePath);
         if (!file.open(QIODevice::WriteOnly) || file.write(m_bytes) != m_bytes.size() || !file.flush()) {
-            const QString reason = file.errorString();
+            DebugLogger::error(TEMP_FILE_ERROR + QStringLiteral(" (") + file.errorString() + QLatin1Char(')'), this,
+                               "sendBA");
             file.close();
-            fail(TEMP_FILE_ERROR + QStringLiteral(" (") + reason + QLatin1Char(')'));
+            fail(TEMP_FILE_ERROR);
             return;
         }
         file.close();
@@ -159,7 +163,9 @@ void MultimediaSender::onTempFileStreamComplete()
 
     auto file = std::make_unique<QFile>(m_tempFilePath);
     if (!file->open(QIODevice::ReadOnly)) {
-        fail(TEMP_FILE_ERROR + QStringLiteral(" (") + file->errorString() + QLatin1Char(')'));
+        DebugLogger::error(TEMP_FILE_ERROR + QStringLiteral(" (") + file->errorString() + QLatin1Char(')'), this,
+                           "onTempFileStreamComplete");
+        fail(TEMP_FILE_ERROR);
         return;
     }
     const QByteArray boundary = "orvik-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
@@ -178,8 +184,7 @@ void MultimediaSender::onTempFileStreamComplete()
             + "\r\nContent-Disposition: form-data; name=\"" + FILE_PART.toUtf8() + "\"; filename=\""
             + QFileInfo(m_tempFilePath).fileName().toUtf8() + "\"\r\n\r\n";
     const QByteArray tail = "\r\n--" + boundary + "--\r\n";
-    auto* body = new UploadBodyDevice(head, std::move(file), tail);
-    body->open(QIODevice::ReadOnly);
+    auto* body = new OneShotUploadDevice(head, std::move(file), tail);
 
     // The body can be read only once and is not buffered: the network layer
     // cannot post the photo a second time by itself after a lost answer.
