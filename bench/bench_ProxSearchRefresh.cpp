@@ -140,9 +140,21 @@ struct Fixture {
         return set ? int(set->getMarkers().size()) : 0;
     }
 
+    // Views before the walk comes back to the first one.
+    static int viewsPerRound()
+    {
+        const int across = int(kSide * kSpacing / kView);
+        return across * across;
+    }
+
     // Pans to the next view and waits for its markers; the number added.
     int panAndRefresh()
     {
+        // A whole round has shown every point: the next round starts on an
+        // empty map, so that each pan still brings markers (repeated runs
+        // would otherwise wait for ground already shown).
+        if ((step + 1) % viewsPerRound() == 0)
+            manager.reset(false);
         const int before = shown();
         map->setExtent(viewAt(++step));
         waitFor([&] { return shown() > before; });
