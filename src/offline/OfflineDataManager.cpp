@@ -10,15 +10,19 @@
 #include "storage/ConnectionPool.h"
 #include "storage/PersistorBase.h"
 #include "storage/StorageEnvironment.h"
+#include "storage/TableStructure.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStorageInfo>
 #include <QUrl>
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +38,57 @@ OfflineDataManager::FreeSpaceProbe& freeSpaceProbe()
 QString bytesText(qint64 bytes)
 {
     return QLocale(QLocale::French).formattedDataSize(bytes);
+}
+
+const QByteArray SQLITE_HEADER("SQLite format 3\0", 16);
+
+enum class Contents { NOT_A_DATABASE, UNREADABLE, EMPTY, ROWS };
+
+// Whether the database at `path` still holds a row in any of its tables. Read
+// through a read-only connection closed at once, so the file is never held
+// and never created; one "LIMIT 1" per table keeps it cheap on the GUI thread.
+Contents databaseContents(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(SQLITE_HEADER.size()) != SQLITE_HEADER)
+        return Contents::NOT_A_DATABASE;
+    file.close();
+    static std::atomic<quint64> serial = 0;
+    const QString name = QStringLiteral("OfflineDataManager-contents-%1").arg(++serial);
+    Contents contents = Contents::UNREADABLE;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QStringList tables;
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral(
+                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
+                while (query.next())
+                    tables << query.value(0).toString();
+                contents = Contents::EMPTY;
+            }
+            for (const QString& table : std::as_const(tables)) {
+                QSqlQuery row(db);
+                if (!row.exec(QStringLiteral("SELECT 1 FROM ") + TableStructure::quoteIdentifier(table)
+                              + QStringLiteral(" LIMIT 1"))) {
+                    contents = Contents::UNREADABLE;
+                    break;
+                }
+                if (row.next()) {
+                    contents = Contents::ROWS;
+                    break;
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (contents == Contents::UNREADABLE)
+        DebugLogger::warn(QStringLiteral("Contenu illisible, présence jugée sur le fichier seul : ") + path, BASE,
+                          "databaseContents");
+    return contents;
 }
 }
 
@@ -91,7 +146,11 @@ bool OfflineDataManager::isOfflineDataDownloaded(const OfflineDataPtr& data) con
     const QFileInfo file(first);
     if (!file.exists())
         return false;
-    return data->type != OfflineDataType::TILES || file.size() >= MIN_TILES_FILE_SIZE;
+    if (data->type == OfflineDataType::TILES && file.size() < MIN_TILES_FILE_SIZE)
+        return false;
+    // A database emptied from the storage management keeps its file (and
+    // its size, tables and indexes left): what the package brought is gone.
+    return databaseContents(first) != Contents::EMPTY;
 }
 
 void OfflineDataManager::downloadOfflineData(const OfflineDataPtr& data)

@@ -106,6 +106,7 @@ private slots:
     void databaseThatCannotBeOpenedEndsTheEmptying();
     void emptyingAsksFirst_data();
     void emptyingAsksFirst();
+    void emptiedPackageDataIsNoLongerShownAsDownloaded_data();
     void emptiedPackageDataIsNoLongerShownAsDownloaded();
 
 private:
@@ -319,17 +320,41 @@ void TestStorageManagementView::emptyingAsksFirst()
     QCOMPARE(rowCount(folder + "/app_assets.sqlite", "autres"), 0);
 }
 
+void TestStorageManagementView::emptiedPackageDataIsNoLongerShownAsDownloaded_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("address");
+    // Data packages share a marker; a tile package is its database; a
+    // selection's marker is its own database when the zip holds it.
+    QTest::newRow("data") << int(OfflineDataType::DATA) << "app_assets.sqlite" << OfflineData::APPLICATION_ZIP
+                          << "http://127.0.0.1/paquets/donnees.zip";
+    QTest::newRow("tiles") << int(OfflineDataType::TILES) << "tile_plan.sqlite" << QString()
+                           << "http://127.0.0.1/paquets/tile_plan.sqlite";
+    QTest::newRow("selection") << int(OfflineDataType::SELECTION) << "selection_7.sqlite" << QString()
+                               << "http://127.0.0.1/paquets/selection_7.sqlite";
+}
+
 void TestStorageManagementView::emptiedPackageDataIsNoLongerShownAsDownloaded()
 {
-    // A downloaded data package: its databases and the shared marker.
+    QFETCH(int, type);
+    QFETCH(QString, database);
+    QFETCH(QString, marker);
+    QFETCH(QString, address);
+    // A downloaded package: its database and, for data, the shared marker.
     ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::OFFLINE;
     const QString offline = StorageManagementView::listedFolder();
-    QVERIFY(QDir().mkpath(offline));
-    writeDatabase(offline + "/app_assets.sqlite", 30);
-    writeBytes(offline + "/" + OfflineData::APPLICATION_ZIP, 0);
+    QCOMPARE(offline, OfflineDataManager::offlineDataRepository());
+    writeDatabase(offline + "/" + database, 30);
+    if (!marker.isEmpty())
+        writeBytes(offline + "/" + marker, 0);
     auto package = std::make_shared<OfflineData>();
-    package->type = OfflineDataType::DATA;
-    package->zip = QStringLiteral("http://127.0.0.1/paquets/donnees.zip");
+    package->type = type;
+    if (type == OfflineDataType::DATA)
+        package->zip = address;
+    else
+        package->datas = {address};
     OfflineDataManager packages;
     QVERIFY(packages.isOfflineDataDownloaded(package));
 
@@ -338,7 +363,9 @@ void TestStorageManagementView::emptiedPackageDataIsNoLongerShownAsDownloaded()
     tapTrash(screen, 0);
     answer(screen, true);
     QTRY_VERIFY(!screen->isEmptying());
-    QCOMPARE(rowCount(offline + "/app_assets.sqlite", "autres"), 0);
+    QCOMPARE(rowCount(offline + "/" + database, "autres"), 0);
+    // The emptied file stays, larger than a tile file must be.
+    QVERIFY(QFileInfo(offline + "/" + database).size() >= OfflineDataManager::MIN_TILES_FILE_SIZE);
     // The packages screen offers it again.
     QVERIFY(!packages.isOfflineDataDownloaded(package));
     ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
