@@ -273,6 +273,8 @@ private slots:
     void tileFilesAreStreamedAndPresentFromTheirSize_data();
     void tileFilesAreStreamedAndPresentFromTheirSize();
     void cancelledTilePackageKeepsItsCompletedFiles();
+    void tileDatabaseIsPresentWhileItHoldsTiles_data();
+    void tileDatabaseIsPresentWhileItHoldsTiles();
     void selectionUsesItsOwnEntryAsMarker();
     void packageWithoutAddressCompletesAtOnce();
     void localPackageIsUnpackedAndNeverDeleted();
@@ -683,6 +685,52 @@ void TestOfflineDataManager::cancelledTilePackageKeepsItsCompletedFiles()
     QTest::qWait(50);
     QCOMPARE(events.completed, 0);
     QVERIFY(events.errors.isEmpty());
+}
+
+void TestOfflineDataManager::tileDatabaseIsPresentWhileItHoldsTiles_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("as downloaded") << QString() << true;
+    // As the storage management leaves it: no row, the file as large.
+    QTest::newRow("emptied") << "DELETE FROM t" << false;
+    // Not read: the file alone decides, as for any tile file.
+    QTest::newRow("unreadable") << "damage" << true;
+}
+
+void TestOfflineDataManager::tileDatabaseIsPresentWhileItHoldsTiles()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, present);
+    const QByteArray tiles = makeDatabase(QStringLiteral("tuile"), 20);
+    QVERIFY(tiles.size() >= OfflineDataManager::MIN_TILES_FILE_SIZE);
+    m_server->setFile("/demo/tiles/tile_plan.sqlite", tiles);
+    const OfflineDataPtr data = package(OfflineDataType::TILES, {}, {url("/demo/tiles/tile_plan.sqlite")});
+    PackageEvents events(data);
+    QVERIFY(run(data, events));
+    const QString path = folder() + "/tile_plan.sqlite";
+    QCOMPARE(readFile(path), tiles);
+    if (change == QLatin1String("damage")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(100));
+        file.write(QByteArray(4000, '\xff'));
+    } else if (!change.isEmpty()) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(change));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        QCOMPARE(QFileInfo(path).size(), tiles.size());
+    }
+    const QStringList connections = QSqlDatabase::connectionNames();
+    QCOMPARE(m_manager->isOfflineDataDownloaded(data), present);
+    // Read without holding or touching the file.
+    QCOMPARE(QSqlDatabase::connectionNames(), connections);
+    QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"tile_plan.sqlite"});
 }
 
 void TestOfflineDataManager::selectionUsesItsOwnEntryAsMarker()

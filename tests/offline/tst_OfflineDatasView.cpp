@@ -1,6 +1,7 @@
 #include "../app/Screenshots.h"
 #include "../map/SampleClientRunTest.h"
 
+#include "app/ClickableDecoratorEvent.h"
 #include "app/IconItemRenderer.h"
 #include "app/ItemList.h"
 #include "app/LoadingOverlay.h"
@@ -10,13 +11,17 @@
 #include "offline/OfflineDataManager.h"
 #include "offline/OfflineDatasView.h"
 #include "offline/OfflineInstaller.h"
+#include "offline/StorageManagementView.h"
 #include "protocol/BasicButton.h"
 #include "protocol/BasicPopUp.h"
 #include "protocol/SimpleConfirmPopUp.h"
+#include "storage/ConnectionPool.h"
 #include "storage/StorageEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <zip.h>
 
@@ -31,6 +36,33 @@ QByteArray zipOf(const QString& name, const QByteArray& content)
     zip_file_add(archive, name.toUtf8().constData(),
                  zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0), ZIP_FL_ENC_UTF_8);
     zip_close(archive);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A tile database as the server builds one: `count` encoded tiles.
+QByteArray tileDatabase(int count)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tiles.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tiles"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TABLE images (key TEXT PRIMARY KEY, bytes BLOB)"));
+        db.transaction();
+        for (int i = 0; i < count; ++i) {
+            q.prepare(QStringLiteral("INSERT INTO images VALUES (?, ?)"));
+            q.addBindValue(QStringLiteral("12_%1_7").arg(i));
+            q.addBindValue(QByteArray(500, char('a' + i % 26)));
+            q.exec();
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tiles"));
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
@@ -69,6 +101,7 @@ private slots:
     void runningDownloadIsCancelledOnlyByOk();
     void failedDownloadIsToldAndOfferedAgain();
     void offlineWithNothingLocalSaysSo();
+    void tilePackageEmptiedInTheStorageManagementIsOfferedAgain();
 
 private:
     OfflineDatasView* openScreen()
@@ -240,6 +273,53 @@ void TestOfflineDatasView::offlineWithNothingLocalSaysSo()
     QTRY_VERIFY(alerts().contains(
         "Vous devez être connecté à Internet pour consulter la liste des données à télécharger"));
     QCOMPARE(screen->list()->rowCount(), 0);
+}
+
+void TestOfflineDatasView::tilePackageEmptiedInTheStorageManagementIsOfferedAgain()
+{
+    const FakeServer::Handler plugins = m_server->handler("Plugin");
+    m_server->setHandler("Plugin", [this, plugins](const FakeRequest& request) {
+        if (request.value("PLUGIN_ACTION") != QLatin1String("ListPackages"))
+            return plugins(request);
+        return FakeResponse{200, QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<RESPONSE><status code="0"/>
+<pack label="Fond de plan" type="1" size="60 Ko"><data>%1/demo/offline/tile_plan.sqlite</data></pack>
+</RESPONSE>)").arg(m_server->baseUrl().toString()).toUtf8()};
+    });
+    m_server->setFile("/demo/offline/tile_plan.sqlite", tileDatabase(100));
+    OfflineDatasView* screen = openScreen();
+    QTRY_COMPARE(screen->packages().size(), 1);
+    answer(screen, 0, downloadQuestion("60 Ko"), true);
+    QTRY_COMPARE(rowTexts(screen), QStringList{"Fond de plan | Téléchargé (60 Ko)"});
+    m_run->app->viewNavigator()->popView();
+
+    // Offline work lists the packages' databases; the tile one is emptied.
+    ConnectionPool::getInstance()->switchAsyncConnectionsToMode(ConnectionPool::OFFLINE);
+    QTRY_VERIFY(!ConnectionPool::getInstance()->isSwitching());
+    NavigationEvent go(NavigationEvent::GO_TO_VIEW, MobileConstants::STORAGE_MANAGEMENT_VIEW);
+    m_run->app->navigator()->dispatchEvent(go);
+    auto* storage = qobject_cast<StorageManagementView*>(m_run->app->viewNavigator()->activeView());
+    QVERIFY(storage);
+    QCOMPARE(storage->rows().size(), 1);
+    QCOMPARE(storage->rows().first()->label, QStringLiteral("Fond de plan : plan"));
+    ClickableDecoratorEvent trash(ClickableDecoratorEvent::ON_CLICK, storage->list()->dataProvider().first(),
+                                  ClickableDecoratorEvent::DECORATOR_ZONE);
+    storage->list()->dispatchEvent(trash);
+    QVERIFY(storage->question());
+    storage->question()->leftButton()->click();
+    QTRY_VERIFY(!storage->isEmptying());
+    // Emptied, the file still has the size of a usable tile file.
+    QVERIFY(QFileInfo(offlineFile("tile_plan.sqlite")).size() >= OfflineDataManager::MIN_TILES_FILE_SIZE);
+    m_run->app->viewNavigator()->popView();
+
+    screen = openScreen();
+    QTRY_COMPARE(screen->packages().size(), 1);
+    QCOMPARE(screen->packages().first()->state(), OfflineDataState::AVAILABLE);
+    QCOMPARE(rowTexts(screen), QStringList{"Fond de plan | Non téléchargé (60 Ko)"});
+    // Tapped, it is offered for download again.
+    answer(screen, 0, downloadQuestion("60 Ko"), false);
+    ConnectionPool::getInstance()->switchAsyncConnectionsToMode(ConnectionPool::ONLINE);
+    QTRY_VERIFY(!ConnectionPool::getInstance()->isSwitching());
 }
 
 QTEST_MAIN(TestOfflineDatasView)
