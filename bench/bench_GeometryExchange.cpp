@@ -16,6 +16,8 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -222,10 +224,56 @@ void BM_WriteVertices_OrvikGeometryFormatter(benchmark::State& state)
     state.counters["ratio_to_bare"] = rate / bareRate;
 }
 
+// Layers as drawn in the field: polygons of 20 vertices sharing one style,
+// 1,000 to 100,000 of them, written whole with their colours.
+constexpr int kRealisticVertices = 20;
+
+const std::vector<std::unique_ptr<Feature>>& realisticLayer(int count)
+{
+    static std::map<int, std::vector<std::unique_ptr<Feature>>> layers;
+    std::vector<std::unique_ptr<Feature>>& out = layers[count];
+    if (out.empty()) {
+        static const GeometryStyle style(0x5984D1, 0.5, 0x000000, 1);
+        std::mt19937 rng(13);
+        std::uniform_real_distribution<double> coordinate(600000, 700000);
+        for (int i = 0; i < count; ++i) {
+            auto f = std::make_unique<Feature>();
+            f->setId(i % 2 ? i : -1);
+            PointList points;
+            for (int v = 0; v < kRealisticVertices; ++v)
+                points.append(Point::create(std::round(coordinate(rng) * 100) / 100, std::round(coordinate(rng) * 100) / 100));
+            auto* polygon = new PolygonGeometry(f.get(), points);
+            polygon->setGeometryStyle(&style);
+            out.push_back(std::move(f));
+        }
+    }
+    return out;
+}
+
+void BM_WriteRealisticLayer_OrvikGeometryFormatter(benchmark::State& state)
+{
+    QList<Feature*> list;
+    for (const auto& f : realisticLayer(int(state.range(0))))
+        list.append(f.get());
+    const double vertices = double(list.size()) * kRealisticVertices;
+    double timed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const QString text = OrvikGeometryFormatter::formatFeatures(list);
+            benchmark::DoNotOptimize(text.constData());
+        }
+        timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(vertices));
+    state.counters["vertices_per_s"] = vertices * double(state.iterations()) / timed;
+}
+
 BENCHMARK(BM_ReadAnswer_BarePugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAnswer_XmlParserVYGeometry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAnswer_VerticesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteVertices_OrvikGeometryFormatter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRealisticLayer_OrvikGeometryFormatter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -157,6 +157,40 @@ double removeByCommand(int count)
     return ms(timer);
 }
 
+constexpr int kOneByOne = 40000;
+
+// Features removed one call each, last added first (as an undo of a long
+// drawing session unwinds), with the events of each removal.
+double removeOneByOne(int count)
+{
+    Map m;
+    m.fill(count);
+    const QList<Feature*> features = m.layer->getFeatures();
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype i = features.size() - 1; i >= 0; --i)
+        m.layer->removeFeature(features[i]);
+    const double elapsed = ms(timer);
+    qDeleteAll(features);
+    return elapsed;
+}
+
+// The list work of it: a QList emptied one element at a time, last first.
+double bareListRemove(int count)
+{
+    QList<Feature*> list;
+    for (int i = 0; i < count; ++i)
+        list.append(reinterpret_cast<Feature*>(quintptr(i + 1) * 16));
+    const QList<Feature*> order = list;
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype i = order.size() - 1; i >= 0; --i)
+        list.removeAt(list.lastIndexOf(order[i]));
+    const double elapsed = ms(timer);
+    benchmark::DoNotOptimize(list.size());
+    return elapsed;
+}
+
 // The node work of removing features: items with one child each taken out of a
 // parent item and out of the scene, first added first.
 double bareRemove(int count)
@@ -196,6 +230,8 @@ ITEMS_BENCHMARK(ReadObjectOfManyShapes, readObject);
 ITEMS_BENCHMARK(AddShapesToOneFeature, addShapes);
 ITEMS_BENCHMARK(RemoveFeaturesInBulk, removeInBulk);
 ITEMS_BENCHMARK(RemoveFeaturesByCommand, removeByCommand);
+BENCHMARK_CAPTURE(BM_Items, RemoveFeaturesOneByOne, removeOneByOne)->Arg(kOneByOne / 4)->Arg(kOneByOne)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Items, BareQListRemoveOneByOne, bareListRemove)->Arg(kOneByOne / 4)->Arg(kOneByOne)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Microseconds per item, ours beside bare Qt, measured again in this run.
 void summary()
@@ -208,6 +244,8 @@ void summary()
                     bareReadObject(count) * 1e3 / n, addShapes(count) * 1e3 / n, bareAddShapes(count) * 1e3 / n,
                     removeInBulk(count) * 1e3 / n, removeByCommand(count) * 1e3 / n, bareRemove(count) * 1e3 / n);
     }
+    std::printf("\n%d removals one by one: %.1f ms, bare QList %.1f ms\n", kOneByOne, removeOneByOne(kOneByOne),
+                bareListRemove(kOneByOne));
 }
 
 } // namespace

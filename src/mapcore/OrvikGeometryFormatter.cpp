@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -63,6 +64,20 @@ QString idPart(int featureId, const Geometry* g)
     return id;
 }
 
+qsizetype digits(int value)
+{
+    qsizetype count = value < 0 ? 2 : 1;
+    for (qint64 v = qAbs(qint64(value)); v >= 10; v /= 10)
+        ++count;
+    return count;
+}
+
+// The length of idPart's text.
+qsizetype idLength(int featureId, const Geometry* g)
+{
+    return digits(featureId) + (g->id() != -1 ? 1 + digits(g->id()) : 0);
+}
+
 // "x,y " for each vertex; a closed ring leaves out a last vertex equal to its first.
 // The numbers go straight into the text: a big layer has millions of them.
 void appendVertices(QString& out, const PointList& points, bool ring)
@@ -71,30 +86,59 @@ void appendVertices(QString& out, const PointList& points, bool ring)
     if (ring && count > 1 && points.first()->sameCoordinates(*points.last()))
         --count;
     constexpr qsizetype perVertex = 2 * NumberUtils::MAX_TEXT_LENGTH + 2;
-    const qsizetype start = out.size();
-    out.resize(start + count * perVertex);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
-    char16_t* p = begin;
-    for (qsizetype i = 0; i < count; ++i) {
-        const Point& point = *points[i];
-        p = NumberUtils::writeText(p, point.x);
-        *p++ = u',';
-        p = NumberUtils::writeText(p, point.y);
-        *p++ = u' ';
+    qsizetype i = 0;
+    while (i < count) {
+        // As many vertices as the text holds at their longest (at least one, growing it
+        // then): the room reserved for the call is used without growing it further.
+        const qsizetype start = out.size();
+        const qsizetype room = (out.capacity() - start) / perVertex;
+        const qsizetype batch = std::clamp<qsizetype>(room, 1, count - i);
+        out.resize(start + batch * perVertex);
+        char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
+        char16_t* p = begin;
+        for (const qsizetype last = i + batch; i < last; ++i) {
+            const Point& point = *points[i];
+            p = NumberUtils::writeText(p, point.x);
+            *p++ = u',';
+            p = NumberUtils::writeText(p, point.y);
+            *p++ = u' ';
+        }
+        out.truncate(start + (p - begin));
     }
-    out.truncate(start + (p - begin));
 }
 
-QString fullPart(Geometry* g, bool full)
-{
-    if (!full)
-        return QString();
-    const GeometryStyle* style = g->finalGeometryStyle();
-    if (!style)
-        return QString();
-    return QStringLiteral("@color=") + colour(style->fill()->color(), style->fill()->opacity(), false) +
-           QStringLiteral("@thickness=") + n(style->stroke()->width());
-}
+// "@color=…@thickness=…" of a style. A layer's features share a few styles:
+// the text of the last one is kept and given again while its values are the same.
+class StyleText {
+public:
+    QString of(const Geometry* g, bool full)
+    {
+        if (!full)
+            return QString();
+        const GeometryStyle* style = g->finalGeometryStyle();
+        if (!style)
+            return QString();
+        const quint32 rgb = style->fill()->color();
+        const double opacity = style->fill()->opacity();
+        const double width = style->stroke()->width();
+        if (!m_text.isNull() && rgb == m_rgb && sameValue(opacity, m_opacity) && sameValue(width, m_width))
+            return m_text;
+        m_rgb = rgb;
+        m_opacity = opacity;
+        m_width = width;
+        m_text = QStringLiteral("@color=") + colour(rgb, opacity, false) + QStringLiteral("@thickness=") + n(width);
+        return m_text;
+    }
+
+private:
+    // Bit for bit, so that a NaN or a signed zero is never taken for another value.
+    static bool sameValue(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    QString m_text;
+    quint32 m_rgb = 0;
+    double m_opacity = 0;
+    double m_width = 0;
+};
 
 // "cx=x@cy=y" of the first vertex, or nothing (logged) without one.
 QString firstPoint(const Geometry* g)
@@ -138,6 +182,10 @@ struct VertexItem {
 };
 
 struct Sections {
+    StyleText styleText;
+    // Of the polygons and lines, to size the text once.
+    qsizetype vertices = 0;
+    qsizetype vertexItemsLength = 0;
     QString ellipses;
     QList<VertexItem> polygons;
     QString points;
@@ -179,15 +227,25 @@ void writeLines(QString& out, const QList<VertexItem>& items)
 
 void writeGeometry(Sections& s, int featureId, Geometry* g, bool full)
 {
-    const QString fullText = fullPart(g, full);
+    const QString fullText = s.styleText.of(g, full);
+    // "NOSHAPE@", the ids, "@" and ":" of an item ("ISHOLE@true@" more for a hole).
+    const qsizetype itemFrame = 8 + idLength(featureId, g) + 2;
+    constexpr qsizetype holeMark = 12;
     if (auto* polygon = qobject_cast<PolygonGeometry*>(g)) {
         if (polygon->getOuterRing().getPoints().size() <= 2)
             return;
         s.polygons.append({g, featureId, fullText});
-        s.items += 1 + int(polygon->getInnerRings().size());
-    } else if (qobject_cast<LineStringGeometry*>(g)) {
+        const qsizetype rings = 1 + polygon->getInnerRings().size();
+        s.items += int(rings);
+        s.vertices += polygon->getOuterRing().getPoints().size();
+        for (const LineString& inner : polygon->getInnerRings())
+            s.vertices += inner.getPoints().size();
+        s.vertexItemsLength += rings * (itemFrame + fullText.size()) + (rings - 1) * holeMark;
+    } else if (auto* line = qobject_cast<LineStringGeometry*>(g)) {
         s.lines.append({g, featureId, fullText});
         ++s.items;
+        s.vertices += line->pointsSys().size();
+        s.vertexItemsLength += itemFrame + fullText.size() + (line->isHole() ? holeMark : 0);
     } else if (auto* ellipse = qobject_cast<EllipseGeometry*>(g)) {
         s.ellipses += QStringLiteral("NOSHAPE@") + idPart(featureId, g) + u'@' + firstPoint(g) +
                       QStringLiteral("@rx=") + n(ellipse->ellipseWidth() / 2) + QStringLiteral("@ry=") +
@@ -266,6 +324,7 @@ QString OrvikGeometryFormatter::formatFeatures(const QList<Feature*>& features, 
     ++nextId;
 
     Sections s;
+    s.polygons.reserve(features.size());
     for (Feature* f : features) {
         if (!f)
             continue;
@@ -287,7 +346,12 @@ QString OrvikGeometryFormatter::formatFeatures(const QList<Feature*>& features, 
     }
     if (s.items == 0)
         DebugLogger::info(NO_GEOMETRY, origin(), QStringLiteral("formatFeatures"));
+    // Sized once: the frame of every item, and the vertices at the length of
+    // the common ones ("650000.12,6860000.12 "); longer ones grow it at most once more.
+    constexpr qsizetype commonVertexLength = 2 * 10 + 1;
     QString out;
+    out.reserve(EMPTY_TEXT.size() + s.ellipses.size() + s.points.size() + s.texts.size() + s.htmlTexts.size() +
+                s.vertexItemsLength + s.vertices * commonVertexLength + 2 * NumberUtils::MAX_TEXT_LENGTH + 2);
     out += QStringLiteral("RECTANGLES:ELLIPSES:");
     out += s.ellipses;
     out += QStringLiteral("POLYGONES:");

@@ -69,7 +69,7 @@ void VectorLayer::show()
 void VectorLayer::destroy()
 {
     MapLayer::destroy();
-    const QList<Feature*> features = m_features;
+    const QList<Feature*> features = getFeatures();
     for (Feature* f : features)
         if (f)
             f->destroy();
@@ -87,7 +87,7 @@ QList<Feature*> VectorLayer::getFeaturesInExtent() const
 {
     QList<Feature*> result;
     const QRectF envelope = getContainerEnvelope();
-    for (Feature* f : m_features) {
+    for (Feature* f : getFeatures()) {
         const std::optional<QRectF> e = f->getEnvelope();
         if (e && e->intersects(envelope))
             result.append(f);
@@ -98,7 +98,7 @@ QList<Feature*> VectorLayer::getFeaturesInExtent() const
 QList<Feature*> VectorLayer::getNonEditionFeatures(bool visibleOnly) const
 {
     QList<Feature*> result;
-    for (Feature* f : m_features)
+    for (Feature* f : getFeatures())
         if (!f->isEdition() && (!visibleOnly || f->isVisible()))
             result.append(f);
     return result;
@@ -107,7 +107,7 @@ QList<Feature*> VectorLayer::getNonEditionFeatures(bool visibleOnly) const
 QList<Feature*> VectorLayer::getIntersectingFeatures(QGraphicsItem* shape, bool throughEditionFeatures)
 {
     QList<Feature*> result;
-    for (Feature* f : m_features) {
+    for (Feature* f : getFeatures()) {
         if (!f->isVisible())
             continue;
         if (!throughEditionFeatures) {
@@ -134,7 +134,7 @@ QList<PointReference> VectorLayer::getIntersectingPoints(QGraphicsItem* shape)
     const QRectF box = HitTest::sceneBounds(shape);
     MapContainer* container = mapContainer();
     const QPointF origin = container ? container->scenePos() : QPointF();
-    for (Feature* f : m_features) {
+    for (Feature* f : getFeatures()) {
         if (!f->isVisible() || f->isEdition() || !HitTest::complexHitTestObject(f, shape, 5))
             continue;
         for (Geometry* g : f->geometries()) {
@@ -177,8 +177,40 @@ bool VectorLayer::unlistFeature(Feature* feature)
         // A repaint under way must not reach it: it may be freed before the repaint ends.
         m_image.forget(feature);
     }
-    m_features.removeOne(feature);
+    // The ends of the list, where most removals happen, are taken at once.
+    if (m_unlisting.isEmpty() && !m_features.isEmpty() && m_features.first() == feature)
+        m_features.removeFirst();
+    else if (m_unlisting.isEmpty() && !m_features.isEmpty() && m_features.last() == feature &&
+             !m_listed.contains(feature))
+        m_features.removeLast();
+    else
+        ++m_unlisting[feature];
     return true;
+}
+
+const QList<Feature*>& VectorLayer::getFeatures() const
+{
+    applyUnlisting();
+    return m_features;
+}
+
+void VectorLayer::applyUnlisting() const
+{
+    if (m_unlisting.isEmpty())
+        return;
+    qsizetype kept = 0;
+    Feature** const list = m_features.data();
+    for (qsizetype i = 0; i < m_features.size(); ++i) {
+        Feature* f = list[i];
+        if (const auto it = m_unlisting.find(f); it != m_unlisting.end()) {
+            if (--*it == 0)
+                m_unlisting.erase(it);
+            continue;
+        }
+        list[kept++] = f;
+    }
+    m_features.resize(kept);
+    m_unlisting.clear();
 }
 
 QStringList VectorLayer::takeDeletedFeatureReferences()
@@ -215,7 +247,7 @@ bool VectorLayer::mouseEnabled() const
 QStringList VectorLayer::removeAllEditionFeatures(Feature* spared)
 {
     QStringList guids;
-    const QList<Feature*> features = m_features;
+    const QList<Feature*> features = getFeatures();
     for (Feature* f : features)
         if (f && f != spared && isListed(f))
             guids += f->deleteEditionFeatures(true);
@@ -227,7 +259,7 @@ ShapeInformations VectorLayer::getAllFeaturesCumulShapeInformations()
     double surface = -1;
     double perimeter = -1;
     QSet<const Feature*> counted;
-    for (Feature* f : m_features) {
+    for (Feature* f : getFeatures()) {
         Feature* measured = f->isEdition() && f->editionFeatureParent() ? f->editionFeatureParent() : f;
         if (counted.contains(measured))
             continue;

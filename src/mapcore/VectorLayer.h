@@ -52,7 +52,7 @@ public:
     // The widget's envelope with the renderer's buffer, in map units.
     QRectF getContainerEnvelope() const;
     // The live list, in the order added, vertex handles included.
-    const QList<Feature*>& getFeatures() const { return m_features; }
+    const QList<Feature*>& getFeatures() const;
     // Those whose envelope meets the container envelope, in list order.
     QList<Feature*> getFeaturesInExtent() const;
     QList<Feature*> getNonEditionFeatures(bool visibleOnly = true) const;
@@ -134,9 +134,16 @@ private:
     // The image changed where it is shown: the layer, or its node during a pan.
     void markShown();
 
-    QList<Feature*> m_features;
+    // Removals from within the list are only marked (m_unlisting) and carried
+    // out together at the next read of it: removing many features one by one
+    // costs one pass over the list, not one each.
+    void applyUnlisting() const;
+
+    mutable QList<Feature*> m_features;
     // How many times each feature is in the list.
     QHash<const Feature*, int> m_listed;
+    // Occurrences still in m_features but removed: the first ones of each feature.
+    mutable QHash<const Feature*, int> m_unlisting;
     QStringList m_deleted;
     QSet<QString> m_deletedGuids;
 

@@ -77,6 +77,7 @@ private slots:
     void rings();
     void ellipsesAndNumbers();
     void longVertexListsMatchNumberByNumber();
+    void coloursFollowEachFeaturesStyle();
     void missingFirstPointIsLogged();
     void escapes_data();
     void escapes();
@@ -307,6 +308,47 @@ void TestOrvikGeometryFormatter::longVertexListsMatchNumberByNumber()
         lines += "NOSHAPE@" + id + '_' + QString::number(i + 100) + '@' + vertices(path, path.size()) + full;
     }
     QCOMPARE(OrvikGeometryFormatter::formatFeatures(o.list), text({}, polygons, {}, lines));
+}
+
+// Features of a few styles in turn, one of them changed between two texts:
+// every item carries the colour and thickness of its own style at the time.
+void TestOrvikGeometryFormatter::coloursFollowEachFeaturesStyle()
+{
+    Objects o;
+    GeometryStyle blue(0x5984D1, 0.5, 0x000000, 1);
+    GeometryStyle red(0xFF0000, 1, 0x000000, 2.5);
+    GeometryStyle sameAsBlue(0x5984D1, 0.5, 0x000000, 1);
+    const QList<GeometryStyle*> styles{&blue, &red, &blue, &sameAsBlue, &red, nullptr};
+    for (int i = 0; i < int(styles.size()); ++i) {
+        auto* line = o.add<LineStringGeometry>(o.feature(i + 1), VectorFixture::points({{1, 2}, {3, 4}}));
+        if (styles[i])
+            line->setGeometryStyle(styles[i]);
+    }
+    const auto expected = [&] {
+        QString lines;
+        for (int i = 0; i < int(styles.size()); ++i) {
+            const GeometryStyle* st = o.list[i]->getGeometryAt(0)->finalGeometryStyle();
+            lines += "NOSHAPE@" + QString::number(i + 1) + "_0@1,2 3,4 ";
+            if (st)
+                lines += QStringLiteral("@color=%1%2@thickness=%3")
+                             .arg(st->fill()->color(), 6, 16, QChar(u'0'))
+                             .arg(int(std::ceil(st->fill()->opacity() * 255)), 2, 16, QChar(u'0'))
+                             .arg(NumberUtils::toText(st->stroke()->width()));
+            lines += u':';
+        }
+        return text({}, {}, {}, lines);
+    };
+    QCOMPARE(OrvikGeometryFormatter::formatFeatures(o.list), expected());
+    QVERIFY(OrvikGeometryFormatter::formatFeatures(o.list).contains(
+        QStringLiteral("NOSHAPE@2_0@1,2 3,4 @color=ff0000ff@thickness=2.5:NOSHAPE@3_0@1,2 3,4 @color=5984d180@thickness=1:")));
+    // Each geometry holds its own copy of a style: those of the first two change.
+    const GeometryStyle opaqueBlue(0x5984D1, 1, 0x000000, 3);
+    const GeometryStyle green(0x00FF00, 1, 0x000000, 2.5);
+    o.list[0]->getGeometryAt(0)->setFinalGeometryStyle(&opaqueBlue);
+    o.list[1]->getGeometryAt(0)->setFinalGeometryStyle(&green);
+    QCOMPARE(OrvikGeometryFormatter::formatFeatures(o.list), expected());
+    QVERIFY(OrvikGeometryFormatter::formatFeatures(o.list).contains(
+        QStringLiteral("NOSHAPE@1_0@1,2 3,4 @color=5984d1ff@thickness=3:NOSHAPE@2_0@1,2 3,4 @color=00ff00ff@thickness=2.5:")));
 }
 
 void TestOrvikGeometryFormatter::missingFirstPointIsLogged()

@@ -20,6 +20,8 @@ private slots:
     void rolesFromOptions();
     void addingAnnouncesAndRegisters();
     void removingFeatures();
+    void removingOneByOneKeepsOrderAndEvents_data();
+    void removingOneByOneKeepsOrderAndEvents();
     void modificationEventsByRole_data();
     void modificationEventsByRole();
     void modificationBuiltOnlyWhenListened();
@@ -100,6 +102,57 @@ void TestVectorLayer::removingFeatures()
     QCOMPARE(fx.map->selectionManager()->getFeatureHashMap().getFeatureByGuid(f->guid()), f);
     layer->removeFeature(f);
     QVERIFY(log.has("ERROR", "Impossible de supprimer la feature, le layer ne contient pas la feature"));
+}
+
+void TestVectorLayer::removingOneByOneKeepsOrderAndEvents_data()
+{
+    QTest::addColumn<bool>("readBetween");
+    QTest::newRow("list read after each removal") << true;
+    QTest::newRow("list read at the end") << false;
+}
+
+// Removals from the middle, the ends and of a feature listed twice leave the
+// others in the order added, each with its own modification event.
+void TestVectorLayer::removingOneByOneKeepsOrderAndEvents()
+{
+    QFETCH(bool, readBetween);
+    VectorFixture fx;
+    auto* layer = fx.layer<DrawVectorLayer>("D");
+    QList<Feature*> expected;
+    for (int i = 0; i < 12; ++i)
+        expected << VectorFixture::square(layer, 10 * i, 10, 5);
+    // The fourth is listed again at the end.
+    layer->addFeature(expected[3]);
+    expected << expected[3];
+    QCOMPARE(layer->getFeatures(), expected);
+    QStringList seen;
+    fx.map->addEventListener(VectorLayerEvent::ON_DRAW_LAYER_MODIFICATION, [&seen](Event& e) {
+        auto& v = static_cast<VectorLayerEvent&>(e);
+        seen << v.mapId() + ":" + v.eventType().value();
+    });
+    const QList<Feature*> order{expected[5], expected[0], expected[3], expected[11], expected[7],
+                                expected[3], expected[1], expected[10], expected[9]};
+    for (Feature* f : order) {
+        layer->removeFeature(f);
+        expected.removeOne(f);
+        if (readBetween)
+            QCOMPARE(layer->getFeatures(), expected);
+    }
+    QCOMPARE(layer->getFeatures(), expected);
+    QCOMPARE(seen, QStringList(order.size(), QStringLiteral("D:geometry")));
+    for (Feature* f : order) {
+        QVERIFY(!f->parentItem());
+        QVERIFY(!f->scene());
+    }
+    // Added again after its removal: at the end, once.
+    layer->addFeature(order[0]);
+    Feature* const second = expected[1];
+    layer->removeFeature(second);
+    expected.removeOne(second);
+    expected << order[0];
+    QCOMPARE(layer->getFeatures(), expected);
+    layer->removeAllFeaturesBulk(false);
+    QVERIFY(layer->getFeatures().isEmpty());
 }
 
 void TestVectorLayer::modificationEventsByRole_data()

@@ -7,6 +7,8 @@
 
 #include "mapcore/EllipseGeometry.h"
 #include "mapcore/Feature.h"
+#include "mapcore/GeometryStyle.h"
+#include "mapcore/LineString.h"
 #include "mapcore/LineStringGeometry.h"
 #include "mapcore/MapExtent.h"
 #include "mapcore/PointGeometry.h"
@@ -25,6 +27,7 @@
 #include <charconv>
 #include <cctype>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -61,6 +64,96 @@ QByteArray oneShape(const QByteArray& shapeAttributes)
 {
     return wrap("<o id=\"7\" c=\"1,2\"><s " + shapeAttributes + "/></o>");
 }
+
+// A large answer as the server writes it: polygons of 40 differences, often
+// a hole and a line, sometimes their own colour or a text.
+QByteArray generatedAnswer(int objects)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> step(-5000, 5000);
+    const auto diff = [&] { return QByteArray::number(step(rng) / 100.0, 'f', 2); };
+    QByteArray out = "<reponse><emprise x0=\"650000\" y0=\"6860000\" w=\"10000\" h=\"10000\"/><couche><nom>Voirie</nom>"
+                     "<styleSvg>fill:rgb(89,132,209);fill-opacity:0.5;stroke:rgb(0,0,0)</styleSvg>";
+    for (int id = 1; id <= objects; ++id) {
+        out += "<o id=\"" + QByteArray::number(id) + "\" c=\"655000,6865000\" nature=\"troncon\">";
+        if (id % 3 == 0)
+            out += "<st c=\"#00FF00\" wo=\"2\"/>";
+        out += "<s type=\"2\" orig=\"" + diff() + ',' + diff() + "\" coord=\"";
+        for (int v = 0; v < 40; ++v)
+            out += diff() + ',' + diff() + (v < 39 ? "," : "");
+        out += "\"/>";
+        if (id % 2 == 0)
+            out += "<s type=\"2\" hole=\"true\" orig=\"10,10\" coord=\"5,0,0,5,-5,0\"/>";
+        if (id % 4 == 0)
+            out += "<s type=\"1\" orig=\"20,20\" coord=\"" + diff() + ',' + diff() + ',' + diff() + ',' + diff() + "\"/>";
+        if (id % 7 == 0)
+            out += "<s type=\"0\" orig=\"" + diff() + ',' + diff() + "\" coord=\"\"/>";
+        if (id % 100 == 0)
+            out += "<s type=\"5\" orig=\"30,30\" t=\"Rue " + QByteArray::number(id) + "\" h=\"12\" angle=\"0\"/>";
+        out += "</o>";
+    }
+    out += "</couche></reponse>";
+    return out;
+}
+
+// Everything a reader makes of a feature, bit for bit, hashed.
+class Checksum {
+public:
+    void addBytes(QByteArrayView bytes)
+    {
+        for (const char c : bytes)
+            m_value = (m_value ^ quint8(c)) * 0x100000001b3ULL;
+        m_value = (m_value ^ 0xff) * 0x100000001b3ULL;
+    }
+    void add(const QString& text) { addBytes(text.toUtf8()); }
+    void add(double value) { addBytes(QByteArray::number(std::bit_cast<quint64>(value), 16)); }
+    void add(const PointList& points)
+    {
+        addBytes(QByteArray::number(points.size()));
+        for (const PointPtr& p : points) {
+            add(p->x);
+            add(p->y);
+        }
+    }
+    void add(const GeometryStyle* style)
+    {
+        if (!style)
+            return addBytes("none");
+        add(double(style->fill()->color()));
+        add(style->fill()->opacity());
+        add(double(style->stroke()->color()));
+        add(style->stroke()->opacity());
+        add(style->stroke()->width());
+    }
+    void add(Feature* f)
+    {
+        add(double(f->id()));
+        if (f->center())
+            add(PointList{f->center()});
+        for (const QVariant& key : f->attributes().getKeys()) {
+            add(key.toString());
+            add(f->attributes().getValue(key).toString());
+        }
+        for (Geometry* g : f->geometries()) {
+            addBytes(g->metaObject()->className());
+            add(double(g->id()));
+            add(g->pointsSys());
+            add(g->finalGeometryStyle());
+            if (auto* polygon = qobject_cast<PolygonGeometry*>(g))
+                for (const LineString& ring : polygon->getInnerRings())
+                    add(ring.getPoints());
+            if (auto* text = qobject_cast<TextGeometry*>(g)) {
+                add(text->text());
+                add(text->textSysHeight());
+                add(text->textAngle());
+            }
+        }
+    }
+    quint64 value() const { return m_value; }
+
+private:
+    quint64 m_value = 0xcbf29ce484222325ULL;
+};
 
 QList<QPointF> xy(const PointList& points)
 {
@@ -99,6 +192,7 @@ private slots:
     void answersOfExtremeShape_data();
     void answersOfExtremeShape();
     void answerCutAtEveryByte();
+    void generatedAnswerReadsToTheSameFeatures();
 };
 
 void TestXmlParserVYGeometry::differentialVertices_data()
@@ -592,6 +686,23 @@ void TestXmlParserVYGeometry::answerCutAtEveryByte()
     }
     TraceLogger::setSink({});
     QCOMPARE(Answer(sample).features().size(), 2);
+// A generated answer of every common kind of shape reads to the same
+// features, vertices, rings, styles and texts, whatever the reader's inner ways.
+void TestXmlParserVYGeometry::generatedAnswerReadsToTheSameFeatures()
+{
+    const Answer a(generatedAnswer(1200));
+    QVERIFY(a.layers);
+    const QList<Feature*> features = a.features();
+    QCOMPARE(features.size(), 1200);
+    Checksum sum;
+    qsizetype vertices = 0;
+    for (Feature* f : features) {
+        sum.add(f);
+        for (Geometry* g : f->geometries())
+            vertices += g->pointsSys().size();
+    }
+    QCOMPARE(vertices, qsizetype(52719));
+    QCOMPARE(sum.value(), quint64(9321165529928201749ULL));
 }
 
 QTEST_MAIN(TestXmlParserVYGeometry)
