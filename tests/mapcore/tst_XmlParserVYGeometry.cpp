@@ -686,6 +686,8 @@ void TestXmlParserVYGeometry::answerCutAtEveryByte()
     }
     TraceLogger::setSink({});
     QCOMPARE(Answer(sample).features().size(), 2);
+}
+
 // A generated answer of every common kind of shape reads to the same
 // features, vertices, rings, styles and texts, whatever the reader's inner ways.
 void TestXmlParserVYGeometry::generatedAnswerReadsToTheSameFeatures()
