@@ -650,17 +650,24 @@ void OfflineSyncSender::send(const QString& body, const ModifGeomEditionPtr& row
         queue->addEventListener(RequestManager::RELEASE_APPLICATION, this, &OfflineSyncSender::onQueueReleased);
         queue->addEventListener(RequestManager::SESSION_EXPIRED, this, &OfflineSyncSender::onSessionExpired);
     }
-    auto exchange = std::make_shared<Exchange>(Exchange{row, step, nullptr});
+    auto exchange = std::make_shared<Exchange>(Exchange{row, step, {}});
     QPointer<OfflineSyncSender> self(this);
     // Bound to its row and step: an answer that comes after its run (the
     // queue sends a refused request again after a new login) still lands on its row.
-    exchange->request = std::make_shared<Request>(body, [self, exchange, onAnswer](const XmlAnswer& xml) {
+    const RequestPtr request = std::make_shared<Request>(body, [self, exchange, onAnswer](const XmlAnswer& xml) {
         if (self)
             self->onAnswer(exchange, xml, onAnswer);
     });
+    exchange->request = request;
     m_inFlight = exchange;
     m_answered = false;
-    queue->addRequestToStack(exchange->request);
+    queue->addRequestToStack(request);
+}
+
+bool OfflineSyncSender::isInFlight(const ExchangePtr& exchange) const
+{
+    const RequestPtr request = exchange ? exchange->request.lock() : nullptr;
+    return m_queue && request && m_queue->latestRequest() == request;
 }
 
 void OfflineSyncSender::onAnswer(const ExchangePtr& exchange, const XmlAnswer& xml,
@@ -692,7 +699,7 @@ void OfflineSyncSender::onAnswer(const ExchangePtr& exchange, const XmlAnswer& x
 void OfflineSyncSender::onSessionExpired(Event&)
 {
     // The queue keeps the refused request and sends it again after the new login.
-    if (!m_inFlight || !m_queue || m_queue->latestRequest() != m_inFlight->request || !m_inFlight->row
+    if (!isInFlight(m_inFlight) || !m_inFlight->row
         || m_inFlight->step == Step::GetInfo)
         return;
     m_inFlight->heldForLogin = true;
@@ -702,7 +709,7 @@ void OfflineSyncSender::onSessionExpired(Event&)
 void OfflineSyncSender::onQueueReleased(Event&)
 {
     // Released for our exchange: unless its callback runs right after, it failed.
-    if (!m_inFlight || !m_queue || m_queue->latestRequest() != m_inFlight->request)
+    if (!isInFlight(m_inFlight))
         return;
     QPointer<OfflineSyncSender> self(this);
     const ExchangePtr exchange = m_inFlight;
@@ -717,7 +724,7 @@ void OfflineSyncSender::checkExchange(const ExchangePtr& exchange)
     if (!m_running || m_inFlight != exchange || m_answered)
         return;
     // Still in flight: released by someone else.
-    if (m_queue && m_queue->latestRequest() == exchange->request)
+    if (isInFlight(exchange))
         return;
     m_inFlight.reset();
     fail(EXCHANGE_FAILED, "onMGESyncHandler");

@@ -69,7 +69,8 @@ private:
     struct Exchange {
         ModifGeomEditionPtr row;
         Step step;
-        RequestPtr request;
+        // Weak: the request's callback holds the exchange.
+        std::weak_ptr<Request> request;
         // Refused with an expired session: the queue sends it again after the next login.
         bool heldForLogin = false;
     };
@@ -77,6 +78,8 @@ private:
 
     void nextStep();
     void finish();
+    // The exchange's request is the one the queue is handling.
+    bool isInFlight(const ExchangePtr& exchange) const;
     void stop(bool broadcast = true);
     void fail(const QString& message, const char* method);
 
