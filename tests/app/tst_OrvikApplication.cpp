@@ -89,6 +89,12 @@ void tst_OrvikApplication::faultOnTheEventPathIsShownAndTheProcessGoesOn()
 {
     QFETCH(QString, path);
     QFETCH(QString, message);
+#ifdef __SANITIZE_ADDRESS__
+    // Qt's widget code is built without exceptions: a fault thrown through it
+    // leaks the event it was delivering, which the leak check would report.
+    if (path == QLatin1String("press"))
+        QSKIP("a press handler's fault unwinds through Qt code built without exceptions");
+#endif
     // A write on its way when the fault happens.
     QueuedPersistor::setIntervals(20, 200, 20);
     FilePersistor* store = readyFileStore();
