@@ -2,6 +2,7 @@
 // with the reader (and its vertices alone) beside a bare XML parse of the
 // same bytes, and writing 1,000,000 vertices as geometry text.
 #include "QuietWidgetBench.h"
+#include "../tests/mapcore/GeometryAnswerSample.h"
 
 #include "mapcore/Feature.h"
 #include "mapcore/GeometryStyle.h"
@@ -33,32 +34,7 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 // Objects of a polygon (40 differences), often a hole and a line, sometimes a text.
 const QByteArray& answer()
 {
-    static const QByteArray bytes = [] {
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> step(-5000, 5000);
-        const auto diff = [&] { return QByteArray::number(step(rng) / 100.0, 'f', 2); };
-        QByteArray out = "<reponse><emprise x0=\"650000\" y0=\"6860000\" w=\"10000\" h=\"10000\"/><couche><nom>Voirie</nom>"
-                         "<styleSvg>fill:rgb(89,132,209);fill-opacity:0.5;stroke:rgb(0,0,0)</styleSvg>";
-        out.reserve(kAnswerBytes + 4096);
-        for (int id = 1; out.size() < kAnswerBytes; ++id) {
-            out += "<o id=\"" + QByteArray::number(id) + "\" c=\"655000,6865000\" nature=\"troncon\">";
-            if (id % 3 == 0)
-                out += "<st c=\"#00FF00\" wo=\"2\"/>";
-            out += "<s type=\"2\" orig=\"" + diff() + ',' + diff() + "\" coord=\"";
-            for (int v = 0; v < 40; ++v)
-                out += diff() + ',' + diff() + (v < 39 ? "," : "");
-            out += "\"/>";
-            if (id % 2 == 0)
-                out += "<s type=\"2\" hole=\"true\" orig=\"10,10\" coord=\"5,0,0,5,-5,0\"/>";
-            if (id % 4 == 0)
-                out += "<s type=\"1\" orig=\"20,20\" coord=\"" + diff() + ',' + diff() + ',' + diff() + ',' + diff() + "\"/>";
-            if (id % 100 == 0)
-                out += "<s type=\"5\" orig=\"30,30\" t=\"Rue " + QByteArray::number(id) + "\" h=\"12\" angle=\"0\"/>";
-            out += "</o>";
-        }
-        out += "</couche></reponse>";
-        return out;
-    }();
+    static const QByteArray bytes = geometryAnswerSample(0, kAnswerBytes, false);
     return bytes;
 }
 

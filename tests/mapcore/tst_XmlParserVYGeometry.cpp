@@ -3,6 +3,7 @@
 // over mutated answers.
 
 #include "../protocol/AnswerFuzz.h"
+#include "GeometryAnswerSample.h"
 #include "LogCapture.h"
 
 #include "mapcore/EllipseGeometry.h"
@@ -27,7 +28,6 @@
 #include <charconv>
 #include <cctype>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -65,36 +65,6 @@ QByteArray oneShape(const QByteArray& shapeAttributes)
     return wrap("<o id=\"7\" c=\"1,2\"><s " + shapeAttributes + "/></o>");
 }
 
-// A large answer as the server writes it: polygons of 40 differences, often
-// a hole and a line, sometimes their own colour or a text.
-QByteArray generatedAnswer(int objects)
-{
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> step(-5000, 5000);
-    const auto diff = [&] { return QByteArray::number(step(rng) / 100.0, 'f', 2); };
-    QByteArray out = "<reponse><emprise x0=\"650000\" y0=\"6860000\" w=\"10000\" h=\"10000\"/><couche><nom>Voirie</nom>"
-                     "<styleSvg>fill:rgb(89,132,209);fill-opacity:0.5;stroke:rgb(0,0,0)</styleSvg>";
-    for (int id = 1; id <= objects; ++id) {
-        out += "<o id=\"" + QByteArray::number(id) + "\" c=\"655000,6865000\" nature=\"troncon\">";
-        if (id % 3 == 0)
-            out += "<st c=\"#00FF00\" wo=\"2\"/>";
-        out += "<s type=\"2\" orig=\"" + diff() + ',' + diff() + "\" coord=\"";
-        for (int v = 0; v < 40; ++v)
-            out += diff() + ',' + diff() + (v < 39 ? "," : "");
-        out += "\"/>";
-        if (id % 2 == 0)
-            out += "<s type=\"2\" hole=\"true\" orig=\"10,10\" coord=\"5,0,0,5,-5,0\"/>";
-        if (id % 4 == 0)
-            out += "<s type=\"1\" orig=\"20,20\" coord=\"" + diff() + ',' + diff() + ',' + diff() + ',' + diff() + "\"/>";
-        if (id % 7 == 0)
-            out += "<s type=\"0\" orig=\"" + diff() + ',' + diff() + "\" coord=\"\"/>";
-        if (id % 100 == 0)
-            out += "<s type=\"5\" orig=\"30,30\" t=\"Rue " + QByteArray::number(id) + "\" h=\"12\" angle=\"0\"/>";
-        out += "</o>";
-    }
-    out += "</couche></reponse>";
-    return out;
-}
 
 // Everything a reader makes of a feature, bit for bit, hashed.
 class Checksum {
@@ -692,7 +662,7 @@ void TestXmlParserVYGeometry::answerCutAtEveryByte()
 // features, vertices, rings, styles and texts, whatever the reader's inner ways.
 void TestXmlParserVYGeometry::generatedAnswerReadsToTheSameFeatures()
 {
-    const Answer a(generatedAnswer(1200));
+    const Answer a(geometryAnswerSample(1200));
     QVERIFY(a.layers);
     const QList<Feature*> features = a.features();
     QCOMPARE(features.size(), 1200);
