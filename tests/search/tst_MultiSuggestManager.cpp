@@ -131,6 +131,18 @@ class TestMultiSuggestManager : public QObject {
         }));
     }
 
+    // What the list shows once the server answers "zz" with `answer`.
+    QStringList shownForAnswer(const QByteArray& answer)
+    {
+        manager->setTextSearches({textSearch(SCHOOLS, QStringLiteral("NOM"))});
+        const FakeServer::Handler previous = server.handler(QStringLiteral("SuggestContent"));
+        server.setHandler("SuggestContent", [answer](const FakeRequest&) { return FakeResponse{200, answer}; });
+        view->type(QStringLiteral("zz"));
+        settle();
+        server.setHandler("SuggestContent", previous);
+        return view->shown();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -264,13 +276,7 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QFETCH(QStringList, shown);
-        manager->setTextSearches({textSearch(SCHOOLS, QStringLiteral("NOM"))});
-        const FakeServer::Handler previous = server.handler(QStringLiteral("SuggestContent"));
-        server.setHandler("SuggestContent", [answer](const FakeRequest&) { return FakeResponse{200, answer}; });
-        view->type(QStringLiteral("zz"));
-        settle();
-        server.setHandler("SuggestContent", previous);
-        QCOMPARE(view->shown(), shown);
+        QCOMPARE(shownForAnswer(answer), shown);
         // Answered once, empty or not: never asked again.
         view->type(QStringLiteral("zzz"));
         settle();
@@ -305,13 +311,7 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QFETCH(QStringList, shown);
-        manager->setTextSearches({textSearch(SCHOOLS, QStringLiteral("NOM"))});
-        const FakeServer::Handler previous = server.handler(QStringLiteral("SuggestContent"));
-        server.setHandler("SuggestContent", [answer](const FakeRequest&) { return FakeResponse{200, answer}; });
-        view->type(QStringLiteral("zz"));
-        settle();
-        server.setHandler("SuggestContent", previous);
-        QCOMPARE(view->shown(), shown);
+        QCOMPARE(shownForAnswer(answer), shown);
     }
 
     void answersCutAtEveryByteAndMutated()
