@@ -232,6 +232,18 @@ OfflineDataPtr package(int type, const QString& zip, const QStringList& datas = 
     return data;
 }
 
+// A data package read from a zip laid in the documents folder; null when it cannot be written.
+OfflineDataPtr localPackage(const QByteArray& zip)
+{
+    const QString local = StorageEnvironment::documentsRoot() + "/" + OfflineData::APPLICATION_ZIP;
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly) || file.write(zip) != zip.size())
+        return nullptr;
+    const OfflineDataPtr data = package(OfflineDataType::DATA, {});
+    data->localFile = local;
+    return data;
+}
+
 }
 
 class TestOfflineDataManager : public QObject {
@@ -524,14 +536,8 @@ void TestOfflineDataManager::manySmallEntriesInstallWithProgress()
     for (int i = 0; i < ENTRIES; ++i)
         entries << qMakePair(QStringLiteral("n%1.txt").arg(i, 5, 10, QLatin1Char('0')),
                              QByteArray("entrée ") + QByteArray::number(i));
-    const QString local = StorageEnvironment::documentsRoot() + "/" + OfflineData::APPLICATION_ZIP;
-    {
-        QFile file(local);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(makeZip(entries));
-    }
-    const OfflineDataPtr data = package(OfflineDataType::DATA, {});
-    data->localFile = local;
+    const OfflineDataPtr data = localPackage(makeZip(entries));
+    QVERIFY(data);
     PackageEvents events(data);
     m_manager->downloadOfflineData(data);
     QVERIFY(QTest::qWaitFor([&] { return events.ended(); }, 60000));
@@ -548,14 +554,8 @@ void TestOfflineDataManager::cancelledUnpackingInstallsNothing()
     QList<QPair<QString, QByteArray>> entries;
     for (int i = 0; i < 5000; ++i)
         entries << qMakePair(QStringLiteral("n%1.txt").arg(i), QByteArray("entrée"));
-    const QString local = StorageEnvironment::documentsRoot() + "/" + OfflineData::APPLICATION_ZIP;
-    {
-        QFile file(local);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(makeZip(entries));
-    }
-    const OfflineDataPtr data = package(OfflineDataType::DATA, {});
-    data->localFile = local;
+    const OfflineDataPtr data = localPackage(makeZip(entries));
+    QVERIFY(data);
     PackageEvents events(data);
     m_manager->downloadOfflineData(data);
     m_manager->cancelDownload();

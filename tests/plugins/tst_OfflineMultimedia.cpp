@@ -77,6 +77,18 @@ private:
         photos()->addMPE(entity);
         QTRY_VERIFY(!photos()->hasUnwrittenObjects());
     }
+    // A photo of the class's database and the pending record that goes with it.
+    void addDatabasePhotoAndItsRecord()
+    {
+        const QString directory = FakeMultimediaPlugin::DB_LOCAL_PATH_ROOT + FakeMultimediaPlugin::DB_LOCAL_PATH;
+        addPhoto(directory + QStringLiteral("CM1MULTIMEDIA_DB_"), RECORD_HASH);
+        auto record = std::make_shared<ModifGeomEdition>();
+        record->setInfoName(FakeMultimediaPlugin::DB_META_SHEET);
+        record->setAlphaJ(RECORD_HASH);
+        record->setUpdateFields(QStringLiteral("LEGENDE=Sortie"));
+        edits()->addMGE({record});
+        QTRY_VERIFY(!edits()->hasUnwrittenObjects());
+    }
     bool run(const QList<ModifGeomEditionPtr>& items) { return runSending(*manager(), items, m_reloads); }
     QStringList alerts() const { return openAlerts(*m_fixture.window); }
 
@@ -145,13 +157,7 @@ void tst_OfflineMultimedia::photoOfAKnownObjectIsUploadedAndLeavesTheStore()
 void tst_OfflineMultimedia::databaseImageIsRegisteredAndItsRecordSent()
 {
     const QString directory = FakeMultimediaPlugin::DB_LOCAL_PATH_ROOT + FakeMultimediaPlugin::DB_LOCAL_PATH;
-    addPhoto(directory + QStringLiteral("CM1MULTIMEDIA_DB_"), RECORD_HASH);
-    auto record = std::make_shared<ModifGeomEdition>();
-    record->setInfoName(FakeMultimediaPlugin::DB_META_SHEET);
-    record->setAlphaJ(RECORD_HASH);
-    record->setUpdateFields(QStringLiteral("LEGENDE=Sortie"));
-    edits()->addMGE({record});
-    QTRY_VERIFY(!edits()->hasUnwrittenObjects());
+    addDatabasePhotoAndItsRecord();
 
     m_fixture.server->clearRequests();
     QVERIFY(run(pendingPhotos()));
@@ -195,13 +201,7 @@ void tst_OfflineMultimedia::rerunAfterARefusalRepeatsNoStepTheServerApplied()
     QFETCH(QString, refusedAction);
     QFETCH(int, registrations);
     const QString directory = FakeMultimediaPlugin::DB_LOCAL_PATH_ROOT + FakeMultimediaPlugin::DB_LOCAL_PATH;
-    addPhoto(directory + QStringLiteral("CM1MULTIMEDIA_DB_"), RECORD_HASH);
-    auto record = std::make_shared<ModifGeomEdition>();
-    record->setInfoName(FakeMultimediaPlugin::DB_META_SHEET);
-    record->setAlphaJ(RECORD_HASH);
-    record->setUpdateFields(QStringLiteral("LEGENDE=Sortie"));
-    edits()->addMGE({record});
-    QTRY_VERIFY(!edits()->hasUnwrittenObjects());
+    addDatabasePhotoAndItsRecord();
 
     // The first request of that action is refused with a status, once.
     FakeServer& server = *m_fixture.server;
