@@ -183,6 +183,7 @@ void LoginManager::onKeepAliveTick()
 
 void LoginManager::onLoginFinished(Event&)
 {
+    m_sessionExpired = false;
     startKeepAliveTimer();
     // What the expired session refused goes again in the new one.
     RequestManager* queue = RequestManager::getInstance();
@@ -191,13 +192,25 @@ void LoginManager::onLoginFinished(Event&)
         queue->resendExpired(user->name() + QLatin1Char('!') + user->id());
 }
 
+bool LoginManager::hasOpenSession() const
+{
+    const std::shared_ptr<User> user = FormatterFactory::getInstance()->user();
+    return hasOrvikSession && !m_sessionExpired && user && !user->id().isEmpty();
+}
+
 void LoginManager::onServiceStopped(Event&)
 {
+    // One command's stopped-service answer does not close the server session:
+    // the keep-alive goes on (its ticks show nothing) so that the session does
+    // not lapse while the service recovers.
+    if (hasOpenSession())
+        return;
     stoptKeepAliveTimer();
 }
 
 void LoginManager::onSessionExpired(Event&)
 {
+    m_sessionExpired = true;
     // Every command queued before the re-login meets the same expiry: the one
     // login under way opens the session for all of them.
     if (isAwaitingAnswer())

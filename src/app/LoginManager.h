@@ -73,11 +73,15 @@ private:
     void onLoginFinished(Event& event);
     void onServiceStopped(Event& event);
     void onSessionExpired(Event& event);
+    // An online session that the server has not declared expired.
+    bool hasOpenSession() const;
 
     OrvikMobileGP* m_app;
     IUserPersistor* m_userPersistor = nullptr;
     ILoginView* m_boundView = nullptr;
     QTimer* _keepAliveTimer = nullptr;
+    // Set by an expiry answer until the next login finishes.
+    bool m_sessionExpired = false;
     // The name and password of the last login that failed, until a login
     // succeeds: never sent again without the user.
     std::optional<std::pair<QString, QString>> m_failedLogin;

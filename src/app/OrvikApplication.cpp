@@ -3,7 +3,11 @@
 #include "protocol/DebugLogger.h"
 #include "storage/QueuedPersistor.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QString>
+#include <QTranslator>
 
 #include <typeinfo>
 
@@ -24,6 +28,8 @@ QString describe(std::exception_ptr error)
 OrvikApplication::OrvikApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // The interface is French: so are the texts Qt draws itself.
+    installFrenchQtTexts();
 }
 
 OrvikApplication::~OrvikApplication() = default;
@@ -62,4 +68,24 @@ bool OrvikApplication::notify(QObject* receiver, QEvent* event)
 bool OrvikApplication::finishPendingWork()
 {
     return QueuedPersistor::finishPendingWrites();
+}
+
+bool OrvikApplication::installFrenchQtTexts()
+{
+    // Gone with the application that held it.
+    static QPointer<QTranslator> installed;
+    if (installed)
+        return true;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          folder)) {
+        delete translator;
+        DebugLogger::warn(QStringLiteral("Traduction française de Qt introuvable dans ") + folder,
+                          "OrvikApplication", QStringLiteral("installFrenchQtTexts"));
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }

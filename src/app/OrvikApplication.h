@@ -27,6 +27,10 @@ public:
     // written yet. False when something was left unwritten.
     static bool finishPendingWork();
 
+    // Qt's own French texts (standard buttons, dialogs), installed once from
+    // Qt's translations folder; false, and logged, when the file is absent.
+    static bool installFrenchQtTexts();
+
 private:
     static UncaughtErrorHandler& uncaughtHandler();
 };

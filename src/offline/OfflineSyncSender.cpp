@@ -72,10 +72,14 @@ QList<std::pair<QString, QString>> OfflineSyncSender::fieldsToSend(const QString
     QList<std::pair<QString, QString>> fields;
     for (const QString& item : updateFields.split(FIELD_SEPARATOR, Qt::SkipEmptyParts)) {
         const qsizetype equals = item.indexOf(QLatin1Char('='));
-        const QString name = equals < 0 ? item : item.left(equals);
-        const QString value = equals < 0 ? QString() : item.mid(equals + 1);
-        if (!value.isEmpty())
-            fields.append({name, value});
+        if (equals <= 0)
+            continue;
+        // A field recorded empty was emptied: it goes empty, as the online
+        // save sends it (never the queue's "null" of a missing value).
+        QString value = item.mid(equals + 1);
+        if (value.isNull())
+            value = QStringLiteral("");
+        fields.append({item.left(equals), value});
     }
     return fields;
 }

@@ -53,7 +53,7 @@ public:
     void sync(const QList<ModifGeomEditionPtr>& items, CompleteHandler onComplete);
     bool isRunning() const { return m_running; }
 
-    // The fields of an update text that carry a value, as name and value.
+    // The fields of an update text, as name and value; an emptied field has an empty value.
     static QList<std::pair<QString, QString>> fieldsToSend(const QString& updateFields);
     // A name or identifier that may become part of an upload directory.
     static bool isSafePathPart(const QString& text);

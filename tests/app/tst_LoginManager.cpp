@@ -84,6 +84,8 @@ private slots:
     void singleSignOnEntryWithoutIdentityFollowsTheTheme();
     void anonymousAccountLogsIn();
     void stoppedServiceIsReportedUntilTheFirstLogin();
+    void stoppedServiceStopsTheKeepAliveOnlyWithoutAnOpenSession_data();
+    void stoppedServiceStopsTheKeepAliveOnlyWithoutAnOpenSession();
     void permissionRefusalOfTheExtensionResetsTheApplication();
     void offlineLoginChecksTheStoredUser_data();
     void offlineLoginChecksTheStoredUser();
@@ -517,12 +519,55 @@ void tst_LoginManager::stoppedServiceIsReportedUntilTheFirstLogin()
     requestLogin("demo", "demo");
     QCOMPARE(m_finished, 1);
     QVERIFY(m_login->isKeepAliveRunning());
-    // After the first login the manager says nothing, but the keep-alive stops.
+    // After the first login the manager says nothing, and the open session is kept alive.
     m_server->failCommand("GetServices", FakeFault::jsonBody(), 1);
     RequestManager::getInstance()->sendRequest(FormatterFactory::getInstance()->createGetServices());
     waitIdle();
     QVERIFY(visibleMessages().isEmpty());
-    QVERIFY(!m_login->isKeepAliveRunning());
+    QVERIFY(m_login->isKeepAliveRunning());
+}
+
+void tst_LoginManager::stoppedServiceStopsTheKeepAliveOnlyWithoutAnOpenSession_data()
+{
+    QTest::addColumn<bool>("expired");
+    QTest::newRow("open session, one command answered so") << false;
+    QTest::newRow("expired session, its re-login answered so") << true;
+}
+
+void tst_LoginManager::stoppedServiceStopsTheKeepAliveOnlyWithoutAnOpenSession()
+{
+    QFETCH(bool, expired);
+    m_login->setKeepAliveInterval(200);
+    requestLogin("demo", "demo");
+    QVERIFY(m_login->isKeepAliveRunning());
+    if (expired) {
+        m_server->failCommand("GetServices", FakeFault::error(66), 1);
+        m_server->failCommand("ConnectXML", FakeFault::jsonBody(), 1);
+    } else {
+        m_server->failCommand("GetServices", FakeFault::jsonBody(), 1);
+    }
+    RequestManager::getInstance()->sendRequest(FormatterFactory::getInstance()->createGetServices());
+    if (expired)
+        QTRY_COMPARE(m_server->commands("ConnectXML").size(), 2);
+    waitIdle();
+    // A re-login that met a stopped service had no answer to read.
+    const QStringList told = expired ? QStringList{"Erreur de connexion... | Pas de réponse du serveur"}
+                                     : QStringList();
+    QCOMPARE(visibleMessages(), told);
+    QCOMPARE(m_login->isKeepAliveRunning(), !expired);
+    m_server->clearRequests();
+    if (!expired) {
+        // The ticks still reach the server with the session.
+        QVERIFY(m_server->waitForRequests(1));
+        const FakeRequest tick = m_server->commands().first();
+        QCOMPARE(tick.value("PLUGIN_ACTION"), LoginManager::KEEP_ALIVE_ACTION);
+        QCOMPARE(tick.value("USER"), "demo!" + FormatterFactory::getInstance()->user()->id());
+    } else {
+        // The next login opens the session and keeps it alive again.
+        requestLogin("demo", "demo");
+        QCOMPARE(m_finished, 2);
+        QVERIFY(m_login->isKeepAliveRunning());
+    }
 }
 
 void tst_LoginManager::permissionRefusalOfTheExtensionResetsTheApplication()

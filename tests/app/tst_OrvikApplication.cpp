@@ -7,7 +7,11 @@
 #include "protocol/VyAlert.h"
 #include "storage/FilePersistor.h"
 
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +37,7 @@ private slots:
     void faultOnTheEventPathIsShownAndTheProcessGoesOn_data();
     void faultOnTheEventPathIsShownAndTheProcessGoesOn();
     void quitWritesTheCacheStoresToo();
+    void qtStandardTextsAreFrench();
 
 private:
     void start();
@@ -150,6 +155,17 @@ void tst_OrvikApplication::quitWritesTheCacheStoresToo()
     });
     QTRY_VERIFY(answered);
     QCOMPARE(read, QStringLiteral("<SERVICES/>"));
+}
+
+void tst_OrvikApplication::qtStandardTextsAreFrench()
+{
+    const QString catalog = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_fr.qm");
+    if (!QFileInfo::exists(catalog))
+        QSKIP("Qt's French translation is not installed on this machine");
+    // Every Qt dialog, not only the file picker once it has opened.
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Ouvrir"));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Annuler"));
 }
 
 int main(int argc, char** argv)

@@ -180,10 +180,7 @@ private slots:
         QVERIFY(body()->isEdition());
         QCOMPARE(body()->dataToLoad(), form);
         QCOMPARE(shown("NOM"), QStringLiteral("École Jean Zay"));
-        // The login manager stops the keep-alive on a "{" answer and starts it
-        // again only at the next login; that is its own to mend.
-        if (fault.kind == FakeFault::Kind::JsonBody)
-            QEXPECT_FAIL("", "the keep-alive stays off after a service-stopped answer until the next login", Continue);
+        // The session stays kept alive whatever the save's answer was.
         QVERIFY(m_run->app->loginManager->isKeepAliveRunning());
 
         // Once the server answers again, the same form saves.

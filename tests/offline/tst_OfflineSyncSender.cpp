@@ -193,23 +193,28 @@ void TestOfflineSyncSender::requestOfEachKindAndMode_data()
     QTest::addColumn<bool>("versioned");
     QTest::addColumn<ModifGeomEditionPtr>("edit");
     QTest::addColumn<QStringList>("words");
-    // Pairs of the last request, "name=value"; a name alone must be absent.
+    // Pairs of the last request, "name=value" (present, with that value, maybe
+    // empty); a name alone must be absent.
     QTest::addColumn<QStringList>("pairs");
+    // CODE was emptied: it goes empty, as the online save sends it.
     const QString fields = QStringLiteral("NOM=Dupont__@@__CODE=__@@__REM=a=b");
     QTest::newRow("attribute edit, direct, by its sheet identifier")
         << false << attributeEdit("12", "305", fields) << QStringList{"Update"}
-        << QStringList{"IDFIELD=12", "INFONAME=Parcelles", "NOM=Dupont", "REM=a=b", "CODE"};
+        << QStringList{"IDFIELD=12", "INFONAME=Parcelles", "NOM=Dupont", "REM=a=b", "CODE="};
     QTest::newRow("attribute edit, direct, by its object id")
         << false << attributeEdit("", "305", fields) << QStringList{"Update"} << QStringList{"IDFIELD=305"};
+    QTest::newRow("attribute edit, direct, only an emptied field")
+        << false << attributeEdit("12", "305", QStringLiteral("CODE=")) << QStringList{"Update"}
+        << QStringList{"IDFIELD=12", "CODE="};
     QTest::newRow("attribute edit, versioned")
         << true << attributeEdit("12", "305", fields) << QStringList{"ValidateInfo"}
-        << QStringList{"updateFields=NOM=Dupont!REM=a=b", "name=Parcelles", "alphaJ=12"};
+        << QStringList{"updateFields=NOM=Dupont!CODE=!REM=a=b", "name=Parcelles", "alphaJ=12"};
     QTest::newRow("addition with attributes, direct: named by the first added shape")
         << false << geometryEdit(2, "1_0", fields) << QStringList{"EditionTool", "Update"}
-        << QStringList{"IDFIELD=100", "NOM=Dupont"};
+        << QStringList{"IDFIELD=100", "NOM=Dupont", "CODE="};
     QTest::newRow("addition with attributes, versioned")
         << true << geometryEdit(2, "1_0", fields) << QStringList{"ValidateGeo", "ValidateAlpha"}
-        << QStringList{"modifId=500", "name=Parcelles", "updateFields=NOM=Dupont!REM=a=b"};
+        << QStringList{"modifId=500", "name=Parcelles", "updateFields=NOM=Dupont!CODE=!REM=a=b"};
     QTest::newRow("addition without attributes, versioned")
         << true << geometryEdit(1, "", "") << QStringList{"ValidateGeo"} << QStringList{"name=Parcelles"};
 }
@@ -226,10 +231,12 @@ void TestOfflineSyncSender::requestOfEachKindAndMode()
     QCOMPARE(commandWords(), words);
     const FakeRequest last = shell.server->commands().last();
     for (const QString& pair : pairs) {
-        if (!pair.contains('='))
+        if (!pair.contains('=')) {
             QVERIFY2(!last.hasKey(pair), qPrintable(pair));
-        else
+        } else {
+            QVERIFY2(last.hasKey(pair.section('=', 0, 0)), qPrintable(pair));
             QCOMPARE(last.value(pair.section('=', 0, 0)), pair.section('=', 1));
+        }
     }
     QVERIFY(loadAll().isEmpty());
     QVERIFY(!shell.app->isLoading());
