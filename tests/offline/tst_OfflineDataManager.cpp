@@ -564,7 +564,7 @@ void TestOfflineDataManager::cancelledUnpackingInstallsNothing()
     QCoreApplication::processEvents();
     QVERIFY(!events.ended());
     QVERIFY(QDir(folder()).isEmpty());
-    QVERIFY(QFileInfo::exists(local));
+    QVERIFY(QFileInfo::exists(data->localFile));
     QCOMPARE(QDir(QFileInfo(folder()).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{OfflineDataManager::OFFLINE_FOLDER});
 }
