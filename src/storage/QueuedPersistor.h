@@ -265,6 +265,8 @@ private:
     bool m_readInFlight = false;
     BatchState m_batchState = BatchState::Idle;
     bool m_batchIsInsert = true;
+    // Raised the database's beginning flag for the batch's begin.
+    quint64 m_beginningToken = 0;
     QList<QVariant> m_batchWritten;
     std::optional<QVariant> m_batchCurrent;
     ConnectionPtr m_batchConnection;
