@@ -84,9 +84,11 @@ QueuedPersistor::~QueuedPersistor()
 
 bool QueuedPersistor::hasUnwrittenObjects() const
 {
+    // A batch whose begin was refused keeps its objects for the next tick.
     if (!_queuedInsertElements.isEmpty() || !_queuedUpdateElements.isEmpty()
         || !_queuedInsertElementsStartup.isEmpty() || m_batchState != BatchState::Idle
-        || !m_deferredDeletes.isEmpty())
+        || !m_deferredDeletes.isEmpty() || !_transactionInsertElements.isEmpty()
+        || !_transactionUpdateElements.isEmpty())
         return true;
     // A delete or an update run outside the queues may still wait on the connection.
     const ConnectionPtr& connection = sqlConnection();
