@@ -562,11 +562,26 @@ void ConnectionPool::finishSwitch()
 void ConnectionPool::setSQLConnectionBeginning(const QString& dbName, bool flag)
 {
     m_beginning.insert(dbName, flag);
+    m_beginningToken.remove(dbName);
 }
 
 bool ConnectionPool::isSQLConnectionBeginning(const QString& dbName) const
 {
     return m_beginning.value(dbName, false);
+}
+
+quint64 ConnectionPool::raiseSQLConnectionBeginning(const QString& dbName)
+{
+    const quint64 token = ++s_lastBeginningToken;
+    m_beginning.insert(dbName, true);
+    m_beginningToken.insert(dbName, token);
+    return token;
+}
+
+void ConnectionPool::lowerSQLConnectionBeginning(const QString& dbName, quint64 token)
+{
+    if (m_beginningToken.value(dbName) == token)
+        m_beginning.insert(dbName, false);
 }
 
 void ConnectionPool::setSQLConnectionAttaching(const QString& dbName, bool flag)
@@ -605,6 +620,7 @@ void ConnectionPool::reset()
     m_syncInFolder.clear();
     m_async.clear();
     m_beginning.clear();
+    m_beginningToken.clear();
     m_attaching.clear();
     m_attachPending.clear();
     m_waiting.clear();

@@ -91,6 +91,11 @@ public:
 
     void setSQLConnectionBeginning(const QString& dbName, bool flag);
     bool isSQLConnectionBeginning(const QString& dbName) const;
+    // Raises the beginning flag for one begin; the token lowers it again, and
+    // only while no later begin raised it: a lowering that comes late (after
+    // a reset, or behind a newer begin) leaves the newer one's flag up.
+    quint64 raiseSQLConnectionBeginning(const QString& dbName);
+    void lowerSQLConnectionBeginning(const QString& dbName, quint64 token);
     void setSQLConnectionAttaching(const QString& dbName, bool flag);
     bool isSQLConnectionAttaching(const QString& dbName) const;
 
@@ -142,6 +147,9 @@ private:
     // folder + "/" + database name -> connection of getConnectionInFolder.
     QHash<QString, ConnectionPtr> m_syncInFolder;
     QHash<QString, bool> m_beginning;
+    // Token of the begin that raised each flag; never reused, not even across resets.
+    QHash<QString, quint64> m_beginningToken;
+    static inline quint64 s_lastBeginningToken = 0;
     QHash<QString, bool> m_attaching;
     QHash<QString, int> m_attachPending;
     QHash<QString, QList<Request>> m_waiting;

@@ -84,9 +84,11 @@ QueuedPersistor::~QueuedPersistor()
 
 bool QueuedPersistor::hasUnwrittenObjects() const
 {
+    // A batch whose begin was refused keeps its objects for the next tick.
     if (!_queuedInsertElements.isEmpty() || !_queuedUpdateElements.isEmpty()
         || !_queuedInsertElementsStartup.isEmpty() || m_batchState != BatchState::Idle
-        || !m_deferredDeletes.isEmpty())
+        || !m_deferredDeletes.isEmpty() || !_transactionInsertElements.isEmpty()
+        || !_transactionUpdateElements.isEmpty())
         return true;
     // A delete or an update run outside the queues may still wait on the connection.
     const ConnectionPtr& connection = sqlConnection();
@@ -358,7 +360,7 @@ QList<QVariant> QueuedPersistor::takeBatch()
 {
     // Its begin will not be answered here: the database's beginning flag must not stay up.
     if (m_batchState == BatchState::Beginning)
-        ConnectionPool::getInstance()->setSQLConnectionBeginning(_dbName, false);
+        ConnectionPool::getInstance()->lowerSQLConnectionBeginning(_dbName, m_beginningToken);
     QList<QVariant> batch = m_batchWritten;
     if (m_batchCurrent)
         batch << *m_batchCurrent;
@@ -788,7 +790,7 @@ void QueuedPersistor::onGroupedRead(const std::optional<SQLResult>& result)
 void QueuedPersistor::beginBatch()
 {
     DebugLogger::info(QStringLiteral("Beginning sql..."), this, "checkQueues");
-    ConnectionPool::getInstance()->setSQLConnectionBeginning(_dbName, true);
+    m_beginningToken = ConnectionPool::getInstance()->raiseSQLConnectionBeginning(_dbName);
     m_batchState = BatchState::Beginning;
     m_batchConnection = sqlConnection();
     m_batchWritten.clear();
@@ -805,7 +807,7 @@ void QueuedPersistor::onBegin(bool ok, const SQLError& error)
 {
     ConnectionPool* pool = ConnectionPool::getInstance();
     if (!ok) {
-        pool->setSQLConnectionBeginning(_dbName, false);
+        pool->lowerSQLConnectionBeginning(_dbName, m_beginningToken);
         DebugLogger::error(QStringLiteral("Impossible de commencer la transaction: ") + error.message + QStringLiteral(" (")
                                + storeName() + QStringLiteral(")"),
                            this, "checkQueues");
@@ -817,7 +819,10 @@ void QueuedPersistor::onBegin(bool ok, const SQLError& error)
     }
     DebugLogger::info(QStringLiteral("Beginning sql ok"), this, "checkQueues");
     const QString dbName = _dbName;
-    QTimer::singleShot(g_beginningDelay, pool, [pool, dbName] { pool->setSQLConnectionBeginning(dbName, false); });
+    // This begin's own flag only: a later begin may have raised it again by then.
+    const quint64 token = m_beginningToken;
+    QTimer::singleShot(g_beginningDelay, pool,
+                       [pool, dbName, token] { pool->lowerSQLConnectionBeginning(dbName, token); });
     m_batchState = BatchState::InTransaction;
     nextStatement();
 }

@@ -72,7 +72,7 @@ public:
     // waiting at most `timeoutMs`. False when something was left unwritten.
     static constexpr int FINISH_WRITES_TIMEOUT_MS = 5000;
     static bool finishPendingWrites(int timeoutMs = FINISH_WRITES_TIMEOUT_MS);
-    // Queued, in flight, waiting for the store's start, or a statement of the
+    // Queued, in flight or held after a refused begin, waiting for the store's start, or a statement of the
     // store still waiting on its connection.
     bool hasUnwrittenObjects() const;
     // The commit notice of what was given so far: `done` runs once, on a later
@@ -265,6 +265,8 @@ private:
     bool m_readInFlight = false;
     BatchState m_batchState = BatchState::Idle;
     bool m_batchIsInsert = true;
+    // Raised the database's beginning flag for the batch's begin.
+    quint64 m_beginningToken = 0;
     QList<QVariant> m_batchWritten;
     std::optional<QVariant> m_batchCurrent;
     ConnectionPtr m_batchConnection;

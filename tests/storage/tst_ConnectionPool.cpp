@@ -22,6 +22,7 @@ private slots:
     void corruptFileGivesClearError();
     void refusedNamesAndPermission();
     void synchronousModePerData();
+    void lateLoweringLeavesALaterBeginUp();
 
 private:
     ConnectionPtr openAsync(const QString& name)
@@ -358,6 +359,31 @@ void TestConnectionPool::synchronousModePerData()
     ConnectionPool::getInstance()->declareUserData(QStringLiteral("app_poi"));
     QCOMPARE(pragma(cache, QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     QCOMPARE(ConnectionPool::getInstance()->getConnection(ConnectionPool::APPLICATION_DB)->synchronousFull(), true);
+}
+
+
+void TestConnectionPool::lateLoweringLeavesALaterBeginUp()
+{
+    // A begin's flag is lowered a while after it completed; a reset (a new
+    // session of stores on the file) forgets the flag, not that lowering.
+    ConnectionPool* pool = ConnectionPool::getInstance();
+    const QString db = QStringLiteral("app_infosheet");
+    const quint64 earlier = pool->raiseSQLConnectionBeginning(db);
+    pool->reset();
+    const quint64 later = pool->raiseSQLConnectionBeginning(db);
+    pool->lowerSQLConnectionBeginning(db, earlier);
+    // Lowered now, it would let another store begin while this begin is still queued.
+    QVERIFY(pool->isSQLConnectionBeginning(db));
+    pool->lowerSQLConnectionBeginning(db, later);
+    QVERIFY(!pool->isSQLConnectionBeginning(db));
+    // Behind a newer begin of the same session too.
+    const quint64 first = pool->raiseSQLConnectionBeginning(db);
+    pool->lowerSQLConnectionBeginning(db, first);
+    const quint64 second = pool->raiseSQLConnectionBeginning(db);
+    pool->lowerSQLConnectionBeginning(db, first);
+    QVERIFY(pool->isSQLConnectionBeginning(db));
+    pool->lowerSQLConnectionBeginning(db, second);
+    QVERIFY(!pool->isSQLConnectionBeginning(db));
 }
 
 QTEST_MAIN(TestConnectionPool)

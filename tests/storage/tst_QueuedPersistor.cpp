@@ -57,6 +57,8 @@ private slots:
     void corruptDatabaseLeavesOthersWorking();
     void finishPendingWritesWritesEveryStoreKind_data();
     void finishPendingWritesWritesEveryStoreKind();
+    void whenWritten_data();
+    void whenWritten();
 
 private:
     QString file(const QString& db) const { return f.docs + "/" + db + ".sqlite"; }
@@ -506,6 +508,74 @@ void TestQueuedPersistor::finishPendingWritesWritesEveryStoreKind()
     QVERIFY2(!path.isEmpty(), qPrintable(fileName));
     const auto rows = StorageFixture::query(path, written);
     QCOMPARE(rows.isEmpty() ? -1 : rows.first().first().toInt(), 1);
+}
+
+void TestQueuedPersistor::whenWritten_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("written") << "written" << true;
+    QTest::newRow("beside another store of the file") << "shared" << true;
+    QTest::newRow("begin refused, written at the next tick") << "refused" << true;
+    QTest::newRow("failing batch") << "boom" << false;
+    QTest::newRow("file unusable") << "unusable" << false;
+    QTest::newRow("nothing pending") << "idle" << true;
+}
+
+void TestQueuedPersistor::whenWritten()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, expected);
+    if (situation == "boom")
+        QVERIFY(StorageFixture::exec(file("app_w"), {CREATE_ITEMS, BOOM_TRIGGER}));
+    if (situation == "unusable") {
+        QFile bad(file("app_w"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(4096, '\x07'));
+    }
+    ItemPersistor store("app_w");
+    ItemPersistor other("app_w", {}, false, QStringLiteral("others"));
+    if (situation != "unusable") {
+        QVERIFY(StorageFixture::waitReady(store));
+        QVERIFY(StorageFixture::waitReady(other));
+    }
+    if (situation == "shared")
+        // Written on the same connection, committed after the store's own batch.
+        QTimer::singleShot(0, &other, [&other] { other.save({"o", "other", 1}); });
+    // A transaction left open on the connection makes the store's begin fail.
+    const ConnectionPtr connection = store.sqlConnection();
+    if (situation == "refused") {
+        store.QUEUE_SIZE = 2;
+        connection->begin();
+    }
+    if (situation != "idle") {
+        store.save({"a", situation == "boom" ? "boom" : "ok", 1});
+        store.save({"b", "ok", 2});
+    }
+    if (situation == "refused") {
+        QTRY_COMPARE(f.loggedCount("Impossible de commencer la transaction"), 1);
+        connection->rollback();
+        QTRY_COMPARE(connection->pendingOperations(), 0);
+        QCOMPARE(rowCount("app_w"), 0);
+    }
+    std::optional<bool> answer;
+    int rowsThen = -1;
+    bool inside = true;
+    store.whenWritten([&](bool written) {
+        QVERIFY(!inside);
+        answer = written;
+        if (situation != "unusable")
+            rowsThen = rowCount("app_w");
+    });
+    inside = false;
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+    QCOMPARE(*answer, expected);
+    if (situation == "written" || situation == "shared" || situation == "refused")
+        QCOMPARE(rowsThen, 2);
+    if (situation == "idle")
+        QCOMPARE(rowsThen, 0);
+    if (situation == "boom")
+        QCOMPARE(rowsThen, 0);
 }
 
 QTEST_MAIN(TestQueuedPersistor)
