@@ -84,11 +84,20 @@ QByteArray makeDatabase(const QString& value, int rows = 1)
     return file.readAll();
 }
 
+// `bytes` bytes of the zip at `at`, least significant first.
+quint64 littleEndian(const QByteArray& zip, qsizetype at, int bytes)
+{
+    quint64 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | uchar(zip.at(at + i));
+    return value;
+}
+
 // The offset of an entry's local header in a zip made above.
 qsizetype localHeaderOf(const QByteArray& zip, const QByteArray& name)
 {
     for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4)) {
-        const int length = qFromLittleEndian<quint16>(zip.constData() + at + 26);
+        const int length = littleEndian(zip, at + 26, 2);
         if (zip.mid(at + 30, length) == name)
             return at;
     }
@@ -102,7 +111,7 @@ QByteArray withDeclaredSize(QByteArray zip, const QByteArray& name, quint32 size
     const qsizetype local = localHeaderOf(zip, name);
     qToLittleEndian<quint32>(size, zip.data() + local + 22);
     for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
-        const int length = qFromLittleEndian<quint16>(zip.constData() + at + 28);
+        const int length = littleEndian(zip, at + 28, 2);
         if (zip.mid(at + 46, length) == name)
             qToLittleEndian<quint32>(size, zip.data() + at + 24);
     }
@@ -113,8 +122,8 @@ QByteArray withDeclaredSize(QByteArray zip, const QByteArray& name, quint32 size
 QByteArray withDamagedData(QByteArray zip, const QByteArray& name)
 {
     const qsizetype local = localHeaderOf(zip, name);
-    const qsizetype data = local + 30 + name.size() + qFromLittleEndian<quint16>(zip.constData() + local + 28);
-    const quint32 compressed = qFromLittleEndian<quint32>(zip.constData() + local + 18);
+    const qsizetype data = local + 30 + name.size() + littleEndian(zip, local + 28, 2);
+    const quint32 compressed = quint32(littleEndian(zip, local + 18, 4));
     for (quint32 i = compressed / 3; i < compressed / 3 + 16 && i < compressed; ++i)
         zip[data + i] = char(zip[data + i] ^ 0x5a);
     return zip;
