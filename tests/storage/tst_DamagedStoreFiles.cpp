@@ -55,9 +55,8 @@ bool writeDatabaseWithDamagedPages(const QString& path)
 }
 
 // 201 applications, the name of the 34th long enough to spill into pages of
-// its own, which are then damaged: the ids still read, the full rows stop
-// after the 33rd.
-bool writeApplicationsWithDamagedRow(const QString& path)
+// its own (the pages `isSpilledName` finds).
+bool writeApplicationsWithSpilledRow(const QString& path)
 {
     QStringList fill{"CREATE TABLE application (id INTEGER PRIMARY KEY, url CHAR, name CHAR)", "BEGIN"};
     for (int id = 1; id <= 201; ++id)
@@ -65,11 +64,19 @@ bool writeApplicationsWithDamagedRow(const QString& path)
                     .arg(id)
                     .arg(id == 34 ? QString(20000, 'Z') : QStringLiteral("Carte %1").arg(id));
     fill << "COMMIT";
-    if (!StorageFixture::exec(path, fill))
-        return false;
-    return StorageFixture::damagePages(
-               path, [](int, const QByteArray& page) { return page.mid(4, 64) == QByteArray(64, 'Z'); })
-           > 0;
+    return StorageFixture::exec(path, fill);
+}
+
+bool isSpilledName(int, const QByteArray& page)
+{
+    return page.mid(4, 64) == QByteArray(64, 'Z');
+}
+
+// The same with the spilled pages damaged: the ids still read, the full rows
+// stop after the 33rd.
+bool writeApplicationsWithDamagedRow(const QString& path)
+{
+    return writeApplicationsWithSpilledRow(path) && StorageFixture::damagePages(path, isSpilledName) > 0;
 }
 
 // Flips the first byte of the first page (page 1 left whole) for which
@@ -428,15 +435,8 @@ void TestDamagedStoreFiles::applicationAddedAfterRunTimeDamageIsKept()
     QFETCH(bool, fromTheAnswer);
     PersistorBase::PREFIX_APPNAME = QString();
     const QString path = f.docs + "/app_application.sqlite";
-    // The 34th name is long enough to spill into pages of its own, which the
-    // ids' read does not reach.
-    QStringList fill{"CREATE TABLE application (id INTEGER PRIMARY KEY, url CHAR, name CHAR)", "BEGIN"};
-    for (int id = 1; id <= 201; ++id)
-        fill << QStringLiteral("INSERT INTO application VALUES(%1, 'http://srv/%1', '%2')")
-                    .arg(id)
-                    .arg(id == 34 ? QString(20000, 'Z') : QStringLiteral("Carte %1").arg(id));
-    fill << "COMMIT";
-    QVERIFY(StorageFixture::exec(path, fill));
+    // The spilled pages of the 34th name are out of the ids' read.
+    QVERIFY(writeApplicationsWithSpilledRow(path));
     {
         ApplicationPersistorMaster master;
         QTRY_VERIFY(master.isComplete());
@@ -445,8 +445,7 @@ void TestDamagedStoreFiles::applicationAddedAfterRunTimeDamageIsKept()
         QCOMPARE(store->keysInDB().size(), 201);
         // One byte of the file changes on disk while the store is open: the
         // link from the first spilled page to the next.
-        QVERIFY(flipFirstByteOfPage(
-            path, [](int, const QByteArray& page) { return page.mid(4, 64) == QByteArray(64, 'Z'); }));
+        QVERIFY(flipFirstByteOfPage(path, isSpilledName));
 
         ApplicationModel model;
         model.setUrl("http://srv/new");
