@@ -61,6 +61,8 @@ public:
     ~MapClientRun() { app.reset(); }
 
     // Runs the event loop until done() or the time is up; false on time-out.
+    // The events still queued when the loop is told to quit run before it
+    // returns and may undo done() (a store given new work): it then goes on.
     static bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000)
     {
         QElapsedTimer clock;
@@ -72,7 +74,7 @@ public:
                 loop.quit();
         });
         tick.start(1);
-        if (!done())
+        while (!done() && clock.elapsed() <= timeoutMs)
             loop.exec();
         return done();
     }
