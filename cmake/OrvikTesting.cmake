@@ -1,8 +1,9 @@
 # orvik_add_library(<name> [LIBS <targets>...])
-# One static library per subsystem folder; sources are the folder's .cpp/.h files.
+# One static library per subsystem folder; sources are the .cpp/.h files of the
+# folder and of its concern sub-folders.
 function(orvik_add_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${ORVIK_SRC_ROOT})
