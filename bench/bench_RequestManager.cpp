@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     FormatterFactory::getInstance()->setUser(std::make_shared<User>(QStringLiteral("demo")));
     RequestManager::IS_ONLINE = true;
     // Lines still reach the log cache; the console would only measure the terminal.
-    TraceLogger::setSink([](const QString&) {});
+    TraceLogger::setConsoleEnabled(false);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
