@@ -51,6 +51,8 @@ void TileLoader::onFinished(QNetworkReply* reply)
         return;
     const Failed failed = m_failed;
     if (reply->error() != QNetworkReply::NoError) {
+        const int status = LoaderNetwork::httpStatus(reply);
+        m_missing = status == 404 || status == 410;
         if (failed)
             failed(this);
         return;
