@@ -9,7 +9,7 @@
 class ClassDebugLogger;
 
 // The system's logger: every message goes to the bounded cache and, at once,
-// to the console.
+// to the console while it is on.
 class DebugLogger {
 public:
     static void info(const QString& message, const LogOrigin& origin = {}, const QString& method = {});
