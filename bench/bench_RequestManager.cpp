@@ -11,6 +11,7 @@
 #include "protocol/XmlAnswer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,7 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,21 +43,49 @@ const QStringList& bodies()
     return list;
 }
 
-void BM_RequestManager(benchmark::State& state)
+// One batch of COMMANDS through the queue.
+void sendThroughQueue()
 {
     RequestManager* queue = RequestManager::getInstance();
-    for (auto _ : state) {
-        int answered = 0;
-        QEventLoop loop;
-        for (const QString& body : bodies()) {
-            queue->sendRequest(body, [&](const XmlAnswer&) {
-                if (++answered == COMMANDS)
-                    loop.quit();
-            });
-        }
-        loop.exec();
-        benchmark::DoNotOptimize(answered);
+    int answered = 0;
+    QEventLoop loop;
+    for (const QString& body : bodies()) {
+        queue->sendRequest(body, [&](const XmlAnswer&) {
+            if (++answered == COMMANDS)
+                loop.quit();
+        });
     }
+    loop.exec();
+    benchmark::DoNotOptimize(answered);
+}
+
+// The same batch posted bare, one after the other.
+void postBare(QNetworkAccessManager& network)
+{
+    QNetworkRequest request(g_server->commandUrl());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QEventLoop loop;
+    int next = 0;
+    std::function<void()> postNext = [&] {
+        if (next == COMMANDS) {
+            loop.quit();
+            return;
+        }
+        QNetworkReply* reply = network.post(request, bodies().at(next++).toUtf8());
+        QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
+            benchmark::DoNotOptimize(reply->readAll());
+            reply->deleteLater();
+            postNext();
+        });
+    };
+    postNext();
+    loop.exec();
+}
+
+void BM_RequestManager(benchmark::State& state)
+{
+    for (auto _ : state)
+        sendThroughQueue();
     state.SetItemsProcessed(state.iterations() * COMMANDS);
     state.counters["commands_per_s"] =
         benchmark::Counter(double(state.iterations() * COMMANDS), benchmark::Counter::kIsRate);
@@ -62,29 +94,37 @@ void BM_RequestManager(benchmark::State& state)
 void BM_BareNetworkAccessManager(benchmark::State& state)
 {
     QNetworkAccessManager network;
-    QNetworkRequest request(g_server->commandUrl());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    for (auto _ : state) {
-        QEventLoop loop;
-        int next = 0;
-        std::function<void()> postNext = [&] {
-            if (next == COMMANDS) {
-                loop.quit();
-                return;
-            }
-            QNetworkReply* reply = network.post(request, bodies().at(next++).toUtf8());
-            QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
-                benchmark::DoNotOptimize(reply->readAll());
-                reply->deleteLater();
-                postNext();
-            });
-        };
-        postNext();
-        loop.exec();
-    }
+    for (auto _ : state)
+        postBare(network);
     state.SetItemsProcessed(state.iterations() * COMMANDS);
     state.counters["commands_per_s"] =
         benchmark::Counter(double(state.iterations() * COMMANDS), benchmark::Counter::kIsRate);
+}
+
+// Rounds alternate the queue and the bare posts, so that a change of load on
+// a shared machine weighs on both alike; medians of 9 rounds.
+void summary()
+{
+    constexpr int ROUNDS = 9;
+    QNetworkAccessManager network;
+    std::vector<double> ours;
+    std::vector<double> bare;
+    for (int round = 0; round < ROUNDS; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        sendThroughQueue();
+        ours.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        postBare(network);
+        bare.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(bare.begin(), bare.end());
+    const double queue = ours[ROUNDS / 2];
+    const double alone = bare[ROUNDS / 2];
+    std::printf("\n%d commands (ms, median of %d alternating rounds): request queue %.1f, bare posts %.1f, "
+                "ratio %.3f; target 1.05: %s\n",
+                COMMANDS, ROUNDS, queue, alone, queue / alone, queue / alone <= 1.05 ? "met" : "missed");
 }
 
 BENCHMARK(BM_RequestManager)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -112,10 +152,11 @@ int main(int argc, char** argv)
     FormatterFactory::getInstance()->setUser(std::make_shared<User>(QStringLiteral("demo")));
     RequestManager::IS_ONLINE = true;
     // Lines still reach the log cache; the console would only measure the terminal.
-    TraceLogger::setSink([](const QString&) {});
+    TraceLogger::setConsoleEnabled(false);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    summary();
     benchmark::Shutdown();
     RequestManager::resetInstance();
     return 0;

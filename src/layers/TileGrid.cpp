@@ -11,7 +11,9 @@
 #include "mapcore/MapEvent.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/ProgressEvent.h"
+#include "protocol/EventBroker.h"
 #include "protocol/RequestManager.h"
+#include "protocol/SyncManagerEvent.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -115,10 +117,12 @@ TileGrid::TileGrid(double width, double height, bool, IMapProvider* provider, QG
     m_world = QTransform();
     m_queueTimer.setInterval(queueInterval());
     connect(&m_queueTimer, &QTimer::timeout, this, &TileGrid::processQueue);
+    EventBroker::subscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &TileGrid::onNetworkChange);
 }
 
 TileGrid::~TileGrid()
 {
+    EventBroker::unsubscribe(SyncManagerEvent::ON_NETWORK_CHANGE, this, &TileGrid::onNetworkChange);
     cancelRequests();
     FrameTicker::getInstance()->removeFrameListener(this, &TileGrid::onFrame);
     // The pool owns the shapes: they leave the well before it goes.
@@ -434,8 +438,11 @@ void TileGrid::onRender()
     }
 
     const int z = int(std::min(m_maxZoom, std::max(m_minZoom, double(roundHalfUp(zoomLevel())))));
-    if (z != m_currentTileZoom)
+    if (z != m_currentTileZoom) {
         m_previousTileZoom = m_currentTileZoom;
+        // What a level lacked says nothing of another.
+        m_missingUrls.clear();
+    }
     m_currentTileZoom = z;
 
     const Coordinate tl = topLeftCoordinate().zoomTo(z);
@@ -594,6 +601,7 @@ void TileGrid::clearEverything()
     cancelRequests();
     m_layersNeeded.clear();
     m_cacheReadUrls.clear();
+    m_missingUrls.clear();
     m_recentlySeen.clear();
     m_tileQueue.clear();
     m_tileCache->clear();
@@ -818,6 +826,10 @@ void TileGrid::loadNextURLForTile(Tile* tile)
             });
             return;
         }
+        if (m_missingUrls.contains(url)) {
+            showFailed(tile);
+            return;
+        }
         auto* loader = new TileLoader(tile->key, this);
         const bool started = loader->load(
             url, [this](TileLoader* l, const QImage& picture) { onLoadEnd(l, picture); },
@@ -868,14 +880,27 @@ void TileGrid::onLoadEnd(TileLoader* loader, const QImage& picture)
 void TileGrid::onLoadError(TileLoader* loader)
 {
     const QString key = loader->key();
+    if (loader->missing())
+        m_missingUrls.insert(loader->url());
     removeOpenRequest(loader);
     Tile* tile = m_wellTiles.value(key);
     if (!tile)
         return;
-    m_layersNeeded.remove(key);
-    m_cacheReadUrls.remove(key);
+    showFailed(tile);
+}
+
+void TileGrid::showFailed(Tile* tile)
+{
+    m_layersNeeded.remove(tile->key);
+    m_cacheReadUrls.remove(tile->key);
     tile->paintError(m_tileWidth, m_tileHeight);
     showLoaded(tile);
+}
+
+void TileGrid::onNetworkChange(SyncManagerEvent&)
+{
+    // Another network may reach a server that has them.
+    m_missingUrls.clear();
 }
 
 void TileGrid::onCachedTile(const QString& askedKey, const QString& storedKey, const QByteArray& bytes)

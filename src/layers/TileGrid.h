@@ -22,6 +22,7 @@
 
 class Event;
 class IMapProvider;
+class SyncManagerEvent;
 class IMapProviderCacheManager;
 class MapEvent;
 class Tile;
@@ -167,6 +168,9 @@ public:
     const TileQueue& tileQueue() const { return m_tileQueue; }
     int openRequestCount() const { return int(m_openRequests.size()); }
     bool isWaiting(const QString& key) const { return m_layersNeeded.contains(key); }
+    // Tile addresses the server said it does not have: not asked again until
+    // the level or the network changes.
+    bool isKnownMissing(const QString& url) const { return m_missingUrls.contains(url); }
     // The well's tile of that key, or none.
     Tile* wellTile(const QString& key) const { return m_wellTiles.value(key); }
     QList<Tile*> wellTiles() const;
@@ -220,6 +224,9 @@ private:
     void onUnusableCachedTile(Tile* tile);
     void cancelRequests();
     void removeOpenRequest(TileLoader* loader);
+    // A tile that gave up shows blank.
+    void showFailed(Tile* tile);
+    void onNetworkChange(SyncManagerEvent& event);
     IMapProviderCacheManager* cacheManager() const;
     bool centerDistanceLess(const Tile* a, const Tile* b) const;
 
@@ -265,6 +272,7 @@ private:
     QHash<QString, QStringList> m_layersNeeded;
     // The URL a local-cache read stands for, fetched instead when the entry is unusable.
     QHash<QString, QString> m_cacheReadUrls;
+    QSet<QString> m_missingUrls;
     QList<TileLoader*> m_openRequests;
     int m_previousOpenRequests = 0;
     QTimer m_queueTimer;

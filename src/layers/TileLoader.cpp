@@ -51,6 +51,8 @@ void TileLoader::onFinished(QNetworkReply* reply)
         return;
     const Failed failed = m_failed;
     if (reply->error() != QNetworkReply::NoError) {
+        const int status = LoaderNetwork::httpStatus(reply);
+        m_missing = status == 404 || status == 410;
         if (failed)
             failed(this);
         return;
@@ -58,11 +60,11 @@ void TileLoader::onFinished(QNetworkReply* reply)
     m_bytes = reply->readAll();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (announced.isValid() && announced.toLongLong() != m_bytes.size()) {
-        DebugLogger::warn(QStringLiteral("Tuile tronquée (%1 octets sur %2): %3")
-                              .arg(m_bytes.size())
-                              .arg(announced.toLongLong())
-                              .arg(loggableUrl(m_url)),
-                          this, "onFinished");
+        DebugLogger::warn(
+            [got = m_bytes.size(), total = announced.toLongLong(), url = m_url] {
+                return QStringLiteral("Tuile tronquée (%1 octets sur %2): %3").arg(got).arg(total).arg(loggableUrl(url));
+            },
+            this, "onFinished");
         m_bytes.clear();
         if (failed)
             failed(this);

@@ -29,6 +29,9 @@ public:
     const QString& url() const { return m_url; }
     // The image file as downloaded.
     const QByteArray& bytes() const { return m_bytes; }
+    // The failed load was a clear "not there" from the server (HTTP 404 or
+    // 410), unlike a timeout, a refused connection or a server error.
+    bool missing() const { return m_missing; }
 
     // False when the request cannot even be started (a malformed address).
     bool load(const QString& url, Decoded loaded, Failed failed);
@@ -51,4 +54,5 @@ private:
     QPointer<QNetworkReply> m_reply;
     Decoded m_loaded;
     Failed m_failed;
+    bool m_missing = false;
 };

@@ -1,5 +1,6 @@
 #include "protocol/CommandLogMask.h"
 
+#include "protocol/DebugLogger.h"
 #include "protocol/RequestFormatter.h"
 
 #include <QMutex>
@@ -34,6 +35,7 @@ void CommandLogMask::addSecret(const QString& value)
     const QStringList forms{value, percent, RequestFormatter::encodeString(value),
                             RequestFormatter::encodeString(percent),
                             RequestFormatter::encodeString(RequestFormatter::encodeString(value))};
+    DebugLogger::settleCache();
     Secrets& s = secrets();
     const QMutexLocker lock(&s.mutex);
     for (const QString& form : forms) {
@@ -45,6 +47,7 @@ void CommandLogMask::addSecret(const QString& value)
 
 void CommandLogMask::clearSecrets()
 {
+    DebugLogger::settleCache();
     Secrets& s = secrets();
     const QMutexLocker lock(&s.mutex);
     s.forms.clear();

@@ -50,10 +50,48 @@ void DebugLogger::log(int level, const QString& message, const LogOrigin& origin
         return;
     if (level != DebugMessage::FATAL && level < s.log->messageLevel())
         return;
+    const bool console = Logger::getInstance()->listening();
+    const bool cached = s.log->cacheLimit() > 0;
+    if (!console && !cached)
+        return;
     DebugMessage m(QDateTime::currentDateTime(), message, level, origin.className(),
                    origin.classNameQualified(), method.isEmpty() ? QString() : method);
-    toConsole(m);
-    s.log->add(std::move(m));
+    if (console)
+        toConsole(m);
+    if (cached)
+        s.log->add(std::move(m));
+}
+
+void DebugLogger::logDeferred(int level, DebugMessage::MakeText text, const LogOrigin& origin, const QString& method)
+{
+    State& s = state();
+    const QString methodName = method.isEmpty() ? QString() : method;
+    if (Logger::getInstance()->listening()) {
+        // The console writes the line now: the text is needed now.
+        DebugMessage m(QDateTime::currentDateTime(), text(), level, origin.className(), origin.classNameQualified(),
+                       methodName);
+        toConsole(m);
+        s.log->add(std::move(m));
+        return;
+    }
+    s.log->add(DebugMessage(QDateTime::currentMSecsSinceEpoch(), std::move(text), level, origin.className(),
+                            origin.classNameQualified(), methodName));
+}
+
+void DebugLogger::settleCache()
+{
+    for (const DebugMessage& m : state().log->messages())
+        m.settle();
+}
+
+bool DebugLogger::isLogging(int level)
+{
+    const State& s = state();
+    if (!s.enabled)
+        return false;
+    if (level != DebugMessage::FATAL && level < s.log->messageLevel())
+        return false;
+    return s.log->cacheLimit() > 0 || Logger::getInstance()->listening();
 }
 
 void DebugLogger::toConsole(const DebugMessage& m)

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // One log message and its line. Text from outside cannot forge a line: the
 // message and method name keep their control characters only as escapes.
 class DebugMessage {
@@ -22,8 +24,18 @@ public:
     DebugMessage(QDateTime time, QString message, int type, QString className = {},
                  QString classNameQualified = {}, QString methodName = {});
 
-    const QDateTime& time() const { return m_time; }
-    const QString& message() const { return m_message; }
+    // A message whose text is made, and whose time is put in local time, when
+    // it is first read: a message that leaves the cache unread costs neither.
+    // `makeText` may run after the caller has returned, so it owns what it uses.
+    using MakeText = std::function<QString()>;
+    DebugMessage(qint64 msecsSinceEpoch, MakeText makeText, int type, QString className = {},
+                 QString classNameQualified = {}, QString methodName = {});
+
+    const QDateTime& time() const;
+    const QString& message() const;
+    // Makes a deferred text now, with the secrets masked as they stand now.
+    void settle() const;
+    bool isSettled() const { return !m_makeText; }
     int type() const { return m_type; }
     const QString& className() const { return m_className; }
     const QString& classNameQualified() const { return m_classNameQualified; }
@@ -33,8 +45,10 @@ public:
     QString fullMessage() const;
 
 private:
-    QDateTime m_time;
-    QString m_message;
+    mutable QDateTime m_time;
+    mutable qint64 m_msecs = 0;
+    mutable QString m_message;
+    mutable MakeText m_makeText;
     int m_type;
     QString m_className;
     QString m_classNameQualified;

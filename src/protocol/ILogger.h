@@ -10,4 +10,6 @@ public:
     virtual void debug(const QString& text) = 0;
     virtual void warn(const QString& text) = 0;
     virtual void error(const QString& text) = 0;
+    // False when a line written now would go nowhere, so that it need not be built.
+    virtual bool listening() const { return true; }
 };

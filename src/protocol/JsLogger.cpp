@@ -37,3 +37,8 @@ void JsLogger::error(const QString& text)
     TraceLogger::getInstance()->error(text);
     call(QStringLiteral("log.error"), text);
 }
+
+bool JsLogger::listening() const
+{
+    return m_call || TraceLogger::getInstance()->listening();
+}

@@ -17,6 +17,7 @@ public:
     void debug(const QString& text) override;
     void warn(const QString& text) override;
     void error(const QString& text) override;
+    bool listening() const override;
 
 private:
     void call(const QString& function, const QString& text);

@@ -14,6 +14,7 @@ public:
     void debug(const QString& text) override { m_target->debug(text); }
     void warn(const QString& text) override { m_target->warn(text); }
     void error(const QString& text) override { m_target->error(text); }
+    bool listening() const override { return m_target->listening(); }
 
 private:
     Logger();

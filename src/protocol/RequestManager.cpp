@@ -154,9 +154,12 @@ void RequestManager::resendExpired(const QString& user)
         // Another user's session never carries out what the last one asked.
         const QString oldUser = QUrl::fromPercentEncoding(body.left(end < 0 ? body.size() : end).mid(5).toUtf8());
         if (oldUser.section(QLatin1Char('!'), 0, -2) != name) {
-            DebugLogger::info(QStringLiteral("Commande de la session précédente abandonnée (autre utilisateur) : ")
-                                  + CommandLogMask::mask(body),
-                              this, QStringLiteral("resendExpired"));
+            DebugLogger::info(
+                [body] {
+                    return QStringLiteral("Commande de la session précédente abandonnée (autre utilisateur) : ")
+                           + CommandLogMask::mask(body);
+                },
+                this, QStringLiteral("resendExpired"));
             continue;
         }
         const QString rest = end < 0 ? QString() : body.mid(end);
@@ -164,8 +167,9 @@ void RequestManager::resendExpired(const QString& user)
                                                old->callBack(), old->callbackParams(), old->doNotLockApplication(),
                                                old->cancelable());
         again->setChangesData(old->changesData());
-        DebugLogger::info(QStringLiteral("Renvoi après reconnexion : ") + CommandLogMask::mask(again->postData()), this,
-                          QStringLiteral("resendExpired"));
+        DebugLogger::info(
+            [body = again->postData()] { return QStringLiteral("Renvoi après reconnexion : ") + CommandLogMask::mask(body); },
+            this, QStringLiteral("resendExpired"));
         addRequestToStack(again);
     }
 }
@@ -234,8 +238,10 @@ QString RequestManager::commandEndpoint() const
 void RequestManager::treatRequest(const RequestPtr& request)
 {
     if (!IS_ONLINE) {
-        DebugLogger::warn(QStringLiteral("une requête a tentée d'être envoyée alors que la connexion est offline : ")
-                          + CommandLogMask::mask(request->postData()));
+        DebugLogger::warn([body = request->postData()] {
+            return QStringLiteral("une requête a tentée d'être envoyée alors que la connexion est offline : ")
+                   + CommandLogMask::mask(body);
+        });
         return;
     }
     _isProcessingRequest = true;
@@ -251,8 +257,9 @@ void RequestManager::treatRequest(const RequestPtr& request)
         }
     }
     const QString endpoint = commandEndpoint();
-    DebugLogger::debug(endpoint + QLatin1Char('?') + CommandLogMask::mask(request->postData()), this,
-                       QStringLiteral("treatRequest"));
+    DebugLogger::debug(
+        [endpoint, body = request->postData()] { return endpoint + QLatin1Char('?') + CommandLogMask::mask(body); },
+        this, QStringLiteral("treatRequest"));
 
     abandonExchange();
     const QUrl url(endpoint);
@@ -425,7 +432,7 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
 
     const QString rootName = answer.localName();
     if (rootName == QLatin1String("ERROR")) {
-        DebugLogger::error(QStringLiteral("XML de type ERROR: ") + answer.toString(), this,
+        DebugLogger::error([answer] { return QStringLiteral("XML de type ERROR: ") + answer.toString(); }, this,
                            QStringLiteral("completeHandler"));
         bool ok = false;
         int code = QString::fromUtf8(answer.root().attribute("code").value()).trimmed().toInt(&ok);
@@ -454,7 +461,7 @@ void RequestManager::completeHandler(QNetworkReply* reply, const RequestPtr& req
         return;
     }
     if (rootName == QLatin1String("WARNING"))
-        DebugLogger::error(QStringLiteral("XML de type WARNING: ") + answer.toString(), this,
+        DebugLogger::error([answer] { return QStringLiteral("XML de type WARNING: ") + answer.toString(); }, this,
                            QStringLiteral("completeHandler"));
 
     dispatchType(RELEASE_APPLICATION);
@@ -516,10 +523,12 @@ void RequestManager::scheduleResend(const RequestPtr& request, int delayMs, cons
 {
     ++request->m_failures;
     if (request->m_failures > MAX_RESENDS) {
-        DebugLogger::error(QStringLiteral("Requête abandonnée après %1 envois sans réponse lisible : ")
-                                   .arg(request->m_failures)
-                               + CommandLogMask::mask(request->postData()),
-                           this, method);
+        DebugLogger::error(
+            [failures = request->m_failures, body = request->postData()] {
+                return QStringLiteral("Requête abandonnée après %1 envois sans réponse lisible : ").arg(failures)
+                       + CommandLogMask::mask(body);
+            },
+            this, method);
         // The user waited on it: say so; what they typed stays where it is.
         if (!request->doNotLockApplication())
             VyAlert::error(GIVE_UP_TEXT);
@@ -546,10 +555,13 @@ bool RequestManager::mayHaveArrived(QNetworkReply* reply) const
 
 void RequestManager::endUnconfirmed(const RequestPtr& request, const QString& method)
 {
-    DebugLogger::error(QStringLiteral("Réponse perdue après l'envoi d'une commande qui modifie les données, non "
-                                      "renvoyée : ")
-                           + CommandLogMask::mask(request->postData()),
-                       this, method);
+    DebugLogger::error(
+        [body = request->postData()] {
+            return QStringLiteral("Réponse perdue après l'envoi d'une commande qui modifie les données, non "
+                                  "renvoyée : ")
+                   + CommandLogMask::mask(body);
+        },
+        this, method);
     VyAlert::error(NOT_CONFIRMED_TEXT);
     dispatchType(RELEASE_APPLICATION);
     endRequest(request);

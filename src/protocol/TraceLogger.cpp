@@ -13,6 +13,12 @@ TraceLogger::Sink& sink()
     static TraceLogger::Sink s;
     return s;
 }
+
+bool& enabled()
+{
+    static bool on = true;
+    return on;
+}
 }
 
 TraceLogger* TraceLogger::getInstance()
@@ -26,8 +32,20 @@ void TraceLogger::setSink(Sink s)
     sink() = std::move(s);
 }
 
+void TraceLogger::setConsoleEnabled(bool on)
+{
+    enabled() = on;
+}
+
+bool TraceLogger::consoleEnabled()
+{
+    return enabled();
+}
+
 void TraceLogger::write(const QString& text)
 {
+    if (!enabled())
+        return;
     const QString line = StringUtils::escapeControlCharacters(CommandLogMask::maskSecrets(text));
     if (sink()) {
         sink()(line);

@@ -2,13 +2,17 @@
 // cache, failed, cut and corrupt tiles, and substitutes from other levels.
 
 #include "../fakeserver/FakeServer.h"
+#include "../fakeserver/FakeTileService.h"
 #include "TileTestSupport.h"
 #include "layers/Tile.h"
 #include "layers/TileGrid.h"
 #include "layers/TileLoader.h"
 #include "mapcore/MapEvent.h"
+#include "protocol/EventBroker.h"
+#include "protocol/LoaderNetwork.h"
 #include "protocol/ProgressEvent.h"
 #include "protocol/RequestManager.h"
+#include "protocol/SyncManagerEvent.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -177,7 +181,8 @@ private slots:
     void failedTileShowsBlankAndIsAskedAgainWhenItComesBack()
     {
         Fixture f(server);
-        f.provider->baseUrl = server.url(QStringLiteral("/missing")).toString();
+        // A server that fails for a while, not one that lacks the tile.
+        server.failPath(path(3, 0, 0), FakeFault::status(503));
         f.view(0.5, 0.5, 3);
         QTRY_VERIFY(f.settled());
         Tile* tile = f.grid->wellTile(QStringLiteral("d:0:0"));
@@ -190,6 +195,86 @@ private slots:
         f.grid->onRender();
         QTRY_VERIFY(f.settled());
         QVERIFY(server.requestCount() > asked);
+    }
+
+    // Away and back again, as a user pans over the same ground.
+    static void panAwayAndBack(Fixture& f)
+    {
+        f.grid->setTx(f.grid->tx() - 256 * 20);
+        f.grid->onRender();
+        f.grid->setTx(f.grid->tx() + 256 * 20);
+        f.grid->onRender();
+    }
+
+    void onlyANotThereAnswerKeepsATileFromBeingAskedAgain_data()
+    {
+        QTest::addColumn<FakeFault>("fault");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("not found") << FakeFault::status(404) << false;
+        QTest::newRow("gone") << FakeFault::status(410) << false;
+        QTest::newRow("server error") << FakeFault::status(500) << true;
+        QTest::newRow("unavailable") << FakeFault::status(503) << true;
+        QTest::newRow("connection closed") << FakeFault::closeAfterBody() << true;
+        QTest::newRow("timeout") << FakeFault::delay(3000) << true;
+    }
+    void onlyANotThereAnswerKeepsATileFromBeingAskedAgain()
+    {
+        QFETCH(FakeFault, fault);
+        QFETCH(bool, askedAgain);
+        LoaderNetwork::setTransferTimeout(200);
+        Fixture f(server);
+        server.failPath(path(3, 0, 0), fault);
+        f.view(0.5, 0.5, 3);
+        QTRY_VERIFY(f.settled());
+        const int first = requestsFor(server, path(3, 0, 0));
+        QVERIFY(first >= 1);
+        Tile* tile = f.grid->wellTile(QStringLiteral("d:0:0"));
+        QVERIFY(tile && tile->isShowing() && !tile->hasPicture());
+        for (int pan = 0; pan < 3; ++pan) {
+            panAwayAndBack(f);
+            QTRY_VERIFY_WITH_TIMEOUT(f.settled(), 10000);
+        }
+        tile = f.grid->wellTile(QStringLiteral("d:0:0"));
+        QVERIFY(tile && tile->isShowing() && !tile->hasPicture());
+        if (askedAgain)
+            QVERIFY(requestsFor(server, path(3, 0, 0)) > first);
+        else
+            QCOMPARE(requestsFor(server, path(3, 0, 0)), 1);
+        LoaderNetwork::setTransferTimeout(0);
+    }
+
+    // Column -1 lies outside the service's pyramid: it answers "not found".
+    void missingTileIsAskedAgainOnlyAfterALevelOrNetworkChange()
+    {
+        const FakeTileService service(server, 4, QStringLiteral("pyramid"));
+        Fixture f(server);
+        f.provider->baseUrl = server.url(service.tilePath(0, 0, 0)).toString().section(u'/', 0, -4);
+        const QString missing = service.tilePath(3, -1, 0);
+        f.view(0.5, 0.5, 3);
+        QTRY_VERIFY(f.settled());
+        QCOMPARE(requestsFor(server, missing), 1);
+        panAwayAndBack(f);
+        QTRY_VERIFY(f.settled());
+        QCOMPARE(requestsFor(server, missing), 1);
+        QVERIFY(f.grid->wellTile(QStringLiteral("d:-1:0")));
+
+        SyncManagerEvent online(SyncManagerEvent::ON_NETWORK_CHANGE, true);
+        EventBroker::broadcast(online);
+        panAwayAndBack(f);
+        QTRY_VERIFY(f.settled());
+        QCOMPARE(requestsFor(server, missing), 2);
+        panAwayAndBack(f);
+        QTRY_VERIFY(f.settled());
+        QCOMPARE(requestsFor(server, missing), 2);
+
+        f.view(1, 1, 4);
+        QTRY_VERIFY(f.settled());
+        f.view(0.5, 0.5, 3);
+        QTRY_VERIFY(f.settled());
+        QCOMPARE(requestsFor(server, missing), 3);
+        // A tile that is there is shown as ever beside it.
+        QVERIFY(f.grid->wellTile(QStringLiteral("d:0:0"))->hasPicture());
+        QCOMPARE(requestsFor(server, service.tilePath(3, 0, 0)), 1);
     }
 
     void cutTileAnswerIsNeitherShownNorStored()

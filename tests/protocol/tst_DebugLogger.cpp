@@ -1,4 +1,5 @@
 #include "protocol/ClassDebugLogger.h"
+#include "protocol/CommandLogMask.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/TraceLogger.h"
 
@@ -28,6 +29,10 @@ private slots:
     void classLogger();
     void outsideTextCannotForgeALine_data();
     void outsideTextCannotForgeALine();
+    void madeTextOnlyForWhatTakesIt_data();
+    void madeTextOnlyForWhatTakesIt();
+    void madeTextReadsAsTheGivenOne();
+    void unreadTextKeepsTheSecretsMaskedWhenLogged();
 
 private:
     QStringList m_console;
@@ -43,6 +48,8 @@ void TestDebugLogger::init()
 void TestDebugLogger::cleanup()
 {
     TraceLogger::setSink({});
+    TraceLogger::setConsoleEnabled(true);
+    CommandLogMask::clearSecrets();
     DebugLogger::reset();
 }
 
@@ -215,3 +222,89 @@ void TestDebugLogger::outsideTextCannotForgeALine()
 
 QTEST_GUILESS_MAIN(TestDebugLogger)
 #include "tst_DebugLogger.moc"
+
+void TestDebugLogger::madeTextOnlyForWhatTakesIt_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("console");
+    QTest::addColumn<int>("cacheLimit");
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<int>("madeAtCall");
+    QTest::addColumn<int>("consoleLines");
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("console and cache") << true << true << 500 << int(DebugMessage::INFO) << 1 << 1 << true;
+    // The log file reads the cache later: the text waits for it.
+    QTest::newRow("cache only") << true << false << 500 << int(DebugMessage::INFO) << 0 << 0 << true;
+    QTest::newRow("console only") << true << true << 0 << int(DebugMessage::INFO) << 1 << 1 << false;
+    QTest::newRow("nobody") << true << false << 0 << int(DebugMessage::INFO) << 0 << 0 << false;
+    QTest::newRow("below the threshold") << true << true << 500 << int(DebugMessage::WARN) << 0 << 0 << false;
+    QTest::newRow("logging off") << false << true << 500 << int(DebugMessage::INFO) << 0 << 0 << false;
+}
+
+void TestDebugLogger::madeTextOnlyForWhatTakesIt()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, console);
+    QFETCH(int, cacheLimit);
+    QFETCH(int, threshold);
+    QFETCH(int, madeAtCall);
+    QFETCH(int, consoleLines);
+    QFETCH(bool, cached);
+    DebugLogger::setDebuggingEnabled(enabled);
+    TraceLogger::setConsoleEnabled(console);
+    DebugLogger::setCacheLimit(cacheLimit);
+    DebugLogger::setMessageLevel(threshold);
+    QCOMPARE(DebugLogger::isLogging(DebugMessage::DEBUG), madeAtCall + int(cached) > 0);
+    int made = 0;
+    DebugLogger::debug(
+        [&made] {
+            ++made;
+            return QStringLiteral("body");
+        },
+        "Queue", "send");
+    QCOMPARE(made, madeAtCall);
+    QCOMPARE(m_console.size(), consoleLines);
+    const bool found = !DebugLogger::cacheLog().empty() && DebugLogger::cacheLog().back().methodName() == "send";
+    QCOMPARE(found, cached);
+    // Read as the log file reads it, twice: the text is made once.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const DebugMessage& m : DebugLogger::cacheLog())
+            QVERIFY(!m.fullMessage().isEmpty());
+    QCOMPARE(made, cached || madeAtCall ? 1 : 0);
+    if (cached)
+        QCOMPARE(DebugLogger::cacheLog().back().message(), QString("body"));
+}
+
+// Made on demand, a line is the one a text given at once makes: origin,
+// method, escapes and masked secrets alike, on the console and in the cache.
+void TestDebugLogger::madeTextReadsAsTheGivenOne()
+{
+    CommandLogMask::addSecret("s3cr3t-id");
+    const QString raw = "USER=s3cr3t-id\nnext\tand\rmore";
+    for (const bool console : {true, false}) {
+        TraceLogger::setConsoleEnabled(console);
+        DebugLogger::warn(raw, "Queue", "send");
+        const DebugMessage given = DebugLogger::cacheLog().back();
+        DebugLogger::warn([raw] { return raw; }, "Queue", "send");
+        const DebugMessage& made = DebugLogger::cacheLog().back();
+        QCOMPARE(made.message(), given.message());
+        QCOMPARE(made.fullMessage().mid(11), given.fullMessage().mid(11));
+        QCOMPARE(made.type(), DebugMessage::WARN);
+        QVERIFY(!made.message().contains("s3cr3t"));
+        QVERIFY(made.message().contains("\\n"));
+    }
+    QCOMPARE(m_console.size(), 2);
+    QCOMPARE(m_console[0].mid(19), m_console[1].mid(19));
+}
+
+// A text left unmade in the cache is made before the secrets change, so the
+// line never shows a secret that was masked when it was logged.
+void TestDebugLogger::unreadTextKeepsTheSecretsMaskedWhenLogged()
+{
+    CommandLogMask::addSecret("s3cr3t-id");
+    TraceLogger::setConsoleEnabled(false);
+    DebugLogger::info([] { return QStringLiteral("id s3cr3t-id"); }, "Sso", "connect");
+    QVERIFY(!DebugLogger::cacheLog().back().isSettled());
+    CommandLogMask::clearSecrets();
+    QCOMPARE(DebugLogger::cacheLog().back().message(), QString("id ***"));
+}

@@ -2,6 +2,7 @@
 #include "FakeServer.h"
 #include "AnswerFuzz.h"
 
+#include "protocol/CommandLogMask.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
 #include "protocol/FormatterFactory.h"
@@ -87,6 +88,7 @@ private slots:
     void throwingTriageListenerStillReleases_data();
     void throwingTriageListenerStillReleases();
     void logsMaskSecretsButPostsTheBodyUnchanged();
+    void queueLinesNobodyReadsAreNotBuilt();
     void missingEndpointEndsTheRequest();
     void silentExchangeCountsAsTransportFailure();
     void mutatedAnswersNeverStallTheQueue();
@@ -164,6 +166,7 @@ void TestRequestManager::init()
 void TestRequestManager::cleanup()
 {
     TraceLogger::setSink({});
+    TraceLogger::setConsoleEnabled(true);
     RequestManager::setUncaughtErrorHandler({});
     RequestManager::resetInstance();
 }
@@ -698,6 +701,31 @@ void TestRequestManager::logsMaskSecretsButPostsTheBodyUnchanged()
     QVERIFY(m_server->commands("GetServices").first().body.contains(SESSION.toUtf8()));
     QCOMPARE(m_server->commands("GetServices").first().header("Content-Type"),
              QByteArray("application/x-www-form-urlencoded"));
+}
+
+// With no console, the queue's lines wait in the cache unmade until the log
+// file (or any reader) takes them; they then read as the console shows them.
+void TestRequestManager::queueLinesNobodyReadsAreNotBuilt()
+{
+    TraceLogger::setConsoleEnabled(false);
+    RequestManager* queue = RequestManager::getInstance();
+    const QString login = FormatterFactory::getInstance()->createAuthCommand("demo", "demo");
+    queue->sendRequest(login, callback("login"));
+    queue->sendRequest(plainBody("GetServices"), callback("session"));
+    QTRY_COMPARE(m_log.filter("cb:").size(), 2);
+    QList<const DebugMessage*> sent;
+    for (const DebugMessage& m : DebugLogger::cacheLog())
+        if (m.methodName() == "treatRequest")
+            sent.append(&m);
+    TraceLogger::setConsoleEnabled(true);
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(!sent[0]->isSettled());
+    QVERIFY(!sent[1]->isSettled());
+    QCOMPARE(sent[0]->message(), m_server->commandUrl().toString() + "?" + CommandLogMask::mask(login));
+    QVERIFY(sent[0]->message().contains("?ACTION=ConnectXML!PASSWORD%3D***!USERNAME%3Ddemo"));
+    QVERIFY(sent[1]->message().contains("USER=demo!***&"));
+    QVERIFY(!sent[1]->message().contains(SESSION));
+    QVERIFY(sent[1]->fullMessage().contains("RequestManager::treatRequest"));
 }
 
 void TestRequestManager::missingEndpointEndsTheRequest()
