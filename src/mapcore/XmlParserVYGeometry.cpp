@@ -17,8 +17,10 @@
 #include "protocol/XMLUtils.h"
 
 #include <QRectF>
+#include <QtEndian>
 #include <QStringList>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -30,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+// Vertices of room kept from one shape to the next.
+constexpr size_t kKeptVertexRoom = 1 << 16;
 
 const LogOrigin& origin()
 {
@@ -175,12 +180,65 @@ const char* readPlainDecimal(const char* p, const char* end, double* value)
     return p;
 }
 
+// The answers' usual item ("-12.34", at most 7 digits, then a comma or the
+// end) read from 8 bytes at once, with no branch per digit: the same double
+// as the plain reading, since it is the same mantissa over the same power of
+// ten. None for anything else, or within 8 bytes of the terminating zero
+// (the zero itself is readable, nothing after it).
+const char* readShortListItem(const char* p, const char* end, double* value)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const bool negative = *p == '-';
+    const char* const q = p + (negative ? 1 : 0);
+    if (end - q < 7)
+        return nullptr;
+    // Digits become 0 to 9; any other byte has its top bit set in nonDigit.
+    const quint64 x = qFromLittleEndian<quint64>(q) ^ 0x3030303030303030ULL;
+    const quint64 nonDigit = (x | ((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    if (nonDigit == 0)
+        return nullptr;
+    const int intDigits = std::countr_zero(nonDigit) >> 3;
+    if (intDigits == 0)
+        return nullptr;
+    int stop = intDigits;
+    int fraction = 0;
+    quint64 digits = x;
+    if (q[intDigits] == '.') {
+        const quint64 rest = nonDigit & (nonDigit - 1);
+        if (rest == 0)
+            return nullptr;
+        stop = std::countr_zero(rest) >> 3;
+        fraction = stop - intDigits - 1;
+        if (fraction == 0)
+            return nullptr;
+        // The fraction's digits moved down over the point.
+        const quint64 low = (quint64(1) << (8 * intDigits)) - 1;
+        digits = (x & low) | ((x >> 8) & ~low);
+    }
+    if (q + stop != end && q[stop] != ',')
+        return nullptr;
+    // Right-aligned in eight digit bytes (leading zeros), the rest shifted out,
+    // then combined pairwise: 2, 4, then 8 digits.
+    quint64 v = digits << (8 * (8 - (stop - (fraction ? 1 : 0))));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    const double magnitude = double(quint32(v)) / powers[fraction];
+    // The sign as a bit: half the answers' numbers are negative, a branch on it
+    // would be mispredicted half the time.
+    *value = std::bit_cast<double>(std::bit_cast<quint64>(magnitude) | (quint64(negative) << 63));
+    return q + stop;
+}
+
 // One item of a comma-separated list ending at its terminating zero, from p
 // to the next comma or the end: the common form with nothing around it is
 // read in the same pass that finds the comma, anything else through the
 // general reading. Gives where the item ends.
 const char* readListItem(const char* p, const char* end, double* value)
 {
+    if (const char* q = readShortListItem(p, end, value))
+        return q;
     if (const char* q = readPlainDecimal<true>(p, end, value); q && (q == end || *q == ','))
         return q;
     const char* const comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
@@ -253,43 +311,61 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
         out.error = QStringLiteral("orig n'est pas numérique");
         return out;
     }
-    // Vertices are gathered by value and allocated together at the end.
-    thread_local std::vector<Point> vertices;
-    vertices.clear();
     const Point first(originX + ox, originY + oy);
-    vertices.push_back(first);
 
     // The attribute's text, ended by its terminating zero.
     const std::string_view coord(shape.attribute("coord").value());
     const auto isBlank = [](std::string_view s) { return s.find_first_not_of(" \t\n\r") == std::string_view::npos; };
     if (isBlank(coord)) {
-        out.points = Point::createList(vertices);
+        out.points = Point::createList({&first, 1});
         return out;
     }
+    // Vertices are gathered by value in a buffer kept from one shape to the
+    // next, and allocated together at the end. The sums are written through a
+    // plain pointer so that they stay in registers.
+    thread_local std::vector<Point> buffer;
+    // Room for the usual items ("-12.34,"); more is made when needed.
+    const size_t room = coord.size() / 12 + 4;
+    if (buffer.size() < room)
+        buffer.resize(room);
+    buffer[0] = first;
+    Point* next = buffer.data() + 1;
+    Point* limit = buffer.data() + buffer.size();
     // One pass over the differences, summing them as they are read; the count
     // decides first (an odd one is the fault reported), then the values.
     const char* p = coord.data();
     const char* const end = p + coord.size();
-    vertices.reserve(coord.size() / 8 + 2);
     bool numeric = true;
     size_t count = 0;
-    double pending = 0;
     double x = first.x;
     double y = first.y;
     const char* lastItem = p;
     for (;;) {
-        double v;
+        double dx;
         lastItem = p;
-        p = readListItem(p, end, &v);
-        numeric = numeric && !std::isnan(v);
-        if (count++ % 2 == 0) {
-            pending = v;
-        } else {
-            // Every computed vertex is the reference of the next difference, kept or not.
-            x += pending;
-            y += v;
-            if (count > 2 || x != first.x || y != first.y)
-                vertices.emplace_back(x, y);
+        p = readListItem(p, end, &dx);
+        ++count;
+        if (p == end) {
+            numeric = numeric && !std::isnan(dx);
+            break;
+        }
+        ++p; // the comma
+        double dy;
+        lastItem = p;
+        p = readListItem(p, end, &dy);
+        ++count;
+        numeric = numeric && !std::isnan(dx) && !std::isnan(dy);
+        // Every computed vertex is the reference of the next difference, kept or not.
+        x += dx;
+        y += dy;
+        if (count > 2 || x != first.x || y != first.y) {
+            if (next == limit) {
+                const size_t used = size_t(next - buffer.data());
+                buffer.resize(buffer.size() * 2);
+                next = buffer.data() + used;
+                limit = buffer.data() + buffer.size();
+            }
+            *next++ = Point(x, y);
         }
         if (p == end)
             break;
@@ -308,8 +384,11 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
     }
     // A polygon's explicit closing vertex is left out.
     if (type == GeometryType::POLYGON && count > 2 && x == first.x && y == first.y)
-        vertices.pop_back();
-    out.points = Point::createList(vertices);
+        --next;
+    out.points = Point::createList({buffer.data(), size_t(next - buffer.data())});
+    // A very long shape's room is not kept for the next ones.
+    if (buffer.size() > kKeptVertexRoom)
+        std::vector<Point>().swap(buffer);
     return out;
 }
 
