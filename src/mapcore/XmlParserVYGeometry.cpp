@@ -53,18 +53,52 @@ std::string_view attributeBytes(const pugi::xml_node& node, const char* name)
     return node.attribute(name).value();
 }
 
-// Objects repeat the same few attribute names: each name's text is made once
-// and shared.
-QString attributeName(std::string_view name)
+// Objects repeat the same few attribute names, and often the same values
+// (a kind, a centre): each name's text is made once and shared, and so is
+// each name's last value while the next object repeats it.
+class AttributeTexts {
+public:
+    std::pair<QString, QString> of(std::string_view name, std::string_view value)
+    {
+        Known* known = nullptr;
+        for (Known& k : m_known)
+            if (k.name == name) {
+                known = &k;
+                break;
+            }
+        if (!known) {
+            QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            if (m_known.size() >= kNames)
+                return {text, QString::fromUtf8(value.data(), qsizetype(value.size()))};
+            known = &m_known.emplace_back(Known{std::string(name), text, {}, {}, false});
+        }
+        if (!known->hasValue || known->value != value) {
+            known->valueText = QString::fromUtf8(value.data(), qsizetype(value.size()));
+            // Long values are not kept: they seldom repeat.
+            known->hasValue = value.size() <= kValueBytes;
+            if (known->hasValue)
+                known->value.assign(value);
+        }
+        return {known->text, known->valueText};
+    }
+
+private:
+    static constexpr size_t kNames = 64;
+    static constexpr size_t kValueBytes = 64;
+    struct Known {
+        std::string name;
+        QString text;
+        std::string value;
+        QString valueText;
+        bool hasValue;
+    };
+    std::vector<Known> m_known;
+};
+
+AttributeTexts& attributeTexts()
 {
-    thread_local std::vector<std::pair<std::string, QString>> names;
-    for (const auto& [bytes, text] : names)
-        if (bytes == name)
-            return text;
-    QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
-    if (names.size() < 64)
-        names.emplace_back(std::string(name), text);
-    return text;
+    thread_local AttributeTexts texts;
+    return texts;
 }
 
 bool hasAttribute(const pugi::xml_node& node, const char* name)
@@ -295,11 +329,21 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
                                                                 double originX, double originY)
 {
     Vertices out;
-    if (!hasAttribute(shape, "orig")) {
+    // The first of each name, in one pass over the shape's attributes.
+    const char* origBytes = nullptr;
+    const char* coordBytes = nullptr;
+    for (pugi::xml_attribute a = shape.first_attribute(); a; a = a.next_attribute()) {
+        const char* const name = a.name();
+        if (!origBytes && std::strcmp(name, "orig") == 0)
+            origBytes = a.value();
+        else if (!coordBytes && std::strcmp(name, "coord") == 0)
+            coordBytes = a.value();
+    }
+    if (!origBytes) {
         out.error = QStringLiteral("attribut orig absent");
         return out;
     }
-    const std::string_view orig(shape.attribute("orig").value());
+    const std::string_view orig(origBytes);
     const size_t comma = orig.find(',');
     if (comma == std::string_view::npos || orig.find(',', comma + 1) != std::string_view::npos) {
         out.error = QStringLiteral("orig ne contient pas deux nombres");
@@ -314,7 +358,7 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
     const Point first(originX + ox, originY + oy);
 
     // The attribute's text, ended by its terminating zero.
-    const std::string_view coord(shape.attribute("coord").value());
+    const std::string_view coord(coordBytes ? coordBytes : "");
     const auto isBlank = [](std::string_view s) { return s.find_first_not_of(" \t\n\r") == std::string_view::npos; };
     if (isBlank(coord)) {
         out.points = Point::createList({&first, 1});
@@ -396,11 +440,23 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
                                               GeometryStyle& layerStyle)
 {
     auto* feature = new Feature();
-    if (!hasAttribute(object, "id"))
+    // The first id and centre, and the count, in one pass over the attributes.
+    const char* idBytes = nullptr;
+    const char* centreBytes = nullptr;
+    int attributeCount = 0;
+    for (pugi::xml_attribute a = object.first_attribute(); a; a = a.next_attribute()) {
+        ++attributeCount;
+        const char* const name = a.name();
+        if (!idBytes && std::strcmp(name, "id") == 0)
+            idBytes = a.value();
+        else if (!centreBytes && std::strcmp(name, "c") == 0)
+            centreBytes = a.value();
+    }
+    if (!idBytes)
         DebugLogger::warn(QStringLiteral("Objet sans identifiant, 0 retenu"), origin(), QStringLiteral("parseFeatureXML"));
-    feature->setId(cut(readNumber(attributeBytes(object, "id")), QStringLiteral("id")));
+    feature->setId(cut(readNumber(std::string_view(idBytes ? idBytes : "")), QStringLiteral("id")));
     // "x,y"; anything after a second comma is ignored.
-    const std::string_view centre = attributeBytes(object, "c");
+    const std::string_view centre(centreBytes ? centreBytes : "");
     const size_t comma = centre.find(',');
     const double cx = readNumber(centre.substr(0, comma));
     double cy = std::numeric_limits<double>::quiet_NaN();
@@ -411,14 +467,14 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     if (!std::isnan(cx) && !std::isnan(cy))
         feature->setCenter(Point::create(cx, cy));
     else
-        DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + attribute(object, "id"), origin(),
-                          QStringLiteral("parseFeatureXML"));
-    int attributeCount = 0;
-    for (auto a = object.first_attribute(); a; a = a.next_attribute())
-        ++attributeCount;
+        DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + QString::fromUtf8(idBytes ? idBytes : ""),
+                          origin(), QStringLiteral("parseFeatureXML"));
     feature->reserveAttributes(attributeCount);
-    for (const pugi::xml_attribute& a : object.attributes())
-        feature->setHashedValue(attributeName(a.name()), QString::fromUtf8(a.value()));
+    AttributeTexts& texts = attributeTexts();
+    for (pugi::xml_attribute a = object.first_attribute(); a; a = a.next_attribute()) {
+        const auto [name, value] = texts.of(a.name(), a.value());
+        feature->setHashedValue(name, value);
+    }
 
     const pugi::xml_node st = object.child("st");
     std::optional<GeometryStyle> ownStyle;
@@ -427,12 +483,17 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
 
     // Kept from one object to the next: most objects have one or two shapes.
     thread_local std::vector<pugi::xml_node> shapeList;
+    thread_local std::vector<char> holeList;
     std::vector<pugi::xml_node>& shapes = shapeList;
+    std::vector<char>& holes = holeList;
     shapes.clear();
-    for (const pugi::xml_node& s : object.children("s"))
+    holes.clear();
+    for (const pugi::xml_node& s : object.children("s")) {
         shapes.push_back(s);
+        holes.push_back(attributeBytes(s, "hole") == "true");
+    }
     const int shapeCount = int(shapes.size());
-    const auto isHole = [](const pugi::xml_node& s) { return attributeBytes(s, "hole") == "true"; };
+    const auto isHole = [&](int index) { return holes[size_t(index)] != 0; };
     const auto skip = [&](int index, const QString& why) {
         DebugLogger::error(QStringLiteral("Forme %1 de l'objet %2 ignorée: %3")
                                .arg(index)
@@ -446,8 +507,8 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
         const int shapeIndex = index;
         // The holes are the shapes that follow, as a range of the list.
         const int firstHole = index + 1;
-        if (!isHole(shape) && shapeCount > 1)
-            while (index + 1 < shapeCount && isHole(shapes[size_t(index + 1)]))
+        if (!isHole(index) && shapeCount > 1)
+            while (index + 1 < shapeCount && isHole(index + 1))
                 ++index;
         const int holeCount = index + 1 - firstHole;
 

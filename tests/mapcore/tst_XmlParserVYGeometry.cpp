@@ -141,6 +141,7 @@ private slots:
     void differentialVertices_data();
     void differentialVertices();
     void objectIdCentreAndAttributes();
+    void attributeValuesOfEachObjectAreItsOwn();
     void holesBelongToThePolygonBefore();
     void singleHoleIsAnOrdinaryShape();
     void texts();
@@ -220,6 +221,36 @@ void TestXmlParserVYGeometry::objectIdCentreAndAttributes()
     QCOMPARE(f->getHashedValue(QStringLiteral("nature")).toString(), QStringLiteral("Rue"));
     QCOMPARE(f->getHashedValue(QStringLiteral("x")).toString(), QStringLiteral(""));
     QCOMPARE(f->getParentLayer(), nullptr);
+}
+
+// Objects repeat and change their values from one to the next, in any
+// order, with names that come and go: each keeps exactly its own.
+void TestXmlParserVYGeometry::attributeValuesOfEachObjectAreItsOwn()
+{
+    const QByteArray longValue(100, 'x');
+    const QList<QStringList> objects{{"nature", "Rue", "etat", "neuf"},
+                                     {"nature", "Rue", "etat", "neuf"},
+                                     {"etat", "neuf", "nature", "Place"},
+                                     {"nature", "Rue"},
+                                     {"nature", "", "note", QString::fromLatin1(longValue)},
+                                     {"note", QString::fromLatin1(longValue), "nature", "Rue"},
+                                     {"note", QString::fromLatin1(longValue + "y"), "nature", "Rué"}};
+    QByteArray xml;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        xml += "<o id=\"" + QByteArray::number(i + 1) + "\" c=\"0,0\"";
+        for (qsizetype k = 0; k + 1 < objects[i].size(); k += 2)
+            xml += ' ' + objects[i][k].toUtf8() + "=\"" + objects[i][k + 1].toUtf8() + '"';
+        xml += "><s type=\"0\" orig=\"0,0\"/></o>";
+    }
+    Answer a(wrap(xml));
+    QCOMPARE(a.features().size(), objects.size());
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const HashMap& read = a.feature(int(i))->attributes();
+        QCOMPARE(read.size(), int(objects[i].size() / 2 + 2));
+        QCOMPARE(read.getValue(QStringLiteral("id")).toString(), QString::number(i + 1));
+        for (qsizetype k = 0; k + 1 < objects[i].size(); k += 2)
+            QCOMPARE(read.getValue(objects[i][k]).toString(), objects[i][k + 1]);
+    }
 }
 
 void TestXmlParserVYGeometry::holesBelongToThePolygonBefore()
