@@ -219,7 +219,7 @@ const char* readPlainDecimal(const char* p, const char* end, double* value)
 // as the plain reading, since it is the same mantissa over the same power of
 // ten. None for anything else, or within 8 bytes of the terminating zero
 // (the zero itself is readable, nothing after it).
-const char* readShortListItem(const char* p, const char* end, double* value)
+Q_ALWAYS_INLINE const char* readShortListItem(const char* p, const char* end, double* value)
 {
     static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
     const bool negative = *p == '-';
@@ -265,20 +265,26 @@ const char* readShortListItem(const char* p, const char* end, double* value)
     return q + stop;
 }
 
-// One item of a comma-separated list ending at its terminating zero, from p
-// to the next comma or the end: the common form with nothing around it is
-// read in the same pass that finds the comma, anything else through the
-// general reading. Gives where the item ends.
-const char* readListItem(const char* p, const char* end, double* value)
+// The item when it is not the usual one: the plain form read in the same
+// pass that finds the comma, anything else through the general reading. Out
+// of the loop's way, so that the usual item's reading stays in registers.
+Q_NEVER_INLINE const char* readOtherListItem(const char* p, const char* end, double* value)
 {
-    if (const char* q = readShortListItem(p, end, value))
-        return q;
     if (const char* q = readPlainDecimal<true>(p, end, value); q && (q == end || *q == ','))
         return q;
     const char* const comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
     const char* const itemEnd = comma ? comma : end;
     *value = XmlParserVYGeometry::readNumber(std::string_view(p, size_t(itemEnd - p)));
     return itemEnd;
+}
+
+// One item of a comma-separated list ending at its terminating zero, from p
+// to the next comma or the end. Gives where the item ends.
+Q_ALWAYS_INLINE const char* readListItem(const char* p, const char* end, double* value)
+{
+    if (const char* q = readShortListItem(p, end, value))
+        return q;
+    return readOtherListItem(p, end, value);
 }
 
 } // namespace
