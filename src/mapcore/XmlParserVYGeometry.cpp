@@ -17,8 +17,10 @@
 #include "protocol/XMLUtils.h"
 
 #include <QRectF>
+#include <QtEndian>
 #include <QStringList>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -30,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+// Vertices of room kept from one shape to the next.
+constexpr size_t kKeptVertexRoom = 1 << 16;
 
 const LogOrigin& origin()
 {
@@ -48,18 +53,52 @@ std::string_view attributeBytes(const pugi::xml_node& node, const char* name)
     return node.attribute(name).value();
 }
 
-// Objects repeat the same few attribute names: each name's text is made once
-// and shared.
-QString attributeName(std::string_view name)
+// Objects repeat the same few attribute names, and often the same values
+// (a kind, a centre): each name's text is made once and shared, and so is
+// each name's last value while the next object repeats it.
+class AttributeTexts {
+public:
+    std::pair<QString, QString> of(std::string_view name, std::string_view value)
+    {
+        Known* known = nullptr;
+        for (Known& k : m_known)
+            if (k.name == name) {
+                known = &k;
+                break;
+            }
+        if (!known) {
+            QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            if (m_known.size() >= kNames)
+                return {text, QString::fromUtf8(value.data(), qsizetype(value.size()))};
+            known = &m_known.emplace_back(Known{std::string(name), text, {}, {}, false});
+        }
+        if (!known->hasValue || known->value != value) {
+            known->valueText = QString::fromUtf8(value.data(), qsizetype(value.size()));
+            // Long values are not kept: they seldom repeat.
+            known->hasValue = value.size() <= kValueBytes;
+            if (known->hasValue)
+                known->value.assign(value);
+        }
+        return {known->text, known->valueText};
+    }
+
+private:
+    static constexpr size_t kNames = 64;
+    static constexpr size_t kValueBytes = 64;
+    struct Known {
+        std::string name;
+        QString text;
+        std::string value;
+        QString valueText;
+        bool hasValue;
+    };
+    std::vector<Known> m_known;
+};
+
+AttributeTexts& attributeTexts()
 {
-    thread_local std::vector<std::pair<std::string, QString>> names;
-    for (const auto& [bytes, text] : names)
-        if (bytes == name)
-            return text;
-    QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
-    if (names.size() < 64)
-        names.emplace_back(std::string(name), text);
-    return text;
+    thread_local AttributeTexts texts;
+    return texts;
 }
 
 bool hasAttribute(const pugi::xml_node& node, const char* name)
@@ -175,11 +214,61 @@ const char* readPlainDecimal(const char* p, const char* end, double* value)
     return p;
 }
 
-// One item of a comma-separated list ending at its terminating zero, from p
-// to the next comma or the end: the common form with nothing around it is
-// read in the same pass that finds the comma, anything else through the
-// general reading. Gives where the item ends.
-const char* readListItem(const char* p, const char* end, double* value)
+// The answers' usual item ("-12.34", at most 7 digits, then a comma or the
+// end) read from 8 bytes at once, with no branch per digit: the same double
+// as the plain reading, since it is the same mantissa over the same power of
+// ten. None for anything else, or within 8 bytes of the terminating zero
+// (the zero itself is readable, nothing after it).
+Q_ALWAYS_INLINE const char* readShortListItem(const char* p, const char* end, double* value)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const bool negative = *p == '-';
+    const char* const q = p + (negative ? 1 : 0);
+    if (end - q < 7)
+        return nullptr;
+    // Digits become 0 to 9; any other byte has its top bit set in nonDigit.
+    const quint64 x = qFromLittleEndian<quint64>(q) ^ 0x3030303030303030ULL;
+    const quint64 nonDigit = (x | ((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    if (nonDigit == 0)
+        return nullptr;
+    const int intDigits = std::countr_zero(nonDigit) >> 3;
+    if (intDigits == 0)
+        return nullptr;
+    int stop = intDigits;
+    int fraction = 0;
+    quint64 digits = x;
+    if (q[intDigits] == '.') {
+        const quint64 rest = nonDigit & (nonDigit - 1);
+        if (rest == 0)
+            return nullptr;
+        stop = std::countr_zero(rest) >> 3;
+        fraction = stop - intDigits - 1;
+        if (fraction == 0)
+            return nullptr;
+        // The fraction's digits moved down over the point.
+        const quint64 low = (quint64(1) << (8 * intDigits)) - 1;
+        digits = (x & low) | ((x >> 8) & ~low);
+    }
+    if (q + stop != end && q[stop] != ',')
+        return nullptr;
+    // Right-aligned in eight digit bytes (leading zeros), the rest shifted out,
+    // then combined pairwise: 2, 4, then 8 digits.
+    quint64 v = digits << (8 * (8 - (stop - (fraction ? 1 : 0))));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    const double magnitude = double(quint32(v)) / powers[fraction];
+    // The sign as a bit: half the answers' numbers are negative, a branch on it
+    // would be mispredicted half the time.
+    *value = std::bit_cast<double>(std::bit_cast<quint64>(magnitude) | (quint64(negative) << 63));
+    return q + stop;
+}
+
+// The item when it is not the usual one: the plain form read in the same
+// pass that finds the comma, anything else through the general reading. Out
+// of the loop's way, so that the usual item's reading stays in registers.
+Q_NEVER_INLINE const char* readOtherListItem(const char* p, const char* end, double* value)
 {
     if (const char* q = readPlainDecimal<true>(p, end, value); q && (q == end || *q == ','))
         return q;
@@ -187,6 +276,15 @@ const char* readListItem(const char* p, const char* end, double* value)
     const char* const itemEnd = comma ? comma : end;
     *value = XmlParserVYGeometry::readNumber(std::string_view(p, size_t(itemEnd - p)));
     return itemEnd;
+}
+
+// One item of a comma-separated list ending at its terminating zero, from p
+// to the next comma or the end. Gives where the item ends.
+Q_ALWAYS_INLINE const char* readListItem(const char* p, const char* end, double* value)
+{
+    if (const char* q = readShortListItem(p, end, value))
+        return q;
+    return readOtherListItem(p, end, value);
 }
 
 } // namespace
@@ -237,11 +335,21 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
                                                                 double originX, double originY)
 {
     Vertices out;
-    if (!hasAttribute(shape, "orig")) {
+    // The first of each name, in one pass over the shape's attributes.
+    const char* origBytes = nullptr;
+    const char* coordBytes = nullptr;
+    for (pugi::xml_attribute a = shape.first_attribute(); a; a = a.next_attribute()) {
+        const char* const name = a.name();
+        if (!origBytes && std::strcmp(name, "orig") == 0)
+            origBytes = a.value();
+        else if (!coordBytes && std::strcmp(name, "coord") == 0)
+            coordBytes = a.value();
+    }
+    if (!origBytes) {
         out.error = QStringLiteral("attribut orig absent");
         return out;
     }
-    const std::string_view orig(shape.attribute("orig").value());
+    const std::string_view orig(origBytes);
     const size_t comma = orig.find(',');
     if (comma == std::string_view::npos || orig.find(',', comma + 1) != std::string_view::npos) {
         out.error = QStringLiteral("orig ne contient pas deux nombres");
@@ -253,43 +361,61 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
         out.error = QStringLiteral("orig n'est pas numérique");
         return out;
     }
-    // Vertices are gathered by value and allocated together at the end.
-    thread_local std::vector<Point> vertices;
-    vertices.clear();
     const Point first(originX + ox, originY + oy);
-    vertices.push_back(first);
 
     // The attribute's text, ended by its terminating zero.
-    const std::string_view coord(shape.attribute("coord").value());
+    const std::string_view coord(coordBytes ? coordBytes : "");
     const auto isBlank = [](std::string_view s) { return s.find_first_not_of(" \t\n\r") == std::string_view::npos; };
     if (isBlank(coord)) {
-        out.points = Point::createList(vertices);
+        out.points = Point::createList({&first, 1});
         return out;
     }
+    // Vertices are gathered by value in a buffer kept from one shape to the
+    // next, and allocated together at the end. The sums are written through a
+    // plain pointer so that they stay in registers.
+    thread_local std::vector<Point> buffer;
+    // Room for the usual items ("-12.34,"); more is made when needed.
+    const size_t room = coord.size() / 12 + 4;
+    if (buffer.size() < room)
+        buffer.resize(room);
+    buffer[0] = first;
+    Point* next = buffer.data() + 1;
+    Point* limit = buffer.data() + buffer.size();
     // One pass over the differences, summing them as they are read; the count
     // decides first (an odd one is the fault reported), then the values.
     const char* p = coord.data();
     const char* const end = p + coord.size();
-    vertices.reserve(coord.size() / 8 + 2);
     bool numeric = true;
     size_t count = 0;
-    double pending = 0;
     double x = first.x;
     double y = first.y;
     const char* lastItem = p;
     for (;;) {
-        double v;
+        double dx;
         lastItem = p;
-        p = readListItem(p, end, &v);
-        numeric = numeric && !std::isnan(v);
-        if (count++ % 2 == 0) {
-            pending = v;
-        } else {
-            // Every computed vertex is the reference of the next difference, kept or not.
-            x += pending;
-            y += v;
-            if (count > 2 || x != first.x || y != first.y)
-                vertices.emplace_back(x, y);
+        p = readListItem(p, end, &dx);
+        ++count;
+        if (p == end) {
+            numeric = numeric && !std::isnan(dx);
+            break;
+        }
+        ++p; // the comma
+        double dy;
+        lastItem = p;
+        p = readListItem(p, end, &dy);
+        ++count;
+        numeric = numeric && !std::isnan(dx) && !std::isnan(dy);
+        // Every computed vertex is the reference of the next difference, kept or not.
+        x += dx;
+        y += dy;
+        if (count > 2 || x != first.x || y != first.y) {
+            if (next == limit) {
+                const size_t used = size_t(next - buffer.data());
+                buffer.resize(buffer.size() * 2);
+                next = buffer.data() + used;
+                limit = buffer.data() + buffer.size();
+            }
+            *next++ = Point(x, y);
         }
         if (p == end)
             break;
@@ -308,8 +434,11 @@ XmlParserVYGeometry::Vertices XmlParserVYGeometry::readVertices(const pugi::xml_
     }
     // A polygon's explicit closing vertex is left out.
     if (type == GeometryType::POLYGON && count > 2 && x == first.x && y == first.y)
-        vertices.pop_back();
-    out.points = Point::createList(vertices);
+        --next;
+    out.points = Point::createList({buffer.data(), size_t(next - buffer.data())});
+    // A very long shape's room is not kept for the next ones.
+    if (buffer.size() > kKeptVertexRoom)
+        std::vector<Point>().swap(buffer);
     return out;
 }
 
@@ -317,11 +446,23 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
                                               GeometryStyle& layerStyle)
 {
     auto* feature = new Feature();
-    if (!hasAttribute(object, "id"))
+    // The first id and centre, and the count, in one pass over the attributes.
+    const char* idBytes = nullptr;
+    const char* centreBytes = nullptr;
+    int attributeCount = 0;
+    for (pugi::xml_attribute a = object.first_attribute(); a; a = a.next_attribute()) {
+        ++attributeCount;
+        const char* const name = a.name();
+        if (!idBytes && std::strcmp(name, "id") == 0)
+            idBytes = a.value();
+        else if (!centreBytes && std::strcmp(name, "c") == 0)
+            centreBytes = a.value();
+    }
+    if (!idBytes)
         DebugLogger::warn(QStringLiteral("Objet sans identifiant, 0 retenu"), origin(), QStringLiteral("parseFeatureXML"));
-    feature->setId(cut(readNumber(attributeBytes(object, "id")), QStringLiteral("id")));
+    feature->setId(cut(readNumber(std::string_view(idBytes ? idBytes : "")), QStringLiteral("id")));
     // "x,y"; anything after a second comma is ignored.
-    const std::string_view centre = attributeBytes(object, "c");
+    const std::string_view centre(centreBytes ? centreBytes : "");
     const size_t comma = centre.find(',');
     const double cx = readNumber(centre.substr(0, comma));
     double cy = std::numeric_limits<double>::quiet_NaN();
@@ -332,14 +473,14 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     if (!std::isnan(cx) && !std::isnan(cy))
         feature->setCenter(Point::create(cx, cy));
     else
-        DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + attribute(object, "id"), origin(),
-                          QStringLiteral("parseFeatureXML"));
-    int attributeCount = 0;
-    for (auto a = object.first_attribute(); a; a = a.next_attribute())
-        ++attributeCount;
+        DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + QString::fromUtf8(idBytes ? idBytes : ""),
+                          origin(), QStringLiteral("parseFeatureXML"));
     feature->reserveAttributes(attributeCount);
-    for (const pugi::xml_attribute& a : object.attributes())
-        feature->setHashedValue(attributeName(a.name()), QString::fromUtf8(a.value()));
+    AttributeTexts& texts = attributeTexts();
+    for (pugi::xml_attribute a = object.first_attribute(); a; a = a.next_attribute()) {
+        const auto [name, value] = texts.of(a.name(), a.value());
+        feature->setHashedValue(name, value);
+    }
 
     const pugi::xml_node st = object.child("st");
     std::optional<GeometryStyle> ownStyle;
@@ -348,12 +489,17 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
 
     // Kept from one object to the next: most objects have one or two shapes.
     thread_local std::vector<pugi::xml_node> shapeList;
+    thread_local std::vector<char> holeList;
     std::vector<pugi::xml_node>& shapes = shapeList;
+    std::vector<char>& holes = holeList;
     shapes.clear();
-    for (const pugi::xml_node& s : object.children("s"))
+    holes.clear();
+    for (const pugi::xml_node& s : object.children("s")) {
         shapes.push_back(s);
+        holes.push_back(attributeBytes(s, "hole") == "true");
+    }
     const int shapeCount = int(shapes.size());
-    const auto isHole = [](const pugi::xml_node& s) { return attributeBytes(s, "hole") == "true"; };
+    const auto isHole = [&](int index) { return holes[size_t(index)] != 0; };
     const auto skip = [&](int index, const QString& why) {
         DebugLogger::error(QStringLiteral("Forme %1 de l'objet %2 ignorée: %3")
                                .arg(index)
@@ -367,8 +513,8 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
         const int shapeIndex = index;
         // The holes are the shapes that follow, as a range of the list.
         const int firstHole = index + 1;
-        if (!isHole(shape) && shapeCount > 1)
-            while (index + 1 < shapeCount && isHole(shapes[size_t(index + 1)]))
+        if (!isHole(index) && shapeCount > 1)
+            while (index + 1 < shapeCount && isHole(index + 1))
                 ++index;
         const int holeCount = index + 1 - firstHole;
 

@@ -28,6 +28,7 @@
 #include <charconv>
 #include <cctype>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -140,6 +141,7 @@ private slots:
     void differentialVertices_data();
     void differentialVertices();
     void objectIdCentreAndAttributes();
+    void attributeValuesOfEachObjectAreItsOwn();
     void holesBelongToThePolygonBefore();
     void singleHoleIsAnOrdinaryShape();
     void texts();
@@ -219,6 +221,36 @@ void TestXmlParserVYGeometry::objectIdCentreAndAttributes()
     QCOMPARE(f->getHashedValue(QStringLiteral("nature")).toString(), QStringLiteral("Rue"));
     QCOMPARE(f->getHashedValue(QStringLiteral("x")).toString(), QStringLiteral(""));
     QCOMPARE(f->getParentLayer(), nullptr);
+}
+
+// Objects repeat and change their values from one to the next, in any
+// order, with names that come and go: each keeps exactly its own.
+void TestXmlParserVYGeometry::attributeValuesOfEachObjectAreItsOwn()
+{
+    const QByteArray longValue(100, 'x');
+    const QList<QStringList> objects{{"nature", "Rue", "etat", "neuf"},
+                                     {"nature", "Rue", "etat", "neuf"},
+                                     {"etat", "neuf", "nature", "Place"},
+                                     {"nature", "Rue"},
+                                     {"nature", "", "note", QString::fromLatin1(longValue)},
+                                     {"note", QString::fromLatin1(longValue), "nature", "Rue"},
+                                     {"note", QString::fromLatin1(longValue + "y"), "nature", "Rué"}};
+    QByteArray xml;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        xml += "<o id=\"" + QByteArray::number(i + 1) + "\" c=\"0,0\"";
+        for (qsizetype k = 0; k + 1 < objects[i].size(); k += 2)
+            xml += ' ' + objects[i][k].toUtf8() + "=\"" + objects[i][k + 1].toUtf8() + '"';
+        xml += "><s type=\"0\" orig=\"0,0\"/></o>";
+    }
+    Answer a(wrap(xml));
+    QCOMPARE(a.features().size(), objects.size());
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const HashMap& read = a.feature(int(i))->attributes();
+        QCOMPARE(read.size(), int(objects[i].size() / 2 + 2));
+        QCOMPARE(read.getValue(QStringLiteral("id")).toString(), QString::number(i + 1));
+        for (qsizetype k = 0; k + 1 < objects[i].size(); k += 2)
+            QCOMPARE(read.getValue(objects[i][k]).toString(), objects[i][k + 1]);
+    }
 }
 
 void TestXmlParserVYGeometry::holesBelongToThePolygonBefore()
@@ -452,10 +484,40 @@ void TestXmlParserVYGeometry::differencesReadAsEachItemAlone_data()
     for (const char* c : {"1.5,-2.25", " 1, 2", "1 ,2", "+1,2", "1.,2", ".5,1", "1e2,3", "0x1,2", "1,2,", "1,2, ",
                           "1,2,,", "12345678901234567890,1", "9007199254740993,1", "1234567890123456789,0.1",
                           "1,-", "-0,0", "1,2,3", ",", "1,,2,", "nan,1", "1,inf", "\t3,4\n", "1,2,-1,-2",
-                          "0,0,5,5", "2,3,-2,-3,4,0", "-0.000,0.0,1,1,-1,-1"})
+                          "0,0,5,5", "2,3,-2,-3,4,0", "-0.000,0.0,1,1,-1,-1",
+                          // Items with eight bytes or more after them, of every length and form.
+                          "1234567,1,12.34567,0.1234567,-1234567,-0.1234567,12345678,1.2345678,0,0,0,0",
+                          "-12.34,5.6,-0.07,99.99,-50,3.5,0.00,-0.00,12,-1,0,0,0,0", "1.,2,3,4,5,6,7,8,9,10",
+                          ".5,1,2,3,4,5,6,7,8,9", "+1,2,3,4,5,6,7,8,9,10", "1e2,3,4,5,6,7,8,9,10,11",
+                          "1 ,2,3,4,5,6,7,8,9,10", "1.2.3,4,5,6,7,8,9,10,11", "12a,1,2,3,4,5,6,7,8,9",
+                          "-,1,2,3,4,5,6,7,8,9,10", "123.4567,-76.54321,1234.567,-9.8765432,1,1,1,1",
+                          "0.1,0.3,2.675,1.005,4.35,-4.35,000012.50,-0012.5,7,7,7,7", "1,2,,3,,,4,5,6,7,8,9"})
         for (const int type : {1, 2})
             QTest::newRow(qPrintable(QString::fromLatin1(c) + (type == 2 ? " (polygon)" : " (line)")))
                 << QByteArray(c) << type;
+    // Many items of random forms: signs, 1 to 9 digits, a point anywhere.
+    std::mt19937 random(5);
+    QByteArray many;
+    for (int i = 0; i < 400; ++i) {
+        if (i > 0)
+            many += ',';
+        if (random() % 2)
+            many += '-';
+        const int digits = 1 + int(random() % 9);
+        const int point = int(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                many += '.';
+            many += char('0' + random() % 10);
+        }
+    }
+    for (const int type : {1, 2})
+        QTest::newRow(type == 2 ? "400 random items (polygon)" : "400 random items (line)") << many << type;
+    // Empty items read 0: short texts can give many vertices.
+    const QByteArray empties = QByteArray(4001, ',') + "1";
+    for (const int type : {1, 2})
+        QTest::newRow(type == 2 ? "4002 items, all but one empty (polygon)" : "4002 items, all but one empty (line)")
+            << empties << type;
 }
 
 // The differences are read in one pass that finds the commas as the numbers
