@@ -152,10 +152,10 @@ void TestStoreDiskSyncs::noDiskSyncOnTheCallingThreadWhileStoresCommit()
             ++elsewhere;
         }
     }
-    // Five rounds of commits of five stores, user data with full syncs: the syncs did happen.
-    QVERIFY2(elsewhere >= 25, qPrintable(QString::number(elsewhere)));
     QVERIFY2(onMainThread == 0, qPrintable(QString::number(onMainThread) + QStringLiteral(" on the main thread: ")
                                            + seen.mid(0, 5).join(QStringLiteral(" | "))));
+    // Five rounds of commits of five stores, user data with full syncs: the syncs did happen.
+    QVERIFY2(elsewhere >= 25, qPrintable(QString::number(elsewhere)));
 }
 
 void TestStoreDiskSyncs::answersComeBackOnTheCallingThreadInOrder()
