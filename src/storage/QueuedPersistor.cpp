@@ -137,7 +137,12 @@ bool QueuedPersistor::finishPendingWrites(int timeoutMs)
         for (QueuedPersistor* store : std::as_const(stores))
             if (store->keysLoaded() && store->m_batchState == BatchState::Idle)
                 store->flush();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The answers come from the connections' threads: sleep until one
+        // arrives, or this guard's tick, instead of spinning.
+        QTimer guard;
+        guard.setSingleShot(true);
+        guard.start(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         stores = waiting();
     }
     for (QueuedPersistor* store : std::as_const(stores))

@@ -48,9 +48,8 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
     if (connection->isClosed()) {
         // Nothing runs on it any more; an asynchronous caller still hears of it.
         if (connection->isAsync()) {
-            const QString path = connection->filePath();
-            connection->enqueue({}, [this, handler, sql, path] {
-                logAsyncError(QString(), SQLError(QStringLiteral("Error BDD non connectée"), path), sql);
+            connection->execute(0, sql, {}, [handler, sql](const std::optional<SQLResult>&, const SQLError& error) {
+                logAsyncError(QString(), error, sql);
                 if (handler)
                     handler(std::nullopt);
             });
@@ -65,31 +64,14 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
     if (connection->isAsync()) {
         const quint64 serial = statement->serial();
         statement->setExecuting(true);
-        m_pending.insert(serial, Pending{std::move(handler), statement, statement->id(), sql, connection->filePath()});
-        // The work carries only the serial: what it needs stays with the pending entry.
-        connection->enqueue(
-            [this, serial] {
-                auto it = m_pending.find(serial);
-                if (it == m_pending.end())
-                    return;
-                CustomSQLStatement* statement = it->statement;
-                SQLResult result;
-                SQLError error;
-                if (statement && statement->execute(result, error)) {
-                    finish(serial, result, error);
-                    return;
-                }
-                if (statement)
-                    statement->connection()->reportDamage(error, STATEMENT);
-                else
-                    error = SQLError(QStringLiteral("Error BDD non connectée"), it->path);
-                finish(serial, std::nullopt, error);
-            },
-            [this, serial] {
-                auto it = m_pending.find(serial);
-                if (it != m_pending.end())
-                    finish(serial, std::nullopt, SQLError(QStringLiteral("Error BDD non connectée"), it->path));
-            });
+        statement->countExecution();
+        m_pending.insert(serial, Pending{std::move(handler), statement, statement->id(), sql});
+        // The connection's thread gets its own copy of the text and values: the
+        // statement object stays on this thread.
+        connection->execute(serial, sql, parameters,
+                            [this, serial](const std::optional<SQLResult>& result, const SQLError& error) {
+                                finish(serial, result, error);
+                            });
         return std::nullopt;
     }
 

@@ -60,7 +60,6 @@ private:
         CustomSQLStatement* statement = nullptr;
         QString id;
         QString sql;
-        QString path;
     };
     std::unordered_map<const CustomSQLConnection*, ConnectionCache> m_cache;
     // By statement serial.
