@@ -3,6 +3,7 @@
 #include "FakeFault.h"
 #include "FakeRequest.h"
 #include "FakeResponse.h"
+#include "SampleGround.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -111,6 +112,16 @@ public:
     bool waitForRequests(int count, int timeoutMs = 5000);
     void clearRequests() { m_requests.clear(); }
 
+    // The sample town as this server keeps it: a copy of SampleGround::initial() made with the
+    // server, which the answers that change data change and the pictures and tiles are drawn from.
+    SampleGround &ground() { return m_ground; }
+    const SampleGround &ground() const { return m_ground; }
+
+    // Pictures and tiles drawn as a colour chequer whose colour tells where on the ground (or in
+    // which tile) a pixel lies, for the tests of placement; off: drawn from the ground.
+    void setChequer(bool on) { m_chequer = on; }
+    bool chequer() const { return m_chequer; }
+
     // Time spent building and starting answers since the last reset, in
     // nanoseconds: the server's own share of a run beside the client.
     qint64 handlingNanoseconds() const { return m_handlingNs; }
@@ -161,4 +172,6 @@ private:
     QHash<QString, PendingFault> m_commandFaults;
     QHash<QString, PendingFault> m_pathFaults;
     QList<FakeRequest> m_requests;
+    SampleGround m_ground = SampleGround::initial();
+    bool m_chequer = false;
 };
