@@ -28,6 +28,7 @@
 #include "FakeCommandAnswers.h"
 #include "FakeMapImages.h"
 #include "GroundPainter.h"
+#include "map/MarkerBitmapElement.h"
 #include "FakeServer.h"
 #include "FakeTileService.h"
 
@@ -380,10 +381,38 @@ public:
     }
 
     // The picture the server drew is placed over the right ground: the
-    // pixels where the last picture drew a school's mark or a street are, on
-    // the screen, where those are on the ground, give or take a pixel; most of
-    // them (markers and buttons cover a few). With the chequer option, the
-    // same over a grid of the whole screen.
+    // pixels where the last picture drew a street are, on the screen, where
+    // the street is on the ground, give or take a pixel, where no button or
+    // marker covers the map. With the chequer option, the
+    // colour of the ground over a grid of the whole screen.
+    // Nothing of the client's own (a button, a pin) covers the map at that point of the window.
+    bool shownOverTheMap(const QPoint& at) const
+    {
+        QGraphicsView* widget = mapWidget();
+        if (window()->childAt(at) != widget->viewport())
+            return false;
+        const QPoint local = widget->viewport()->mapFrom(window(), at);
+        const QPointF scene = widget->mapToScene(local);
+        for (QGraphicsItem* item : widget->items(local)) {
+            // The pins of a marker set are drawn in one bitmap over the whole map.
+            const auto* pins = qobject_cast<const MarkerBitmapElement*>(item->toGraphicsObject());
+            if (!pins || !pins->image() || pins->image()->isNull())
+                continue;
+            const QRectF bounds = pins->boundingRect();
+            const QPointF p = pins->mapFromScene(scene) - bounds.topLeft();
+            const QImage& image = *pins->image();
+            const double sx = image.width() / std::max(1.0, bounds.width());
+            const double sy = image.height() / std::max(1.0, bounds.height());
+            for (int dx = -2; dx <= 2; ++dx)
+                for (int dy = -2; dy <= 2; ++dy) {
+                    const QPoint q(int((p.x() + dx) * sx), int((p.y() + dy) * sy));
+                    if (image.valid(q) && qAlpha(image.pixel(q)) > 0)
+                        return false;
+                }
+        }
+        return true;
+    }
+
     bool groundShownRight() const
     {
         QGraphicsView* widget = mapWidget();
@@ -422,26 +451,28 @@ public:
             return false;
         const double ux = extent.width() / picture.width();
         const double uy = extent.height() / picture.height();
-        // Marks: a pixel of a mark's colour whose four neighbours have it too.
+        // Marks: a pixel of a mark's colour whose neighbours on one axis have it too.
         for (int y = 1; y < picture.height() - 1; y += 3)
             for (int x = 1; x < picture.width() - 1; x += 3) {
                 const QColor colour = picture.pixelColor(x, y);
-                if (colour != GroundPainter::SCHOOL_FILL && colour != GroundPainter::STREET_FILL)
+                // Streets are thin: a picture off by two pixels misses them.
+                if (colour != GroundPainter::STREET_FILL)
                     continue;
-                if (picture.pixelColor(x - 1, y) != colour || picture.pixelColor(x + 1, y) != colour
-                    || picture.pixelColor(x, y - 1) != colour || picture.pixelColor(x, y + 1) != colour)
+                const bool alongX = picture.pixelColor(x - 1, y) == colour && picture.pixelColor(x + 1, y) == colour;
+                const bool alongY = picture.pixelColor(x, y - 1) == colour && picture.pixelColor(x, y + 1) == colour;
+                if (!alongX && !alongY)
                     continue;
                 const QPointF ground(extent.x() + (x + 0.5) * ux, extent.bottom() - (y + 0.5) * uy);
                 const std::optional<QPointF> view = map()->convertSysToView(ground);
                 if (!view)
                     continue;
                 const QPoint at = widget->viewport()->mapTo(window(), view->toPoint());
-                if (!inside(at))
+                if (!inside(at) || !shownOverTheMap(at))
                     continue;
                 ++probes;
                 matches += seenAround(at, colour) ? 1 : 0;
             }
-        // A view with nothing of the legend in it has nothing to place.
+        // A view without streets has nothing to place.
         return probes == 0 || matches >= probes * 8 / 10;
     }
 
