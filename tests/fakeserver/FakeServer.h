@@ -3,6 +3,7 @@
 #include "FakeFault.h"
 #include "FakeRequest.h"
 #include "FakeResponse.h"
+#include "SampleGround.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -68,6 +69,10 @@ public:
     QString commandPath() const { return m_commandPath; }
     void setUploadPath(const QString &path) { m_uploadPath = path; }
     QString uploadPath() const { return m_uploadPath; }
+
+    // The sample town as this server keeps it: what the commands change.
+    SampleGround &ground() { return m_ground; }
+    const SampleGround &ground() const { return m_ground; }
 
     // Command answers. The word of a body without ACTION (the port request) is "".
     void setAnswer(const QString &word, const QByteArray &body);
@@ -161,4 +166,5 @@ private:
     QHash<QString, PendingFault> m_commandFaults;
     QHash<QString, PendingFault> m_pathFaults;
     QList<FakeRequest> m_requests;
+    SampleGround m_ground = SampleGround::initial();
 };
