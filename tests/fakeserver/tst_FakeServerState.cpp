@@ -1,12 +1,16 @@
 #include "FakeCommandAnswers.h"
 #include "FakeEditableLayer.h"
+#include "FakeMultimedia.h"
+#include "FakeMultimediaPlugin.h"
 #include "FakeServer.h"
 #include "SampleGround.h"
 
 #include <QtTest>
 
 #include <QNetworkAccessManager>
+#include <QHttpMultiPart>
 #include <QNetworkReply>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -27,10 +31,14 @@ private slots:
     void aGeometryEditLandsOnTheGround();
     void anUnreadableGeometryChangesNothing_data();
     void anUnreadableGeometryChangesNothing();
+    void anUploadedPhotoIsInItsFolderOnce();
+    void aPhotoRegisteredTwiceIsOneRecord();
 
 private:
     using Pairs = QList<QPair<QByteArray, QString>>;
     QByteArray post(const Pairs& pairs);
+    bool upload(const QString& folder, const QString& name, const QByteArray& data);
+    QByteArray fetch(const QUrl& url);
     QByteArray plugin(const QString& action, const Pairs& pairs);
     QByteArray sheet(const QString& name, const QString& id) { return post({{"ACTION", "GetInfo!EMPRISE=ALL!INFONAME=" + name + "!IDENT=" + id}}); }
     std::unique_ptr<FakeServer> m_server;
@@ -255,6 +263,96 @@ void TestFakeServerState::anUnreadableGeometryChangesNothing()
     // Another layer than the editable one is refused as well.
     QVERIFY(plugin("ValidateGeo", {{"name", "Ecoles"}, {"ADDED", ""}, {"DELETED", "12_0"}}).contains("<status code=\"2\""));
     QVERIFY(m_server->ground().object("Ecoles", "12"));
+}
+
+bool TestFakeServerState::upload(const QString& folder, const QString& name, const QByteArray& data)
+{
+    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    const auto field = [multiPart](const QByteArray& key, const QByteArray& value) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"" + key + "\"");
+        part.setBody(value);
+        multiPart->append(part);
+    };
+    field("uploadDir", folder.toUtf8());
+    field("fileName", name.toUtf8());
+    field("ext", "jpg");
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentTypeHeader, "image/jpeg");
+    file.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"myfile\"; filename=\"photo.jpg\"");
+    file.setBody(data);
+    multiPart->append(file);
+    QNetworkReply* reply = m_network.post(QNetworkRequest(m_server->uploadUrl()), multiPart);
+    multiPart->setParent(reply);
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    const bool ok = done.wait(5000) && reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok;
+}
+
+QByteArray TestFakeServerState::fetch(const QUrl& url)
+{
+    QNetworkReply* reply = m_network.get(QNetworkRequest(url));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(5000))
+        return "timeout";
+    const QByteArray data = reply->readAll();
+    reply->deleteLater();
+    return data;
+}
+
+void TestFakeServerState::anUploadedPhotoIsInItsFolderOnce()
+{
+    const QString photos = FakeMultimedia::DISK_PATH + QStringLiteral("/Ecoles/12/photos");
+    const Pairs content{{"ACTION", "Plugin!NAME=" + FakeMultimedia::ACTION}, {"PLUGIN_ACTION", "GetDirectoryContent"},
+                        {"directoryPath", "Ecoles/12/photos"}};
+    const int sample = int(post(content).count("<file "));
+    // The same photo sent twice (an answer lost, say) is one file: the last one sent.
+    QVERIFY(upload(photos, "12_1700000000000", "first"));
+    QVERIFY(upload(photos, "12_1700000000000", "second"));
+    const QByteArray listed = post(content);
+    QCOMPARE(int(listed.count("<file ")), sample + 1);
+    const QRegularExpression remote(QStringLiteral("label=\"12_1700000000000.jpg\" remotepath=\"([^\"]+)\""));
+    const QRegularExpressionMatch match = remote.match(QString::fromUtf8(listed));
+    QVERIFY2(match.hasMatch(), listed.constData());
+    QCOMPARE(fetch(QUrl(match.captured(1))), QByteArray("second"));
+
+    // Sent to the school's own folder, as offline work does: that folder comes first, with the photo.
+    const Pairs folders{{"ACTION", "Plugin!NAME=" + FakeMultimedia::ACTION}, {"PLUGIN_ACTION", "GetDirectories"},
+                        {"idMultimedia", "Ecoles/12"}};
+    QVERIFY(post(folders).contains("<dir name=\"photos\" relativepath=\"12/photos\""));
+    QVERIFY(upload(FakeMultimedia::DISK_PATH + QStringLiteral("/Ecoles/12"), "12_1700000000001", "offline"));
+    const QByteArray listedFolders = post(folders);
+    QVERIFY2(listedFolders.contains("<dir name=\"Ecoles/12\"><dir name=\"12\" relativepath=\"12\""),
+             listedFolders.constData());
+    const QByteArray own = post({{"ACTION", "Plugin!NAME=" + FakeMultimedia::ACTION},
+                                 {"PLUGIN_ACTION", "GetDirectoryContent"}, {"directoryPath", "Ecoles/12"}});
+    QCOMPARE(int(own.count("<file ")), 1);
+    QVERIFY(own.contains("label=\"12_1700000000001.jpg\""));
+    // Another school's folders are not changed by it.
+    QVERIFY(!post({{"ACTION", "Plugin!NAME=" + FakeMultimedia::ACTION}, {"PLUGIN_ACTION", "GetDirectories"},
+                   {"idMultimedia", "Ecoles/13"}})
+                 .contains("relativepath=\"13\""));
+}
+
+void TestFakeServerState::aPhotoRegisteredTwiceIsOneRecord()
+{
+    const Pairs registration{{"ACTION", "Plugin!NAME=" + FakeMultimediaPlugin::DB_ACTION},
+                             {"PLUGIN_ACTION", "DBUpload"}, {"infoName", "Classes"}, {"refValue", "CP A"},
+                             {"filesName", "cpa.jpg"}, {"imgUrl", "/data/multimedia/classes/"}};
+    const QByteArray first = post(registration);
+    QVERIFY2(first.contains("<element id=\"100\"/>"), first.constData());
+    QVERIFY(post(registration).contains("<element id=\"100\"/>"));
+    const QByteArray listed = post({{"ACTION", "Plugin!NAME=" + FakeMultimediaPlugin::DB_ACTION},
+                                    {"PLUGIN_ACTION", "DBGetImageList"}, {"infoName", "Classes"}, {"refValue", "CP A"}});
+    QCOMPARE(int(listed.count("<file ")), 1);
+    // Its record exists: its attributes can be saved on it, once.
+    QVERIFY(post({{"ACTION", "Update"}, {"IDFIELD", "100"}, {"INFONAME", "Classes"}, {"NOM_CLASSE", "CP A"}})
+                .contains("<CODE>1</CODE>"));
+    // Another file is another record.
+    Pairs other = registration;
+    other[4].second = QStringLiteral("cpa2.jpg");
+    QVERIFY(post(other).contains("<element id=\"101\"/>"));
 }
 
 QTEST_GUILESS_MAIN(TestFakeServerState)
