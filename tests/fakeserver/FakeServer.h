@@ -70,10 +70,6 @@ public:
     void setUploadPath(const QString &path) { m_uploadPath = path; }
     QString uploadPath() const { return m_uploadPath; }
 
-    // The sample town as this server keeps it: what the commands change.
-    SampleGround &ground() { return m_ground; }
-    const SampleGround &ground() const { return m_ground; }
-
     // Command answers. The word of a body without ACTION (the port request) is "".
     void setAnswer(const QString &word, const QByteArray &body);
     void setHandler(const QString &word, Handler handler);
@@ -115,6 +111,16 @@ public:
     // Spins the event loop until `count` requests are recorded; false on timeout.
     bool waitForRequests(int count, int timeoutMs = 5000);
     void clearRequests() { m_requests.clear(); }
+
+    // The sample town as this server keeps it: a copy of SampleGround::initial() made with the
+    // server, which the answers that change data change and the pictures and tiles are drawn from.
+    SampleGround &ground() { return m_ground; }
+    const SampleGround &ground() const { return m_ground; }
+
+    // Pictures and tiles drawn as a colour chequer whose colour tells where on the ground (or in
+    // which tile) a pixel lies, for the tests of placement; off: drawn from the ground.
+    void setChequer(bool on) { m_chequer = on; }
+    bool chequer() const { return m_chequer; }
 
     // Time spent building and starting answers since the last reset, in
     // nanoseconds: the server's own share of a run beside the client.
@@ -167,4 +173,5 @@ private:
     QHash<QString, PendingFault> m_pathFaults;
     QList<FakeRequest> m_requests;
     SampleGround m_ground = SampleGround::initial();
+    bool m_chequer = false;
 };
