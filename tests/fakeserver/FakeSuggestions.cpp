@@ -16,6 +16,7 @@ QStringList FakeSuggestions::addresses(const SampleGround& ground)
         if (!address.isEmpty() && !found.contains(address))
             found << address;
     }
+    found.sort();
     return found;
 }
 

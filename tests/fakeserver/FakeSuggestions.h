@@ -18,7 +18,7 @@ public:
 
     FakeSuggestions() = delete;
 
-    // Each address once, in the ground's order (the ground as shipped when none is given).
+    // Each address of the ground once, sorted (the ground as shipped when none is given).
     static QStringList addresses();
     static QStringList addresses(const SampleGround& ground);
     // The answer for a typed text: one VALEUR per matching address.
