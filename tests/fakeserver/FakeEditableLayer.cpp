@@ -5,7 +5,9 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -77,7 +79,8 @@ QMap<int, FakeEditableLayer::Shape> FakeEditableLayer::shapes() const
     for (const GroundObject& object : m_ground->objects(LAYER_NAME)) {
         bool numeric = false;
         const int id = object.id.toInt(&numeric);
-        if (numeric && !object.parts.isEmpty() && !object.parts.first().isEmpty())
+        if (numeric && (SURVEYED_PARCELS.contains(id) || id >= FIRST_ADDED_ID) && !object.parts.isEmpty()
+            && !object.parts.first().isEmpty())
             found.insert(id, Shape{object.kind, object.parts.first()});
     }
     return found;
@@ -168,8 +171,10 @@ bool FakeEditableLayer::applyEdition(const QString& added, const QString& edited
     QByteArray addedXml;
     QByteArray updatedXml;
     QByteArray deletedXml;
-    for (const int existing : shapes().keys())
-        m_nextId = std::max(m_nextId, existing + 1);
+    // After every parcel of the ground, the layer's or not.
+    for (const GroundObject& existing : m_ground->objects(LAYER_NAME))
+        m_nextId = int(std::clamp<qint64>(existing.id.toLongLong() + 1, m_nextId, std::numeric_limits<int>::max()));
+    const QMap<int, Shape> held = shapes();
     for (const Item& item : addedItems) {
         const int id = m_nextId++;
         m_ground->add(GroundObject{LAYER_NAME, QString::number(id), QString(), item.shape.type, {item.shape.points}, {}});
@@ -179,7 +184,7 @@ bool FakeEditableLayer::applyEdition(const QString& added, const QString& edited
     }
     for (const Item& item : editedItems) {
         std::optional<GroundObject> object = m_ground->object(LAYER_NAME, QString::number(item.objectId));
-        if (!object)
+        if (!object || !held.contains(item.objectId))
             continue;
         // The object keeps its attributes and label; only its shape moves.
         object->kind = item.shape.type;
@@ -190,7 +195,7 @@ bool FakeEditableLayer::applyEdition(const QString& added, const QString& edited
     for (const QString& id : deleted.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool numeric = false;
         const int objectId = id.section(QLatin1Char('_'), 0, 0).toInt(&numeric);
-        if (numeric && m_ground->remove(LAYER_NAME, QString::number(objectId)))
+        if (numeric && held.contains(objectId) && m_ground->remove(LAYER_NAME, QString::number(objectId)))
             deletedXml += "<ID>" + QByteArray::number(objectId) + "</ID>";
     }
     *answer = "<EDITIONTOOL><STATUS>OK</STATUS><ADDED>" + addedXml + "</ADDED><UPDATED>" + updatedXml

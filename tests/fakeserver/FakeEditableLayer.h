@@ -12,7 +12,9 @@
 class SampleGround;
 
 // The editable layer of the sample application as the map server keeps it,
-// the parcels of the ground: "EditLayer" gives its shapes in the server's
+// the parcels of the ground under survey (SURVEYED_PARCELS, and those its
+// editions add; the town's other parcels are drawn, not edited): "EditLayer"
+// gives its shapes in the server's
 // geometry XML, "EditionTool" applies the added, edited and deleted geometry
 // texts to the ground and answers what it did. One geometry per object; inner
 // rings are not kept. A text that does not read, or a shape without vertices
@@ -56,6 +58,8 @@ public:
 
     // The id the first added shape takes.
     static constexpr int FIRST_ADDED_ID = 100;
+    // The parcels of the ground the layer holds from the start.
+    static inline const QList<int> SURVEYED_PARCELS = {1, 2};
 
 private:
     std::shared_ptr<SampleGround> m_ownGround;

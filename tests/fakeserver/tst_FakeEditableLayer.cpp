@@ -15,7 +15,7 @@ private slots:
         SampleGround ground = SampleGround::initial();
         FakeEditableLayer layer(ground);
         const QList<int> shipped = layer.shapes().keys();
-        QVERIFY(shipped.contains(1) && shipped.contains(2));
+        QCOMPARE(shipped, FakeEditableLayer::SURVEYED_PARCELS);
         QByteArray answer;
         const QString added = "RECTANGLES:ELLIPSES:POLYGONES:NOSHAPE@3_0@651000,6863000 651100,6863000 "
                               "651100,6863100 :POINTS:NOSHAPE@4_0@cx=651500@cy=6863500:LIGNES:TEXT:HTMLTEXT:";
@@ -50,6 +50,13 @@ private slots:
         ids.clear();
         QVERIFY(layer.applyEdition(added, QString(), QString(), &answer, &ids));
         QCOMPARE(ids, (QStringList{"102", "103"}));
+        // The town's other parcels are drawn, not edited: an edition leaves them as they are.
+        const GroundObject other = *ground.object("Parcelles", "3");
+        QVERIFY(layer.applyEdition(QString(), "POLYGONES:NOSHAPE@3_0@651000,6863000 651100,6863000 651100,6863100 :",
+                                   "4_0", &answer));
+        QVERIFY(answer.contains("<UPDATED></UPDATED><DELETED></DELETED>"));
+        QCOMPARE(ground.object("Parcelles", "3")->parts, other.parts);
+        QVERIFY(ground.object("Parcelles", "4"));
     }
 
     void anUnreadableTextChangesNothing()
