@@ -107,6 +107,9 @@ FakeResponse FakeDataVersioning::answer(const FakeRequest& request)
         const auto modification = m_added.constFind(call.modifId.toInt(&numeric));
         if (!numeric || modification == m_added.constEnd() || call.name != FakeEditableLayer::LAYER_NAME)
             return status(UNKNOWN_MODIFICATION, {}, QStringLiteral("Modification inconnue"));
+        for (const auto& [field, value] : fields)
+            if (!FakeInfoSheets::carriedByXml(field) || !FakeInfoSheets::carriedByXml(value))
+                return status(REFUSED, {}, QStringLiteral("Valeur illisible"));
         for (const QString& object : modification.value())
             FakeGeocoding::writeAttributes(m_layer->ground(), object, fields);
         m_calls << call;

@@ -2,6 +2,7 @@
 
 #include "FakeCommandAnswers.h"
 #include "FakeEditableLayer.h"
+#include "FakeInfoSheets.h"
 #include "SampleGround.h"
 
 namespace {
@@ -68,6 +69,9 @@ bool FakeGeocoding::writeAttributes(SampleGround& ground, const QString& id,
     std::optional<GroundObject> object = ground.object(FakeEditableLayer::LAYER_NAME, id);
     if (!object)
         return false;
+    for (const auto& pair : values)
+        if (!FakeInfoSheets::carriedByXml(pair.first) || !FakeInfoSheets::carriedByXml(pair.second))
+            return false;
     for (const auto& [key, value] : values) {
         const QString field = key.section(QLatin1Char('.'), -1);
         if (field.isEmpty())
@@ -91,7 +95,7 @@ FakeResponse FakeGeocoding::geocode(const FakeRequest& request)
             values.append({pair.first, pair.second});
     }
     if (!writeAttributes(m_ground, QString::number(id), values))
-        return status(QStringLiteral("Objet inconnu"));
+        return status(QStringLiteral("Valeur illisible"));
     m_geocoded.insert(id);
     return status(QStringLiteral("Success"));
 }

@@ -27,7 +27,8 @@ public:
                         std::shared_ptr<FakeEditableLayer> layer);
 
     // Writes "table.field" (or plain "field") values onto an object of the
-    // editable layer, by field name; "NOM" also names it. False when unknown.
+    // editable layer, by field name; "NOM" also names it. False, changing
+    // nothing, when the object is unknown or a text cannot go into an answer.
     static bool writeAttributes(SampleGround& ground, const QString& id,
                                 const QList<QPair<QString, QString>>& values);
 

@@ -28,6 +28,8 @@ FakeResponse saveAnswer(bool accepted, const QString& reason = QString())
 
 bool readsAsValue(const QString& fieldType, const QString& value)
 {
+    if (!FakeInfoSheets::carriedByXml(value))
+        return false;
     if (value.isEmpty())
         return true;
     bool ok = true;
@@ -192,6 +194,16 @@ QByteArray FakeInfoSheets::addFormAnswer(const QString& name, const QString& joi
         out += fieldElement(field, QString::fromLatin1(OWN_TABLE),
                             {field.name == joinField ? joinValue : QString()});
     return out + "</INFO></INFOSHEET>";
+}
+
+bool FakeInfoSheets::carriedByXml(const QString& text)
+{
+    for (const QChar c : text) {
+        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0xFFFE
+            || c.unicode() == 0xFFFF)
+            return false;
+    }
+    return true;
 }
 
 QStringList FakeInfoSheets::ids(const QString& name) const

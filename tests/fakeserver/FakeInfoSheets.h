@@ -68,6 +68,8 @@ public:
     QByteArray sheetAnswer(const QString& name, const QString& id, bool forEdition) const;
     // The empty form of a new record of `name`, its join field holding `joinValue`.
     QByteArray addFormAnswer(const QString& name, const QString& joinField, const QString& joinValue) const;
+    // Whether a text holds only characters an XML answer can carry; the others are refused.
+    static bool carriedByXml(const QString& text);
     // The ids of the records of `name` (none for a name it does not know).
     QStringList ids(const QString& name) const;
     // The field values of one record; nullopt when there is none.

@@ -5,12 +5,15 @@
 #include "FakeServer.h"
 #include "SampleGround.h"
 
+#include "../protocol/AnswerFuzz.h"
+
 #include <QtTest>
 
 #include <QNetworkAccessManager>
 #include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <cmath>
 
@@ -33,10 +36,13 @@ private slots:
     void anUnreadableGeometryChangesNothing();
     void anUploadedPhotoIsInItsFolderOnce();
     void aPhotoRegisteredTwiceIsOneRecord();
+    void hostileBodiesGetAnAnswer();
+    void aTextNoAnswerCanCarryIsRefused();
 
 private:
     using Pairs = QList<QPair<QByteArray, QString>>;
     QByteArray post(const Pairs& pairs);
+    QByteArray postRaw(const QByteArray& body);
     bool upload(const QString& folder, const QString& name, const QByteArray& data);
     QByteArray fetch(const QUrl& url);
     QByteArray plugin(const QString& action, const Pairs& pairs);
@@ -62,9 +68,14 @@ QByteArray TestFakeServerState::post(const Pairs& pairs)
     QByteArray body = "USER=demo!D3M0S3SS10N";
     for (const auto& [key, value] : pairs)
         body += '&' + key + '=' + QUrl::toPercentEncoding(value);
+    return postRaw(body + "&PORT=8100&RESPONSE_TYPE=xml");
+}
+
+QByteArray TestFakeServerState::postRaw(const QByteArray& body)
+{
     QNetworkRequest request(m_server->commandUrl());
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    QNetworkReply* reply = m_network.post(request, body + "&PORT=8100&RESPONSE_TYPE=xml");
+    QNetworkReply* reply = m_network.post(request, body);
     QSignalSpy done(reply, &QNetworkReply::finished);
     if (!done.wait(5000))
         return "timeout";
@@ -353,6 +364,65 @@ void TestFakeServerState::aPhotoRegisteredTwiceIsOneRecord()
     Pairs other = registration;
     other[4].second = QStringLiteral("cpa2.jpg");
     QVERIFY(post(other).contains("<element id=\"101\"/>"));
+}
+
+void TestFakeServerState::hostileBodiesGetAnAnswer()
+{
+    // Each changing command as the client sends it, then mangled: the server answers every one.
+    const QList<QByteArray> samples{
+        "USER=demo!D3M0S3SS10N&ACTION=Update&IDFIELD=12&INFONAME=Ecoles&NOM=%C3%89cole&EFFECTIF=230",
+        "USER=demo!D3M0S3SS10N&ACTION=AddRecordAlpha!INFONAME%3DClasses&NOM_CLASSE=CP&ELEVES=2&ID_ECOLE=12",
+        "USER=demo!D3M0S3SS10N&ACTION=EditionTool!MODIFNAME%3DParcelles!ADDED%3DPOLYGONES%3ANOSHAPE%40-1%40651000%2C"
+        "6861000%20651100%2C6861000%20651100%2C6861100%20%3A!EDITED%3D!DELETED%3D2_0!SELECTION",
+        "USER=demo!D3M0S3SS10N&ACTION=Geocode!IDGEO%3D1!MODIFNAME%3DParcelles!UPDATEINFO%3D0&Couche_Pellar.NOM=AB",
+        "USER=demo!D3M0S3SS10N&ACTION=Plugin!NAME%3DDataVersioning.modification&PLUGIN_ACTION=ValidateGeo"
+        "&name=Parcelles&ADDED=POLYGONES%3ANOSHAPE%40-1%40651000%2C6861000%20%3A&DELETED=1_0&EDITED=",
+        "USER=demo!D3M0S3SS10N&ACTION=Plugin!NAME%3DDataVersioning.modification&PLUGIN_ACTION=ValidateInfo"
+        "&updateFields=NOM%3DX!EFFECTIF%3D3&name=Ecoles&alphaJ=12",
+        "USER=demo!D3M0S3SS10N&ACTION=Plugin!NAME%3DDataVersioning.modification&PLUGIN_ACTION=ValidateAlpha"
+        "&updateFields=NOM%3DX&name=Parcelles&modifId=500",
+        "USER=demo!D3M0S3SS10N&ACTION=Plugin!NAME%3DMultimediaBrowserDB.OpenMultimediaBrowserDB&PLUGIN_ACTION="
+        "DBUpload&infoName=Classes&refValue=CP%20A&filesName=a.jpg&imgUrl=%2Fdata%2F",
+        "USER=demo!D3M0S3SS10N&ACTION=Plugin!NAME%3DMultimediaBrowser.OpenMultimediaBrowser&PLUGIN_ACTION="
+        "GetDirectoryContent&directoryPath=Ecoles%2F12%2Fphotos",
+        "USER=demo!D3M0S3SS10N&ACTION=EditLayer!NAME%3DParcelles!EMPRISE%3D650000%406860000%4010000%406000",
+        "USER=demo!D3M0S3SS10N&ACTION=GetInfo!EMPRISE%3DALL!INFONAME%3DEcoles!IDENT%3D12",
+        "USER=demo!D3M0S3SS10N&ACTION=Recherche!NAME%3DEcoles!FILTER_EXTENT%3D651000%406861000%40500%401000"};
+    for (const QByteArray& sample : samples) {
+        XmlMutator mutator(sample);
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray body = mutator.next();
+            const QByteArray answer = postRaw(body);
+            QVERIFY2(answer != "timeout" && !answer.isEmpty(), body.constData());
+            // The port request (no command word left) is the one plain-text answer.
+            if (answer == FakeCommandAnswers::PORT_ANSWER)
+                continue;
+            QXmlStreamReader reader(answer);
+            while (!reader.atEnd())
+                reader.readNext();
+            QVERIFY2(!reader.hasError(), (body + " -> " + answer.left(200)).constData());
+        }
+    }
+    // Still a peer: the school's sheet answers.
+    QVERIFY(sheet("Ecoles", "12").contains("<INFOSHEET>"));
+}
+
+void TestFakeServerState::aTextNoAnswerCanCarryIsRefused()
+{
+    // Characters XML cannot carry: refused, so they never break the answers that would show them.
+    const QString unfit = QStringLiteral("A\x01B\x1F<&>");
+    QVERIFY(post({{"ACTION", "Update"}, {"IDFIELD", "12"}, {"INFONAME", "Ecoles"}, {"NOM", unfit}}).contains("<CODE>0</CODE>"));
+    QVERIFY(post({{"ACTION", "Geocode!IDGEO=1!MODIFNAME=Parcelles!UPDATEINFO=0"}, {"Couche_Pellar.NUMERO", unfit}})
+                .contains("<VALUE>Valeur illisible</VALUE>"));
+    QVERIFY(plugin("ValidateInfo", {{"updateFields", "NOM=" + unfit}, {"name", "Ecoles"}, {"alphaJ", "12"}})
+                .contains("<status code=\"2\""));
+    QVERIFY(sheet("Parcelles", "1").contains(">AB 101</VAL>"));
+    for (const QByteArray& answer : {sheet("Ecoles", "12"), post({{"ACTION", "Recherche!NAME=Adresse"}, {"ADRESSE", "rue"}})}) {
+        QXmlStreamReader reader(answer);
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), answer.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFakeServerState)
