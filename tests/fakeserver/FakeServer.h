@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QHttpServer;
 class QHttpServerRequest;
@@ -84,6 +85,11 @@ public:
     // Files served before the root folder's, by exact path ("/demo/tiles/a.png").
     void setFile(const QString &path, const QByteArray &data, const QByteArray &contentType = QByteArray());
     void removeFile(const QString &path);
+    // Files made when first asked for, under a path prefix ("/demo/tms/plan/"): the maker gets the
+    // whole path and gives the data and type, or nothing (404). In-memory files come first.
+    using FileMaker = std::function<std::optional<QPair<QByteArray, QByteArray>>(const QString &path)>;
+    void setFileMaker(const QString &prefix, FileMaker maker);
+    void removeFileMaker(const QString &prefix);
     // Bodies go out in chunks of this size, with an optional pause between chunks.
     void setChunkSize(qint64 bytes) { m_chunkSize = qMax<qint64>(1, bytes); }
     qint64 chunkSize() const { return m_chunkSize; }
@@ -164,6 +170,7 @@ private:
     QHash<QString, Handler> m_handlers;
     QByteArray m_defaultAnswer = DEFAULT_ANSWER;
     QHash<QString, MemoryFile> m_files;
+    QHash<QString, FileMaker> m_fileMakers;
     qint64 m_chunkSize = DEFAULT_CHUNK_SIZE;
     qint64 m_handlingNs = 0;
     int m_chunkIntervalMs = 0;

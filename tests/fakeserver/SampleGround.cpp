@@ -1,6 +1,9 @@
 #include "SampleGround.h"
 
+#include <QLineF>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,6 +37,76 @@ QMap<QString, QString> parcel(const QString& number, const QString& surface, con
 {
     return {{QStringLiteral("NUMERO"), number}, {QStringLiteral("SURFACE"), surface},
             {QStringLiteral("PROPRIETAIRE"), owner}};
+}
+
+double distanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF d = b - a;
+    const double length2 = d.x() * d.x() + d.y() * d.y();
+    const double t = length2 == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0);
+    const QPointF q = a + t * d - p;
+    return std::sqrt(q.x() * q.x() + q.y() * q.y());
+}
+
+double distanceToLine(const QPointF& p, const GroundObject& line)
+{
+    double best = 1e12;
+    for (const QList<QPointF>& part : line.parts)
+        for (qsizetype i = 1; i < part.size(); ++i)
+            best = std::min(best, distanceToSegment(p, part[i - 1], part[i]));
+    return best;
+}
+
+// Houses on both sides of the streets of the centre, every 34 m, where nothing else stands.
+void addHouses(QList<GroundObject>& all, const QStringList& streetIds)
+{
+    const QRectF centre(650300, 6860350, 3400, 2950);
+    QList<GroundObject> streets;
+    QList<QRectF> taken;
+    for (const GroundObject& o : std::as_const(all)) {
+        if (o.layer == SampleGround::STREETS || o.layer == SampleGround::WATER)
+            streets << o;
+        else if (o.layer == SampleGround::PARCELS || o.layer == SampleGround::BUILDINGS)
+            taken << o.bounds().adjusted(-6, -6, 6, 6);
+        else if (o.layer == SampleGround::SCHOOLS)
+            taken << QRectF(o.centre() - QPointF(25, 25), QSizeF(50, 50));
+    }
+    int id = 100;
+    for (const GroundObject& street : std::as_const(streets)) {
+        if (street.layer != SampleGround::STREETS || !streetIds.contains(street.id))
+            continue;
+        const QList<QPointF>& v = street.parts.first();
+        for (qsizetype i = 1; i < v.size(); ++i) {
+            const QLineF segment(v[i - 1], v[i]);
+            const QPointF along = QPointF(segment.dx(), segment.dy()) / segment.length();
+            const QPointF side(-along.y(), along.x());
+            for (double at = 30; at < segment.length() - 30; at += 34) {
+                for (const int sign : {1, -1}) {
+                    // Sizes and setbacks vary a little from house to house, the same at every run.
+                    const int n = int(at) + sign * 7 + id;
+                    const double w = 16 + n % 5;
+                    const double d = 12 + (n / 5) % 4;
+                    const QPointF c = segment.p1() + along * at + side * (sign * (21.0 + (n / 3) % 4));
+                    const bool across = std::abs(along.x()) < std::abs(along.y());
+                    const QSizeF size = across ? QSizeF(d, w) : QSizeF(w, d);
+                    const QRectF house(c - QPointF(size.width() / 2, size.height() / 2), size);
+                    if (!centre.contains(house))
+                        continue;
+                    const bool free = std::none_of(taken.cbegin(), taken.cend(),
+                                                   [&](const QRectF& t) { return t.intersects(house); })
+                                      && std::none_of(streets.cbegin(), streets.cend(), [&](const GroundObject& s) {
+                                             return distanceToLine(c, s) < 17;
+                                         });
+                    if (!free)
+                        continue;
+                    taken << house.adjusted(-4, -4, 4, 4);
+                    all << GroundObject{SampleGround::BUILDINGS, QString::number(id++), QString(), GroundObject::POLYGON,
+                                        {{house.bottomLeft(), house.bottomRight(), house.topRight(), house.topLeft()}},
+                                        {}};
+                }
+            }
+        }
+    }
 }
 
 QList<GroundObject> town()
@@ -129,6 +202,8 @@ QList<GroundObject> town()
             ++next;
         }
     }
+    // Houses along the streets of the centre: made, not listed, as only the base maps show them.
+    addHouses(all, {"1", "2", "3", "4", "6", "7", "11"});
     return all;
 }
 
