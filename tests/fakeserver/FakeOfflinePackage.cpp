@@ -115,7 +115,7 @@ bool fillSheets(QSqlDatabase& db, bool forEdition, QString* error)
     const QString date = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
     // Every school a search finds has its sheet; the joined classes and the parcels their records'.
     for (const QString& name : {FakeInfoSheets::SCHOOLS, FakeInfoSheets::CLASSES, FakeInfoSheets::PARCELS}) {
-        QStringList ids = sheets.findSheet(name)->records.keys();
+        QStringList ids = sheets.ids(name);
         if (name == FakeInfoSheets::SCHOOLS) {
             ids.clear();
             for (const FakeProxSearches::School& school : FakeProxSearches::schools(FakeProxSearches::SCHOOLS))

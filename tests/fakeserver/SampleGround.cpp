@@ -154,12 +154,18 @@ QList<GroundObject> town()
         << polygon(B, "5", "Gare", box(653650, 6861990, 653900, 6862060))
         << polygon(B, "6", "Halle du marché", box(652500, 6862200, 652600, 6862300))
         << polygon(B, "7", "Gymnase", box(651800, 6862100, 651900, 6862250));
+    // The houses the address search knows.
+    const QMap<int, QString> addresses{{10, QStringLiteral("3 rue du Parc")}, {11, QStringLiteral("12 avenue de la Gare")},
+                                       {16, QStringLiteral("5 rue des Écoles")}};
     int house = 8;
     for (const QPointF& at : {QPointF(651100, 6861300), QPointF(651250, 6861100), QPointF(651800, 6861550),
                               QPointF(651950, 6861650), QPointF(652200, 6861550), QPointF(652500, 6861600),
                               QPointF(651150, 6861950), QPointF(651450, 6862050), QPointF(652150, 6862100),
                               QPointF(652850, 6862450), QPointF(652900, 6861200), QPointF(651800, 6860900)}) {
-        all << polygon(B, QString::number(house), QString(), box(at.x(), at.y(), at.x() + 45, at.y() + 35));
+        QMap<QString, QString> attributes;
+        if (addresses.contains(house))
+            attributes.insert(QStringLiteral("ADRESSE"), addresses.value(house));
+        all << polygon(B, QString::number(house), QString(), box(at.x(), at.y(), at.x() + 45, at.y() + 35), attributes);
         ++house;
     }
 
