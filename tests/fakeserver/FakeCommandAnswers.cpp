@@ -178,7 +178,7 @@ QByteArray mapAnswer(const FakeRequest& request, const QHash<QString, QString>& 
 std::shared_ptr<FakeEditableLayer> installEditableLayer(
     FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session)
 {
-    auto layer = std::make_shared<FakeEditableLayer>();
+    auto layer = std::make_shared<FakeEditableLayer>(server.ground());
     const auto refused = [](const QString& name) {
         return xml("<ERROR code=\"1\">Couche " + escaped(name) + " non éditable</ERROR>");
     };
@@ -435,14 +435,16 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml("<FILTER><CHOIX><VALEUR display=\"Maternelle\">M</VALEUR><VALEUR display=\"Primaire\">P</VALEUR>"
                    "</CHOIX></FILTER>");
     }));
-    server.setHandler("ClickMap", session([](const FakeRequest& request) {
+    FakeServer* const owner = &server;
+    server.setHandler("ClickMap", session([owner](const FakeRequest& request) {
         const QStringList position = actionItems(request).value("POSITION").split(QLatin1Char('@'));
         const double x = position.value(0).toDouble();
         const double y = position.value(1).toDouble();
-        const FakeTextSearches::School school = FakeTextSearches::schools().first();
-        return xml(FakeTextSearches::searchAnswer(
-            QStringLiteral("Ecoles"), QStringLiteral("Ecoles"),
-            {FakeTextSearches::resultItem(school.id, school.name, school.address, x, y)}));
+        const QList<FakeTextSearches::School> schools = FakeTextSearches::schools(owner->ground());
+        QList<QByteArray> found;
+        if (!schools.isEmpty())
+            found << FakeTextSearches::resultItem(schools.first().id, schools.first().name, schools.first().address, x, y);
+        return xml(FakeTextSearches::searchAnswer(QStringLiteral("Ecoles"), QStringLiteral("Ecoles"), found));
     }));
     const std::shared_ptr<FakeEditableLayer> editableLayer = installEditableLayer(server, session);
     for (const char* word : {"GetGeometryModification", "Geocode", "Cotation",
@@ -450,7 +452,7 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
                                 "ManageAuthenticationMember", "ClearSelection", "SelectTool", "ManageLayerSelection",
                                 "ManageAdminToken", "GetExportModelList", "DecodeBase64"})
         server.setHandler(word, session(okHandler));
-    FakeInfoSheets::install(server, session);
+    const std::shared_ptr<FakeInfoSheets> sheets = FakeInfoSheets::install(server, session);
     FakeGeocoding::install(server, session, editableLayer);
 
     server.setHandler("Plugin", session([](const FakeRequest& request) {
@@ -470,8 +472,8 @@ void FakeCommandAnswers::install(FakeServer& server, bool checkSessions)
         return xml("<ERROR code=\"65\">Extension " + escaped(name) + " non disponible</ERROR>");
     }));
     FakePresentedInfo::install(server, session);
-    FakeDataVersioning::install(server, session);
-    FakeMultimediaPlugin::install(server, session);
+    FakeDataVersioning::install(server, session, editableLayer, sheets);
+    FakeMultimediaPlugin::install(server, session, sheets);
     FakeMultimedia::install(server, session);
     // Last: it wraps the text searches' "Recherche".
     FakeProxSearches::install(server, session);

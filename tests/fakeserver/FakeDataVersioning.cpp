@@ -1,19 +1,41 @@
 #include "FakeDataVersioning.h"
 
 #include "FakeCommandAnswers.h"
+#include "FakeEditableLayer.h"
+#include "FakeGeocoding.h"
+#include "FakeInfoSheets.h"
 
 namespace {
-FakeResponse status(int code, const QByteArray& inner = QByteArray())
+FakeResponse status(int code, const QByteArray& inner = QByteArray(), const QString& description = QString())
 {
-    return FakeResponse{200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RESPONSE><status code=\""
-                                 + QByteArray::number(code) + "\"/>" + inner + "</RESPONSE>"};
+    QByteArray element = "<status code=\"" + QByteArray::number(code) + "\"";
+    if (!description.isEmpty())
+        element += " desc=\"" + description.toHtmlEscaped().toUtf8() + "\"";
+    return FakeResponse{200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RESPONSE>" + element + "/>" + inner
+                                 + "</RESPONSE>"};
 }
+
+// Refusals of the extension (0 is success, 1 an unknown action).
+constexpr int REFUSED = 2;
+constexpr int UNKNOWN_MODIFICATION = 3;
+}
+
+FakeDataVersioning::FakeDataVersioning(std::shared_ptr<FakeEditableLayer> layer,
+                                       std::shared_ptr<FakeInfoSheets> sheets)
+    : m_layer(std::move(layer))
+    , m_sheets(std::move(sheets))
+{
 }
 
 std::shared_ptr<FakeDataVersioning> FakeDataVersioning::install(
-    FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session)
+    FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session,
+    std::shared_ptr<FakeEditableLayer> layer, std::shared_ptr<FakeInfoSheets> sheets)
 {
-    auto state = std::make_shared<FakeDataVersioning>();
+    if (!layer)
+        layer = std::make_shared<FakeEditableLayer>(server.ground());
+    if (!sheets)
+        sheets = std::make_shared<FakeInfoSheets>(server.ground());
+    auto state = std::make_shared<FakeDataVersioning>(std::move(layer), std::move(sheets));
     const FakeServer::Handler plugin = server.handler(QStringLiteral("Plugin"));
     server.setHandler(QStringLiteral("Plugin"), session([plugin, state](const FakeRequest& request) {
         if (FakeCommandAnswers::actionItems(request).value(QStringLiteral("NAME")) == NAME)
@@ -21,6 +43,19 @@ std::shared_ptr<FakeDataVersioning> FakeDataVersioning::install(
         return plugin ? plugin(request) : FakeResponse{200, FakeServer::DEFAULT_ANSWER};
     }));
     return state;
+}
+
+QList<QPair<QString, QString>> FakeDataVersioning::readUpdateFields(const QString& text)
+{
+    QList<QPair<QString, QString>> fields;
+    for (const QString& piece : text.split(QLatin1Char('!'))) {
+        const qsizetype eq = piece.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            fields.append({piece.left(eq), piece.mid(eq + 1)});
+        else if (!fields.isEmpty())
+            fields.last().second += QLatin1Char('!') + piece;
+    }
+    return fields;
 }
 
 QList<FakeDataVersioning::Call> FakeDataVersioning::calls(const QString& action) const
@@ -55,10 +90,40 @@ FakeResponse FakeDataVersioning::answer(const FakeRequest& request)
               request.value(QStringLiteral("modifId")),
               request.value(QStringLiteral("alphaJ"))};
     if (action == QLatin1String("ValidateGeo")) {
+        if (call.name != FakeEditableLayer::LAYER_NAME)
+            return status(REFUSED, {}, QStringLiteral("Couche ") + call.name + QStringLiteral(" non éditable"));
+        QByteArray ignored;
+        QStringList added;
+        if (!m_layer->applyEdition(call.added, call.edited, call.deleted, &ignored, &added))
+            return status(REFUSED, {}, QStringLiteral("Géométries illisibles"));
+        const int id = m_nextModification++;
+        m_added.insert(id, added);
         m_calls << call;
-        return status(0, "<modification id=\"" + QByteArray::number(m_nextModification++) + "\"/>");
+        return status(0, "<modification id=\"" + QByteArray::number(id) + "\"/>");
     }
-    if (action == QLatin1String("ValidateAlpha") || action == QLatin1String("ValidateInfo")) {
+    const QList<QPair<QString, QString>> fields = readUpdateFields(call.updateFields);
+    if (action == QLatin1String("ValidateAlpha")) {
+        bool numeric = false;
+        const auto modification = m_added.constFind(call.modifId.toInt(&numeric));
+        if (!numeric || modification == m_added.constEnd() || call.name != FakeEditableLayer::LAYER_NAME)
+            return status(UNKNOWN_MODIFICATION, {}, QStringLiteral("Modification inconnue"));
+        for (const auto& [field, value] : fields)
+            if (!FakeInfoSheets::carriedByXml(field) || !FakeInfoSheets::carriedByXml(value))
+                return status(REFUSED, {}, QStringLiteral("Valeur illisible"));
+        for (const QString& object : modification.value())
+            FakeGeocoding::writeAttributes(m_layer->ground(), object, fields);
+        m_calls << call;
+        return status(0);
+    }
+    if (action == QLatin1String("ValidateInfo")) {
+        if (m_sheets->record(call.name, call.alphaJ)) {
+            QMap<QString, QString> values;
+            for (const auto& [field, value] : fields)
+                values.insert(field, value);
+            QString reason;
+            if (!m_sheets->save(call.name, call.alphaJ, values, &reason))
+                return status(REFUSED, {}, reason);
+        }
         m_calls << call;
         return status(0);
     }

@@ -1,7 +1,13 @@
 #include "FakeEditableLayer.h"
 
+#include "SampleGround.h"
+
 #include <QRectF>
 #include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -29,7 +35,7 @@ bool readNumber(const QString& text, double* value)
 {
     bool ok = false;
     *value = text.toDouble(&ok);
-    return ok;
+    return ok && std::isfinite(*value);
 }
 
 // "x,y x,y " as the client writes a vertex list.
@@ -57,19 +63,35 @@ QByteArray shapeElement(int id, int type, const QPointF& centre)
 }
 
 FakeEditableLayer::FakeEditableLayer()
+    : m_ownGround(std::make_shared<SampleGround>(SampleGround::initial()))
+    , m_ground(m_ownGround.get())
 {
-    const auto square = [](double x, double y, double side) {
-        return Shape{POLYGON, {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}};
-    };
-    m_shapes.insert(1, square(651000, 6861000, 400));
-    m_shapes.insert(2, square(652000, 6862000, 300));
+}
+
+FakeEditableLayer::FakeEditableLayer(SampleGround& ground)
+    : m_ground(&ground)
+{
+}
+
+QMap<int, FakeEditableLayer::Shape> FakeEditableLayer::shapes() const
+{
+    QMap<int, Shape> found;
+    for (const GroundObject& object : m_ground->objects(LAYER_NAME)) {
+        bool numeric = false;
+        const int id = object.id.toInt(&numeric);
+        if (numeric && (SURVEYED_PARCELS.contains(id) || id >= FIRST_ADDED_ID) && !object.parts.isEmpty()
+            && !object.parts.first().isEmpty())
+            found.insert(id, Shape{object.kind, object.parts.first()});
+    }
+    return found;
 }
 
 QByteArray FakeEditableLayer::editLayerAnswer(double west, double south, double width, double height) const
 {
     const QRectF extent(west, south, width, height);
     QByteArray objects;
-    for (auto it = m_shapes.cbegin(); it != m_shapes.cend(); ++it) {
+    const QMap<int, Shape> all = shapes();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
         const Shape& shape = it.value();
         if (shape.points.isEmpty() || !extent.intersects(boundsOf(shape.points).adjusted(-1, -1, 1, 1)))
             continue;
@@ -136,29 +158,44 @@ bool FakeEditableLayer::parseGeometryText(const QString& text, QList<Item>* item
 }
 
 bool FakeEditableLayer::applyEdition(const QString& added, const QString& edited, const QString& deleted,
-                                     QByteArray* answer)
+                                     QByteArray* answer, QStringList* addedIds)
 {
     QList<Item> addedItems;
     QList<Item> editedItems;
     if (!parseGeometryText(added, &addedItems) || !parseGeometryText(edited, &editedItems))
         return false;
+    for (const QList<Item>* items : {&addedItems, &editedItems})
+        for (const Item& item : *items)
+            if (item.shape.points.isEmpty())
+                return false;
     QByteArray addedXml;
     QByteArray updatedXml;
     QByteArray deletedXml;
+    // After every parcel of the ground, the layer's or not.
+    for (const GroundObject& existing : m_ground->objects(LAYER_NAME))
+        m_nextId = int(std::clamp<qint64>(existing.id.toLongLong() + 1, m_nextId, std::numeric_limits<int>::max()));
+    const QMap<int, Shape> held = shapes();
     for (const Item& item : addedItems) {
         const int id = m_nextId++;
-        m_shapes.insert(id, item.shape);
+        m_ground->add(GroundObject{LAYER_NAME, QString::number(id), QString(), item.shape.type, {item.shape.points}, {}});
+        if (addedIds)
+            addedIds->append(QString::number(id));
         addedXml += shapeElement(id, item.shape.type, firstOf(item.shape.points));
     }
     for (const Item& item : editedItems) {
-        if (!m_shapes.contains(item.objectId))
+        std::optional<GroundObject> object = m_ground->object(LAYER_NAME, QString::number(item.objectId));
+        if (!object || !held.contains(item.objectId))
             continue;
-        m_shapes[item.objectId] = item.shape;
+        // The object keeps its attributes and label; only its shape moves.
+        object->kind = item.shape.type;
+        object->parts = {item.shape.points};
+        m_ground->replace(*object);
         updatedXml += shapeElement(item.objectId, item.shape.type, firstOf(item.shape.points));
     }
     for (const QString& id : deleted.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const int objectId = id.section(QLatin1Char('_'), 0, 0).toInt();
-        if (m_shapes.remove(objectId) > 0)
+        bool numeric = false;
+        const int objectId = id.section(QLatin1Char('_'), 0, 0).toInt(&numeric);
+        if (numeric && held.contains(objectId) && m_ground->remove(LAYER_NAME, QString::number(objectId)))
             deletedXml += "<ID>" + QByteArray::number(objectId) + "</ID>";
     }
     *answer = "<EDITIONTOOL><STATUS>OK</STATUS><ADDED>" + addedXml + "</ADDED><UPDATED>" + updatedXml

@@ -2,6 +2,8 @@
 
 #include "FakeCommandAnswers.h"
 #include "FakeEditableLayer.h"
+#include "FakeInfoSheets.h"
+#include "SampleGround.h"
 
 namespace {
 
@@ -32,8 +34,9 @@ int shapeOf(const FakeRequest& request, const FakeEditableLayer& layer)
 
 }
 
-FakeGeocoding::FakeGeocoding(std::shared_ptr<FakeEditableLayer> layer)
-    : m_layer(std::move(layer))
+FakeGeocoding::FakeGeocoding(SampleGround& ground, std::shared_ptr<FakeEditableLayer> layer)
+    : m_ground(ground)
+    , m_layer(std::move(layer))
 {
     const QList<int> ids = m_layer->shapes().keys();
     m_initialShapes = QSet<int>(ids.cbegin(), ids.cend());
@@ -43,7 +46,7 @@ void FakeGeocoding::install(FakeServer& server,
                             const std::function<FakeServer::Handler(FakeServer::Handler)>& session,
                             std::shared_ptr<FakeEditableLayer> layer)
 {
-    auto geocoding = std::make_shared<FakeGeocoding>(std::move(layer));
+    auto geocoding = std::make_shared<FakeGeocoding>(server.ground(), std::move(layer));
     server.setHandler("GetGeocodeInfo",
                       session([geocoding](const FakeRequest& request) { return geocoding->geocodeInfo(request); }));
     server.setHandler("Geocode", session([geocoding](const FakeRequest& request) { return geocoding->geocode(request); }));
@@ -60,6 +63,26 @@ FakeResponse FakeGeocoding::geocodeInfo(const FakeRequest& request) const
     return FakeResponse{200, answer.replace("@IDGEO@", QByteArray::number(id))};
 }
 
+bool FakeGeocoding::writeAttributes(SampleGround& ground, const QString& id,
+                                    const QList<QPair<QString, QString>>& values)
+{
+    std::optional<GroundObject> object = ground.object(FakeEditableLayer::LAYER_NAME, id);
+    if (!object)
+        return false;
+    for (const auto& pair : values)
+        if (!FakeInfoSheets::carriedByXml(pair.first) || !FakeInfoSheets::carriedByXml(pair.second))
+            return false;
+    for (const auto& [key, value] : values) {
+        const QString field = key.section(QLatin1Char('.'), -1);
+        if (field.isEmpty())
+            continue;
+        object->attributes.insert(field, value);
+        if (field == LABEL_FIELD)
+            object->name = value;
+    }
+    return ground.replace(*object);
+}
+
 FakeResponse FakeGeocoding::geocode(const FakeRequest& request)
 {
     const int id = shapeOf(request, *m_layer);
@@ -71,18 +94,21 @@ FakeResponse FakeGeocoding::geocode(const FakeRequest& request)
         if (pair.first.contains(QLatin1Char('.')))
             values.append({pair.first, pair.second});
     }
-    m_values.insert(id, values);
+    if (!writeAttributes(m_ground, QString::number(id), values))
+        return status(QStringLiteral("Valeur illisible"));
+    m_geocoded.insert(id);
     return status(QStringLiteral("Success"));
 }
 
 FakeResponse FakeGeocoding::newShapes() const
 {
     QByteArray added;
-    for (auto shape = m_layer->shapes().cbegin(); shape != m_layer->shapes().cend(); ++shape) {
-        if (m_initialShapes.contains(shape.key()) || m_values.contains(shape.key()))
+    const QList<int> ids = m_layer->shapes().keys();
+    for (const int id : ids) {
+        if (m_initialShapes.contains(id) || m_geocoded.contains(id))
             continue;
         const QByteArray layer = FakeEditableLayer::LAYER_NAME.toUtf8();
-        added += "<SHAPE><ID>" + QByteArray::number(shape.key()) + "</ID><LAYER>" + layer + "</LAYER><EDITION_NAME>"
+        added += "<SHAPE><ID>" + QByteArray::number(id) + "</ID><LAYER>" + layer + "</LAYER><EDITION_NAME>"
                  + layer + "</EDITION_NAME></SHAPE>";
     }
     return xml("<GEOMETRYMODIFICATION><ADDED>" + added + "</ADDED><UPDATED/><DELETED/></GEOMETRYMODIFICATION>");

@@ -28,6 +28,8 @@ FakeResponse saveAnswer(bool accepted, const QString& reason = QString())
 
 bool readsAsValue(const QString& fieldType, const QString& value)
 {
+    if (!FakeInfoSheets::carriedByXml(value))
+        return false;
     if (value.isEmpty())
         return true;
     bool ok = true;
@@ -51,6 +53,19 @@ QPair<QString, QString> requestedSheet(const QHash<QString, QString>& items)
 } // namespace
 
 FakeInfoSheets::FakeInfoSheets()
+    : m_ownGround(std::make_shared<SampleGround>(SampleGround::initial()))
+    , m_ground(m_ownGround.get())
+    , m_sheets(sampleSheets())
+{
+}
+
+FakeInfoSheets::FakeInfoSheets(SampleGround& ground)
+    : m_ground(&ground)
+    , m_sheets(sampleSheets())
+{
+}
+
+QList<FakeInfoSheets::Sheet> FakeInfoSheets::sampleSheets()
 {
     const QList<QPair<QString, QString>> kinds{{"M", "Maternelle"}, {"P", "Primaire"}, {"E", "Élémentaire"}};
     Sheet schools{SCHOOLS,
@@ -59,26 +74,20 @@ FakeInfoSheets::FakeInfoSheets()
                    {"TYPE", "Type", "string", true, false, true, kinds},
                    {"OUVERTURE", "Date d'ouverture", "date", false, false, true, {}},
                    {"CODE_UAI", "Code UAI", "string", false, false, false, {}}},
-                  {}};
-    schools.records.insert("12", {{"NOM", "École Jules Ferry"}, {"EFFECTIF", "212"}, {"TYPE", "P"},
-                                  {"OUVERTURE", "01/09/1962"}, {"CODE_UAI", "0750012A"}});
-    schools.records.insert("13", {{"NOM", "École Victor Hugo"}, {"EFFECTIF", "148"}, {"TYPE", "M"},
-                                  {"OUVERTURE", "03/09/1975"}, {"CODE_UAI", "0750013B"}});
+                  {}, true, QStringLiteral("NOM")};
     Sheet classes{CLASSES,
                   {{"NOM_CLASSE", "Classe", "string", false, true, true, {}},
                    {"ELEVES", "Élèves", "int", false, false, true, {}},
                    {CLASS_SCHOOL_FIELD, "École", "string", false, false, false, {}}},
-                  {}};
+                  {}, false, QString()};
     classes.records.insert("1", {{"NOM_CLASSE", "CP A"}, {"ELEVES", "24"}, {CLASS_SCHOOL_FIELD, "12"}});
     classes.records.insert("2", {{"NOM_CLASSE", "CE1 B"}, {"ELEVES", "26"}, {CLASS_SCHOOL_FIELD, "12"}});
     Sheet parcels{PARCELS,
                   {{"NUMERO", "Numéro", "string", false, true, true, {}},
                    {"SURFACE", "Surface (m²)", "double", false, false, true, {}},
                    {"PROPRIETAIRE", "Propriétaire", "string", false, false, true, {}}},
-                  {}};
-    parcels.records.insert("1", {{"NUMERO", "AB 101"}, {"SURFACE", "1520.5"}, {"PROPRIETAIRE", "Commune"}});
-    parcels.records.insert("2", {{"NUMERO", "AB 102"}, {"SURFACE", "980"}, {"PROPRIETAIRE", "M. Martin"}});
-    m_sheets = {schools, classes, parcels};
+                  {}, true, QStringLiteral("NUMERO")};
+    return {schools, classes, parcels};
 }
 
 const FakeInfoSheets::Sheet& FakeInfoSheets::sheetFor(const QString& name) const
@@ -136,7 +145,7 @@ QByteArray FakeInfoSheets::sheetAnswer(const QString& name, const QString& id, b
 {
     Q_UNUSED(forEdition);
     const Sheet& sheet = sheetFor(name);
-    const QMap<QString, QString> values = sheet.records.value(id);
+    const QMap<QString, QString> values = record(sheet.name, id).value_or(QMap<QString, QString>());
     QByteArray out = "<INFOSHEET><COPYRIGHT>Commune de Démo</COPYRIGHT><PORT>8100</PORT><COUCHE><NAME>"
                      + esc(sheet.name) + "</NAME></COUCHE><INFO><IDENT>" + esc(id) + "</IDENT><ALPHAJ>" + esc(id)
                      + "</ALPHAJ><CAN_UPDATE>1</CAN_UPDATE><CAN_DELETE>0</CAN_DELETE>";
@@ -187,23 +196,67 @@ QByteArray FakeInfoSheets::addFormAnswer(const QString& name, const QString& joi
     return out + "</INFO></INFOSHEET>";
 }
 
+bool FakeInfoSheets::carriedByXml(const QString& text)
+{
+    for (const QChar c : text) {
+        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0xFFFE
+            || c.unicode() == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
+QStringList FakeInfoSheets::ids(const QString& name) const
+{
+    QStringList found;
+    for (const Sheet& sheet : m_sheets) {
+        if (sheet.name != name)
+            continue;
+        if (!sheet.onGround)
+            return sheet.records.keys();
+        for (const GroundObject& object : m_ground->objects(name))
+            found << object.id;
+    }
+    return found;
+}
+
+std::optional<QMap<QString, QString>> FakeInfoSheets::record(const QString& name, const QString& id) const
+{
+    for (const Sheet& sheet : m_sheets) {
+        if (sheet.name != name)
+            continue;
+        if (!sheet.onGround) {
+            const auto found = sheet.records.constFind(id);
+            return found == sheet.records.constEnd() ? std::nullopt : std::make_optional(found.value());
+        }
+        const std::optional<GroundObject> object = m_ground->object(name, id);
+        return object ? std::make_optional(object->attributes) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 QString FakeInfoSheets::nextId(const QString& name) const
 {
-    int last = 0;
-    for (const QString& id : sheetFor(name).records.keys())
-        last = std::max(last, id.toInt());
+    qint64 last = 0;
+    for (const QString& id : ids(sheetFor(name).name))
+        last = std::max(last, id.toLongLong());
     return QString::number(last + 1);
 }
 
 bool FakeInfoSheets::save(const QString& name, const QString& id, const QMap<QString, QString>& values,
-                          QString* reason)
+                          QString* reason, bool create)
 {
     Sheet* sheet = findSheet(name);
     if (!sheet) {
         *reason = QStringLiteral("Fiche inconnue : ") + name;
         return false;
     }
-    QMap<QString, QString> record = sheet->records.value(id);
+    const std::optional<QMap<QString, QString>> current = record(name, id);
+    if (id.trimmed().isEmpty() || (!current && !create)) {
+        *reason = QStringLiteral("Objet inconnu : ") + id;
+        return false;
+    }
+    QMap<QString, QString> changes;
     for (const Field& field : sheet->fields) {
         if (!values.contains(field.name))
             continue;
@@ -216,15 +269,31 @@ bool FakeInfoSheets::save(const QString& name, const QString& id, const QMap<QSt
             *reason = QStringLiteral("Valeur illisible pour ") + field.title;
             return false;
         }
-        record.insert(field.name, value);
+        changes.insert(field.name, value);
     }
-    sheet->records.insert(id, record);
+    if (!sheet->onGround) {
+        QMap<QString, QString> merged = current.value_or(QMap<QString, QString>());
+        merged.insert(changes);
+        sheet->records.insert(id, merged);
+        return true;
+    }
+    if (!current) {
+        // A record without a place: it has no shape on the map until one is drawn.
+        GroundObject added{sheet->name, id, changes.value(sheet->labelField), 0, {}, changes};
+        return m_ground->add(added) == id;
+    }
+    m_ground->setAttributes(sheet->name, id, changes);
+    if (!sheet->labelField.isEmpty() && changes.contains(sheet->labelField)) {
+        GroundObject renamed = *m_ground->object(sheet->name, id);
+        renamed.name = changes.value(sheet->labelField);
+        m_ground->replace(renamed);
+    }
     return true;
 }
 
-void FakeInfoSheets::install(FakeServer& server, const SessionWrap& session)
+std::shared_ptr<FakeInfoSheets> FakeInfoSheets::install(FakeServer& server, const SessionWrap& session)
 {
-    auto sheets = std::make_shared<FakeInfoSheets>();
+    auto sheets = std::make_shared<FakeInfoSheets>(server.ground());
     const auto formValues = [](const FakeRequest& request) {
         QMap<QString, QString> values;
         for (const FakeRequest::Pair& pair : request.pairs)
@@ -250,7 +319,8 @@ void FakeInfoSheets::install(FakeServer& server, const SessionWrap& session)
     server.setHandler("AddRecordAlpha", session([sheets, formValues](const FakeRequest& request) {
         const QString name = FakeCommandAnswers::actionItems(request).value("INFONAME");
         QString reason;
-        const bool saved = sheets->save(name, sheets->nextId(name), formValues(request), &reason);
+        const bool saved = sheets->save(name, sheets->nextId(name), formValues(request), &reason, true);
         return saveAnswer(saved, reason);
     }));
+    return sheets;
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -18,9 +19,13 @@ struct FakeRequest;
 // the same centre, and answers that extent. Answer faults drop blocks one by
 // one.
 //
-// The picture is a chequer of map-unit squares whose colour tells where on the
-// ground a pixel lies (colourAt), so a test can check that the picture is
-// placed over the right ground.
+// The picture is drawn from the server's ground (FakeServer::ground()) at the
+// time of the request: the legend's layers over a transparent background, less
+// the layers the client hid ("LEGEND" items of "UpdateLegende" and of the first
+// map, kept for the server's life), the selected objects ("SELECT", "ALPHAJ")
+// highlighted. With the server's chequer option it is a chequer of map-unit
+// squares whose colour tells where on the ground a pixel lies (colourAt), so a
+// test can check that the picture is placed over the right ground.
 class FakeMapImages {
 public:
     // Side of one chequer square, in map units.
@@ -56,13 +61,19 @@ public:
     // Pictures drawn so far.
     int drawn() const { return m_drawn; }
 
-    // The colour of the ground at a map point.
+    // Layers of the legend not drawn: those the client hid and those of a hidden group.
+    QSet<QString> hiddenLayers() const;
+    // The last picture drawn and the extent it shows (west, south, width, height).
+    QImage lastPicture() const { return m_lastPicture; }
+    QRectF lastExtent() const { return m_lastExtent; }
+
+    // The colour of the chequer at a map point.
     static QColor colourAt(double x, double y);
     // The extent the server draws when asked for that extent (west, south,
     // width, height) at that size: one side widened so that both axes have the
     // same map units per pixel, the centre kept.
     static QRectF fit(const QRectF& asked, const QSize& size);
-    // The picture of that extent (west, south, width, height) at that size.
+    // The chequer picture of that extent (west, south, width, height) at that size.
     static QImage draw(const QRectF& extent, const QSize& size);
     // PNG bytes of a picture.
     static QByteArray png(const QImage& image);
@@ -71,7 +82,14 @@ public:
 
 private:
     QByteArray reply(const FakeRequest& request);
+    void readLegendChanges(const QHash<QString, QString>& items);
+    QByteArray legendAnswer() const;
+
 
     FakeServer& m_server;
     int m_drawn = 0;
+    // Entries of the legend the client hid (groups, layers, services).
+    QSet<QString> m_hidden;
+    QImage m_lastPicture;
+    QRectF m_lastExtent;
 };

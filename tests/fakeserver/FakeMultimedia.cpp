@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QUrl>
 
 namespace {
@@ -75,6 +76,13 @@ QByteArray FakeMultimedia::directoriesAnswer(const QString& key) const
     if (!folders.contains(DEFAULT_FOLDER))
         folders.prepend(DEFAULT_FOLDER);
     QByteArray nested;
+    // Photos sent to the object's own folder (as offline work sends them) make it a folder of its own, shown first.
+    const QString ownFolder = DISK_PATH + QLatin1Char('/') + key;
+    if (!m_server.storedUploads(ownFolder).isEmpty()) {
+        const QString value = key.section(QLatin1Char('/'), 1);
+        nested += "<dir name=\"" + escaped(value) + "\" relativepath=\"" + escaped(value) + "\" path=\""
+                  + escaped(ownFolder) + "\"/>";
+    }
     for (const QString& folder : folders) {
         const QString relative = key.section(QLatin1Char('/'), 1) + QLatin1Char('/') + folder;
         nested += "<dir name=\"" + escaped(folder) + "\" relativepath=\"" + escaped(relative) + "\" path=\""
@@ -88,9 +96,12 @@ QByteArray FakeMultimedia::contentAnswer(const QString& directoryPath, const QSt
 {
     QByteArray files;
     const QStringList segments = directoryPath.split(QLatin1Char('/'));
-    const bool valid = segments.size() == 3 && isObjectKey(segments.at(0) + QLatin1Char('/') + segments.at(1))
-                       && !segments.at(2).isEmpty() && segments.at(2) != QLatin1String(".")
-                       && segments.at(2) != QLatin1String("..");
+    // An object's own folder, or one folder of it.
+    const bool valid = (segments.size() == 2 || segments.size() == 3)
+                       && isObjectKey(segments.at(0) + QLatin1Char('/') + segments.at(1))
+                       && (segments.size() == 2
+                           || (!segments.at(2).isEmpty() && segments.at(2) != QLatin1String(".")
+                               && segments.at(2) != QLatin1String("..")));
     if (!valid)
         return XML_HEAD + "<RESPONSE><status code=\"3\" desc=\"\"/></RESPONSE>";
     const QDir folder(QDir(mediaRoot()).filePath(directoryPath));
@@ -103,7 +114,17 @@ QByteArray FakeMultimedia::contentAnswer(const QString& directoryPath, const QSt
                  + escaped(url) + "\" remoteThumbPath=\"" + escaped(thumbUrl) + "\" localpath=\"" + escaped(localPath)
                  + "\"/>";
     };
+    // A file sent again under the same name replaces the one before.
+    QMap<QString, FakeUpload> uploaded;
+    QStringList uploadOrder;
+    for (const FakeUpload& upload : m_server.storedUploads(diskFolder)) {
+        if (!uploaded.contains(upload.storedName()))
+            uploadOrder << upload.storedName();
+        uploaded.insert(upload.storedName(), upload);
+    }
     for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        if (uploaded.contains(name))
+            continue;
         const QString relative = directoryPath + QLatin1Char('/') + name;
         const bool thumbed = QFileInfo::exists(folder.filePath(THUMBS_FOLDER + QLatin1Char('/') + name));
         const QString url = urlOf(serverUrl, relative);
@@ -111,8 +132,8 @@ QByteArray FakeMultimedia::contentAnswer(const QString& directoryPath, const QSt
                 thumbed ? urlOf(serverUrl, directoryPath + QLatin1Char('/') + THUMBS_FOLDER + QLatin1Char('/') + name)
                         : url);
     }
-    for (const FakeUpload& upload : m_server.storedUploads(diskFolder)) {
-        const QString name = upload.storedName();
+    for (const QString& name : std::as_const(uploadOrder)) {
+        const FakeUpload& upload = uploaded[name];
         const QString url = urlOf(serverUrl, directoryPath + QLatin1Char('/') + name);
         m_server.setFile(QUrl(url).path(), upload.data);
         addFile(name, url, url);

@@ -13,8 +13,10 @@
 // object lie in sample/<application>/media/<layer>/<value>/<folder>/ (their
 // thumbnails in a "thumbs" folder beside them). "GetDirectories" lists the
 // object's folders, "GetDirectoryContent" one folder's files (uploads the
-// server accepted for it included), "DeleteImage" removes a file from the
-// answers. On the server's disk a folder is DISK_PATH/<key>/<folder>.
+// server accepted for it included, a name sent again replacing the file
+// before), "DeleteImage" removes a file from the answers. On the server's
+// disk a folder is DISK_PATH/<key>/<folder>; photos sent to the object's own
+// folder DISK_PATH/<key> list it first among its folders.
 class FakeMultimedia {
 public:
     static inline const QString ACTION = QStringLiteral("MultimediaBrowser.OpenMultimediaBrowser");

@@ -1,8 +1,11 @@
 #include "FakeMultimediaPlugin.h"
 
 #include "FakeCommandAnswers.h"
+#include "FakeInfoSheets.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,8 +43,22 @@ QByteArray FakeMultimediaPlugin::dbUploadAnswer(const Image& image)
     if (image.infoName != DB_SHEET || image.filesName.isEmpty())
         return XML_HEAD + "<RESPONSE><status code=\"1\" desc=\"Fiche inconnue\"/></RESPONSE>";
     Image stored = image;
-    stored.id = QString::number(FIRST_IMAGE_ID + m_images.size());
-    m_images << stored;
+    const auto same = std::find_if(m_images.cbegin(), m_images.cend(), [&image](const Image& known) {
+        return known.infoName == image.infoName && known.refValue == image.refValue
+               && known.filesName == image.filesName && known.imgUrl == image.imgUrl;
+    });
+    if (same != m_images.cend()) {
+        stored.id = same->id;
+    } else {
+        qint64 id = FIRST_IMAGE_ID + m_images.size();
+        if (m_sheets)
+            id = std::max(id, m_sheets->nextId(DB_META_SHEET).toLongLong());
+        stored.id = QString::number(id);
+        QString reason;
+        if (m_sheets && !m_sheets->save(DB_META_SHEET, stored.id, {}, &reason, true))
+            return XML_HEAD + "<RESPONSE><status code=\"1\" desc=\"" + escaped(reason) + "\"/></RESPONSE>";
+        m_images << stored;
+    }
     return XML_HEAD + "<RESPONSE><status code=\"0\"/><elements infoName=\"" + escaped(DB_META_SHEET)
            + "\"><element id=\"" + escaped(stored.id) + "\"/></elements></RESPONSE>";
 }
@@ -64,9 +81,11 @@ QByteArray FakeMultimediaPlugin::imageListAnswer(const QString& infoName, const 
 }
 
 std::shared_ptr<FakeMultimediaPlugin> FakeMultimediaPlugin::install(
-    FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session)
+    FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session,
+    std::shared_ptr<FakeInfoSheets> sheets)
 {
     auto state = std::make_shared<FakeMultimediaPlugin>();
+    state->m_sheets = std::move(sheets);
     const FakeServer::Handler plugin = server.handler(QStringLiteral("Plugin"));
     server.setHandler(QStringLiteral("Plugin"), session([plugin, state](const FakeRequest& request) {
         const QString name = FakeCommandAnswers::actionItems(request).value(QStringLiteral("NAME"));

@@ -13,7 +13,10 @@
 // sheets (schools by their id, parcels by their first value) and the server's
 // multimedia folder; the database extension keeps the images of the classes,
 // each registered by "DBUpload" as a new record of its metadata sheet and
-// listed again by "DBGetImageList" for its class.
+// listed again by "DBGetImageList" for its class. The same file registered
+// again for the same class is the record it already has, not a second one.
+class FakeInfoSheets;
+
 class FakeMultimediaPlugin {
 public:
     static inline const QString DIRECTORY_ACTION = QStringLiteral("MultimediaBrowser.OpenMultimediaBrowser");
@@ -43,13 +46,16 @@ public:
     // Wraps the "Plugin" handler installed: the parameters of both
     // extensions and the database actions are answered here, every other
     // command goes on to it.
+    // The registered images' records go to `sheets` when given.
     static std::shared_ptr<FakeMultimediaPlugin> install(
-        FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session);
+        FakeServer& server, const std::function<FakeServer::Handler(FakeServer::Handler)>& session,
+        std::shared_ptr<FakeInfoSheets> sheets = nullptr);
 
     QByteArray dbUploadAnswer(const Image& image);
     QByteArray imageListAnswer(const QString& infoName, const QString& refValue, const QString& serverUrl) const;
     const QList<Image>& images() const { return m_images; }
 
 private:
+    std::shared_ptr<FakeInfoSheets> m_sheets;
     QList<Image> m_images;
 };

@@ -5,6 +5,10 @@
 #include "FakeProxSearches.h"
 #include "FakeServer.h"
 #include "FakeTileService.h"
+#include "SampleGround.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +22,7 @@
 
 #include <zip.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -83,14 +88,19 @@ bool fillPoints(QSqlDatabase& db, QString* error)
                                         "\"infoName\" TEXT )"));
         if (!run(create, error))
             return false;
-        for (const FakeProxSearches::School& school : FakeProxSearches::schools(search)) {
+        for (const GroundObject& school : SampleGround::initial().objects(SampleGround::SCHOOLS)) {
+            const bool primary = school.attributes.value(QStringLiteral("TYPE")) == QLatin1String("P");
+            if (search == FakeProxSearches::PRIMARY_SCHOOLS && !primary)
+                continue;
+            const QString type = primary ? QStringLiteral("Primaire") : QStringLiteral("Maternelle");
+            const QPointF at = school.centre();
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral("INSERT INTO ") + table
                            + QStringLiteral(" VALUES (?,?,?,?,?,?,?,?,?,?)"));
             // As the online answer reads: the name first, the type second.
-            for (const QVariant& value : QVariantList{school.id, school.name, school.type, QStringLiteral("Nom"),
-                                                      QStringLiteral("Type"), school.name, school.type,
-                                                      qint64(school.x), qint64(school.y), FakeInfoSheets::SCHOOLS})
+            for (const QVariant& value : QVariantList{school.id, school.name, type, QStringLiteral("Nom"),
+                                                      QStringLiteral("Type"), school.name, type,
+                                                      qint64(at.x()), qint64(at.y()), FakeInfoSheets::SCHOOLS})
                 insert.addBindValue(value);
             if (!run(insert, error))
                 return false;
@@ -105,7 +115,7 @@ bool fillSheets(QSqlDatabase& db, bool forEdition, QString* error)
     const QString date = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
     // Every school a search finds has its sheet; the joined classes and the parcels their records'.
     for (const QString& name : {FakeInfoSheets::SCHOOLS, FakeInfoSheets::CLASSES, FakeInfoSheets::PARCELS}) {
-        QStringList ids = sheets.findSheet(name)->records.keys();
+        QStringList ids = sheets.ids(name);
         if (name == FakeInfoSheets::SCHOOLS) {
             ids.clear();
             for (const FakeProxSearches::School& school : FakeProxSearches::schools(FakeProxSearches::SCHOOLS))
@@ -130,6 +140,39 @@ bool fillSheets(QSqlDatabase& db, bool forEdition, QString* error)
     return true;
 }
 
+// The package's tiles by key, drawn once per process.
+const QList<QPair<QString, QByteArray>>& packedTiles()
+{
+    static const QList<QPair<QString, QByteArray>> tiles = [] {
+        QList<QPair<QString, QByteArray>> made;
+        static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        const QPointF origin = FakeTileService::SAMPLE_ORIGIN;
+        const QRectF extent = FakeOfflinePackage::TILE_EXTENT;
+        for (int level = 0; level < FakeOfflinePackage::TILE_LEVELS; ++level) {
+            const double s = FakeTileService::TILE_SIZE * FakeTileService::COARSEST / double(1 << level);
+            const int rows = int(std::ceil(FakeTileService::SAMPLE_SIDE / s));
+            const int firstColumn = std::max(0, int(std::floor((extent.left() - origin.x()) / s)));
+            const int lastColumn = std::min(rows - 1, int(std::floor((extent.right() - origin.x()) / s)));
+            const int firstRow = std::max(0, int(std::floor((extent.top() - origin.y()) / s)));
+            const int lastRow = std::min(rows - 1, int(std::floor((extent.bottom() - origin.y()) / s)));
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                for (int row = firstRow; row <= lastRow; ++row) {
+                    const QImage tile = FakeTileService::groundTile(SampleGround::initial(), QStringLiteral("plan"),
+                                                                    level, column, row);
+                    QByteArray bytes;
+                    QBuffer buffer(&bytes);
+                    buffer.open(QIODevice::WriteOnly);
+                    tile.save(&buffer, "PNG");
+                    // The client counts rows from the top, the service from the bottom.
+                    made.append({letters[level] + QStringLiteral("_%1_%2").arg(column).arg(rows - row - 1), bytes});
+                }
+            }
+        }
+        return made;
+    }();
+    return tiles;
+}
+
 bool fillTiles(QSqlDatabase& db, QString* error)
 {
     QSqlQuery create(db);
@@ -137,23 +180,15 @@ bool fillTiles(QSqlDatabase& db, QString* error)
         "CREATE TABLE \"images\" (\"key\" TEXT PRIMARY KEY,\"bytes\" BLOB ,\"w\" INTEGER ,\"h\" INTEGER )"));
     if (!run(create, error))
         return false;
-    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-    for (int level = 0; level < FakeOfflinePackage::TILE_LEVELS; ++level) {
-        const int side = 1 << level;
-        for (int column = 0; column < side; ++column) {
-            for (int row = 0; row < side; ++row) {
-                // The client counts rows from the top, the service from the bottom.
-                const QString key = letters[level] + QStringLiteral("_%1_%2").arg(column).arg(side - row - 1);
-                QSqlQuery insert(db);
-                insert.prepare(QStringLiteral("INSERT INTO \"images\" VALUES (?,?,?,?)"));
-                insert.addBindValue(key);
-                insert.addBindValue(FakeTileService::tileBytes(level, column, row));
-                insert.addBindValue(FakeTileService::TILE_SIZE);
-                insert.addBindValue(FakeTileService::TILE_SIZE);
-                if (!run(insert, error))
-                    return false;
-            }
-        }
+    for (const auto& [key, bytes] : packedTiles()) {
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO \"images\" VALUES (?,?,?,?)"));
+        insert.addBindValue(key);
+        insert.addBindValue(bytes);
+        insert.addBindValue(FakeTileService::TILE_SIZE);
+        insert.addBindValue(FakeTileService::TILE_SIZE);
+        if (!run(insert, error))
+            return false;
     }
     return true;
 }
@@ -249,5 +284,10 @@ QByteArray FakeOfflinePackage::listAnswer(const QByteArray& answer, const FakeRe
 
 void FakeOfflinePackage::install(FakeServer& server)
 {
-    server.setFile(PATH, zip(), "application/zip");
+    // Made at the first download: drawing its tiles takes a while.
+    server.setFileMaker(PATH, [](const QString& path) -> std::optional<QPair<QByteArray, QByteArray>> {
+        if (path != PATH || zip().isEmpty())
+            return std::nullopt;
+        return QPair<QByteArray, QByteArray>(zip(), "application/zip");
+    });
 }

@@ -3,6 +3,7 @@
 #include "FakeRequest.h"
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -13,16 +14,20 @@ class FakeServer;
 // them out: the schools of the proximity searches as points of interest
 // ("app_poi", one table per search), their sheets for viewing and editing
 // ("app_infosheet", "app_infosheet_edition", one table per sheet) and the
-// tiles of the "Plan" service ("tile_Plan"). Built once per process from the
-// same data the server answers online.
+// tiles of the "Plan" service ("tile_Plan") over the sample's extent, drawn
+// from the sample's ground as it is at start (SampleGround::initial()). Built
+// once per process, when first asked for, from the same data the server
+// answers online.
 class FakeOfflinePackage {
 public:
     static inline const QString LABEL = QStringLiteral("Données de la commune de Démo");
     static inline const QString PATH = QStringLiteral("/demo/offline/donnees_demo.zip");
     // Replaced in the list answer by the size of the ZIP.
     static inline const QByteArray SIZE_TOKEN = QByteArrayLiteral("@PACKAGE_SIZE@");
-    // The levels of the sample's tile service (see fakeserver_main.cpp), all in the package.
-    static constexpr int TILE_LEVELS = 4;
+    // The coarsest levels of the sample's tile service (FakeTileService) are in the package,
+    // every tile of them that meets this extent (the sample's first extent on a tall screen).
+    static constexpr int TILE_LEVELS = 5;
+    static constexpr QRectF TILE_EXTENT{650000, 6854950, 10000, 16100};
     static inline const QString TILE_LAYER = QStringLiteral("Plan");
 
     // The database files of the ZIP, in order.

@@ -4,6 +4,8 @@
 #include "FakeInfoSheets.h"
 #include "FakeTextSearches.h"
 
+#include <algorithm>
+
 namespace {
 
 QByteArray escaped(const QString& text)
@@ -35,48 +37,39 @@ bool readExtent(const QString& text, double* west, double* south, double* east, 
 
 QList<FakeProxSearches::School> FakeProxSearches::schools(const QString& searchName)
 {
-    // The schools of the sample's sheets first, then a regular spread over
-    // the sample's extent (650000@6860000@10000@6000).
-    static const QList<School> all = [] {
-        const FakeInfoSheets sheets;
-        const auto& records = sheets.sheetFor(FakeInfoSheets::SCHOOLS).records;
-        QList<School> made;
-        for (const FakeTextSearches::School& school : FakeTextSearches::schools()) {
-            const bool primary = records.value(school.id).value(QStringLiteral("TYPE")) == QLatin1String("P");
-            made.append({school.id, school.name, primary ? QStringLiteral("Primaire") : QStringLiteral("Maternelle"),
-                         school.x, school.y});
-        }
-        int next = 100;
-        for (int row = 0; row < 5; ++row) {
-            for (int column = 0; column < 8; ++column) {
-                const bool primary = (row + column) % 2 == 0;
-                made.append({QString::number(next), QStringLiteral("École %1").arg(next),
-                             primary ? QStringLiteral("Primaire") : QStringLiteral("Maternelle"),
-                             650500.0 + column * 1250, 6860500.0 + row * 1200});
-                ++next;
-            }
-        }
-        return made;
-    }();
-    if (searchName == SCHOOLS)
-        return all;
-    QList<School> primary;
-    if (searchName == PRIMARY_SCHOOLS) {
-        for (const School& school : all) {
-            if (school.type == QLatin1String("Primaire"))
-                primary.append(school);
-        }
-    }
-    return primary;
+    return schools(SampleGround::initial(), searchName);
 }
 
-QByteArray FakeProxSearches::answer(const QString& searchName, const QString& extent, const QStringList& ignored,
-                                    int maxResults)
+QList<FakeProxSearches::School> FakeProxSearches::schools(const SampleGround& ground, const QString& searchName)
+{
+    if (searchName != SCHOOLS && searchName != PRIMARY_SCHOOLS)
+        return {};
+    QList<School> found;
+    for (const GroundObject& object : ground.objects(FakeInfoSheets::SCHOOLS)) {
+        if (object.parts.isEmpty() || object.parts.first().isEmpty())
+            continue;
+        const bool primary = object.attributes.value(QStringLiteral("TYPE")) == QLatin1String("P");
+        if (searchName == PRIMARY_SCHOOLS && !primary)
+            continue;
+        const QPointF place = FakeTextSearches::placeOf(object);
+        found.append({object.id, object.attributes.value(QStringLiteral("NOM"), object.name),
+                      primary ? QStringLiteral("Primaire") : QStringLiteral("Maternelle"), place.x(), place.y()});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const School& a, const School& b) {
+        const qint64 left = a.id.toLongLong();
+        const qint64 right = b.id.toLongLong();
+        return left != right ? left < right : a.id < b.id;
+    });
+    return found;
+}
+
+QByteArray FakeProxSearches::answer(const SampleGround& ground, const QString& searchName, const QString& extent,
+                                    const QStringList& ignored, int maxResults)
 {
     double west = 0, south = 0, east = 0, north = 0;
     const bool bounded = readExtent(extent, &west, &south, &east, &north);
     QList<QByteArray> items;
-    for (const School& school : schools(searchName)) {
+    for (const School& school : schools(ground, searchName)) {
         if (maxResults >= 0 && items.size() >= maxResults)
             break;
         if (ignored.contains(school.id))
@@ -112,7 +105,8 @@ QList<FakeRequest> FakeProxSearches::proximityRequests(const FakeServer& server)
 void FakeProxSearches::install(FakeServer& server, const SessionWrap& session)
 {
     const FakeServer::Handler previous = server.handler(QStringLiteral("Recherche"));
-    const FakeServer::Handler prox = session([](const FakeRequest& request) {
+    FakeServer* const owner = &server;
+    const FakeServer::Handler prox = session([owner](const FakeRequest& request) {
         const QHash<QString, QString> items = FakeCommandAnswers::actionItems(request);
         bool limited = false;
         const int max = request.value(QStringLiteral("MAX_RESULTS")).toInt(&limited);
@@ -120,7 +114,7 @@ void FakeProxSearches::install(FakeServer& server, const SessionWrap& session)
             items.value(QStringLiteral("IGNORE_FEATURES")).split(QLatin1Char('@'), Qt::SkipEmptyParts);
         return FakeResponse{200,
                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                + answer(items.value(QStringLiteral("NAME")),
+                                + answer(owner->ground(), items.value(QStringLiteral("NAME")),
                                          items.value(QStringLiteral("FILTER_EXTENT")), ignored, limited ? max : -1)};
     });
     server.setHandler(QStringLiteral("Recherche"), [previous, prox](const FakeRequest& request) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeServer.h"
+#include "SampleGround.h"
 
 #include <QList>
 #include <QString>
@@ -9,7 +10,8 @@
 #include <functional>
 
 // The points of interest of the sample's proximity searches ("Ecoles" and
-// "Ecoles primaires"): a "Recherche" that carries FILTER_EXTENT answers the
+// "Ecoles primaires"), the schools of the server's ground with a place (type
+// "P" primary, any other nursery): a "Recherche" that carries FILTER_EXTENT answers the
 // schools whose centre lies in that extent, leaving out the ids listed in
 // IGNORE_FEATURES and stopping at MAX_RESULTS. Every other "Recherche" goes to
 // the handler installed before.
@@ -26,11 +28,13 @@ public:
         double y = 0;
     };
 
-    // The schools a search finds anywhere, in id order; none for other names.
+    // The schools a search finds anywhere, in id order; none for other names
+    // (on the ground as shipped when none is given).
     static QList<School> schools(const QString& searchName);
+    static QList<School> schools(const SampleGround& ground, const QString& searchName);
     // The answer to one proximity request.
-    static QByteArray answer(const QString& searchName, const QString& extent, const QStringList& ignored,
-                             int maxResults);
+    static QByteArray answer(const SampleGround& ground, const QString& searchName, const QString& extent,
+                             const QStringList& ignored, int maxResults);
 
     // A "Recherche" of a proximity search: it carries FILTER_EXTENT or IGNORE_FEATURES.
     static bool isProximityRequest(const FakeRequest& request);

@@ -261,6 +261,20 @@ void FakeServer::removeFile(const QString &path)
     m_files.remove(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
 }
 
+void FakeServer::setFileMaker(const QString &prefix, FileMaker maker)
+{
+    const QString key = prefix.startsWith(QLatin1Char('/')) ? prefix : QLatin1Char('/') + prefix;
+    if (maker)
+        m_fileMakers.insert(key, std::move(maker));
+    else
+        m_fileMakers.remove(key);
+}
+
+void FakeServer::removeFileMaker(const QString &prefix)
+{
+    m_fileMakers.remove(prefix.startsWith(QLatin1Char('/')) ? prefix : QLatin1Char('/') + prefix);
+}
+
 void FakeServer::failNext(const FakeFault &fault, int count)
 {
     if (count > 0)
@@ -513,6 +527,22 @@ FakeServer::Reply FakeServer::fileReply(const FakeRequest &request)
     const auto memory = m_files.constFind(QLatin1Char('/') + relative);
     if (memory != m_files.constEnd())
         return {200, memory->contentType, memory->data, QString()};
+    // The longest prefix that holds the path makes it.
+    const QString absolute = QLatin1Char('/') + relative;
+    const FileMaker *maker = nullptr;
+    qsizetype longest = -1;
+    for (auto it = m_fileMakers.cbegin(); it != m_fileMakers.cend(); ++it) {
+        if (absolute.startsWith(it.key()) && it.key().size() > longest) {
+            maker = &it.value();
+            longest = it.key().size();
+        }
+    }
+    if (maker) {
+        const std::optional<QPair<QByteArray, QByteArray>> made = (*maker)(absolute);
+        if (!made)
+            return notFound;
+        return {200, made->second.isEmpty() ? mimeTypeFor(absolute) : made->second, made->first, QString()};
+    }
     if (segments.isEmpty())
         return notFound;
 

@@ -3,6 +3,7 @@
 #include "FakeFault.h"
 #include "FakeRequest.h"
 #include "FakeResponse.h"
+#include "SampleGround.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QHttpServer;
 class QHttpServerRequest;
@@ -83,6 +85,11 @@ public:
     // Files served before the root folder's, by exact path ("/demo/tiles/a.png").
     void setFile(const QString &path, const QByteArray &data, const QByteArray &contentType = QByteArray());
     void removeFile(const QString &path);
+    // Files made when first asked for, under a path prefix ("/demo/tms/plan/"): the maker gets the
+    // whole path and gives the data and type, or nothing (404). In-memory files come first.
+    using FileMaker = std::function<std::optional<QPair<QByteArray, QByteArray>>(const QString &path)>;
+    void setFileMaker(const QString &prefix, FileMaker maker);
+    void removeFileMaker(const QString &prefix);
     // Bodies go out in chunks of this size, with an optional pause between chunks.
     void setChunkSize(qint64 bytes) { m_chunkSize = qMax<qint64>(1, bytes); }
     qint64 chunkSize() const { return m_chunkSize; }
@@ -110,6 +117,16 @@ public:
     // Spins the event loop until `count` requests are recorded; false on timeout.
     bool waitForRequests(int count, int timeoutMs = 5000);
     void clearRequests() { m_requests.clear(); }
+
+    // The sample town as this server keeps it: a copy of SampleGround::initial() made with the
+    // server, which the answers that change data change and the pictures and tiles are drawn from.
+    SampleGround &ground() { return m_ground; }
+    const SampleGround &ground() const { return m_ground; }
+
+    // Pictures and tiles drawn as a colour chequer whose colour tells where on the ground (or in
+    // which tile) a pixel lies, for the tests of placement; off: drawn from the ground.
+    void setChequer(bool on) { m_chequer = on; }
+    bool chequer() const { return m_chequer; }
 
     // Time spent building and starting answers since the last reset, in
     // nanoseconds: the server's own share of a run beside the client.
@@ -153,6 +170,7 @@ private:
     QHash<QString, Handler> m_handlers;
     QByteArray m_defaultAnswer = DEFAULT_ANSWER;
     QHash<QString, MemoryFile> m_files;
+    QHash<QString, FileMaker> m_fileMakers;
     qint64 m_chunkSize = DEFAULT_CHUNK_SIZE;
     qint64 m_handlingNs = 0;
     int m_chunkIntervalMs = 0;
@@ -161,4 +179,6 @@ private:
     QHash<QString, PendingFault> m_commandFaults;
     QHash<QString, PendingFault> m_pathFaults;
     QList<FakeRequest> m_requests;
+    SampleGround m_ground = SampleGround::initial();
+    bool m_chequer = false;
 };

@@ -3,6 +3,8 @@
 #include "FakeCommandAnswers.h"
 #include "FakeInfoSheets.h"
 
+#include <QRectF>
+
 #include <cmath>
 
 namespace {
@@ -34,21 +36,44 @@ bool matches(const FakeTextSearches::School& school, const QString& value)
 
 QList<FakeTextSearches::School> FakeTextSearches::schools()
 {
-    const FakeInfoSheets sheets;
-    const auto& records = sheets.sheetFor(FakeInfoSheets::SCHOOLS).records;
-    return {
-        {QStringLiteral("12"), records.value("12").value("NOM"), QStringLiteral("1 rue de l'Église"), 651200, 6861500},
-        {QStringLiteral("13"), records.value("13").value("NOM"), QStringLiteral("8 place du Marché"), 652400.5,
-         6862250},
-    };
+    return schools(SampleGround::initial());
+}
+
+QPointF FakeTextSearches::placeOf(const GroundObject& object)
+{
+    if (object.parts.isEmpty() || object.parts.first().isEmpty())
+        return QPointF();
+    if (object.kind == 0)
+        return object.parts.first().first();
+    QRectF bounds(object.parts.first().first(), QSizeF(0, 0));
+    for (const QPointF& p : object.parts.first())
+        bounds = bounds.united(QRectF(p, QSizeF(0, 0)));
+    return bounds.center();
+}
+
+QList<FakeTextSearches::School> FakeTextSearches::schools(const SampleGround& ground)
+{
+    QList<School> found;
+    for (const GroundObject& object : ground.objects(FakeInfoSheets::SCHOOLS)) {
+        const QString address = object.attributes.value(ADDRESS_ATTRIBUTE);
+        if (address.isEmpty() || object.parts.isEmpty() || object.parts.first().isEmpty())
+            continue;
+        const QPointF place = placeOf(object);
+        found.append({object.id, object.attributes.value(QStringLiteral("NOM"), object.name), address, place.x(),
+                      place.y()});
+    }
+    return found;
 }
 
 void FakeTextSearches::install(FakeServer& server, const SessionWrap& session)
 {
-    server.setHandler("Recherche", session([](const FakeRequest& request) { return answer(request); }));
+    FakeServer* const owner = &server;
+    server.setHandler("Recherche", session([owner](const FakeRequest& request) {
+        return answer(owner->ground(), request);
+    }));
 }
 
-FakeResponse FakeTextSearches::answer(const FakeRequest& request)
+FakeResponse FakeTextSearches::answer(const SampleGround& ground, const FakeRequest& request)
 {
     const QString name = FakeCommandAnswers::actionItems(request).value("NAME");
     QStringList values;
@@ -57,7 +82,7 @@ FakeResponse FakeTextSearches::answer(const FakeRequest& request)
             values << pair.second;
 
     QList<QByteArray> items;
-    for (const School& school : schools()) {
+    for (const School& school : schools(ground)) {
         bool found = values.isEmpty();
         for (const QString& value : values) {
             if (value.trimmed().size() < 2)

@@ -5,7 +5,7 @@
 #include "FakeTileService.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -19,7 +19,10 @@ static void printLine(const QString &line)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Labels need fonts, so a GUI application, but the server shows no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvik-fakeserver"));
 
     QCommandLineParser parser;
@@ -35,7 +38,10 @@ int main(int argc, char **argv)
         QStringLiteral("Answer every command as the map server does (logins, maps, searches, sheets)."));
     const QCommandLineOption sessionsOption(QStringLiteral("check-sessions"),
         QStringLiteral("With --answers: commands of unknown sessions get ERROR code 66."));
+    const QCommandLineOption chequerOption(QStringLiteral("chequer"),
+        QStringLiteral("Draw the map pictures and tiles as a colour chequer (for placement checks) instead of the town."));
     parser.addOption(portOption);
+    parser.addOption(chequerOption);
     parser.addOption(rootOption);
     parser.addOption(answersOption);
     parser.addOption(sessionsOption);
@@ -54,6 +60,7 @@ int main(int argc, char **argv)
     }
 
     FakeServer server(root);
+    server.setChequer(parser.isSet(chequerOption));
     FakeMapImages mapImages(server);
     if (parser.isSet(answersOption)) {
         FakeCommandAnswers::install(server, parser.isSet(sessionsOption));
@@ -67,8 +74,8 @@ int main(int argc, char **argv)
     // The tile services the sample services answer names.
     std::list<FakeTileService> tileServices;
     if (parser.isSet(answersOption))
-        for (const QString &name : {QStringLiteral("plan"), QStringLiteral("ortho")})
-            tileServices.emplace_back(server, 4, name, u'/' + FakeServer::SAMPLE_APPLICATION);
+        for (const QString &name : FakeTileService::SAMPLE_NAMES)
+            tileServices.emplace_back(server, FakeTileService::SAMPLE_LEVELS, name, u'/' + FakeServer::SAMPLE_APPLICATION);
     // Only the method, path and command word: bodies may carry passwords and session ids.
     QObject::connect(&server, &FakeServer::requestReceived, [](const FakeRequest &request) {
         QString line = request.method + QLatin1Char(' ') + request.path;

@@ -184,8 +184,9 @@ void TestFakeCommandAnswers::mapAnswerIsTheAskedExtentFittedToThePicture()
     };
     QCOMPARE(answeredExtent(post(body)), drawn);
 
-    // The drawing server answers that extent and draws it.
+    // The drawing server answers that extent and draws it (as a chequer, which tells where each pixel lies).
     FakeServer drawing;
+    drawing.setChequer(true);
     QVERIFY(drawing.listen());
     FakeCommandAnswers::install(drawing);
     FakeMapImages images(drawing);

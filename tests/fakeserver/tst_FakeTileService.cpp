@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QXmlStreamReader>
 
+#include <utility>
+
 namespace {
 struct Got {
     QByteArray body;
@@ -32,9 +34,11 @@ Got get(QNetworkAccessManager& network, const QUrl& url)
 class TestFakeTileService : public QObject {
     Q_OBJECT
 private slots:
+    // The placement pyramid of the chequer, unless a case says otherwise.
     void init()
     {
         server = std::make_unique<FakeServer>();
+        server->setChequer(true);
         QVERIFY(server->listen());
     }
     void cleanup() { server.reset(); }
@@ -44,6 +48,11 @@ private slots:
     void tilesArePngsOfTheirOwnColour();
     void corruptTileDoesNotDecode();
     void cutTileStopsShortOfItsAnnouncedLength();
+    void sampleGridCoversTheSampleExtentAtEveryLevel();
+    void sampleTilesAreDrawnFromTheGround_data();
+    void sampleTilesAreDrawnFromTheGround();
+    void planTileDrawsAStreetWhereTheGroundHasIt();
+    void tilesFollowTheGround();
 
 private:
     std::unique_ptr<FakeServer> server;
@@ -132,6 +141,127 @@ void TestFakeTileService::cutTileStopsShortOfItsAnnouncedLength()
     // Only that tile, and only once.
     QCOMPARE(get(network, service.tileUrl(1, 1, 1)).body, FakeTileService::tileBytes(1, 1, 1));
     QCOMPARE(get(network, service.tileUrl(1, 1, 0)).body, FakeTileService::tileBytes(1, 1, 0));
+}
+
+// The ground's base map: a square that holds the sample's extent, as the client reads it.
+void TestFakeTileService::sampleGridCoversTheSampleExtentAtEveryLevel()
+{
+    server->setChequer(false);
+    FakeTileService plan(*server, FakeTileService::SAMPLE_LEVELS, QStringLiteral("plan"), QStringLiteral("/demo"));
+    const Got got = get(network, plan.descriptorUrl());
+    QXmlStreamReader reader(got.body);
+    QRectF box;
+    QPointF origin;
+    QList<double> resolutions;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = reader.attributes();
+        if (reader.name() == QLatin1String("BoundingBox"))
+            box = QRectF(QPointF(a.value("minx").toDouble(), a.value("miny").toDouble()),
+                         QPointF(a.value("maxx").toDouble(), a.value("maxy").toDouble()));
+        else if (reader.name() == QLatin1String("Origin"))
+            origin = QPointF(a.value("x").toDouble(), a.value("y").toDouble());
+        else if (reader.name() == QLatin1String("TileSet"))
+            resolutions << a.value("units-per-pixel").toDouble();
+    }
+    QVERIFY(!reader.hasError());
+    // The first extent on a tall screen, and the whole map.
+    QVERIFY(box.contains(QRectF(650000, 6854950, 10000, 16100)));
+    QCOMPARE(origin, box.topLeft());
+    QCOMPARE(resolutions.size(), FakeTileService::SAMPLE_LEVELS);
+    // From coarser than the whole map on a phone (25 units per pixel) to finer than the
+    // sample's largest scale (1:1000, 0.28 units per pixel), each level twice as fine.
+    QVERIFY(resolutions.first() > 25);
+    QVERIFY(resolutions.last() < 0.6);
+    for (qsizetype i = 1; i < resolutions.size(); ++i)
+        QCOMPARE(resolutions[i] * 2, resolutions[i - 1]);
+    // Every level has tiles over the whole square, and none beyond.
+    for (int level = 0; level < resolutions.size(); ++level) {
+        const double side = 256 * resolutions[level];
+        QVERIFY(plan.tilesPerSide(level) * side >= box.width());
+        QCOMPARE(plan.tileExtent(level, 0, 0).topLeft(), origin);
+    }
+    const int last = plan.tilesPerSide(0);
+    QCOMPARE(get(network, plan.tileUrl(0, last, 0)).error, QNetworkReply::ContentNotFoundError);
+    QCOMPARE(get(network, plan.tileUrl(FakeTileService::SAMPLE_LEVELS, 0, 0)).error,
+             QNetworkReply::ContentNotFoundError);
+}
+
+void TestFakeTileService::sampleTilesAreDrawnFromTheGround_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("level");
+    for (const auto& [name, format] : {std::pair{"plan", "PNG"}, std::pair{"ortho", "JPEG"}})
+        for (int level = 0; level < FakeTileService::SAMPLE_LEVELS; ++level)
+            QTest::addRow("%s level %d", name, level) << QString::fromLatin1(name) << QByteArray(format) << level;
+}
+
+// Not blank at any level the client uses, over the town centre.
+void TestFakeTileService::sampleTilesAreDrawnFromTheGround()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QFETCH(int, level);
+    server->setChequer(false);
+    FakeTileService service(*server, FakeTileService::SAMPLE_LEVELS, name, QStringLiteral("/demo"));
+    // The tile under the centre's crossroads (Avenue de la Gare and Rue du Parc).
+    const QPointF crossroads(651700, 6861800);
+    const double side = 256 * service.resolution(level);
+    const int column = int((crossroads.x() - service.bounds().x()) / side);
+    const int row = int((crossroads.y() - service.bounds().y()) / side);
+    QVERIFY(service.tileExtent(level, column, row).contains(crossroads));
+    const Got got = get(network, service.tileUrl(level, column, row));
+    QCOMPARE(got.error, QNetworkReply::NoError);
+    QImage image;
+    QVERIFY(image.loadFromData(got.body, format.constData()));
+    QCOMPARE(image.size(), QSize(256, 256));
+    QSet<QRgb> colours;
+    for (int y = 0; y < 256; y += 4)
+        for (int x = 0; x < 256; x += 4)
+            colours.insert(image.pixel(x, y));
+    QVERIFY2(colours.size() > 3, qPrintable(QString::number(colours.size())));
+    // The same tile asked again is the same tile.
+    QCOMPARE(get(network, service.tileUrl(level, column, row)).body, got.body);
+}
+
+void TestFakeTileService::planTileDrawsAStreetWhereTheGroundHasIt()
+{
+    server->setChequer(false);
+    FakeTileService plan(*server, FakeTileService::SAMPLE_LEVELS, QStringLiteral("plan"), QStringLiteral("/demo"));
+    // Level 6: one unit per pixel. Rue du Parc runs north-south at x 651700.
+    const int level = 6;
+    const QPointF onTheStreet(651700, 6860800);
+    const double side = 256 * plan.resolution(level);
+    const int column = int((onTheStreet.x() - plan.bounds().x()) / side);
+    const int row = int((onTheStreet.y() - plan.bounds().y()) / side);
+    const QRectF extent = plan.tileExtent(level, column, row);
+    QImage image;
+    QVERIFY(image.loadFromData(get(network, plan.tileUrl(level, column, row)).body, "PNG"));
+    const auto pixel = [&](const QPointF& ground) {
+        return image.pixelColor(int(ground.x() - extent.x()), int(extent.bottom() - ground.y()));
+    };
+    QCOMPARE(pixel(onTheStreet), QColor(Qt::white));
+    QVERIFY(pixel(onTheStreet + QPointF(40, 0)) != QColor(Qt::white));
+}
+
+void TestFakeTileService::tilesFollowTheGround()
+{
+    server->setChequer(false);
+    FakeTileService plan(*server, FakeTileService::SAMPLE_LEVELS, QStringLiteral("plan"), QStringLiteral("/demo"));
+    const int level = 6;
+    const QPointF onTheStreet(651700, 6860800);
+    const double side = 256 * plan.resolution(level);
+    const int column = int((onTheStreet.x() - plan.bounds().x()) / side);
+    const int row = int((onTheStreet.y() - plan.bounds().y()) / side);
+    const QByteArray before = get(network, plan.tileUrl(level, column, row)).body;
+    QCOMPARE(before, plan.bytes(level, column, row));
+    QVERIFY(server->ground().remove(SampleGround::STREETS, QStringLiteral("3")));
+    const QByteArray after = get(network, plan.tileUrl(level, column, row)).body;
+    QVERIFY(!after.isEmpty());
+    QVERIFY(after != before);
+    QCOMPARE(after, plan.bytes(level, column, row));
 }
 
 QTEST_MAIN(TestFakeTileService)

@@ -27,6 +27,8 @@
 
 #include "FakeCommandAnswers.h"
 #include "FakeMapImages.h"
+#include "GroundPainter.h"
+#include "map/MarkerBitmapElement.h"
 #include "FakeServer.h"
 #include "FakeTileService.h"
 
@@ -86,8 +88,8 @@ public:
         m_images->install();
         listen();
         if (withTiles)
-            for (const QString& name : {QStringLiteral("plan"), QStringLiteral("ortho")})
-                m_tiles.emplace_back(*m_server, 4, name, u'/' + FakeServer::SAMPLE_APPLICATION);
+            for (const QString& name : FakeTileService::SAMPLE_NAMES)
+                m_tiles.emplace_back(*m_server, FakeTileService::SAMPLE_LEVELS, name, u'/' + FakeServer::SAMPLE_APPLICATION);
     }
     FakeServer* server() const { return m_server.get(); }
     FakeMapImages* mapImages() const { return m_images.get(); }
@@ -111,8 +113,8 @@ public:
         m_images->install();
         QVERIFY2(m_server->listen(m_port), "the port of the stopped server was taken");
         if (m_withTiles)
-            for (const QString& name : {QStringLiteral("plan"), QStringLiteral("ortho")})
-                m_tiles.emplace_back(*m_server, 4, name, u'/' + FakeServer::SAMPLE_APPLICATION);
+            for (const QString& name : FakeTileService::SAMPLE_NAMES)
+                m_tiles.emplace_back(*m_server, FakeTileService::SAMPLE_LEVELS, name, u'/' + FakeServer::SAMPLE_APPLICATION);
     }
     // What the server received before it was last stopped.
     const QList<FakeRequest>& recordBeforeStop() const { return m_stoppedRecord; }
@@ -378,32 +380,100 @@ public:
         return layer && layer->vyServerImage() && !layer->vyServerImage()->displayedImage().isNull();
     }
 
-    // The picture the server drew is placed over the right ground: at most
-    // pixels of a grid over the screen (markers and buttons cover a few), the
-    // colour is the one of the ground there, give or take a pixel for the
-    // chequer's edges.
+    // The picture the server drew is placed over the right ground: the
+    // pixels where the last picture drew a street are, on the screen, where
+    // the street is on the ground, give or take a pixel, where no button or
+    // marker covers the map. With the chequer option, the
+    // colour of the ground over a grid of the whole screen.
+    // Nothing of the client's own (a button, a pin) covers the map at that point of the window.
+    bool shownOverTheMap(const QPoint& at) const
+    {
+        QGraphicsView* widget = mapWidget();
+        if (window()->childAt(at) != widget->viewport())
+            return false;
+        const QPoint local = widget->viewport()->mapFrom(window(), at);
+        const QPointF scene = widget->mapToScene(local);
+        for (QGraphicsItem* item : widget->items(local)) {
+            // The pins of a marker set are drawn in one bitmap over the whole map.
+            const auto* pins = qobject_cast<const MarkerBitmapElement*>(item->toGraphicsObject());
+            if (!pins || !pins->image() || pins->image()->isNull())
+                continue;
+            const QRectF bounds = pins->boundingRect();
+            const QPointF p = pins->mapFromScene(scene) - bounds.topLeft();
+            const QImage& image = *pins->image();
+            const double sx = image.width() / std::max(1.0, bounds.width());
+            const double sy = image.height() / std::max(1.0, bounds.height());
+            for (int dx = -2; dx <= 2; ++dx)
+                for (int dy = -2; dy <= 2; ++dy) {
+                    const QPoint q(int((p.x() + dx) * sx), int((p.y() + dy) * sy));
+                    if (image.valid(q) && qAlpha(image.pixel(q)) > 0)
+                        return false;
+                }
+        }
+        return true;
+    }
+
     bool groundShownRight() const
     {
         QGraphicsView* widget = mapWidget();
-        if (!widget || !map())
+        if (!widget || !map() || !m_images)
             return false;
         const QImage screen = window()->grab().toImage();
+        const auto inside = [](const QPoint& at) { return at.x() >= 1 && at.x() < WIDTH - 1 && at.y() >= 90 && at.y() < HEIGHT - 40; };
+        const auto seenAround = [&](const QPoint& at, const QColor& colour) {
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (screen.pixelColor(at + QPoint(dx, dy)) == colour)
+                        return true;
+            return false;
+        };
         int probes = 0;
         int matches = 0;
-        for (int x = 30; x < WIDTH; x += 45)
-            for (int y = 90; y < HEIGHT - 40; y += 45) {
-                const QPoint at(x, y);
-                const QPoint local = widget->viewport()->mapFrom(window(), at);
+        if (m_server->chequer()) {
+            for (int x = 30; x < WIDTH; x += 45)
+                for (int y = 90; y < HEIGHT - 40; y += 45) {
+                    const QPoint at(x, y);
+                    const QPoint local = widget->viewport()->mapFrom(window(), at);
+                    ++probes;
+                    bool matched = false;
+                    for (int dx = -1; dx <= 1 && !matched; ++dx)
+                        for (int dy = -1; dy <= 1 && !matched; ++dy) {
+                            const std::optional<QPointF> ground = map()->convertViewToSys(QPointF(local + QPoint(dx, dy)));
+                            matched = ground && screen.pixelColor(at) == FakeMapImages::colourAt(ground->x(), ground->y());
+                        }
+                    matches += matched ? 1 : 0;
+                }
+            return matches >= probes * 8 / 10;
+        }
+        const QImage picture = m_images->lastPicture();
+        const QRectF extent = m_images->lastExtent();
+        if (picture.isNull() || extent.isEmpty())
+            return false;
+        const double ux = extent.width() / picture.width();
+        const double uy = extent.height() / picture.height();
+        // Marks: a pixel of a mark's colour whose neighbours on one axis have it too.
+        for (int y = 1; y < picture.height() - 1; y += 3)
+            for (int x = 1; x < picture.width() - 1; x += 3) {
+                const QColor colour = picture.pixelColor(x, y);
+                // Streets are thin: a picture off by two pixels misses them.
+                if (colour != GroundPainter::STREET_FILL)
+                    continue;
+                const bool alongX = picture.pixelColor(x - 1, y) == colour && picture.pixelColor(x + 1, y) == colour;
+                const bool alongY = picture.pixelColor(x, y - 1) == colour && picture.pixelColor(x, y + 1) == colour;
+                if (!alongX && !alongY)
+                    continue;
+                const QPointF ground(extent.x() + (x + 0.5) * ux, extent.bottom() - (y + 0.5) * uy);
+                const std::optional<QPointF> view = map()->convertSysToView(ground);
+                if (!view)
+                    continue;
+                const QPoint at = widget->viewport()->mapTo(window(), view->toPoint());
+                if (!inside(at) || !shownOverTheMap(at))
+                    continue;
                 ++probes;
-                bool matched = false;
-                for (int dx = -1; dx <= 1 && !matched; ++dx)
-                    for (int dy = -1; dy <= 1 && !matched; ++dy) {
-                        const std::optional<QPointF> ground = map()->convertViewToSys(QPointF(local + QPoint(dx, dy)));
-                        matched = ground && screen.pixelColor(at) == FakeMapImages::colourAt(ground->x(), ground->y());
-                    }
-                matches += matched ? 1 : 0;
+                matches += seenAround(at, colour) ? 1 : 0;
             }
-        return matches >= probes * 8 / 10;
+        // A view without streets has nothing to place.
+        return probes == 0 || matches >= probes * 8 / 10;
     }
 
     // The user's way in: the sample's address typed in the list, then the

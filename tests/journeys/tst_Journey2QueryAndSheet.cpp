@@ -55,6 +55,24 @@ private slots:
                             "&NOM=%C3%89cole%20Jean%20Zay&EFFECTIF=230&TYPE=P&OUVERTURE=01%2F09%2F1962"
                             "&CODE_UAI=0750012A&UTILISATEUR_SAISIE=demo"));
         QVERIFY(visibleText(QStringLiteral("230")));
+        // The server keeps it: its record, the label its map draws, and the sheet it answers next.
+        const std::optional<GroundObject> school = server()->ground().object(QStringLiteral("Ecoles"), QStringLiteral("12"));
+        QVERIFY(school);
+        QCOMPARE(school->attributes.value(QStringLiteral("NOM")), QStringLiteral("École Jean Zay"));
+        QCOMPARE(school->attributes.value(QStringLiteral("EFFECTIF")), QStringLiteral("230"));
+        QCOMPARE(school->attributes.value(QStringLiteral("CODE_UAI")), QStringLiteral("0750012A"));
+        QCOMPARE(school->name, QStringLiteral("École Jean Zay"));
+        pressBack();
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("MapView"); }));
+        QVERIFY(waitForIdle());
+        const int asked = int(commands(QStringLiteral("GetInfo")).size());
+        openTheSheetOfAHeldSchool();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(commands(QStringLiteral("GetInfo")).size() > asked);
+        QCOMPARE(shownValue(QStringLiteral("NOM")), QStringLiteral("École Jean Zay"));
+        QCOMPARE(shownValue(QStringLiteral("EFFECTIF")), QStringLiteral("230"));
+        shot(QStringLiteral("sheet_again"));
     }
 };
 

@@ -85,6 +85,19 @@ private slots:
             QVERIFY2(std::any_of(points.cbegin(), points.cend(),
                                  [&](const QPointF& p) { return QLineF(p, ground[i]).length() < 2 * pixel; }),
                      qPrintable(QStringLiteral("vertex %1 not where it was drawn").arg(i)));
+
+        // The server keeps the parcel where it was drawn, under the id it answered, with its name.
+        const QString id = FakeCommandAnswers::actionItems(attributes).value(QStringLiteral("IDGEO"));
+        QVERIFY2(id.toInt() >= FakeEditableLayer::FIRST_ADDED_ID, qPrintable(id));
+        const std::optional<GroundObject> parcel = server()->ground().object(FakeEditableLayer::LAYER_NAME, id);
+        QVERIFY(parcel);
+        QCOMPARE(parcel->kind, int(GroundObject::POLYGON));
+        QCOMPARE(parcel->parts.size(), 1);
+        QCOMPARE(parcel->parts.first(), added.first().shape.points);
+        QCOMPARE(parcel->attributes.value(QStringLiteral("NOM")), QStringLiteral("AB 200"));
+        QCOMPARE(parcel->name, QStringLiteral("AB 200"));
+        // And the editable layer the client loads next holds it.
+        QVERIFY(FakeEditableLayer(server()->ground()).shapes().contains(id.toInt()));
     }
 };
 

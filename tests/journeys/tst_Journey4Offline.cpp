@@ -2,6 +2,7 @@
 #include "MapSteps.h"
 #include "SheetJourney.h"
 
+#include "app/ParametersView.h"
 #include "infosheet/FicheInfoManagerBase.h"
 
 #include "map/IMarker.h"
@@ -10,6 +11,7 @@
 #include "map/ModifGeomMarkerManager.h"
 #include "map/ModifGeomReportPopUp.h"
 #include "map/MultiMarkerManager.h"
+#include "offline/OfflineSettingsView.h"
 #include "offline/OfflineSyncManager.h"
 #include "offline/OfflineSyncView.h"
 #include "offline/OfflineSyncViewInnerClass0.h"
@@ -19,6 +21,7 @@
 
 #include "FakeEditableLayer.h"
 
+#include <QCheckBox>
 #include <QSettings>
 
 // The network goes while the user works: offline work accepted on the
@@ -212,7 +215,10 @@ private slots:
         QVERIFY(server()->requests().isEmpty());
 
         // The network comes back: the waiting edits are sent from their list.
+        // Meanwhile someone else changed the school's count on the server.
         restartServer();
+        QVERIFY(server()->ground().setAttributes(QStringLiteral("Ecoles"), QStringLiteral("12"),
+                                                 {{QStringLiteral("EFFECTIF"), QStringLiteral("230")}}));
         QVERIFY(waitFor([] { return RequestManager::IS_ONLINE; }));
         QVERIFY(waitForIdle());
         openPendingEdits();
@@ -244,6 +250,40 @@ private slots:
                  qPrintable(sheets.first().value(QStringLiteral("updateFields"))));
         QVERIFY(commands(QStringLiteral("EditionTool")).isEmpty());
         QVERIFY(commands(QStringLiteral("Update")).isEmpty());
+
+        // The server keeps what it was sent: the parcel where it was drawn, the
+        // school's new name, and the count the user did not change stays the server's.
+        const QList<GroundObject> drawn = server()->ground().objects(FakeEditableLayer::LAYER_NAME);
+        QVERIFY(std::any_of(drawn.cbegin(), drawn.cend(), [&](const GroundObject& parcel) {
+            return parcel.kind == GroundObject::POLYGON && parcel.parts == QList<QList<QPointF>>{added.first().shape.points};
+        }));
+        const std::optional<GroundObject> school = server()->ground().object(QStringLiteral("Ecoles"), QStringLiteral("12"));
+        QVERIFY(school);
+        QCOMPARE(school->attributes.value(QStringLiteral("NOM")), QStringLiteral("École Jean Zay"));
+        QCOMPARE(school->attributes.value(QStringLiteral("EFFECTIF")), QStringLiteral("230"));
+        QCOMPARE(school->name, QStringLiteral("École Jean Zay"));
+
+        // Back to online work, the school's sheet comes from the server and shows both.
+        pressBack();
+        QVERIFY(waitFor([this] { return activeView<OfflineSettingsView>() != nullptr; }));
+        QVERIFY(waitForIdle());
+        QVERIFY(activeView<OfflineSettingsView>()->offlineCheckBox()->isChecked());
+        tap(activeView<OfflineSettingsView>()->offlineCheckBox());
+        QVERIFY(waitFor([] { return ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::ONLINE; }));
+        QVERIFY(waitForIdle());
+        pressBack();
+        QVERIFY(waitFor([this] { return activeView<ParametersView>() != nullptr; }));
+        pressBack();
+        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("MapView"); }));
+        QVERIFY(waitForIdle());
+        const int asked = int(commands(QStringLiteral("GetInfo")).size());
+        openTheSheetOfAHeldSchool();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(commands(QStringLiteral("GetInfo")).size() > asked);
+        shot(QStringLiteral("sheet_online_after_sending"));
+        QCOMPARE(shownValue(QStringLiteral("NOM")), QStringLiteral("École Jean Zay"));
+        QCOMPARE(shownValue(QStringLiteral("EFFECTIF")), QStringLiteral("230"));
     }
 };
 

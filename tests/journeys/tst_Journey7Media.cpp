@@ -284,6 +284,33 @@ private slots:
         // Offline there is no folder list: the photo goes to the school's own folder.
         QCOMPARE(server()->uploads().first().uploadDir, FakeMultimedia::DISK_PATH + QStringLiteral("/Ecoles/12"));
         shot(QStringLiteral("pending_photo_sent"));
+
+        // Back to online work, the school's sheet lists the photo the server now keeps.
+        const QString sent = server()->uploads().first().storedName();
+        QCOMPARE(server()->storedUploads().size(), 1);
+        pressBack();
+        QVERIFY(waitFor([&] { return activeView<OfflineSettingsView>() != nullptr; }));
+        QVERIFY(waitForIdle());
+        tap(activeView<OfflineSettingsView>()->offlineCheckBox());
+        QVERIFY(waitFor([&] { return ConnectionPool::CONNECTION_POOL_TYPE == ConnectionPool::ONLINE; }));
+        QVERIFY(waitForIdle());
+        pressBack();
+        QVERIFY(waitFor([&] { return activeView<ParametersView>() != nullptr; }));
+        pressBack();
+        QVERIFY(waitFor([&] { return activeView<MapView>() != nullptr; }));
+        QVERIFY(waitForIdle());
+        openSchoolSheet();
+        if (QTest::currentTestFailed())
+            return;
+        const auto listsTheSentPhoto = [&] {
+            for (int i = 0; i < thumbnails(); ++i)
+                if (strip()->entries().at(i).attribute("label") == sent)
+                    return true;
+            return false;
+        };
+        QVERIFY2(waitFor(listsTheSentPhoto), qPrintable(sent));
+        QVERIFY(waitForIdle());
+        shot(QStringLiteral("sent_photo_in_strip"));
     }
 };
 

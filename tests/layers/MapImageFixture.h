@@ -33,6 +33,8 @@ public:
                              const QVariantMap& options = {})
         : images(server)
     {
+        // The chequer tells where on the ground each pixel of the picture lies.
+        server.setChequer(true);
         images.answer = answer;
         server.clearRequests();
         server.clearFaults();

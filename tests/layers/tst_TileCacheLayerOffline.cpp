@@ -91,6 +91,7 @@ private slots:
     void tilesShownOnlineAreShownAgainOfflineWithoutARequest()
     {
         FakeServer server;
+        server.setChequer(true);
         QVERIFY(server.listen());
         FakeTileService service(server, 4);
         {
@@ -133,6 +134,7 @@ private slots:
     {
         QFETCH(bool, cut);
         FakeServer server;
+        server.setChequer(true);
         QVERIFY(server.listen());
         FakeTileService service(server, 4);
         // Grid tile column 1, row 1 of level 2 is row 2 for the service.

@@ -63,6 +63,8 @@ private slots:
     {
         f.setUp();
         server = std::make_unique<FakeServer>();
+        // The placement pyramid: one colour per tile.
+        server->setChequer(true);
         QVERIFY(server->listen());
         service = std::make_unique<FakeTileService>(*server, 3);
         map = std::make_unique<MapContainer>(512, 512);

@@ -51,8 +51,8 @@ protected:
         m_images->install();
         QVERIFY(m_server->listen());
         if (withTiles)
-            for (const QString& name : {QStringLiteral("plan"), QStringLiteral("ortho")})
-                m_tiles.emplace_back(*m_server, 4, name, u'/' + FakeServer::SAMPLE_APPLICATION);
+            for (const QString& name : FakeTileService::SAMPLE_NAMES)
+                m_tiles.emplace_back(*m_server, FakeTileService::SAMPLE_LEVELS, name, u'/' + FakeServer::SAMPLE_APPLICATION);
         m_url = m_server->applicationUrl().toString();
     }
     // Logs the sample account in and waits for the first server picture and

@@ -251,7 +251,7 @@ void tst_MapManager::firstExtentCommandCarriesTheThemeLegend()
     QCOMPARE(manager.firstExtent()->west, drawn.left());
     QCOMPARE(manager.firstExtent()->north, drawn.bottom());
     QVERIFY(manager.initialLegend());
-    QCOMPARE(manager.legendOrder(), (QStringList{"Plan", "Orthophoto", "OrvikID"}));
+    QCOMPARE(manager.legendOrder(), (QStringList{"OrvikID", "Plan", "Orthophoto"}));
     // The answer is kept per application and user for offline starts.
     QCOMPARE(manager.persistorFirstExtentId(), QStringLiteral("demo_demo_FIRST_EXTENT"));
     QVERIFY(m_store.files.value(manager.persistorFirstExtentId()).contains("LEGENDE"));
@@ -265,12 +265,12 @@ void tst_MapManager::servicesAnswerKeepsOnlyTheNamedServices_data()
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("order");
     QTest::newRow("default: Plan only") << false << QStringList{"Plan"} << QStringList{"Plan"}
-                                        << QStringList{"Plan", "Orthophoto", "OrvikID"};
-    QTest::newRow("empty list keeps none") << false << QStringList() << QStringList() << QStringList{"Plan", "Orthophoto", "OrvikID"};
+                                        << QStringList{"OrvikID", "Plan", "Orthophoto"};
+    QTest::newRow("empty list keeps none") << false << QStringList() << QStringList() << QStringList{"OrvikID", "Plan", "Orthophoto"};
     QTest::newRow("with Google") << false << QStringList{"Orthophoto", "GOOGLE_MAPS_SERVICE"}
-                                 << QStringList{"Orthophoto"} << QStringList{"Plan", "Orthophoto", "OrvikID", "GoogleLayer"};
+                                 << QStringList{"Orthophoto"} << QStringList{"OrvikID", "Plan", "Orthophoto", "GoogleLayer"};
     QTest::newRow("no list keeps all") << true << QStringList() << QStringList{"Plan", "Orthophoto"}
-                                       << QStringList{"Plan", "Orthophoto", "OrvikID", "GoogleLayer"};
+                                       << QStringList{"OrvikID", "Plan", "Orthophoto", "GoogleLayer"};
 }
 
 void tst_MapManager::servicesAnswerKeepsOnlyTheNamedServices()
@@ -317,7 +317,7 @@ void tst_MapManager::offlineStartReplaysTheRecordedAnswersWithoutWriting()
     QStringList offline;
     runStartup(manager, &offline);
     QCOMPARE(offline, online);
-    QCOMPARE(manager.builderOrder, (QStringList{"Plan", "Orthophoto", "OrvikID"}));
+    QCOMPARE(manager.builderOrder, (QStringList{"OrvikID", "Plan", "Orthophoto"}));
     // The filter runs again with the list of now.
     QCOMPARE(tileTitles(manager.builtServices), QStringList{"Orthophoto"});
     QCOMPARE(m_store.files, recorded);

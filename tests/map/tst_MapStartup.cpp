@@ -227,12 +227,14 @@ void tst_MapStartup::aLegendNestedDeepStartsOnlineAndAgainOffline()
         return response;
     });
     runToMap();
-    QCOMPARE(m_run->mapManager()->legendOrder().first(), QStringLiteral("Plan"));
+    // The sample's legend lists its layers above its base maps.
+    const QStringList order{QStringLiteral("OrvikID"), QStringLiteral("Plan"), QStringLiteral("Orthophoto")};
+    QCOMPARE(m_run->mapManager()->legendOrder().mid(0, 3), order);
     restartWithoutServer();
     m_run->logIn(QStringLiteral("demo"), QStringLiteral("demo"));
     QVERIFY(MapClientRun::waitFor([this] { return m_run->app->loggedOnce(); }));
     QTRY_VERIFY(!m_run->app->isLoading());
-    QCOMPARE(m_run->mapManager()->legendOrder().first(), QStringLiteral("Plan"));
+    QCOMPARE(m_run->mapManager()->legendOrder().mid(0, 3), order);
     QVERIFY(m_run->mapManager()->mapContainer()->layerManager()->getLayerById(QStringLiteral("Plan")));
 }
 

@@ -300,9 +300,13 @@ void TestOfflineDatasView::tilePackageEmptiedInTheStorageManagementIsOfferedAgai
     m_run->app->navigator()->dispatchEvent(go);
     auto* storage = qobject_cast<StorageManagementView*>(m_run->app->viewNavigator()->activeView());
     QVERIFY(storage);
-    QCOMPARE(storage->rows().size(), 1);
-    QCOMPARE(storage->rows().first()->label, QStringLiteral("Fond de plan : plan"));
-    ClickableDecoratorEvent trash(ClickableDecoratorEvent::ON_CLICK, storage->list()->dataProvider().first(),
+    // The package's database, beside the caches the map's base layers opened.
+    qsizetype package = -1;
+    for (qsizetype i = 0; i < storage->rows().size(); ++i)
+        if (storage->rows().at(i)->label == QLatin1String("Fond de plan : plan"))
+            package = package < 0 ? i : -2;
+    QVERIFY(package >= 0);
+    ClickableDecoratorEvent trash(ClickableDecoratorEvent::ON_CLICK, storage->list()->dataProvider().at(package),
                                   ClickableDecoratorEvent::DECORATOR_ZONE);
     storage->list()->dispatchEvent(trash);
     QVERIFY(storage->question());

@@ -142,6 +142,7 @@ private slots:
     void answerAfterAnExpiredSessionLandsOnItsRow();
     void acceptedStateIsCommittedBeforeAnythingElse_data();
     void acceptedStateIsCommittedBeforeAnythingElse();
+    void aSheetTheServerRefusesStaysPending();
 
 private:
     OfflineSyncManager* manager() const { return shell.app->offlineSyncManager; }
@@ -582,6 +583,22 @@ void TestOfflineSyncSender::acceptedStateIsCommittedBeforeAnythingElse()
     QTRY_VERIFY(!manager()->sender()->isRunning());
     for (int found : std::as_const(foundByLaterRequests))
         QVERIFY2(found == -1 || found >= state, qPrintable(QString::number(found)));
+}
+
+void TestOfflineSyncSender::aSheetTheServerRefusesStaysPending()
+{
+    // Direct mode: the server refuses a surface that is not a number and keeps parcel 1 as it was.
+    const auto rows = stored({attributeEdit("", "1", QStringLiteral("SURFACE=beaucoup"))});
+    shell.server->clearRequests();
+    const bool completed = run(rows);
+    QCOMPARE(commandWords(), QStringList{"Update"});
+    QCOMPARE(shell.server->ground().object(PARCELS, "1")->attributes.value("SURFACE"), QStringLiteral("1520.5"));
+    QEXPECT_FAIL("", "the sender reads only a status element: a sheet the server refuses (RESULT, CODE 0) "
+                     "is deleted from the pending list as if sent",
+                 Abort);
+    QVERIFY(!completed);
+    QCOMPARE(loadAll().size(), 1);
+    QCOMPARE(reloads, 1);
 }
 
 QTEST_MAIN(TestOfflineSyncSender)
