@@ -91,7 +91,7 @@ private slots:
     void packageDownloadedWorkedOnAndRemoved()
     {
         ConnectionPool::CONNECTION_POOL_TYPE = ConnectionPool::ONLINE;
-        startServer(false);
+        startServer();
         startClient();
         logInToTheSample();
         if (QTest::currentTestFailed())
