@@ -1,5 +1,6 @@
 #include "FakeCommandAnswers.h"
 #include "FakeEditableLayer.h"
+#include "FakeMapImages.h"
 #include "FakeMultimedia.h"
 #include "FakeMultimediaPlugin.h"
 #include "FakeServer.h"
@@ -176,6 +177,22 @@ void TestFakeServerState::anAddedRecordIsAskedForEachTime()
                 .contains("<CODE>0</CODE>"));
     QCOMPARE(sheet("Ecoles", "12").count(">CM2 C</VAL>"), 2);
     QVERIFY(!sheet("Classes", "5").contains(">12</VAL>"));
+
+    // A record of a map layer without a place yet: its sheet answers, the searches and the picture pass it by.
+    const int schools = int(post({{"ACTION", "Recherche!NAME=Ecoles!FILTER_EXTENT=650000@6854950@10000@16100"}})
+                                .count("<ITEM>"));
+    QVERIFY(post({{"ACTION", "AddRecordAlpha!INFONAME=Ecoles"}, {"NOM", "École des Prés"}, {"EFFECTIF", "40"}})
+                .contains("<CODE>1</CODE>"));
+    const std::optional<GroundObject> placeless = m_server->ground().object("Ecoles", "140");
+    QVERIFY(placeless);
+    QCOMPARE(placeless->name, QStringLiteral("École des Prés"));
+    QVERIFY(sheet("Ecoles", "140").contains(">École des Prés</VAL>"));
+    QCOMPARE(int(post({{"ACTION", "Recherche!NAME=Ecoles!FILTER_EXTENT=650000@6854950@10000@16100"}}).count("<ITEM>")),
+             schools);
+    FakeMapImages images(*m_server);
+    images.install();
+    QVERIFY(post({{"ACTION", "BuildMap!EMPRISE=650000@6860000@4000@3000!OUTPUTSIZE=400@300"}}).contains("<MAP>"));
+    QCOMPARE(images.lastPicture().size(), QSize(400, 300));
 }
 
 namespace {
