@@ -4,6 +4,7 @@
 #include "app/CapabilitiesConfig.h"
 #include "app/IMapManager.h"
 #include "app/OrvikMobileGP.h"
+#include "infosheet/FicheInfoManagerBase.h"
 #include "offline/IOfflineMultimedia.h"
 #include "offline/OfflineSyncManager.h"
 #include "protocol/DebugLogger.h"
@@ -113,12 +114,22 @@ IOfflineMultimedia* OfflineSyncSender::multimedia() const
     return m_manager.multimedia();
 }
 
-int OfflineSyncSender::statusOf(const XmlAnswer& xml)
+QString OfflineSyncSender::refusalOf(const XmlAnswer& xml)
 {
     const pugi::xml_node status = xml.root().child("status");
-    if (!status)
-        return 0;
-    return QString::fromUtf8(status.attribute("code").value()).trimmed().toInt();
+    if (status) {
+        const QString code = QString::fromUtf8(status.attribute("code").value()).trimmed();
+        return code.toInt() == 0 ? QString() : code;
+    }
+    // A sheet's "Update" answers with a CODE (or code) child, "1" when saved: any other
+    // value is a refusal, never a success that would drop the user's edit.
+    pugi::xml_node code = xml.root().child("CODE");
+    if (!code)
+        code = xml.root().child("code");
+    if (!code || FicheInfoManagerBase::isSaveAccepted(xml))
+        return {};
+    const QString text = QString::fromUtf8(code.text().get()).trimmed();
+    return text.isEmpty() ? QStringLiteral("?") : text;
 }
 
 void OfflineSyncSender::sync(const QList<ModifGeomEditionPtr>& items, CompleteHandler onComplete)
@@ -292,9 +303,9 @@ void OfflineSyncSender::sendAttributeRequest(const ModifGeomEditionPtr& row, Ste
 
 void OfflineSyncSender::onFirstAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml)
 {
-    const int status = statusOf(xml);
-    if (status != 0) {
-        fail(REQUEST_ERROR + QString::number(status) + QLatin1Char(')'), "onMGESyncHandler");
+    const QString refusal = refusalOf(xml);
+    if (!refusal.isEmpty()) {
+        fail(REQUEST_ERROR + refusal + QLatin1Char(')'), "onMGESyncHandler");
         return;
     }
     // recordAnswer has taken the ids from the answer and written how far the row went.
@@ -308,9 +319,9 @@ void OfflineSyncSender::onFirstAnswer(const ModifGeomEditionPtr& row, const XmlA
 
 void OfflineSyncSender::onAttributeAnswer(const ModifGeomEditionPtr& row, const XmlAnswer& xml)
 {
-    const int status = statusOf(xml);
-    if (status != 0) {
-        fail(REQUEST_ERROR + QString::number(status) + QLatin1Char(')'), "onMGESyncHandler");
+    const QString refusal = refusalOf(xml);
+    if (!refusal.isEmpty()) {
+        fail(REQUEST_ERROR + refusal + QLatin1Char(')'), "onMGESyncHandler");
         return;
     }
     completeRow(row);
@@ -415,7 +426,7 @@ void OfflineSyncSender::writeState(const ModifGeomEditionPtr& row, int state, st
 void OfflineSyncSender::recordAnswer(const ExchangePtr& exchange, const XmlAnswer& xml, std::function<void()> then)
 {
     const ModifGeomEditionPtr& row = exchange->row;
-    if (!row || exchange->step == Step::GetInfo || statusOf(xml) != 0 || row->isMultimedia()) {
+    if (!row || exchange->step == Step::GetInfo || !refusalOf(xml).isEmpty() || row->isMultimedia()) {
         then();
         return;
     }
@@ -577,8 +588,7 @@ void OfflineSyncSender::onMultimediaSent(const ModifGeomEditionPtr& item)
 
 void OfflineSyncSender::onDatabaseUpload(const ModifGeomEditionPtr& item, const XmlAnswer& xml)
 {
-    const int status = statusOf(xml);
-    if (status != 0) {
+    if (!refusalOf(xml).isEmpty()) {
         fail(DB_UPLOAD_ERROR, "onMultimediaDBUpload");
         return;
     }
@@ -630,9 +640,9 @@ void OfflineSyncSender::onDatabaseUpload(const ModifGeomEditionPtr& item, const 
 void OfflineSyncSender::onRecordRowAnswer(const ModifGeomEditionPtr& item, const ModifGeomEditionPtr& recordRow,
                                           const XmlAnswer& xml)
 {
-    const int status = statusOf(xml);
-    if (status != 0) {
-        fail(REQUEST_ERROR + QString::number(status) + QStringLiteral(", 'onMGEFromMultimediaDBSyncHandler')"),
+    const QString refusal = refusalOf(xml);
+    if (!refusal.isEmpty()) {
+        fail(REQUEST_ERROR + refusal + QStringLiteral(", 'onMGEFromMultimediaDBSyncHandler')"),
              "onMGEFromMultimediaDBSyncHandler");
         return;
     }

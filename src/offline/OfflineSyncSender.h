@@ -119,7 +119,8 @@ private:
     bool dataVersioning() const;
     ModifGeomEditionPersistor* store() const;
     IOfflineMultimedia* multimedia() const;
-    static int statusOf(const XmlAnswer& xml);
+    // The server's code when it refused the request, empty when it accepted it.
+    static QString refusalOf(const XmlAnswer& xml);
 
     OrvikMobileGP& m_application;
     OfflineSyncManager& m_manager;

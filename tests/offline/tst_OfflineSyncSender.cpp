@@ -200,13 +200,13 @@ void TestOfflineSyncSender::requestOfEachKindAndMode_data()
     // CODE was emptied: it goes empty, as the online save sends it.
     const QString fields = QStringLiteral("NOM=Dupont__@@__CODE=__@@__REM=a=b");
     QTest::newRow("attribute edit, direct, by its sheet identifier")
-        << false << attributeEdit("12", "305", fields) << QStringList{"Update"}
-        << QStringList{"IDFIELD=12", "INFONAME=Parcelles", "NOM=Dupont", "REM=a=b", "CODE="};
+        << false << attributeEdit("1", "2", fields) << QStringList{"Update"}
+        << QStringList{"IDFIELD=1", "INFONAME=Parcelles", "NOM=Dupont", "REM=a=b", "CODE="};
     QTest::newRow("attribute edit, direct, by its object id")
-        << false << attributeEdit("", "305", fields) << QStringList{"Update"} << QStringList{"IDFIELD=305"};
+        << false << attributeEdit("", "2", fields) << QStringList{"Update"} << QStringList{"IDFIELD=2"};
     QTest::newRow("attribute edit, direct, only an emptied field")
-        << false << attributeEdit("12", "305", QStringLiteral("CODE=")) << QStringList{"Update"}
-        << QStringList{"IDFIELD=12", "CODE="};
+        << false << attributeEdit("1", "2", QStringLiteral("CODE=")) << QStringList{"Update"}
+        << QStringList{"IDFIELD=1", "CODE="};
     QTest::newRow("attribute edit, versioned")
         << true << attributeEdit("12", "305", fields) << QStringList{"ValidateInfo"}
         << QStringList{"updateFields=NOM=Dupont!CODE=!REM=a=b", "name=Parcelles", "alphaJ=12"};
@@ -388,7 +388,7 @@ void TestOfflineSyncSender::photosOfAnAdditionGoToItsObjectBeforeItsRowIsRemoved
 
     // The next run sends the remaining photo, then removes the addition, then its own items.
     media.failUpload = -1;
-    const auto other = stored({attributeEdit("9", "9", "NOM=z")});
+    const auto other = stored({attributeEdit("6", "6", "NOM=z")});
     shell.server->clearRequests();
     QVERIFY(run({left.first(), other.last()}));
     QCOMPARE(media.uploads.size(), 3);
@@ -479,7 +479,7 @@ void TestOfflineSyncSender::answerAfterAnExpiredSessionLandsOnItsRow()
 
     if (duringANewRun) {
         // "Tout envoyer" again, and the login ends while this run sends its own edits.
-        const auto all = stored({attributeEdit("7", "7", "NOM=x"), attributeEdit("8", "8", "NOM=y")});
+        const auto all = stored({attributeEdit("3", "3", "NOM=x"), attributeEdit("4", "4", "NOM=y")});
         QCOMPARE(all.size(), 3);
         auto completions = std::make_shared<int>(0);
         manager()->sync(all, [completions] { ++*completions; });
@@ -491,7 +491,7 @@ void TestOfflineSyncSender::answerAfterAnExpiredSessionLandsOnItsRow()
         QStringList updated;
         for (const FakeRequest& r : shell.server->commands("Update"))
             updated << r.value("IDFIELD");
-        QVERIFY2(updated.count("7") == 1 && updated.count("8") == 1, qPrintable(updated.join(',')));
+        QVERIFY2(updated.count("3") == 1 && updated.count("4") == 1, qPrintable(updated.join(',')));
     } else {
         queue->resendExpired(session);
     }
@@ -593,12 +593,10 @@ void TestOfflineSyncSender::aSheetTheServerRefusesStaysPending()
     const bool completed = run(rows);
     QCOMPARE(commandWords(), QStringList{"Update"});
     QCOMPARE(shell.server->ground().object(PARCELS, "1")->attributes.value("SURFACE"), QStringLiteral("1520.5"));
-    QEXPECT_FAIL("", "the sender reads only a status element: a sheet the server refuses (RESULT, CODE 0) "
-                     "is deleted from the pending list as if sent",
-                 Abort);
     QVERIFY(!completed);
     QCOMPARE(loadAll().size(), 1);
     QCOMPARE(reloads, 1);
+    QCOMPARE(alerts(), QStringList{OfflineSyncSender::REQUEST_ERROR + QStringLiteral("0)")});
 }
 
 QTEST_MAIN(TestOfflineSyncSender)
