@@ -331,15 +331,18 @@ void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
     // Replayed in stacking order, whatever the order they are painted in: every
     // child of the layer, those outside the plan ready at once, then the planned
     // nodes that are not its children.
-    const QSet<QGraphicsItem*> planned(plan.begin(), plan.end());
     m_plan = m_layer->childItems();
-    const QSet<QGraphicsItem*> children(m_plan.begin(), m_plan.end());
-    for (QGraphicsItem* child : std::as_const(m_plan))
-        if (!planned.contains(child))
-            m_ready.insert(child);
-    for (QGraphicsItem* item : plan)
-        if (!children.contains(item))
-            m_plan.append(item);
+    // Most often the plan is every child, in order: nothing to look up.
+    if (plan != m_plan) {
+        const QSet<QGraphicsItem*> planned(plan.begin(), plan.end());
+        const QSet<QGraphicsItem*> children(m_plan.begin(), m_plan.end());
+        for (QGraphicsItem* child : std::as_const(m_plan))
+            if (!planned.contains(child))
+                m_ready.insert(child);
+        for (QGraphicsItem* item : plan)
+            if (!children.contains(item))
+                m_plan.append(item);
+    }
     // Everything is handed over from here on: what was told before is in the new image.
     m_changed = false;
     m_handedVersion = DrawingSurface::latestVersion();
