@@ -204,10 +204,11 @@ void BasicRenderer::clearSome(QList<QGraphicsItem*>& cleared)
     const qsizetype end = std::min(m_clearIdx + CLEAR_SLICE, m_toClear.size());
     for (; m_clearIdx < end; ++m_clearIdx) {
         Feature* f = m_toClear[m_clearIdx].data();
-        // Gone, or painted (or cleared) since the paint began: already handed over.
-        if (!f || touched(f))
+        if (!f)
             continue;
-        f->clearGeometries();
+        // Drawn since the paint began (a partial paint): handed over as it is.
+        if (!touched(f))
+            f->clearGeometries();
         cleared.append(f);
     }
 }

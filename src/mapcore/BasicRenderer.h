@@ -106,7 +106,8 @@ private:
     void onEnterFrame(Event& event);
     void work();
     // Clears the next features of the progressive paint's layer that are out
-    // of view, up to CLEAR_SLICE, passing over those drawn or cleared since it began.
+    // of view, up to CLEAR_SLICE (leaving those drawn since it began as they
+    // are), and lists them as ready for the new image.
     void clearSome(QList<QGraphicsItem*>& cleared);
     void dropProgressive();
     void unhook();
