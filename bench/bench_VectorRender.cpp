@@ -3,8 +3,9 @@
 // surfaces replayed into the layer's image), beside bare QPainter drawing the
 // same paths into a QImage in the same run. Figures: ms per full paint, per
 // progressive slice of 300, per pan frame (a pan step as the map takes it, the
-// scene's updates and the view's repaint), the longest stall of the GUI thread
-// during a progressive paint, and the ratios.
+// scene's updates and the view's repaint) beside a bare pixmap item holding
+// the same layer image moved the same way in a view of the same size, the
+// longest stall of the GUI thread during a progressive paint, and the ratios.
 #include "QuietWidgetBench.h"
 
 #include "mapcore/BasicRenderer.h"
@@ -18,6 +19,9 @@
 #include "mapcore/RendererConstants.h"
 
 #include <QCoreApplication>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QImage>
@@ -173,6 +177,58 @@ void endPan(Fixture& f)
     QCoreApplication::processEvents();
 }
 
+// The layer's image alone, as one pixmap item over the map's white background
+// (the same picture), in a bare view set up as the map's.
+struct BarePan {
+    explicit BarePan(const QImage& image)
+    {
+        scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+        scene.setSceneRect(0, 0, kWidth, kHeight);
+        scene.addRect(0, 0, kWidth, kHeight, Qt::NoPen, Qt::white);
+        item = scene.addPixmap(QPixmap::fromImage(image));
+        view.setScene(&scene);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        view.setTransformationAnchor(QGraphicsView::NoAnchor);
+        view.setResizeAnchor(QGraphicsView::NoAnchor);
+        view.resize(kWidth, kHeight);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    // As the map's: from the rest position, 3, 6, 3, 6... pixels off it.
+    void frame(int step)
+    {
+        if (step == 0)
+            item->setPos(0, 0);
+        item->moveBy(step % 2 == 0 && step > 0 ? -3 : 3, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        view.viewport()->repaint();
+    }
+    QGraphicsScene scene;
+    QGraphicsView view;
+    QGraphicsPixmapItem* item = nullptr;
+};
+
+// Goes before the application does, with the fixtures.
+std::unique_ptr<BarePan>& barePanSlot()
+{
+    static std::unique_ptr<BarePan> pan;
+    return pan;
+}
+
+BarePan& barePan()
+{
+    std::unique_ptr<BarePan>& pan = barePanSlot();
+    if (!pan) {
+        Fixture& f = fixture(10000);
+        fullPaint(f);
+        pan = std::make_unique<BarePan>(f.layer->layerImage().image());
+    }
+    return *pan;
+}
+
 QImage& targetImage()
 {
     static QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
@@ -272,10 +328,20 @@ double bareStallMs(Fixture& f)
         [&done] { return !done; });
 }
 
+void BM_BarePixmapPanFrame(benchmark::State& state)
+{
+    BarePan& pan = barePan();
+    int step = 0;
+    pan.frame(step++);
+    for (auto _ : state)
+        pan.frame(step++);
+}
+
 BENCHMARK(BM_Renderer_FullPaint)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Renderer_ProgressivePaint)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainter_Bare)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanFrame)->Arg(400)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePixmapPanFrame)->Unit(benchmark::kMillisecond);
 
 template <class F>
 double medianMs(F&& run, int repetitions = 7)
@@ -359,7 +425,34 @@ void summary()
                     "min/median/max %.2f/%.2f/%.2f\n",
                     small, large, ratios.front(), ratios[ratios.size() / 2], ratios.back());
     }
+
+    // The pan of 10,000 polygons beside a bare pixmap of the same layer image, interleaved.
+    {
+        BarePan& bare = barePan();
+        Fixture& f = fixture(10000);
+        fullPaint(f);
+        std::vector<double> ours;
+        std::vector<double> alone;
+        std::vector<double> ratios;
+        for (int i = 0; i < 7; ++i) {
+            int step = 0;
+            panFrame(f, step++);
+            ours.push_back(medianMs([&f, &step] { panFrame(f, step++); }, 15));
+            endPan(f);
+            int bareStep = 0;
+            bare.frame(bareStep++);
+            alone.push_back(medianMs([&bare, &bareStep] { bare.frame(bareStep++); }, 15));
+            ratios.push_back(ours.back() / alone.back());
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(alone.begin(), alone.end());
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("pan frame of 10000 polygons (median of 7): ours %.2f ms, bare pixmap of the same layer image "
+                    "%.2f ms, ratio min/median/max %.2f/%.2f/%.2f\n",
+                    ours[3], alone[3], ratios.front(), ratios[3], ratios.back());
+    }
     std::fflush(stdout);
+    barePanSlot().reset();
     fixtures().clear();
 }
 

@@ -5,18 +5,13 @@
 #include <QThreadPool>
 
 namespace {
-// One worker is enough: the GUI thread records slices no faster than one
-// thread paints them, and layers painting at once share it.
+// The shared pool: Qt's raster engine spreads the spans of every fill over the
+// pool's threads and waits for them, unless it already runs on one of them,
+// and for small shapes that costs more than the fill. Each painter still
+// paints its batches one after the other.
 QThreadPool* paintPool()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(1);
-        pool.setExpiryTimeout(-1);
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return &pool;
+    return QThreadPool::globalInstance();
 }
 }
 

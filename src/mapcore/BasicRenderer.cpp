@@ -74,12 +74,19 @@ void BasicRenderer::onEnterFrame(Event&)
     work();
 }
 
+void BasicRenderer::dropProgressive()
+{
+    m_progressive.clear();
+    m_toClear.clear();
+    m_clearIdx = 0;
+}
+
 void BasicRenderer::stopRendering()
 {
     m_stopRendering = true;
     m_renderIdx = 0;
     unhook();
-    m_progressive.clear();
+    dropProgressive();
 }
 
 void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*>>& features)
@@ -108,22 +115,39 @@ void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*
     if (m_hooked) {
         unhook();
         m_renderIdx = 0;
-        m_progressive.clear();
+        dropProgressive();
         m_stopRendering = false;
     }
-    for (Feature* f : layer->getFeatures())
-        f->clearGeometries();
 
     if (list.size() > m_seuil) {
+        // Nothing is cleared yet: touching every feature of a large layer
+        // would hold this turn of the event loop. The image shown stays until
+        // the new one is done, and each feature goes into it once cleared or
+        // painted.
+        // Those in view are cleared as they are painted; the others, frame by frame.
+        const QList<Feature*>& all = layer->getFeatures();
+        QList<Feature*> outside;
+        qsizetype next = 0;
+        for (Feature* f : all) {
+            if (next < list.size() && list[next] == f)
+                ++next;
+            else
+                outside.append(f);
+        }
+        m_toClear = LiveObjects::watch(outside);
+        m_clearIdx = 0;
+        m_progressiveVersion = DrawingSurface::latestVersion();
         m_progressive = m_featuresToRender;
         m_leftToRender = int(list.size());
         m_renderIdx = 0;
-        layer->beginProgressiveImage(list);
+        layer->beginProgressiveImage(all);
         FrameTicker::getInstance()->addFrameListener(this, &BasicRenderer::onEnterFrame);
         m_hooked = true;
         return;
     }
 
+    for (Feature* f : layer->getFeatures())
+        f->clearGeometries();
     for (Feature* f : list) {
         if (m_stopRendering) {
             m_stopRendering = false;
@@ -142,28 +166,51 @@ void BasicRenderer::work()
         layer->progressiveSliceStarting();
     const int end = std::min(m_renderIdx + m_seuil, m_leftToRender);
     QList<QGraphicsItem*> slice;
-    slice.reserve(end - m_renderIdx);
+    slice.reserve(end - m_renderIdx + CLEAR_SLICE);
+    clearSome(slice);
     for (int i = m_renderIdx; i < end && i < m_progressive.size(); ++i) {
         Feature* f = m_progressive[i].data();
         if (!f)
             continue;
+        f->clearGeometries();
         paintFeature(f);
         slice.append(f);
     }
     m_renderIdx = end;
     if (layer)
         layer->progressiveSliceReady(slice);
-    if (m_renderIdx < m_leftToRender)
+    if (m_renderIdx < m_leftToRender || m_clearIdx < m_toClear.size())
         return;
     unhook();
     m_renderIdx = 0;
-    m_progressive.clear();
+    dropProgressive();
     m_rendering = false;
     if (layer)
         layer->endProgressiveImage();
     Event finished(RendererConstants::RENDERING_FINISHED);
     dispatchEvent(finished);
     m_stopRendering = false;
+}
+
+void BasicRenderer::clearSome(QList<QGraphicsItem*>& cleared)
+{
+    auto touched = [this](const Feature* f) {
+        for (Geometry* g : f->geometries())
+            if (const auto* s = dynamic_cast<const DrawingSurface*>(g->graphics());
+                s && s->version() > m_progressiveVersion)
+                return true;
+        return false;
+    };
+    const qsizetype end = std::min(m_clearIdx + CLEAR_SLICE, m_toClear.size());
+    for (; m_clearIdx < end; ++m_clearIdx) {
+        Feature* f = m_toClear[m_clearIdx].data();
+        if (!f)
+            continue;
+        // Drawn since the paint began (a partial paint): handed over as it is.
+        if (!touched(f))
+            f->clearGeometries();
+        cleared.append(f);
+    }
 }
 
 void BasicRenderer::paintFeature(Feature* feature)

@@ -10,6 +10,7 @@
 
 class DrawingSurface;
 class EllipseGeometry;
+class QGraphicsItem;
 class Geometry;
 class LineStringGeometry;
 class MapContainer;
@@ -23,11 +24,14 @@ class TextGeometry;
 // its own drawing surface in view pixels, its pixel vertices are recorded, and
 // the layer's image is replayed from the surfaces. A full paint of more than
 // `seuil` features is spread over frames, `seuil` per frame, and ends with
-// "Fin du rendu".
+// "Fin du rendu"; its call touches no feature: each one is cleared in the
+// frame that paints it, and those left out of the view, CLEAR_SLICE per frame.
 class BasicRenderer : public QObject, public IRenderer {
     Q_OBJECT
 public:
     static constexpr int DEFAULT_SEUIL = 300;
+    // Features a frame of a progressive paint clears besides those it paints.
+    static constexpr int CLEAR_SLICE = 1200;
     // Polygon vertices closer than this to the last one drawn are not drawn.
     static constexpr double MIN_VERTEX_DISTANCE = 5;
     static constexpr double POINT_RADIUS = 5;
@@ -101,6 +105,11 @@ private:
     // The per-frame step of a progressive paint.
     void onEnterFrame(Event& event);
     void work();
+    // Clears the next features of the progressive paint's layer that are out
+    // of view, up to CLEAR_SLICE (leaving those drawn since it began as they
+    // are), and lists them as ready for the new image.
+    void clearSome(QList<QGraphicsItem*>& cleared);
+    void dropProgressive();
     void unhook();
     void lineStyleOf(DrawingSurface* surface, const GeometryStyle& style) const;
     void dashLineTo(DrawingSurface* surface, const PointList& points, double dash, double gap) const;
@@ -113,6 +122,11 @@ private:
     QList<QPointer<Feature>> m_featuresToRender;
     // The features of the progressive paint under way.
     QList<QPointer<Feature>> m_progressive;
+    // The features of its layer out of view, cleared frame by frame, and the
+    // latest drawing version when it began.
+    QList<QPointer<Feature>> m_toClear;
+    qsizetype m_clearIdx = 0;
+    quint64 m_progressiveVersion = 0;
     int m_leftToRender = 0;
     int m_renderIdx = 0;
     bool m_rendering = false;

@@ -45,6 +45,38 @@ bool normalPart(QPen& pen, QBrush& brush)
     return pen.style() != Qt::NoPen || brush.style() != Qt::NoBrush;
 }
 
+// Paths, pens and brushes share their data and fill some caches lazily (a
+// path keeps its converted form once drawn): rebuilt, a copy has nothing in
+// common with the surface's own.
+QPainterPath detachedPath(const QPainterPath& path)
+{
+    QPainterPath copy;
+    copy.setFillRule(path.fillRule());
+    copy.addPath(path);
+    return copy;
+}
+
+QPen detachedPen(const QPen& pen)
+{
+    if (pen.style() == Qt::NoPen)
+        return QPen(Qt::NoPen);
+    QPen copy(pen.color(), pen.widthF(), pen.style(), pen.capStyle(), pen.joinStyle());
+    copy.setCosmetic(pen.isCosmetic());
+    return copy;
+}
+
+QBrush detachedBrush(const QBrush& brush)
+{
+    if (brush.style() == Qt::TexturePattern) {
+        QBrush copy(brush.textureImage().copy());
+        copy.setTransform(brush.transform());
+        return copy;
+    }
+    if (brush.style() == Qt::SolidPattern)
+        return QBrush(brush.color());
+    return brush.style() == Qt::NoBrush ? QBrush(Qt::NoBrush) : QBrush(brush.color(), brush.style());
+}
+
 QPainterPath strokeArea(const QPainterPath& path, const QPen& pen)
 {
     QPainterPathStroker stroker;
@@ -363,26 +395,18 @@ void DrawingSurface::appendDetachedParts(QList<Part>& out) const
     forEachPart([&out](const QPainterPath& path, QPen pen, QBrush brush) {
         if (!normalPart(pen, brush))
             return;
-        // Paths, pens and brushes share their data and fill some caches lazily:
-        // rebuilt, the copy has nothing in common with the surface's own.
-        Part part;
-        part.path.setFillRule(path.fillRule());
-        part.path.addPath(path);
-        if (pen.style() != Qt::NoPen) {
-            part.pen = QPen(pen.color(), pen.widthF(), pen.style(), pen.capStyle(), pen.joinStyle());
-            part.pen.setCosmetic(pen.isCosmetic());
-        } else {
-            part.pen = QPen(Qt::NoPen);
-        }
-        if (brush.style() == Qt::TexturePattern) {
-            part.brush = QBrush(brush.textureImage().copy());
-            part.brush.setTransform(brush.transform());
-        } else if (brush.style() == Qt::SolidPattern) {
-            part.brush = QBrush(brush.color());
-        } else {
-            part.brush = brush.style() == Qt::NoBrush ? QBrush(Qt::NoBrush) : QBrush(brush.color(), brush.style());
-        }
-        out.append(std::move(part));
+        out.append(Part{detachedPath(path), detachedPen(pen), detachedBrush(brush)});
+    });
+}
+
+void DrawingSurface::replayDetached(QPainter* painter) const
+{
+    forEachPart([painter](const QPainterPath& path, QPen pen, QBrush brush) {
+        if (!normalPart(pen, brush))
+            return;
+        painter->setPen(detachedPen(pen));
+        painter->setBrush(detachedBrush(brush));
+        painter->drawPath(detachedPath(path));
     });
 }
 

@@ -86,6 +86,10 @@ public:
     // another thread can replay them while the surface keeps changing.
     void appendDetachedParts(QList<Part>& out) const;
     static void replayParts(QPainter* painter, const QList<Part>& parts);
+    // Replays as in Normal mode through copies that share no cache with the
+    // surface: several threads can replay one surface at once, while it does
+    // not change.
+    void replayDetached(QPainter* painter) const;
 
     // Called before the first change that follows a call to changeSeen(), so
     // that an owning item can announce its geometry change once per batch.

@@ -5,15 +5,21 @@
 
 #include <QGraphicsItem>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <QtMath>
 
 #include <algorithm>
+#include <atomic>
+#include <latch>
 #include <limits>
 
 namespace {
 // Dirty rectangles beyond this count are not worth replaying one by one.
 constexpr int kMaxDirtyRects = 64;
+
+// 0 until set: the pool's threads, up to MAX_BANDS.
+std::atomic<int> s_bandLimit{0};
 
 bool plainChild(const QGraphicsItem* child)
 {
@@ -23,6 +29,19 @@ bool plainChild(const QGraphicsItem* child)
 }
 
 LayerImage::LayerImage(QGraphicsItem* layer) : m_layer(layer) {}
+
+int LayerImage::bandLimit()
+{
+    const int set = s_bandLimit.load(std::memory_order_relaxed);
+    if (set > 0)
+        return set;
+    return std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, MAX_BANDS);
+}
+
+void LayerImage::setBandLimit(int bands)
+{
+    s_bandLimit.store(std::max(0, bands), std::memory_order_relaxed);
+}
 
 void LayerImage::setTarget(const QRectF& rect, const Frame& frame)
 {
@@ -94,6 +113,13 @@ void LayerImage::replay(QImage& target, const QRectF& targetRect, const QList<En
 {
     if (target.isNull())
         return;
+    if (!clip && entries.size() >= BANDED_MIN_NODES) {
+        const int bands = std::min(bandLimit(), target.height() / BAND_MIN_ROWS);
+        if (bands > 1) {
+            replayInBands(target, targetRect, entries, bands);
+            return;
+        }
+    }
     QPainter painter(&target);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF area(QPointF(0, 0), target.size());
@@ -127,6 +153,59 @@ void LayerImage::replay(QImage& target, const QRectF& targetRect, const QList<En
         }
         e.surface->replay(&painter);
     }
+}
+
+void LayerImage::replayInBands(QImage& target, const QRectF& targetRect, const QList<Entry>& entries, int bands)
+{
+    // Qt's raster engine hands every batch of spans of a fill or a hairline to
+    // the global pool and waits for it, unless it already runs on one of the
+    // pool's threads: for small shapes that hand-off costs more than the fill.
+    // Painted on the pool, each band fills on its own thread, without it.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int width = target.width();
+    const int height = target.height();
+    const qsizetype stride = target.bytesPerLine();
+    const QImage::Format format = target.format();
+    uchar* const bits = target.bits();
+    const QTransform toImage = QTransform::fromTranslate(-targetRect.x(), -targetRect.y());
+    const QPointF origin = targetRect.topLeft();
+
+    auto rowOf = [height, bands](int band) { return int(qint64(height) * band / bands); };
+    auto paintBand = [&](int band) {
+        const int top = rowOf(band);
+        const int bottom = rowOf(band + 1);
+        // A view of the whole target, clipped to the band's rows: every band
+        // draws in the target's coordinates, and a line that crosses a band's
+        // edge is drawn whole and clipped pixel by pixel. (Cut at the edge of
+        // its own image, a hairline would be drawn from the cut, a few levels
+        // of antialiasing off the line drawn in one piece.)
+        QImage view(bits, width, height, stride, format);
+        QPainter painter(&view);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setClipRect(QRect(0, top, width, bottom - top));
+        const QRectF rows(0, top - 1, width, bottom - top + 2);
+        QTransform current;
+        bool first = true;
+        for (const Entry& e : entries) {
+            if (e.bounds.isEmpty() || !e.bounds.translated(-origin).intersects(rows))
+                continue;
+            const QTransform t = e.transform * toImage;
+            if (first || t != current) {
+                painter.setWorldTransform(t);
+                current = t;
+                first = false;
+            }
+            e.surface->replayDetached(&painter);
+        }
+    };
+
+    std::latch done(bands);
+    for (int band = 0; band < bands; ++band)
+        pool->start([&paintBand, &done, band] {
+            paintBand(band);
+            done.count_down();
+        });
+    done.wait();
 }
 
 void LayerImage::remember(const Entry& entry, qsizetype order)
@@ -252,15 +331,18 @@ void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
     // Replayed in stacking order, whatever the order they are painted in: every
     // child of the layer, those outside the plan ready at once, then the planned
     // nodes that are not its children.
-    const QSet<QGraphicsItem*> planned(plan.begin(), plan.end());
     m_plan = m_layer->childItems();
-    const QSet<QGraphicsItem*> children(m_plan.begin(), m_plan.end());
-    for (QGraphicsItem* child : std::as_const(m_plan))
-        if (!planned.contains(child))
-            m_ready.insert(child);
-    for (QGraphicsItem* item : plan)
-        if (!children.contains(item))
-            m_plan.append(item);
+    // Most often the plan is every child, in order: nothing to look up.
+    if (plan != m_plan) {
+        const QSet<QGraphicsItem*> planned(plan.begin(), plan.end());
+        const QSet<QGraphicsItem*> children(m_plan.begin(), m_plan.end());
+        for (QGraphicsItem* child : std::as_const(m_plan))
+            if (!planned.contains(child))
+                m_ready.insert(child);
+        for (QGraphicsItem* item : plan)
+            if (!children.contains(item))
+                m_plan.append(item);
+    }
     // Everything is handed over from here on: what was told before is in the new image.
     m_changed = false;
     m_handedVersion = DrawingSurface::latestVersion();

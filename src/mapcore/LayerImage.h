@@ -44,6 +44,16 @@ public:
 
     // Above this share of the image changed, everything is replayed at once.
     static constexpr double FULL_REPLAY_SHARE = 0.4;
+    // A full replay of at least this many nodes is painted in horizontal bands
+    // on the shared thread pool, each band no lower than BAND_MIN_ROWS.
+    static constexpr int BANDED_MIN_NODES = 64;
+    static constexpr int BAND_MIN_ROWS = 32;
+    static constexpr int MAX_BANDS = 8;
+
+    // How many bands a full replay may be split into, at most (1: painted on the
+    // calling thread). By default the pool's threads, up to MAX_BANDS.
+    static int bandLimit();
+    static void setBandLimit(int bands);
 
     explicit LayerImage(QGraphicsItem* layer);
 
@@ -122,6 +132,9 @@ private:
     // Also counts in `selfDrawing` the visible nodes that paint themselves (not surfaces).
     static void collectFrom(QGraphicsItem* item, const QTransform& toLayer, QList<Entry>& out, int& selfDrawing);
     void replay(QImage& target, const QRectF& targetRect, const QList<Entry>& entries, const QRegion* clip) const;
+    // The whole of `target` painted in `bands` horizontal bands at once, one
+    // painter each on its own rows, on the threads of the shared pool.
+    static void replayInBands(QImage& target, const QRectF& targetRect, const QList<Entry>& entries, int bands);
     void remember(const Entry& entry, qsizetype order);
     // The entries handed to the worker, remembered as drawn.
     void postToWorker(const QList<Entry>& entries);

@@ -59,6 +59,7 @@ private slots:
     void onePassUpToSeuil();
     void progressiveBeyondSeuil_data();
     void progressiveBeyondSeuil();
+    void progressiveFirstTurnLeavesTheDrawingsAlone();
     void panDuringProgressiveMovesLayerOnly();
     void shownImageKeptUntilProgressiveEnds();
     void repaintDuringPanReachesImage();
@@ -124,6 +125,38 @@ void TestBasicRenderer::progressiveBeyondSeuil()
     QCOMPARE(finished, 1);
     QVERIFY(!layer->renderer()->isRendering());
     QVERIFY(!FrameTicker::getInstance()->isRunning());
+}
+
+// The call of a progressive paint touches no feature: they are cleared frame by
+// frame with the slices. By its end, a feature that left the view is blank and
+// its old drawing, where the new view shows other places, is not in the image.
+void TestBasicRenderer::progressiveFirstTurnLeavesTheDrawingsAlone()
+{
+    VectorFixture fx(400, 1000);
+    auto* layer = fx.layer<BasicVectorLayer>("L", RendererConstants::BASIC_RENDERER);
+    fillLayer(layer, 650);
+    Feature* leaving = VectorFixture::square(layer, 380, 800, 15);
+    rendererOf(layer)->setSeuil(1 << 30);
+    fx.map->setExtent(MapExtent(1000, 0, 400, 0));
+    QCOMPARE(drawnCount(layer->getFeatures()), 651);
+    QVERIFY(qAlpha(layer->layerImage().image().pixel(387, 192)) > 0);
+    rendererOf(layer)->setSeuil(BasicRenderer::DEFAULT_SEUIL);
+    int finished = 0;
+    layer->renderer()->addEventListener(RendererConstants::RENDERING_FINISHED, [&finished](Event&) { ++finished; });
+
+    // 500 units south: the grid stays in view, the lone square leaves it.
+    fx.map->setExtent(MapExtent(500, -500, 400, 0));
+    QVERIFY(layer->renderer()->isRendering());
+    QCOMPARE(drawnCount(layer->getFeatures()), 651);
+
+    QCOMPARE(VectorFixture::runFrames(), 3);
+    QCOMPARE(finished, 1);
+    QVERIFY(!drawn(leaving));
+    QCOMPARE(drawnCount(layer->getFeatures()), 650);
+    QCOMPARE(layer->layerImage().shownFrame().north, 500.0);
+    QCOMPARE(qAlpha(layer->layerImage().image().pixel(387, 192)), 0);
+    // The grid, 500 pixels higher.
+    QVERIFY(qAlpha(layer->layerImage().image().pixel(7, 493)) > 0);
 }
 
 void TestBasicRenderer::panDuringProgressiveMovesLayerOnly()

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 LayerImage::Frame frame(double west = 0, double north = 100, double zoom = 1)
 {
@@ -52,6 +54,8 @@ private slots:
     void progressiveReplaysInStackingOrder();
     void newTargetAbandonsProgressive();
     void workerPaintedImageEqualsOnePassImage();
+    void bandedImageEqualsOneThreadImage_data();
+    void bandedImageEqualsOneThreadImage();
     void workerFinishShownOnNextEventLoopTurn();
     void shownImagePlacedForCurrentView();
     void unchangedNodesAreNotWalked();
@@ -264,6 +268,65 @@ void TestLayerImage::workerPaintedImageEqualsOnePassImage()
         sliced.addReady(items.mid(i, 7));
     sliced.endProgressive();
     QCOMPARE(sliced.image(), oneGo.image());
+}
+
+void TestLayerImage::bandedImageEqualsOneThreadImage_data()
+{
+    QTest::addColumn<int>("bands");
+    QTest::addColumn<QRectF>("target");
+    QTest::newRow("2 bands") << 2 << QRectF(0, 0, 300, 400);
+    QTest::newRow("3 bands, uneven rows") << 3 << QRectF(0, 0, 300, 401);
+    QTest::newRow("8 bands, shifted target") << 8 << QRectF(-10.5, -7.25, 320, 415);
+}
+
+// Shapes across every band edge (hairlines, thick strokes, translucent and
+// pattern fills, rings, curves, moved nodes): the bands give the very pixels
+// of one painter on the whole image.
+void TestLayerImage::bandedImageEqualsOneThreadImage()
+{
+    QFETCH(int, bands);
+    QFETCH(QRectF, target);
+    m_layer->setRect(target);
+    for (int i = 0; i < 150; ++i) {
+        auto* item = new SurfaceItem(m_layer);
+        DrawingSurface& g = item->graphics();
+        g.lineStyle(i % 3 == 0 ? 0 : (i % 3) * 1.5, 0x123456 * (i + 1), 0.3 + (i % 5) * 0.15);
+        if (i % 6 == 0) {
+            QImage tile(4, 4, QImage::Format_ARGB32_Premultiplied);
+            tile.fill(QColor(0, 200, 0, 128));
+            g.beginBitmapFill(tile);
+        } else {
+            g.beginFill(0xFF8800 + i, 0.25 + (i % 3) * 0.3);
+        }
+        const double x = (i * 37) % 290 + 0.37 * (i % 7);
+        const double y = (i * 53) % 400 - 12 + 0.29 * (i % 11);
+        g.moveTo(x, y);
+        for (int k = 1; k < 9; ++k)
+            g.lineTo(x + 25 * std::cos(k * 0.785) + k * 0.13, y + (30 + i % 40) * std::sin(k * 0.785));
+        g.drawCircle(x + 5, y + 3, 4 + i % 5);
+        if (i % 5 == 0)
+            g.curveTo(x + 40, y - 30, x + 60, y + 70);
+        g.endFill();
+        if (i % 4 == 1) {
+            g.lineStyle(0, 0x000000, 1);
+            g.moveTo(x - 20, y - 60);
+            g.lineTo(x + 30, y + 90);
+        }
+        if (i % 9 == 0)
+            item->setPos(3.5, -2.25);
+    }
+    LayerImage::setBandLimit(1);
+    LayerImage oneThread(m_layer);
+    oneThread.setTarget(target, frame());
+    oneThread.validate();
+
+    LayerImage::setBandLimit(bands);
+    LayerImage banded(m_layer);
+    banded.setTarget(target, frame());
+    banded.validate();
+    LayerImage::setBandLimit(0);
+    QCOMPARE(banded.fullReplays(), 1);
+    QCOMPARE(banded.image(), oneThread.image());
 }
 
 void TestLayerImage::workerFinishShownOnNextEventLoopTurn()
