@@ -38,5 +38,9 @@ void Tile::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     if (m_picture.isNull())
         return;
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Edges antialiased at a fractional place let the background through
+    // between neighbours as a light seam; whole-pixel edges meet (the grid
+    // rounds sizes up, so neighbours overlap rather than part).
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->drawImage(QRectF(0, 0, SIZE, SIZE), m_picture);
 }

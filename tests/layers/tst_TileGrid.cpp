@@ -9,6 +9,7 @@
 #include "mapcore/MapEvent.h"
 
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QSet>
 #include <QtTest>
 
@@ -306,6 +307,49 @@ private slots:
         QCOMPARE(int(provider->asked.size()), asked);
         scene.removeItem(&parent);
         delete grid;
+    }
+
+    // Neighbouring tiles at a fractional scale and position meet without a
+    // light seam where the background would show through their edges.
+    void neighbouringScaledTilesShowNoSeam_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("origin");
+        QTest::newRow("zoomed in") << 1.37 << 0.4;
+        QTest::newRow("zoomed out") << 0.61 << 0.7;
+        QTest::newRow("whole pixels") << 1.0 << 0.0;
+    }
+    void neighbouringScaledTilesShowNoSeam()
+    {
+        QFETCH(double, scale);
+        QFETCH(double, origin);
+        const QColor dark(40, 60, 80);
+        QImage picture(Tile::SIZE, Tile::SIZE, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(dark);
+        QGraphicsScene scene;
+        QList<Tile*> tiles;
+        for (int i = 0; i < 2; ++i) {
+            auto* tile = new Tile(i, 0, 0);
+            tile->drawBitmapData(picture);
+            tile->show();
+            // As the grid sizes them: rounded up to whole pixels, placed at fractions.
+            const double size = std::ceil(scale * Tile::SIZE) / Tile::SIZE;
+            tile->setScale(size);
+            tile->setPos(origin + i * scale * Tile::SIZE, origin);
+            scene.addItem(tile);
+        }
+        const int width = int(2 * scale * Tile::SIZE) - 2;
+        QImage shot(width, 40, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::white);
+        {
+            QPainter painter(&shot);
+            // The map view draws with antialiasing on, for its vectors.
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            scene.render(&painter, QRectF(0, 0, width, 40), QRectF(2, 2, width, 40));
+        }
+        for (int x = 0; x < width; ++x)
+            QVERIFY2(shot.pixelColor(x, 20) == dark,
+                     qPrintable(QStringLiteral("x %1: %2").arg(x).arg(shot.pixelColor(x, 20).name())));
     }
 };
 
