@@ -16,6 +16,7 @@
 namespace {
 const QString NOT_OPEN = QStringLiteral("Error BDD non connectée");
 const QString CLOSED = QStringLiteral("Connexion fermée");
+const QString SKIPPED = QStringLiteral("Requête non exécutée après l'échec d'une précédente");
 
 QString synchronousPragma(bool full)
 {
@@ -386,25 +387,46 @@ void CustomSQLConnection::loadSchema(const QString& tableName, SchemaResponder r
         });
 }
 
+void CustomSQLConnection::beginChain()
+{
+    if (!m_async)
+        return;
+    m_chainFailed = std::make_shared<std::atomic<bool>>(false);
+    ++m_chainId;
+}
+
+void CustomSQLConnection::endChain()
+{
+    m_chainFailed.reset();
+}
+
 void CustomSQLConnection::execute(quint64 serial, const QString& sql, const QVariantMap& parameters,
                                   StatementResponder responder)
 {
     push(
-        [this, serial, sql, parameters, path = m_path](bool usable) {
+        [this, serial, sql, parameters, path = m_path, chainFailed = m_chainFailed](bool usable) {
             Outcome outcome;
             outcome.usable = usable;
+            if (chainFailed && chainFailed->load()) {
+                outcome.error = SQLError(SKIPPED, path, SQLError::SKIPPED_CODE);
+                return outcome;
+            }
             if (!usable) {
                 outcome.error = SQLError(NOT_OPEN, path);
+                if (chainFailed)
+                    chainFailed->store(true);
                 return outcome;
             }
             SQLResult result;
             outcome.ok = runPrepared(serial, sql, parameters, result, outcome.error);
+            if (!outcome.ok && chainFailed)
+                chainFailed->store(true);
             if (outcome.ok)
                 outcome.result = std::move(result);
             return outcome;
         },
         [this, responder](const Outcome& outcome) {
-            if (!outcome.ok && outcome.usable)
+            if (!outcome.ok && outcome.usable && !outcome.error.skipped())
                 reportDamage(outcome.error, QStringLiteral("statement"));
             if (responder)
                 responder(outcome.result, outcome.error);

@@ -78,6 +78,14 @@ public:
     // Runs a statement with its named parameters (names without their colon);
     // `serial` names the statement, whose prepared form is kept for its next run.
     void execute(quint64 serial, const QString& sql, const QVariantMap& parameters, StatementResponder responder);
+    // Statements executed between beginChain and endChain run in order and
+    // stop at the first failure among them: the ones after it answer as
+    // skipped without running, so none of them can land outside a
+    // transaction that failure ended. On an asynchronous connection only.
+    void beginChain();
+    void endChain();
+    // Tells the chain being issued from the others; 0 outside a chain.
+    quint64 chain() const { return m_chainFailed ? m_chainId : 0; }
     // The same inside the call, on a synchronous connection only.
     bool executeNow(quint64 serial, const QString& sql, const QVariantMap& parameters, SQLResult& result,
                     SQLError& error);
@@ -156,6 +164,9 @@ private:
     std::unique_ptr<SQLConnectionThread> m_thread;
     // Raised by close(), read by the connection's thread.
     std::atomic<bool> m_closing{false};
+    // The chain being issued: raised on the connection's thread by its first failure.
+    std::shared_ptr<std::atomic<bool>> m_chainFailed;
+    quint64 m_chainId = 0;
 
     // Owned by the engine's thread.
     struct Prepared {

@@ -25,8 +25,9 @@ public:
     quint64 serial() const { return m_serial; }
     const QString& text() const { return m_text; }
     CustomSQLConnection* connection() const { return m_connection; }
-    bool executing() const { return m_executing; }
-    void setExecuting(bool executing) { m_executing = executing; }
+    bool executing() const { return m_executing > 0; }
+    // Counted: the statements of a chain run one after the other on one statement.
+    void setExecuting(bool executing) { m_executing += executing ? 1 : -1; }
     // How often it was run; the cache's reuse can be told from it.
     int executions() const { return m_executions; }
     // Counts a run handed to the connection's thread.
@@ -52,7 +53,7 @@ private:
     quint64 m_serial;
     QString m_text;
     CustomSQLConnection* m_connection;
-    bool m_executing = false;
+    int m_executing = 0;
     int m_executions = 0;
     QVariantMap m_parameters;
 };
