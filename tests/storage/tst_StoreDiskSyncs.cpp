@@ -123,6 +123,12 @@ void TestStoreDiskSyncs::noDiskSyncOnTheCallingThreadWhileStoresCommit()
         QSKIP("strace absent");
     const QString trace = f.docs + QStringLiteral("/../syncs.txt");
     QProcess child;
+    // The leak checker of a sanitized build refuses to run under a tracer.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+    child.setProcessEnvironment(environment);
     child.start(strace, {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync"),
                          QStringLiteral("-o"), trace, QCoreApplication::applicationFilePath(),
                          QString::fromLatin1(CHILD_FLAG), f.docs});
