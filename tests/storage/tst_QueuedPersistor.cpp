@@ -78,6 +78,15 @@ private:
     StorageFixture f;
 };
 
+// Counts the failed batches (their sizes) and the commits of a store.
+static void watchWrites(QueuedPersistor& store, QList<int>& failed, int& updates)
+{
+    store.addEventListener(PersistorEvent::WRITE_FAILED, [&failed](Event& e) {
+        failed << static_cast<PersistorEvent&>(e).count();
+    });
+    store.addEventListener(PersistorEvent::ON_UPDATE, [&updates](Event&) { ++updates; });
+}
+
 void TestQueuedPersistor::readyWithStoredKeys()
 {
     QVERIFY(StorageFixture::exec(file("app_q"), {CREATE_ITEMS, "INSERT INTO items VALUES('k1','a',1)",
@@ -311,10 +320,7 @@ void TestQueuedPersistor::failedBatchOfUserDataIsKept()
     store.QUEUE_SIZE = 5;
     QList<int> failed;
     int updates = 0;
-    store.addEventListener(PersistorEvent::WRITE_FAILED, [&](Event& e) {
-        failed << static_cast<PersistorEvent&>(e).count();
-    });
-    store.addEventListener(PersistorEvent::ON_UPDATE, [&](Event&) { ++updates; });
+    watchWrites(store, failed, updates);
     QVERIFY(StorageFixture::waitReady(store));
     for (int i = 0; i < 5; ++i)
         store.save({QString("k%1").arg(i), i == 3 ? "boom" : "ok", i});
@@ -355,10 +361,7 @@ void TestQueuedPersistor::failureEndingTransactionStopsBatch()
     store.QUEUE_SIZE = 5;
     QList<int> failed;
     int updates = 0;
-    store.addEventListener(PersistorEvent::WRITE_FAILED, [&](Event& e) {
-        failed << static_cast<PersistorEvent&>(e).count();
-    });
-    store.addEventListener(PersistorEvent::ON_UPDATE, [&](Event&) { ++updates; });
+    watchWrites(store, failed, updates);
     QVERIFY(StorageFixture::waitReady(store));
     for (int i = 0; i < 5; ++i)
         store.save({QString("k%1").arg(i), i == 2 ? "boom" : "ok", i});
