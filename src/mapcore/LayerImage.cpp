@@ -15,6 +15,16 @@
 #include <limits>
 
 namespace {
+// Most entries share one transform: the painter is told only when it changes.
+void setTransformOnChange(QPainter& painter, const QTransform& t, QTransform& current, bool& first)
+{
+    if (first || t != current) {
+        painter.setWorldTransform(t);
+        current = t;
+        first = false;
+    }
+}
+
 // Dirty rectangles beyond this count are not worth replaying one by one.
 constexpr int kMaxDirtyRects = 64;
 
@@ -145,12 +155,7 @@ void LayerImage::replay(QImage& target, const QRectF& targetRect, const QList<En
             if (!aligned.intersects(clipBounds) || !clip->intersects(aligned))
                 continue;
         }
-        const QTransform t = e.transform * toImage;
-        if (first || t != current) {
-            painter.setWorldTransform(t);
-            current = t;
-            first = false;
-        }
+        setTransformOnChange(painter, e.transform * toImage, current, first);
         e.surface->replay(&painter);
     }
 }
@@ -189,12 +194,7 @@ void LayerImage::replayInBands(QImage& target, const QRectF& targetRect, const Q
         for (const Entry& e : entries) {
             if (e.bounds.isEmpty() || !e.bounds.translated(-origin).intersects(rows))
                 continue;
-            const QTransform t = e.transform * toImage;
-            if (first || t != current) {
-                painter.setWorldTransform(t);
-                current = t;
-                first = false;
-            }
+            setTransformOnChange(painter, e.transform * toImage, current, first);
             e.surface->replayDetached(&painter);
         }
     };

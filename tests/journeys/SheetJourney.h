@@ -73,6 +73,19 @@ public:
         QVERIFY(JourneyRun::waitFor([this] { return row(QStringLiteral("NOM")) != nullptr; }));
         QVERIFY(m_run.waitForIdle());
     }
+    // Back on the map, the school's sheet opened again is asked of the server
+    // anew, not shown from what the client kept.
+    void reopenTheSchoolSheetFromTheServer()
+    {
+        QVERIFY(JourneyRun::waitFor([this] { return m_run.activeViewId() == QLatin1String("MapView"); }));
+        QVERIFY(m_run.waitForIdle());
+        const int asked = int(m_run.commands(QStringLiteral("GetInfo")).size());
+        openTheSheetOfAHeldSchool();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_run.commands(QStringLiteral("GetInfo")).size() > asked);
+    }
+
     // From the application list to the sheet of a school, as the user goes.
     void logInAndOpenASchool()
     {

@@ -63,13 +63,9 @@ private slots:
         QCOMPARE(school->attributes.value(QStringLiteral("CODE_UAI")), QStringLiteral("0750012A"));
         QCOMPARE(school->name, QStringLiteral("École Jean Zay"));
         pressBack();
-        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("MapView"); }));
-        QVERIFY(waitForIdle());
-        const int asked = int(commands(QStringLiteral("GetInfo")).size());
-        openTheSheetOfAHeldSchool();
+        reopenTheSchoolSheetFromTheServer();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(commands(QStringLiteral("GetInfo")).size() > asked);
         QCOMPARE(shownValue(QStringLiteral("NOM")), QStringLiteral("École Jean Zay"));
         QCOMPARE(shownValue(QStringLiteral("EFFECTIF")), QStringLiteral("230"));
         shot(QStringLiteral("sheet_again"));

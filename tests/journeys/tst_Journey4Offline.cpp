@@ -274,13 +274,9 @@ private slots:
         pressBack();
         QVERIFY(waitFor([this] { return activeView<ParametersView>() != nullptr; }));
         pressBack();
-        QVERIFY(waitFor([this] { return activeViewId() == QLatin1String("MapView"); }));
-        QVERIFY(waitForIdle());
-        const int asked = int(commands(QStringLiteral("GetInfo")).size());
-        openTheSheetOfAHeldSchool();
+        reopenTheSchoolSheetFromTheServer();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(commands(QStringLiteral("GetInfo")).size() > asked);
         shot(QStringLiteral("sheet_online_after_sending"));
         QCOMPARE(shownValue(QStringLiteral("NOM")), QStringLiteral("École Jean Zay"));
         QCOMPARE(shownValue(QStringLiteral("EFFECTIF")), QStringLiteral("230"));
