@@ -64,6 +64,17 @@ void TestFakeServerState::cleanup()
     m_server.reset();
 }
 
+// The body of an answer, "timeout" when none comes.
+static QByteArray bodyOf(QNetworkReply* reply)
+{
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    if (!done.wait(5000))
+        return "timeout";
+    const QByteArray data = reply->readAll();
+    reply->deleteLater();
+    return data;
+}
+
 QByteArray TestFakeServerState::post(const Pairs& pairs)
 {
     QByteArray body = "USER=demo!D3M0S3SS10N";
@@ -77,12 +88,7 @@ QByteArray TestFakeServerState::postRaw(const QByteArray& body)
     QNetworkRequest request(m_server->commandUrl());
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     QNetworkReply* reply = m_network.post(request, body);
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(5000))
-        return "timeout";
-    const QByteArray data = reply->readAll();
-    reply->deleteLater();
-    return data;
+    return bodyOf(reply);
 }
 
 QByteArray TestFakeServerState::plugin(const QString& action, const Pairs& pairs)
@@ -321,12 +327,7 @@ bool TestFakeServerState::upload(const QString& folder, const QString& name, con
 QByteArray TestFakeServerState::fetch(const QUrl& url)
 {
     QNetworkReply* reply = m_network.get(QNetworkRequest(url));
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(5000))
-        return "timeout";
-    const QByteArray data = reply->readAll();
-    reply->deleteLater();
-    return data;
+    return bodyOf(reply);
 }
 
 void TestFakeServerState::anUploadedPhotoIsInItsFolderOnce()

@@ -59,6 +59,17 @@ private:
     QNetworkAccessManager network;
 };
 
+// Level 6: one unit per pixel. Rue du Parc runs north-south at x 651700.
+static constexpr int STREET_LEVEL = 6;
+static constexpr QPointF ON_THE_STREET(651700, 6860800);
+
+// The column and row of the tile that holds a ground point.
+static std::pair<int, int> tileOf(const FakeTileService& service, int level, const QPointF& ground)
+{
+    const double side = 256 * service.resolution(level);
+    return {int((ground.x() - service.bounds().x()) / side), int((ground.y() - service.bounds().y()) / side)};
+}
+
 void TestFakeTileService::descriptorListsEveryLevel()
 {
     FakeTileService service(*server, 3);
@@ -230,12 +241,9 @@ void TestFakeTileService::planTileDrawsAStreetWhereTheGroundHasIt()
 {
     server->setChequer(false);
     FakeTileService plan(*server, FakeTileService::SAMPLE_LEVELS, QStringLiteral("plan"), QStringLiteral("/demo"));
-    // Level 6: one unit per pixel. Rue du Parc runs north-south at x 651700.
-    const int level = 6;
-    const QPointF onTheStreet(651700, 6860800);
-    const double side = 256 * plan.resolution(level);
-    const int column = int((onTheStreet.x() - plan.bounds().x()) / side);
-    const int row = int((onTheStreet.y() - plan.bounds().y()) / side);
+    const int level = STREET_LEVEL;
+    const QPointF onTheStreet = ON_THE_STREET;
+    const auto [column, row] = tileOf(plan, level, onTheStreet);
     const QRectF extent = plan.tileExtent(level, column, row);
     QImage image;
     QVERIFY(image.loadFromData(get(network, plan.tileUrl(level, column, row)).body, "PNG"));
@@ -250,11 +258,9 @@ void TestFakeTileService::tilesFollowTheGround()
 {
     server->setChequer(false);
     FakeTileService plan(*server, FakeTileService::SAMPLE_LEVELS, QStringLiteral("plan"), QStringLiteral("/demo"));
-    const int level = 6;
-    const QPointF onTheStreet(651700, 6860800);
-    const double side = 256 * plan.resolution(level);
-    const int column = int((onTheStreet.x() - plan.bounds().x()) / side);
-    const int row = int((onTheStreet.y() - plan.bounds().y()) / side);
+    const int level = STREET_LEVEL;
+    const QPointF onTheStreet = ON_THE_STREET;
+    const auto [column, row] = tileOf(plan, level, onTheStreet);
     const QByteArray before = get(network, plan.tileUrl(level, column, row)).body;
     QCOMPARE(before, plan.bytes(level, column, row));
     QVERIFY(server->ground().remove(SampleGround::STREETS, QStringLiteral("3")));
