@@ -1,4 +1,5 @@
 #include "FakeServer.h"
+#include "MultipartForm.h"
 
 #include <QtTest>
 
@@ -534,12 +535,7 @@ void TestFakeServer::streamsLargeFilesInChunks()
 void TestFakeServer::recordsMultipartUploads()
 {
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    const auto field = [multiPart](const QByteArray &name, const QByteArray &value) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"" + name + "\"");
-        part.setBody(value);
-        multiPart->append(part);
-    };
+    const auto field = [multiPart](const QByteArray &name, const QByteArray &value) { addFormField(multiPart, name, value); };
     field("uploadDir", "/data/mm/Arbres/12");
     field("fileName", "12_1700000000000");
     field("ext", "jpg");

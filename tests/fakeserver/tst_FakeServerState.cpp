@@ -2,6 +2,7 @@
 #include "FakeEditableLayer.h"
 #include "FakeMapImages.h"
 #include "FakeMultimedia.h"
+#include "MultipartForm.h"
 #include "FakeMultimediaPlugin.h"
 #include "FakeServer.h"
 #include "SampleGround.h"
@@ -302,12 +303,7 @@ void TestFakeServerState::anUnreadableGeometryChangesNothing()
 bool TestFakeServerState::upload(const QString& folder, const QString& name, const QByteArray& data)
 {
     auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    const auto field = [multiPart](const QByteArray& key, const QByteArray& value) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"" + key + "\"");
-        part.setBody(value);
-        multiPart->append(part);
-    };
+    const auto field = [multiPart](const QByteArray &name, const QByteArray &value) { addFormField(multiPart, name, value); };
     field("uploadDir", folder.toUtf8());
     field("fileName", name.toUtf8());
     field("ext", "jpg");
