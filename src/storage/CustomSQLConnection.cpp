@@ -2,18 +2,26 @@
 
 #include "storage/CustomSQLStatement.h"
 #include "storage/SQLConnectionEvent.h"
+#include "storage/SQLConnectionThread.h"
 
-#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QTimer>
+#include <QSqlRecord>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <future>
 
 namespace {
 const QString NOT_OPEN = QStringLiteral("Error BDD non connectée");
 const QString CLOSED = QStringLiteral("Connexion fermée");
+const QString SKIPPED = QStringLiteral("Requête non exécutée après l'échec d'une précédente");
+
+QString synchronousPragma(bool full)
+{
+    return full ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL");
+}
 }
 
 ConnectionPtr CustomSQLConnection::create(bool async)
@@ -24,6 +32,10 @@ ConnectionPtr CustomSQLConnection::create(bool async)
 CustomSQLConnection::CustomSQLConnection(bool async) : m_id(COUNT++), m_async(async)
 {
     m_connectionName = QStringLiteral("orvik_sql_%1").arg(m_id);
+    if (m_async) {
+        m_thread = std::make_unique<SQLConnectionThread>(m_connectionName);
+        m_thread->start();
+    }
 }
 
 CustomSQLConnection::~CustomSQLConnection()
@@ -42,11 +54,6 @@ SQLError CustomSQLConnection::toError(const QSqlError& error)
     return SQLError(message, details, ok ? code : -1);
 }
 
-sqlite3* CustomSQLConnection::handle() const
-{
-    return m_connected ? m_handle : nullptr;
-}
-
 sqlite3* CustomSQLConnection::driverHandle() const
 {
     if (!m_db.driver())
@@ -57,19 +64,24 @@ sqlite3* CustomSQLConnection::driverHandle() const
     return nullptr;
 }
 
-bool CustomSQLConnection::inTransaction() const
+bool CustomSQLConnection::engineInTransaction() const
 {
-    sqlite3* h = handle();
-    return h && sqlite3_get_autocommit(h) == 0;
+    return m_engineOpen && m_handle && sqlite3_get_autocommit(m_handle) == 0;
 }
 
-bool CustomSQLConnection::openNow(const QString& path, SQLError& error)
+bool CustomSQLConnection::inTransaction() const
 {
-    if (m_closed || m_connected) {
-        error = SQLError(m_closed ? CLOSED : QStringLiteral("Connexion déjà ouverte"), path);
+    if (m_async)
+        return m_inTransaction;
+    return engineInTransaction();
+}
+
+bool CustomSQLConnection::openEngine(const QString& path, bool syncFull, bool readSchema, SQLError& error)
+{
+    if (m_engineOpen) {
+        error = SQLError(QStringLiteral("Connexion déjà ouverte"), path);
         return false;
     }
-    m_path = path;
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(path);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BUSY_TIMEOUT_MS));
@@ -79,10 +91,34 @@ bool CustomSQLConnection::openNow(const QString& path, SQLError& error)
         QSqlDatabase::removeDatabase(m_connectionName);
         return false;
     }
-    m_connected = true;
-    // Asked for at every scheduling of a store: looked up once per opening.
+    m_engineOpen = true;
+    // Asked for after every operation: looked up once per opening.
     m_handle = driverHandle();
-    return true;
+    SQLError e;
+    const bool pragma = execNow(synchronousPragma(syncFull), e);
+    if (!readSchema)
+        // A damaged file still opens here; its statements then report the damage.
+        return true;
+    // Reading the file at once tells a damaged or foreign file before any store uses it.
+    if (pragma && execNow(QStringLiteral("SELECT count(*) FROM sqlite_master"), e))
+        return true;
+    error = e;
+    closeEngine();
+    return false;
+}
+
+void CustomSQLConnection::closeEngine()
+{
+    // The prepared statements go before their database.
+    m_prepared.clear();
+    if (m_engineOpen) {
+        // An open transaction is rolled back by the engine when the handle goes.
+        m_db.close();
+        m_engineOpen = false;
+    }
+    m_handle = nullptr;
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 bool CustomSQLConnection::execNow(const QString& sql, SQLError& error)
@@ -93,6 +129,79 @@ bool CustomSQLConnection::execNow(const QString& sql, SQLError& error)
         return false;
     }
     return CustomSQLStatement::readRows(q, {}, error);
+}
+
+bool CustomSQLConnection::runPrepared(quint64 serial, const QString& sql, const QVariantMap& parameters,
+                                      SQLResult& result, SQLError& error)
+{
+    auto found = m_prepared.find(serial);
+    if (found == m_prepared.end()) {
+        auto prepared = std::make_unique<Prepared>();
+        prepared->query = QSqlQuery(m_db);
+        prepared->query.setForwardOnly(true);
+        if (!prepared->query.prepare(sql)) {
+            error = toError(prepared->query.lastError());
+            return false;
+        }
+        found = m_prepared.emplace(serial, std::move(prepared)).first;
+    }
+    Prepared& p = *found->second;
+    QSqlQuery& query = p.query;
+    // Runs of one statement mostly bind the same names: the placeholders are kept between them.
+    const qsizetype count = parameters.size();
+    bool sameNames = count == p.boundNames.size();
+    if (sameNames) {
+        qsizetype i = 0;
+        for (auto it = parameters.cbegin(); it != parameters.cend() && sameNames; ++it, ++i)
+            sameNames = it.key() == p.boundNames.at(i);
+    }
+    if (!sameNames) {
+        // Values of an earlier run must not leak into this one.
+        for (qsizetype i = 0; i < p.boundNames.size(); ++i)
+            if (!parameters.contains(p.boundNames.at(i)))
+                query.bindValue(p.boundPlaceholders.at(i), QVariant());
+        p.boundNames = parameters.keys();
+        p.boundPlaceholders.clear();
+        for (const QString& name : std::as_const(p.boundNames))
+            p.boundPlaceholders << QLatin1Char(':') + name;
+    }
+    qsizetype i = 0;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it, ++i)
+        query.bindValue(p.boundPlaceholders.at(i), it.value());
+    if (!query.exec()) {
+        error = toError(query.lastError());
+        query.finish();
+        return false;
+    }
+    result = SQLResult();
+    const bool select = query.isSelect();
+    if (select) {
+        const QSqlRecord record = query.record();
+        const int columns = record.count();
+        QStringList names;
+        for (int c = 0; c < columns; ++c)
+            names << record.fieldName(c);
+        const bool read = CustomSQLStatement::readRows(
+            query,
+            [&] {
+                QVariantMap row;
+                for (int c = 0; c < columns; ++c)
+                    row.insert(names.at(c), query.value(c));
+                result.data.append(row);
+            },
+            error);
+        if (!read) {
+            result = SQLResult();
+            query.finish();
+            return false;
+        }
+    }
+    result.lastInsertRowID = query.lastInsertId().toLongLong();
+    result.rowsAffected = query.numRowsAffected();
+    // Leaves no read open on the connection between runs; a write ran to its end already.
+    if (select)
+        query.finish();
+    return true;
 }
 
 void CustomSQLConnection::report(const QString& notice, bool ok, const SQLError& error, const QString& operation,
@@ -124,13 +233,13 @@ void CustomSQLConnection::reportDamage(const SQLError& error, const QString& ope
 bool CustomSQLConnection::open(const QString& path, SQLError* error)
 {
     SQLError e;
-    const bool ok = openNow(path, e);
-    if (ok) {
-        // A damaged file still opens here; its statements then report the damage.
-        SQLError ignored;
-        execNow(m_syncFull ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
-                ignored);
-    }
+    bool ok = false;
+    if (m_closed)
+        e = SQLError(CLOSED, path);
+    else
+        ok = openEngine(path, m_syncFull, false, e);
+    m_path = path;
+    m_connected = m_engineOpen;
     if (error)
         *error = e;
     return ok;
@@ -138,135 +247,200 @@ bool CustomSQLConnection::open(const QString& path, SQLError* error)
 
 void CustomSQLConnection::openAsync(const QString& path, Responder responder)
 {
-    Operation op;
-    op.needsOpen = false;
-    op.run = [this, path, responder] {
-        SQLError e;
-        bool ok = openNow(path, e);
-        // Reading the file at once tells a damaged or foreign file before any store uses it.
-        if (ok
-            && (!execNow(m_syncFull ? QStringLiteral("PRAGMA synchronous=FULL")
-                                    : QStringLiteral("PRAGMA synchronous=NORMAL"),
-                         e)
-                || !execNow(QStringLiteral("SELECT count(*) FROM sqlite_master"), e))) {
-            ok = false;
-            m_connected = false;
-            m_db.close();
-            m_db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connectionName);
-        }
-        report(SQLConnectionEvent::OPEN, ok, e, QStringLiteral("open"), responder);
+    if (!m_closed)
+        m_path = path;
+    const bool syncFull = m_syncFull;
+    push(
+        [this, path, syncFull](bool) {
+            Outcome outcome;
+            if (m_closing.load())
+                outcome.error = SQLError(CLOSED, path);
+            else
+                outcome.ok = openEngine(path, syncFull, true, outcome.error);
+            return outcome;
+        },
+        [this, responder](const Outcome& outcome) {
+            m_connected = outcome.ok && !m_closed;
+            report(SQLConnectionEvent::OPEN, outcome.ok, outcome.error, QStringLiteral("open"), responder);
+        });
+}
+
+CustomSQLConnection::Work CustomSQLConnection::execWork(const QString& sql)
+{
+    return [this, sql, path = m_path](bool usable) {
+        Outcome outcome;
+        outcome.usable = usable;
+        if (!usable)
+            outcome.error = SQLError(NOT_OPEN, path);
+        else
+            outcome.ok = execNow(sql, outcome.error);
+        return outcome;
     };
-    op.fail = op.run;
-    push(std::move(op));
 }
 
 void CustomSQLConnection::begin(Responder responder)
 {
-    push({[this, responder] {
-              SQLError e;
-              const bool ok = execNow(QStringLiteral("BEGIN"), e);
-              report(SQLConnectionEvent::BEGIN, ok, e, QStringLiteral("begin"), responder);
-          },
-          [this, responder] { report({}, false, SQLError(NOT_OPEN, m_path), QStringLiteral("begin"), responder); }});
+    push(execWork(QStringLiteral("BEGIN")), [this, responder](const Outcome& outcome) {
+        report(SQLConnectionEvent::BEGIN, outcome.ok, outcome.error, QStringLiteral("begin"), responder);
+    });
 }
 
 void CustomSQLConnection::commit(Responder responder)
 {
-    push({[this, responder] {
-              SQLError e;
-              const bool ok = execNow(QStringLiteral("COMMIT"), e);
-              report(SQLConnectionEvent::COMMIT, ok, e, QStringLiteral("commit"), responder);
-          },
-          [this, responder] { report({}, false, SQLError(NOT_OPEN, m_path), QStringLiteral("commit"), responder); }});
+    push(execWork(QStringLiteral("COMMIT")), [this, responder](const Outcome& outcome) {
+        report(SQLConnectionEvent::COMMIT, outcome.ok, outcome.error, QStringLiteral("commit"), responder);
+    });
 }
 
 void CustomSQLConnection::rollback(Responder responder)
 {
-    push({[this, responder] {
-              SQLError e;
-              const bool ok = execNow(QStringLiteral("ROLLBACK"), e);
-              report(SQLConnectionEvent::ROLLBACK, ok, e, QStringLiteral("rollback"), responder);
-          },
-          [this, responder] {
-              report({}, false, SQLError(NOT_OPEN, m_path), QStringLiteral("rollback"), responder);
-          }});
+    push(execWork(QStringLiteral("ROLLBACK")), [this, responder](const Outcome& outcome) {
+        report(SQLConnectionEvent::ROLLBACK, outcome.ok, outcome.error, QStringLiteral("rollback"), responder);
+    });
 }
 
 void CustomSQLConnection::attach(const QString& schemaName, const QString& path, Responder responder)
 {
-    push({[this, schemaName, path, responder] {
-              QSqlQuery q(m_db);
-              QString quoted = schemaName;
-              quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-              bool ok = q.prepare(QStringLiteral("ATTACH DATABASE :path AS \"%1\"").arg(quoted));
-              if (ok) {
-                  q.bindValue(QStringLiteral(":path"), path);
-                  ok = q.exec();
-              }
-              const SQLError e = ok ? SQLError() : toError(q.lastError());
-              report(QStringLiteral("attach"), ok, e, QStringLiteral("attach"), responder);
-          },
-          [this, responder] { report({}, false, SQLError(NOT_OPEN, m_path), QStringLiteral("attach"), responder); }});
+    push(
+        [this, schemaName, path, mainPath = m_path](bool usable) {
+            Outcome outcome;
+            outcome.usable = usable;
+            if (!usable) {
+                outcome.error = SQLError(NOT_OPEN, mainPath);
+                return outcome;
+            }
+            QSqlQuery q(m_db);
+            QString quoted = schemaName;
+            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            bool ok = q.prepare(QStringLiteral("ATTACH DATABASE :path AS \"%1\"").arg(quoted));
+            if (ok) {
+                q.bindValue(QStringLiteral(":path"), path);
+                ok = q.exec();
+            }
+            outcome.ok = ok;
+            if (!ok)
+                outcome.error = toError(q.lastError());
+            return outcome;
+        },
+        [this, responder](const Outcome& outcome) {
+            report(QStringLiteral("attach"), outcome.ok, outcome.error, QStringLiteral("attach"), responder);
+        });
 }
 
 void CustomSQLConnection::setSynchronousFull(bool full, Responder responder)
 {
     m_syncFull = full;
     // Before the opening the setting is applied by the opening itself.
-    if (!m_connected && !m_closed && m_queue.empty()) {
+    if (!m_connected && !m_closed && m_pending == 0) {
         if (responder)
             responder(true, {});
         return;
     }
-    push({[this, full, responder] {
-              SQLError e;
-              const bool ok = execNow(full ? QStringLiteral("PRAGMA synchronous=FULL")
-                                           : QStringLiteral("PRAGMA synchronous=NORMAL"),
-                                      e);
-              if (responder)
-                  responder(ok, e);
-          },
-          [this, responder] {
-              if (responder)
-                  responder(false, SQLError(NOT_OPEN, m_path));
-          }});
+    push(execWork(synchronousPragma(full)), [responder](const Outcome& outcome) {
+        if (responder)
+            responder(outcome.ok, outcome.error);
+    });
 }
 
 void CustomSQLConnection::loadSchema(const QString& tableName, SchemaResponder responder)
 {
-    push({[this, tableName, responder] {
-              QString quoted = tableName;
-              quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-              QSqlQuery q(m_db);
-              QList<TableField> fields;
-              SQLError e;
-              bool ok = q.exec(QStringLiteral("PRAGMA main.table_info(\"%1\")").arg(quoted));
-              if (ok)
-                  ok = CustomSQLStatement::readRows(
-                      q,
-                      [&] {
-                          TableField f;
-                          f.name = q.value(1).toString();
-                          f.type = q.value(2).toString();
-                          f.nullable = q.value(3).toInt() == 0;
-                          f.primaryKey = q.value(5).toInt() > 0;
-                          f.sPrimaryKey = f.primaryKey ? TableField::PRIMARY_KEY_TEXT : QString();
-                          fields.append(f);
-                      },
-                      e);
-              if (ok) {
-                  if (fields.isEmpty()) {
-                      ok = false;
-                      e = SQLError(QStringLiteral("Table absente: ") + tableName, m_path);
-                  }
-              } else {
-                  e = toError(q.lastError());
-              }
-              // A table not created yet is an expected answer, not a connection error.
-              responder(ok ? std::optional<QList<TableField>>(fields) : std::nullopt, e);
-          },
-          [this, responder] { responder(std::nullopt, SQLError(NOT_OPEN, m_path)); }});
+    push(
+        [this, tableName, path = m_path](bool usable) {
+            Outcome outcome;
+            outcome.usable = usable;
+            if (!usable) {
+                outcome.error = SQLError(NOT_OPEN, path);
+                return outcome;
+            }
+            QString quoted = tableName;
+            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            QSqlQuery q(m_db);
+            QList<TableField> fields;
+            bool ok = q.exec(QStringLiteral("PRAGMA main.table_info(\"%1\")").arg(quoted));
+            if (ok)
+                ok = CustomSQLStatement::readRows(
+                    q,
+                    [&] {
+                        TableField f;
+                        f.name = q.value(1).toString();
+                        f.type = q.value(2).toString();
+                        f.nullable = q.value(3).toInt() == 0;
+                        f.primaryKey = q.value(5).toInt() > 0;
+                        f.sPrimaryKey = f.primaryKey ? TableField::PRIMARY_KEY_TEXT : QString();
+                        fields.append(f);
+                    },
+                    outcome.error);
+            else
+                outcome.error = toError(q.lastError());
+            if (ok && fields.isEmpty()) {
+                ok = false;
+                outcome.error = SQLError(QStringLiteral("Table absente: ") + tableName, path);
+            }
+            outcome.ok = ok;
+            if (ok)
+                outcome.fields = std::move(fields);
+            return outcome;
+        },
+        [responder](const Outcome& outcome) {
+            // A table not created yet is an expected answer, not a connection error.
+            responder(outcome.ok ? outcome.fields : std::nullopt, outcome.error);
+        });
+}
+
+void CustomSQLConnection::beginChain()
+{
+    if (!m_async)
+        return;
+    m_chainFailed = std::make_shared<std::atomic<bool>>(false);
+    ++m_chainId;
+}
+
+void CustomSQLConnection::endChain()
+{
+    m_chainFailed.reset();
+}
+
+void CustomSQLConnection::execute(quint64 serial, const QString& sql, const QVariantMap& parameters,
+                                  StatementResponder responder)
+{
+    push(
+        [this, serial, sql, parameters, path = m_path, chainFailed = m_chainFailed](bool usable) {
+            Outcome outcome;
+            outcome.usable = usable;
+            if (chainFailed && chainFailed->load()) {
+                outcome.error = SQLError(SKIPPED, path, SQLError::SKIPPED_CODE);
+                return outcome;
+            }
+            if (!usable) {
+                outcome.error = SQLError(NOT_OPEN, path);
+                if (chainFailed)
+                    chainFailed->store(true);
+                return outcome;
+            }
+            SQLResult result;
+            outcome.ok = runPrepared(serial, sql, parameters, result, outcome.error);
+            if (!outcome.ok && chainFailed)
+                chainFailed->store(true);
+            if (outcome.ok)
+                outcome.result = std::move(result);
+            return outcome;
+        },
+        [this, responder](const Outcome& outcome) {
+            if (!outcome.ok && outcome.usable && !outcome.error.skipped())
+                reportDamage(outcome.error, QStringLiteral("statement"));
+            if (responder)
+                responder(outcome.result, outcome.error);
+        });
+}
+
+bool CustomSQLConnection::executeNow(quint64 serial, const QString& sql, const QVariantMap& parameters,
+                                     SQLResult& result, SQLError& error)
+{
+    if (m_async || !m_engineOpen) {
+        error = SQLError(NOT_OPEN, m_path);
+        return false;
+    }
+    return runPrepared(serial, sql, parameters, result, error);
 }
 
 void CustomSQLConnection::close()
@@ -275,56 +449,103 @@ void CustomSQLConnection::close()
         return;
     m_closed = true;
     emit closing();
-    if (m_connected) {
-        // An open transaction is rolled back by the engine when the handle goes.
-        m_db.close();
-        m_connected = false;
+    m_connected = false;
+    m_inTransaction = false;
+    if (!m_async) {
+        closeEngine();
+        return;
     }
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
+    // What is still queued fails on its turn; the handle goes on the thread that opened it.
+    m_closing.store(true);
+    m_thread->wake();
+    m_thread->post([this] { closeEngine(); });
+    m_thread->finish();
+}
+
+bool CustomSQLConnection::waitForQueuedOperations(int timeoutMs)
+{
+    if (!m_async || m_closed)
+        return true;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    m_thread->post([done] { done->set_value(); });
+    return ran.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
 }
 
 void CustomSQLConnection::enqueue(std::function<void()> run, std::function<void()> fail)
 {
-    push({std::move(run), std::move(fail)});
+    if (!m_async) {
+        if (m_connected)
+            run();
+        else if (fail)
+            fail();
+        return;
+    }
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    push(
+        [released](bool usable) {
+            Outcome outcome;
+            outcome.usable = usable;
+            if (usable)
+                outcome.released = released;
+            return outcome;
+        },
+        [this, run = std::move(run), fail = std::move(fail)](const Outcome& outcome) {
+            // The connection's thread waits for this run unless a closing woke it.
+            const bool owned = outcome.released && !m_closed;
+            if (owned && run)
+                run();
+            else if (!owned && fail)
+                fail();
+            if (owned)
+                m_inTransaction = engineInTransaction();
+            if (outcome.released) {
+                outcome.released->store(true);
+                if (m_thread)
+                    m_thread->wake();
+            }
+        });
 }
 
-void CustomSQLConnection::push(Operation op)
+void CustomSQLConnection::push(Work work, Answer answer)
 {
     if (!m_async) {
-        if (op.needsOpen && !m_connected)
-            op.fail();
-        else
-            op.run();
+        const Outcome outcome = work(m_engineOpen);
+        if (answer)
+            answer(outcome);
         return;
     }
-    m_queue.push_back(std::move(op));
-    schedule();
-}
-
-void CustomSQLConnection::schedule()
-{
-    if (m_scheduled || m_queue.empty())
+    ++m_pending;
+    m_answers.push_back(std::move(answer));
+    auto post = [this](Outcome outcome) {
+        QMetaObject::invokeMethod(
+            this, [this, outcome = std::move(outcome)] { deliver(outcome); }, Qt::QueuedConnection);
+    };
+    if (m_closed) {
+        // Nothing runs on a closed connection: only the failure is told, on a later turn.
+        post(work(false));
         return;
-    m_scheduled = true;
-    QTimer::singleShot(0, this, &CustomSQLConnection::processQueue);
+    }
+    m_thread->post([this, work = std::move(work), post] {
+        Outcome outcome = work(m_engineOpen && !m_closing.load());
+        outcome.inTransaction = engineInTransaction();
+        const std::shared_ptr<std::atomic<bool>> released = outcome.released;
+        post(std::move(outcome));
+        if (released)
+            m_thread->waitUntil([this, released] { return released->load() || m_closing.load(); });
+    });
 }
 
-void CustomSQLConnection::processQueue()
+void CustomSQLConnection::deliver(const Outcome& outcome)
 {
-    m_scheduled = false;
+    if (m_answers.empty())
+        return;
+    // Listeners and answers may drop the last reference to this connection.
     const ConnectionPtr keep = weak_from_this().lock();
-    QElapsedTimer budget;
-    budget.start();
-    while (!m_queue.empty()) {
-        Operation op = std::move(m_queue.front());
-        m_queue.pop_front();
-        if (op.needsOpen && !m_connected)
-            op.fail();
-        else
-            op.run();
-        if (budget.elapsed() >= TURN_BUDGET_MS)
-            break;
-    }
-    schedule();
+    --m_pending;
+    const Answer answer = std::move(m_answers.front());
+    m_answers.pop_front();
+    m_inTransaction = !m_closed && outcome.inTransaction;
+    if (answer)
+        answer(outcome);
 }

@@ -13,7 +13,8 @@
 class CustomSQLConnection;
 
 // One prepared statement: a SQL text bound to one connection, with named
-// parameters. It is prepared on first execution and reused afterwards.
+// parameters. It is prepared on first execution and reused afterwards; the
+// prepared form lives with the connection, on the thread that runs it.
 class CustomSQLStatement {
 public:
     CustomSQLStatement(CustomSQLConnection* connection, QString text);
@@ -24,10 +25,13 @@ public:
     quint64 serial() const { return m_serial; }
     const QString& text() const { return m_text; }
     CustomSQLConnection* connection() const { return m_connection; }
-    bool executing() const { return m_executing; }
-    void setExecuting(bool executing) { m_executing = executing; }
-    // How often it has run; the cache's reuse can be told from it.
+    bool executing() const { return m_executing > 0; }
+    // Counted: the statements of a chain run one after the other on one statement.
+    void setExecuting(bool executing) { m_executing += executing ? 1 : -1; }
+    // How often it was run; the cache's reuse can be told from it.
     int executions() const { return m_executions; }
+    // Counts a run handed to the connection's thread.
+    void countExecution() { ++m_executions; }
 
     void clearParameters();
     // `name` without its colon.
@@ -36,7 +40,7 @@ public:
     void setParameters(const QVariantMap& parameters) { m_parameters = parameters; }
     const QVariantMap& parameters() const { return m_parameters; }
 
-    // Runs now on the connection's database.
+    // Runs now on a synchronous connection's database.
     bool execute(SQLResult& result, SQLError& error);
 
     // Every row of an executed query, `onRow` called on each. A loop that
@@ -49,12 +53,7 @@ private:
     quint64 m_serial;
     QString m_text;
     CustomSQLConnection* m_connection;
-    QSqlQuery m_query;
-    bool m_prepared = false;
-    bool m_executing = false;
+    int m_executing = 0;
     int m_executions = 0;
     QVariantMap m_parameters;
-    // Names bound by the last run, without and with their colon.
-    QStringList m_boundNames;
-    QStringList m_boundPlaceholders;
 };

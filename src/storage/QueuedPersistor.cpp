@@ -137,7 +137,12 @@ bool QueuedPersistor::finishPendingWrites(int timeoutMs)
         for (QueuedPersistor* store : std::as_const(stores))
             if (store->keysLoaded() && store->m_batchState == BatchState::Idle)
                 store->flush();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The answers come from the connections' threads: sleep until one
+        // arrives, or this guard's tick, instead of spinning.
+        QTimer guard;
+        guard.setSingleShot(true);
+        guard.start(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         stores = waiting();
     }
     for (QueuedPersistor* store : std::as_const(stores))
@@ -361,6 +366,8 @@ QList<QVariant> QueuedPersistor::takeBatch()
     // Its begin will not be answered here: the database's beginning flag must not stay up.
     if (m_batchState == BatchState::Beginning)
         ConnectionPool::getInstance()->lowerSQLConnectionBeginning(_dbName, m_beginningToken);
+    ++m_statementRun;
+    putBackInFlight();
     QList<QVariant> batch = m_batchWritten;
     if (m_batchCurrent)
         batch << *m_batchCurrent;
@@ -829,45 +836,10 @@ void QueuedPersistor::onBegin(bool ok, const SQLError& error)
 
 void QueuedPersistor::nextStatement()
 {
+    if (issueStatements())
+        return;
     QPointer<QueuedPersistor> self(this);
     const quint64 generation = m_generation;
-    auto answer = [self, generation](bool ok) {
-        if (self && generation == self->m_generation)
-            self->onStatementResult(ok);
-    };
-    if (!_transactionInsertElements.isEmpty()) {
-        const QVariant object = _transactionInsertElements.takeFirst();
-        m_batchCurrent = object;
-        _transactionInsertIds << getObjectKey(object);
-        const std::optional<QVariantMap> values = getFieldAndValueForInsert(object);
-        if (!values) {
-            DebugLogger::error(QStringLiteral("Impossible de déterminer les valeurs INSERT, must override"), BASE,
-                               "treatInsertQueue");
-            onStatementResult(false);
-            return;
-        }
-        doInsert(*values, answer);
-        return;
-    }
-    if (!_transactionUpdateElements.isEmpty()) {
-        const QVariant object = _transactionUpdateElements.takeFirst();
-        m_batchCurrent = object;
-        auto pair = getFieldAndValueAndPredicateForUpdate(object);
-        if (!pair) {
-            DebugLogger::error(QStringLiteral("Impossible de déterminer le prédicat UPDATE, must override"), BASE,
-                               "treatUpdateQueue");
-            onStatementResult(false);
-            return;
-        }
-        if (isNoKey(getObjectKey(object))) {
-            DebugLogger::error(QStringLiteral("Impossible de déterminer l'identifiant de l'objet"), BASE,
-                               "treatUpdateQueue");
-            onStatementResult(false);
-            return;
-        }
-        doUpdate(pair->first, pair->second, answer);
-        return;
-    }
     m_batchCurrent.reset();
     if (m_damageFound) {
         // Committed now, the batch would only reach the damaged file; it is
@@ -889,6 +861,111 @@ void QueuedPersistor::nextStatement()
         if (self && generation == self->m_generation)
             self->onCommitDone(ok, error);
     });
+}
+
+bool QueuedPersistor::issueStatements()
+{
+    if (_transactionInsertElements.isEmpty() && _transactionUpdateElements.isEmpty())
+        return false;
+    // The whole rest of the batch goes to the connection at once; it runs the
+    // statements in order and skips those after a failure, whose answer then
+    // ends the batch as if it had been the last one sent.
+    QPointer<QueuedPersistor> self(this);
+    const quint64 generation = m_generation;
+    const quint64 run = ++m_statementRun;
+    m_batchAnswered = 0;
+    auto answerFor = [self, generation, run](qsizetype slot) {
+        return [self, generation, run, slot](bool ok) {
+            if (self && generation == self->m_generation && run == self->m_statementRun)
+                self->onStatementAnswer(slot, ok);
+        };
+    };
+    bool refused = false;
+    m_batchConnection->beginChain();
+    while (!refused && !_transactionInsertElements.isEmpty()) {
+        const QVariant object = _transactionInsertElements.takeFirst();
+        _transactionInsertIds << getObjectKey(object);
+        const qsizetype slot = m_batchInFlight.size();
+        m_batchInFlight << InFlight{object, true, std::nullopt};
+        const std::optional<QVariantMap> values = getFieldAndValueForInsert(object);
+        if (!values) {
+            DebugLogger::error(QStringLiteral("Impossible de déterminer les valeurs INSERT, must override"), BASE,
+                               "treatInsertQueue");
+            m_batchInFlight.last().answer = false;
+            refused = true;
+            break;
+        }
+        doInsert(*values, answerFor(slot));
+    }
+    while (!refused && !_transactionUpdateElements.isEmpty()) {
+        const QVariant object = _transactionUpdateElements.takeFirst();
+        const qsizetype slot = m_batchInFlight.size();
+        m_batchInFlight << InFlight{object, false, std::nullopt};
+        auto pair = getFieldAndValueAndPredicateForUpdate(object);
+        if (!pair) {
+            DebugLogger::error(QStringLiteral("Impossible de déterminer le prédicat UPDATE, must override"), BASE,
+                               "treatUpdateQueue");
+            refused = true;
+        } else if (isNoKey(getObjectKey(object))) {
+            DebugLogger::error(QStringLiteral("Impossible de déterminer l'identifiant de l'objet"), BASE,
+                               "treatUpdateQueue");
+            refused = true;
+        }
+        if (refused) {
+            m_batchInFlight.last().answer = false;
+            break;
+        }
+        doUpdate(pair->first, pair->second, answerFor(slot));
+    }
+    m_batchConnection->endChain();
+    // A refusal in front of everything else ends the batch now.
+    takeStatementAnswers();
+    return true;
+}
+
+void QueuedPersistor::onStatementAnswer(qsizetype slot, bool ok)
+{
+    const qsizetype index = slot - m_batchAnswered;
+    if (index < 0 || index >= m_batchInFlight.size())
+        return;
+    // Answers are taken in the order sent, whatever order they come back in.
+    m_batchInFlight[index].answer = ok;
+    takeStatementAnswers();
+}
+
+void QueuedPersistor::takeStatementAnswers()
+{
+    while (!m_batchInFlight.isEmpty() && m_batchInFlight.first().answer) {
+        const InFlight done = m_batchInFlight.takeFirst();
+        ++m_batchAnswered;
+        m_batchCurrent = done.object;
+        if (!*done.answer) {
+            // What was sent after it did not run, or is undone with it: it
+            // goes back in front of the batch's rest, as if never sent.
+            ++m_statementRun;
+            putBackInFlight();
+            onStatementResult(false);
+            return;
+        }
+        m_batchWritten << done.object;
+        m_batchCurrent.reset();
+    }
+    if (m_batchInFlight.isEmpty())
+        nextStatement();
+}
+
+void QueuedPersistor::putBackInFlight()
+{
+    for (qsizetype i = m_batchInFlight.size() - 1; i >= 0; --i) {
+        const InFlight& entry = m_batchInFlight.at(i);
+        if (entry.insert) {
+            _transactionInsertElements.prepend(entry.object);
+            _transactionInsertIds.removeLast();
+        } else {
+            _transactionUpdateElements.prepend(entry.object);
+        }
+    }
+    m_batchInFlight.clear();
 }
 
 void QueuedPersistor::onStatementResult(bool ok)
@@ -981,6 +1058,8 @@ QList<QVariant> QueuedPersistor::batchObjects() const
     QList<QVariant> all = m_batchWritten;
     if (m_batchCurrent)
         all << *m_batchCurrent;
+    for (const InFlight& entry : m_batchInFlight)
+        all << entry.object;
     all << (m_batchIsInsert ? _transactionInsertElements : _transactionUpdateElements);
     return all;
 }
@@ -994,6 +1073,7 @@ void QueuedPersistor::batchFailed(const QString& description)
                        this, "onRollBack");
     m_batchWritten.clear();
     m_batchCurrent.reset();
+    m_batchInFlight.clear();
     _transactionInsertElements.clear();
     _transactionUpdateElements.clear();
     _transactionInsertIds.clear();

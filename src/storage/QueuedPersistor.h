@@ -208,6 +208,11 @@ private:
     void onBegin(bool ok, const SQLError& error);
     void nextStatement();
     void onStatementResult(bool ok);
+    // Sends the rest of the batch; false when nothing is left to send.
+    bool issueStatements();
+    void onStatementAnswer(qsizetype slot, bool ok);
+    void takeStatementAnswers();
+    void putBackInFlight();
     void onCommitDone(bool ok, const SQLError& error);
     void onRollbackDone(bool ok, const SQLError& error);
     void batchFailed(const QString& description);
@@ -269,6 +274,18 @@ private:
     quint64 m_beginningToken = 0;
     QList<QVariant> m_batchWritten;
     std::optional<QVariant> m_batchCurrent;
+    // Sent and not answered yet, in the order sent; an answer may be known
+    // before those in front of it are.
+    struct InFlight {
+        QVariant object;
+        bool insert = true;
+        std::optional<bool> answer;
+    };
+    QList<InFlight> m_batchInFlight;
+    // Answers taken from the front of m_batchInFlight since the batch was sent.
+    qsizetype m_batchAnswered = 0;
+    // Answers of an earlier sending are of no use once it failed.
+    quint64 m_statementRun = 0;
     ConnectionPtr m_batchConnection;
     bool m_holdWritesUntilTick = false;
     // Answers that come back after a renewal belong to the old connection.

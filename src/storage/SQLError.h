@@ -24,6 +24,10 @@ public:
 
     bool isNull() const { return message.isEmpty() && details.isEmpty() && code < 0; }
 
+    // Not run: an earlier statement of its chain failed.
+    static constexpr int SKIPPED_CODE = -2;
+    bool skipped() const { return code == SKIPPED_CODE; }
+
     QString message;
     QString details;
     int code = -1;

@@ -33,11 +33,22 @@ CustomSQLStatement* StatementPool::freeStatement(CustomSQLConnection* connection
         cache.lastSql = sql;
     }
     StatementList& list = *cache.lastList;
+    const quint64 chain = connection->chain();
+    if (chain && chain == cache.chain && cache.chainStatement && cache.chainStatement->text() == sql)
+        return cache.chainStatement;
+    CustomSQLStatement* found = nullptr;
     for (const auto& statement : list)
-        if (!statement->executing() && !m_pending.contains(statement->serial()))
-            return statement.get();
-    list.push_back(std::make_unique<CustomSQLStatement>(connection, sql));
-    return list.back().get();
+        if (!statement->executing()) {
+            found = statement.get();
+            break;
+        }
+    if (!found) {
+        list.push_back(std::make_unique<CustomSQLStatement>(connection, sql));
+        found = list.back().get();
+    }
+    cache.chain = chain;
+    cache.chainStatement = chain ? found : nullptr;
+    return found;
 }
 
 std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& connection, const QString& sql,
@@ -48,9 +59,8 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
     if (connection->isClosed()) {
         // Nothing runs on it any more; an asynchronous caller still hears of it.
         if (connection->isAsync()) {
-            const QString path = connection->filePath();
-            connection->enqueue({}, [this, handler, sql, path] {
-                logAsyncError(QString(), SQLError(QStringLiteral("Error BDD non connectée"), path), sql);
+            connection->execute(0, sql, {}, [handler, sql](const std::optional<SQLResult>&, const SQLError& error) {
+                logAsyncError(QString(), error, sql);
                 if (handler)
                     handler(std::nullopt);
             });
@@ -64,32 +74,16 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
 
     if (connection->isAsync()) {
         const quint64 serial = statement->serial();
+        const quint64 run = ++m_lastRun;
         statement->setExecuting(true);
-        m_pending.insert(serial, Pending{std::move(handler), statement, statement->id(), sql, connection->filePath()});
-        // The work carries only the serial: what it needs stays with the pending entry.
-        connection->enqueue(
-            [this, serial] {
-                auto it = m_pending.find(serial);
-                if (it == m_pending.end())
-                    return;
-                CustomSQLStatement* statement = it->statement;
-                SQLResult result;
-                SQLError error;
-                if (statement && statement->execute(result, error)) {
-                    finish(serial, result, error);
-                    return;
-                }
-                if (statement)
-                    statement->connection()->reportDamage(error, STATEMENT);
-                else
-                    error = SQLError(QStringLiteral("Error BDD non connectée"), it->path);
-                finish(serial, std::nullopt, error);
-            },
-            [this, serial] {
-                auto it = m_pending.find(serial);
-                if (it != m_pending.end())
-                    finish(serial, std::nullopt, SQLError(QStringLiteral("Error BDD non connectée"), it->path));
-            });
+        statement->countExecution();
+        m_pending.insert(run, Pending{std::move(handler), statement, statement->id(), sql});
+        // The connection's thread gets its own copy of the text and values: the
+        // statement object stays on this thread.
+        connection->execute(serial, sql, parameters,
+                            [this, run](const std::optional<SQLResult>& result, const SQLError& error) {
+                                finish(run, result, error);
+                            });
         return std::nullopt;
     }
 
@@ -112,19 +106,20 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
     return result;
 }
 
-void StatementPool::finish(quint64 serial, const std::optional<SQLResult>& result, const SQLError& error)
+void StatementPool::finish(quint64 run, const std::optional<SQLResult>& result, const SQLError& error)
 {
-    auto it = m_pending.find(serial);
+    auto it = m_pending.find(run);
     if (it == m_pending.end())
         return;
-    if (!result)
+    // A statement skipped after its chain's failure adds nothing to that failure's line.
+    if (!result && !error.skipped())
         logAsyncError(it->id, error, it->sql);
     // Its entry stays until the answer is handed over; the handler is not needed there.
     const Handler handler = std::move(it->handler);
     if (handler)
         handler(result);
     // Free again only once its answer has been handed over.
-    it = m_pending.find(serial);
+    it = m_pending.find(run);
     if (it == m_pending.end())
         return;
     if (CustomSQLStatement* statement = it->statement) {
@@ -146,14 +141,9 @@ void StatementPool::dropConnection(const CustomSQLConnection* connection)
     auto it = m_cache.find(connection);
     if (it == m_cache.end())
         return;
-    for (auto& [sql, list] : it->second.bySql) {
-        Q_UNUSED(sql);
-        for (const auto& statement : list) {
-            auto pending = m_pending.find(statement->serial());
-            if (pending != m_pending.end())
-                pending->statement = nullptr;
-        }
-    }
+    for (Pending& pending : m_pending)
+        if (pending.statement && pending.statement->connection() == connection)
+            pending.statement = nullptr;
     QObject::disconnect(it->second.closing);
     m_cache.erase(it);
 }

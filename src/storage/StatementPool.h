@@ -44,7 +44,7 @@ private:
     CustomSQLStatement* freeStatement(CustomSQLConnection* connection, const QString& sql);
     void dropConnection(const CustomSQLConnection* connection);
     static void logAsyncError(const QString& id, const SQLError& error, const QString& sql);
-    void finish(quint64 serial, const std::optional<SQLResult>& result, const SQLError& error);
+    void finish(quint64 run, const std::optional<SQLResult>& result, const SQLError& error);
 
     using StatementList = std::vector<std::unique_ptr<CustomSQLStatement>>;
     struct ConnectionCache {
@@ -53,6 +53,10 @@ private:
         // The text looked up last and its statements.
         QString lastSql;
         StatementList* lastList = nullptr;
+        // The statement a chain of the connection runs that text on: the
+        // connection runs the chain in order, so one statement serves it all.
+        quint64 chain = 0;
+        CustomSQLStatement* chainStatement = nullptr;
     };
     struct Pending {
         Handler handler;
@@ -60,9 +64,9 @@ private:
         CustomSQLStatement* statement = nullptr;
         QString id;
         QString sql;
-        QString path;
     };
     std::unordered_map<const CustomSQLConnection*, ConnectionCache> m_cache;
-    // By statement serial.
+    // By run: a statement of a chain has several runs pending.
     QHash<quint64, Pending> m_pending;
+    quint64 m_lastRun = 0;
 };

@@ -275,8 +275,10 @@ private slots:
         QCOMPARE(again.image().size(), scaled);
         QCOMPARE(server.requestCount(), loads);
 
-        // A later offline run reads it from the image database.
-        QTest::qWait(200);
+        // A later offline run reads it from the image database, once written there.
+        bool written = false;
+        ImageSyncManager::persistor()->whenWritten([&written](bool) { written = true; });
+        QTRY_VERIFY(written);
         ImageSyncManager::reset();
         ImageSyncManager::setProxSearchSource(&m_labels);
         RequestManager::IS_ONLINE = false;

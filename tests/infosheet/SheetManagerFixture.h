@@ -242,7 +242,7 @@ public:
         QList<ModifGeomEditionPtr> out;
         bool done = false;
         ModifGeomEditionPersistor* queue = edits->getModifGeomEditionPersistor();
-        if (!StorageFixture::waitReady(*queue))
+        if (!StorageFixture::waitReady(*queue) || !StorageFixture::waitIdle(*queue))
             qWarning("pending edits not ready");
         queue->loadMGEs([&](const QList<ModifGeomEditionPtr>& all) {
             out = all;

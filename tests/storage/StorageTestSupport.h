@@ -167,7 +167,10 @@ public:
     }
     static int loggedCount(const QString& text, int type = -1) { return int(logged(text, type).size()); }
 
-    // Reads a file with a connection of the test's own.
+    // Reads a file with a connection of the test's own. The stores'
+    // connections run on threads of their own, and a commit shows in the file
+    // just before its answer reaches the store: the answers of what ran while
+    // the file was read are handed over before the rows are returned.
     static QList<QVariantList> query(const QString& path, const QString& sql)
     {
         QList<QVariantList> rows;
@@ -187,6 +190,9 @@ public:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("test_reader"));
+        for (const ConnectionPtr& c : ConnectionPool::getInstance()->sqlAsyncConnections())
+            if (c && c->pendingOperations() > 0 && c->waitForQueuedOperations(2000))
+                QCoreApplication::sendPostedEvents(c.get(), QEvent::MetaCall);
         return rows;
     }
     static bool exec(const QString& path, const QStringList& statements)
@@ -242,24 +248,34 @@ public:
         return [marker](int, const QByteArray& page) { return page.contains(marker); };
     }
 
-    // Waits until the store is ready.
-    static bool waitReady(QueuedPersistor& p, int ms = 3000)
+    // Runs the event loop until `done` holds, at most `ms`. The answers come
+    // from the connections' threads: it sleeps until the next event instead
+    // of for a fixed slice, so a chain of answers is not slowed by the wait.
+    static bool waitUntil(const std::function<bool()>& done, int ms)
     {
         QElapsedTimer t;
         t.start();
-        while (!p.keysLoaded() && t.elapsed() < ms)
-            QTest::qWait(5);
-        return p.keysLoaded();
+        while (!done() && t.elapsed() < ms) {
+            QTimer guard;
+            guard.start(5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return done();
+    }
+    // Waits until the store is ready.
+    static bool waitReady(QueuedPersistor& p, int ms = 3000)
+    {
+        return waitUntil([&p] { return p.keysLoaded(); }, ms);
     }
     // Waits until nothing is queued or running.
     static bool waitIdle(QueuedPersistor& p, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while ((p.queuedInsertCount() || p.queuedUpdateCount() || p.batchRunning() || p.queuedSelectCount())
-               && t.elapsed() < ms)
-            QTest::qWait(5);
-        return !(p.queuedInsertCount() || p.queuedUpdateCount() || p.batchRunning() || p.queuedSelectCount());
+        return waitUntil(
+            [&p] {
+                return !(p.queuedInsertCount() || p.queuedUpdateCount() || p.batchRunning() || p.queuedSelectCount());
+            },
+            ms);
     }
 
     QString docs;

@@ -29,7 +29,7 @@ private:
     {
         ConnectionPtr got;
         ConnectionPool::getInstance()->getAsyncConnection(name, [&](const ConnectionPtr& c) { got = c; });
-        if (!QTest::qWaitFor([&] { return got != nullptr; }, 3000))
+        if (!StorageFixture::waitUntil([&] { return got != nullptr; }, 3000))
             qWarning("connection not delivered");
         return got;
     }
@@ -42,7 +42,7 @@ private:
                 value = r->data.first().first();
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 3000))
+        if (!StorageFixture::waitUntil([&] { return done; }, 3000))
             qWarning("statement not answered");
         return value;
     }

@@ -51,6 +51,8 @@ private slots:
     void secondWriteOfKeyInFlightIsUpdate();
     void failedBatchOfCacheIsDropped();
     void failedBatchOfUserDataIsKept();
+    void failureEndingTransactionStopsBatch_data();
+    void failureEndingTransactionStopsBatch();
     void removeByKey();
     void renewKeysAfterSwitch();
     void userDataQueueSurvivesSwitch();
@@ -75,6 +77,15 @@ private:
     }
     StorageFixture f;
 };
+
+// Counts the failed batches (their sizes) and the commits of a store.
+static void watchWrites(QueuedPersistor& store, QList<int>& failed, int& updates)
+{
+    store.addEventListener(PersistorEvent::WRITE_FAILED, [&failed](Event& e) {
+        failed << static_cast<PersistorEvent&>(e).count();
+    });
+    store.addEventListener(PersistorEvent::ON_UPDATE, [&updates](Event&) { ++updates; });
+}
 
 void TestQueuedPersistor::readyWithStoredKeys()
 {
@@ -309,10 +320,7 @@ void TestQueuedPersistor::failedBatchOfUserDataIsKept()
     store.QUEUE_SIZE = 5;
     QList<int> failed;
     int updates = 0;
-    store.addEventListener(PersistorEvent::WRITE_FAILED, [&](Event& e) {
-        failed << static_cast<PersistorEvent&>(e).count();
-    });
-    store.addEventListener(PersistorEvent::ON_UPDATE, [&](Event&) { ++updates; });
+    watchWrites(store, failed, updates);
     QVERIFY(StorageFixture::waitReady(store));
     for (int i = 0; i < 5; ++i)
         store.save({QString("k%1").arg(i), i == 3 ? "boom" : "ok", i});
@@ -331,6 +339,54 @@ void TestQueuedPersistor::failedBatchOfUserDataIsKept()
     QCOMPARE(StorageFixture::query(file("app_user"), "SELECT label FROM items WHERE key='k3'").first().first().toString(),
              QStringLiteral("boom"));
     QCOMPARE(failed, QList<int>{5});
+}
+
+void TestQueuedPersistor::failureEndingTransactionStopsBatch_data()
+{
+    QTest::addColumn<bool>("userData");
+    QTest::newRow("cache") << false;
+    QTest::newRow("user data") << true;
+}
+
+// The engine itself rolls the transaction back at the third row: the rows
+// sent after it must not be written outside any transaction.
+void TestQueuedPersistor::failureEndingTransactionStopsBatch()
+{
+    QFETCH(bool, userData);
+    QueuedPersistor::setIntervals(30, 300, 10);
+    const QString db = userData ? "app_user" : "app_q";
+    QVERIFY(StorageFixture::exec(file(db), {CREATE_ITEMS, "CREATE TRIGGER boom BEFORE INSERT ON items WHEN "
+                                                          "NEW.label = 'boom' BEGIN SELECT RAISE(ROLLBACK, 'boom'); END"}));
+    ItemPersistor store(db, {}, userData);
+    store.QUEUE_SIZE = 5;
+    QList<int> failed;
+    int updates = 0;
+    watchWrites(store, failed, updates);
+    QVERIFY(StorageFixture::waitReady(store));
+    for (int i = 0; i < 5; ++i)
+        store.save({QString("k%1").arg(i), i == 2 ? "boom" : "ok", i});
+    if (userData) {
+        QTRY_COMPARE(failed, QList<int>{5});
+        QCOMPARE(rowCount(db), 0);
+        QCOMPARE(store.queuedInsertCount(), 5);
+        QCOMPARE(f.loggedCount("Erreur lors de la transaction: transaction perdue (app_user||items, 5 élément(s))",
+                               DebugMessage::ERROR),
+                 1);
+        QVERIFY(StorageFixture::exec(file(db), {"DROP TRIGGER boom"}));
+        QTRY_COMPARE_WITH_TIMEOUT(updates, 1, 2000);
+        QCOMPARE(rowCount(db), 5);
+    } else {
+        // The rows in front of the failure are lost with it; those after it
+        // are written by the next transaction.
+        QTRY_COMPARE(updates, 1);
+        QVERIFY(StorageFixture::waitIdle(store));
+        QCOMPARE(f.loggedCount("Erreur hors transaction, 3 élément(s) perdu(s) (app_q||items)", DebugMessage::ERROR), 1);
+        QCOMPARE(rowCount(db), 2);
+        QCOMPARE(rowCount(db, "key IN ('k3','k4')"), 2);
+        QVERIFY(!store.known("k0") && store.known("k3"));
+    }
+    // The statements skipped after the failure add no error of their own.
+    QCOMPARE(f.loggedCount("Erreur lors de la req SQL", DebugMessage::ERROR), 1);
 }
 
 void TestQueuedPersistor::removeByKey()
