@@ -13,6 +13,7 @@
 #include "protocol/BasicButton.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/RequestManager.h"
+#include "protocol/SettingsWriter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -206,9 +207,7 @@ void LoginView::returnLogin(bool anonymous)
     } else {
         login = m_loginInput->text();
         password = m_passInput->text();
-        QSettings settings;
-        settings.setValue(LOGIN_PERSIST_KEY, login);
-        settings.sync();
+        SettingsWriter::setValue(LOGIN_PERSIST_KEY, login);
         if (ICredentialStore* store = m_services.credentialStore) {
             if (mayRememberPassword())
                 store->writeSecret(PASSWORD_PERSIST_KEY, password);

@@ -6,6 +6,7 @@
 #include "app/ViewNavigator.h"
 #include "offline/OfflineSyncManager.h"
 #include "protocol/BasicButton.h"
+#include "protocol/SettingsWriter.h"
 #include "storage/ConnectionPool.h"
 
 #include <QCheckBox>
@@ -66,9 +67,7 @@ void OfflineSettingsView::onOfflineToggled(bool ticked)
 
 void OfflineSettingsView::onSyncToggled(bool ticked)
 {
-    QSettings settings;
-    settings.setValue(OfflineSyncManager::AUTO_SYNC_KEY, ticked);
-    settings.sync();
+    SettingsWriter::setValue(OfflineSyncManager::AUTO_SYNC_KEY, ticked);
 }
 
 void OfflineSettingsView::request(const QString& viewId)

@@ -80,6 +80,27 @@ QueuedPersistor::QueuedPersistor(const QString& dbName, InitHandler initHandler,
 QueuedPersistor::~QueuedPersistor()
 {
     liveStores().remove(this);
+    endBatchOfAGoneStore();
+}
+
+void QueuedPersistor::endBatchOfAGoneStore()
+{
+    // The connection is shared by every store of the file: a batch left open
+    // on it, or its begin flag left raised, would hold the next store for good.
+    if (m_batchState == BatchState::Idle || m_batchState == BatchState::Committing
+        || m_batchState == BatchState::RollingBack)
+        return;
+    if (m_batchState == BatchState::Beginning)
+        ConnectionPool::getInstance()->lowerSQLConnectionBeginning(_dbName, m_beginningToken);
+    const ConnectionPtr connection = std::exchange(m_batchConnection, {});
+    if (!connection || connection->isClosed())
+        return;
+    // Queued behind what the batch sent: the rows already sent are kept, unless
+    // the file is known damaged.
+    if (m_damageFound)
+        connection->rollback();
+    else
+        connection->commit();
 }
 
 bool QueuedPersistor::hasUnwrittenObjects() const

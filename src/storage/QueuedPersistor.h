@@ -204,6 +204,7 @@ private:
     QList<QVariant> takeSelects(int count);
     void runGroupedRead();
     void onGroupedRead(const std::optional<SQLResult>& result);
+    void endBatchOfAGoneStore();
     void beginBatch();
     void onBegin(bool ok, const SQLError& error);
     void nextStatement();

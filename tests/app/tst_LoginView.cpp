@@ -7,6 +7,7 @@
 #include "app/MobileConstants.h"
 #include "app/NoNewLineTextArea.h"
 #include "protocol/BasicButton.h"
+#include "protocol/SettingsWriter.h"
 
 #include "FakeCommandAnswers.h"
 #include "Screenshots.h"
@@ -48,7 +49,11 @@ class tst_LoginView : public QObject {
             },
             100);
     }
-    static QString storedLogin() { return QSettings().value(LoginView::LOGIN_PERSIST_KEY).toString(); }
+    static QString storedLogin()
+    {
+        SettingsWriter::waitForWrites();
+        return QSettings().value(LoginView::LOGIN_PERSIST_KEY).toString();
+    }
     // Every value of the key-value store, to show no password is kept there.
     static QStringList settingsValues()
     {

@@ -7,6 +7,7 @@
 #include "offline/OfflineSettingsView.h"
 #include "offline/OfflineSyncManager.h"
 #include "protocol/BasicButton.h"
+#include "protocol/SettingsWriter.h"
 #include "storage/ConnectionPool.h"
 #include "storage/PersistorBase.h"
 
@@ -90,8 +91,10 @@ void TestOfflineSettingsView::automaticSendingIsStoredAtOnce()
 {
     OfflineSettingsView* screen = openScreen();
     screen->syncCheckBox()->click();
+    SettingsWriter::waitForWrites();
     QCOMPARE(QSettings().value(OfflineSyncManager::AUTO_SYNC_KEY).toBool(), true);
     screen->syncCheckBox()->click();
+    SettingsWriter::waitForWrites();
     QCOMPARE(QSettings().value(OfflineSyncManager::AUTO_SYNC_KEY).toBool(), false);
 }
 

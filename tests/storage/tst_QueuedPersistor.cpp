@@ -61,6 +61,8 @@ private slots:
     void finishPendingWritesWritesEveryStoreKind();
     void whenWritten_data();
     void whenWritten();
+    void storeGoneMidBatchFreesTheFile_data();
+    void storeGoneMidBatchFreesTheFile();
 
 private:
     QString file(const QString& db) const { return f.docs + "/" + db + ".sqlite"; }
@@ -632,6 +634,42 @@ void TestQueuedPersistor::whenWritten()
         QCOMPARE(rowsThen, 0);
     if (situation == "boom")
         QCOMPARE(rowsThen, 0);
+}
+
+void TestQueuedPersistor::storeGoneMidBatchFreesTheFile_data()
+{
+    QTest::addColumn<QString>("goneAt");
+    QTest::addColumn<int>("oldRowsKept");
+    QTest::newRow("begin asked") << "Beginning sql..." << 0;
+    QTest::newRow("statements sent") << "Beginning sql ok" << 1;
+}
+
+// A store replaced while its batch is under way must not leave the shared
+// connection in that batch: the next store of the file would wait for good.
+void TestQueuedPersistor::storeGoneMidBatchFreesTheFile()
+{
+    QFETCH(QString, goneAt);
+    QFETCH(int, oldRowsKept);
+    auto first = std::make_unique<ItemPersistor>("app_gone");
+    QVERIFY(StorageFixture::waitReady(*first));
+    first->save({"old", "before", 1});
+    first->check(true);
+    if (f.loggedCount(goneAt) == 0)
+        QVERIFY(StorageFixture::waitUntil([&] { return f.loggedCount(goneAt) > 0; }, 3000));
+    QCOMPARE(f.loggedCount("Commit de la transaction"), 0);
+    first.reset();
+
+    ItemPersistor next("app_gone");
+    QVERIFY(StorageFixture::waitReady(next));
+    next.save({"new", "after", 2});
+    next.check(true);
+    QVERIFY(StorageFixture::waitIdle(next));
+    std::optional<QString> label;
+    next.read("new", [&](const QVariantMap* row) { label = row ? row->value("label").toString() : QString(); });
+    QVERIFY(StorageFixture::waitUntil([&] { return label.has_value(); }, 3000));
+    QCOMPARE(*label, QStringLiteral("after"));
+    QCOMPARE(rowCount("app_gone", "key = 'new'"), 1);
+    QCOMPARE(rowCount("app_gone", "key = 'old'"), oldRowsKept);
 }
 
 QTEST_MAIN(TestQueuedPersistor)

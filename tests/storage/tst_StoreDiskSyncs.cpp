@@ -214,7 +214,7 @@ void TestStoreDiskSyncs::workOnTheDatabaseRunsBetweenTheStatementsQueuedAroundIt
     bool ranHere = false;
     c->enqueue(
         [&] {
-            ranHere = QThread::currentThread() == qApp->thread();
+            ranHere = QThread::currentThread() == QCoreApplication::instance()->thread();
             QSqlQuery q(c->database());
             if (q.exec(QStringLiteral("SELECT count(*) FROM t")) && q.next())
                 seen = q.value(0).toInt();
