@@ -1,6 +1,8 @@
 // Rows per second through a queued store (insert, then read back by key)
 // beside a bare prepared insert of the same rows in one transaction.
 
+#include "BareSqlite.h"
+
 #include "protocol/DebugLogger.h"
 #include "protocol/TraceLogger.h"
 #include "storage/ConnectionPool.h"
@@ -90,12 +92,9 @@ double bareInsert(const QString& path)
 {
     QElapsedTimer timer;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
-        db.setDatabaseName(path);
-        db.open();
+        QSqlDatabase db = openBareDatabase(path, QStringLiteral("NORMAL"),
+                                           QStringLiteral("CREATE TABLE rows (key TEXT PRIMARY KEY, label TEXT, count INTEGER)"));
         QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        q.exec(QStringLiteral("CREATE TABLE rows (key TEXT PRIMARY KEY, label TEXT, count INTEGER)"));
         timer.start();
         db.transaction();
         q.prepare(QStringLiteral("INSERT INTO rows(key,label,count) VALUES(:key,:label,:count)"));

@@ -9,6 +9,8 @@
 // the stores committed there. The file layer also counts the syncs made on
 // the GUI thread: none is expected from the stores.
 
+#include "BareSqlite.h"
+
 #include "protocol/TraceLogger.h"
 #include "storage/ConnectionPool.h"
 #include "storage/FileAsyncPersistor.h"
@@ -295,12 +297,9 @@ QList<double> bareCommits(const QString& path, Heartbeat& heartbeat)
 {
     QList<double> times;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
-        db.setDatabaseName(path);
-        db.open();
+        QSqlDatabase db = openBareDatabase(path, QStringLiteral("FULL"),
+                                           QStringLiteral("CREATE TABLE entries (key TEXT PRIMARY KEY, text TEXT)"));
         QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        q.exec(QStringLiteral("CREATE TABLE entries (key TEXT PRIMARY KEY, text TEXT)"));
         q.prepare(QStringLiteral("INSERT INTO entries(key, text) VALUES(:key, :text)"));
         heartbeat.start();
         for (int round = 0; round < ROUNDS; ++round) {

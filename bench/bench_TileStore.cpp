@@ -4,6 +4,8 @@
 // blobs, in the same run. The store's waiting windows are shortened so that
 // the figures measure its statements, not its timers.
 
+#include "BareSqlite.h"
+
 #include "protocol/DebugLogger.h"
 #include "protocol/TraceLogger.h"
 #include "storage/ConnectionPool.h"
@@ -78,12 +80,9 @@ Rates bare(const QString& path, const QList<QByteArray>& tiles)
 {
     Rates rates;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
-        db.setDatabaseName(path);
-        db.open();
+        QSqlDatabase db = openBareDatabase(path, QStringLiteral("NORMAL"),
+                                           QStringLiteral("CREATE TABLE images (key TEXT PRIMARY KEY, bytes BLOB, w INTEGER, h INTEGER)"));
         QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        q.exec(QStringLiteral("CREATE TABLE images (key TEXT PRIMARY KEY, bytes BLOB, w INTEGER, h INTEGER)"));
         QElapsedTimer timer;
         timer.start();
         q.prepare(QStringLiteral("INSERT INTO images(key,bytes,w,h) VALUES(:key,:bytes,:w,:h)"));
