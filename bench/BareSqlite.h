@@ -1,11 +1,26 @@
 #pragma once
 
-// The bare figure of the store benchmarks: a plain Qt SQLite connection named
-// "bare", with the store's synchronous mode and one table.
+// What the store benchmarks share: a fresh start of the stores, and their bare
+// figure's plain Qt SQLite connection named "bare", with the store's
+// synchronous mode and one table.
+
+#include "storage/ConnectionPool.h"
+#include "storage/PersistorBase.h"
+#include "storage/StatementPool.h"
+#include "storage/StorageEnvironment.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+
+// A fresh start of the stores for one round, their files under `documents`.
+inline void resetStores(const QString& documents)
+{
+    ConnectionPool::getInstance()->reset();
+    StatementPool::getInstance()->reset();
+    PersistorBase::resetSharedValues();
+    StorageEnvironment::setDocumentsRoot(documents);
+}
 
 inline QSqlDatabase openBareDatabase(const QString& path, const QString& synchronous, const QString& createTable)
 {

@@ -144,10 +144,7 @@ void BM_QueuedPersistorVersusBareInsert(benchmark::State& state)
     const int batchSize = int(state.range(0));
     for (auto _ : state) {
         QTemporaryDir dir;
-        ConnectionPool::getInstance()->reset();
-        StatementPool::getInstance()->reset();
-        PersistorBase::resetSharedValues();
-        StorageEnvironment::setDocumentsRoot(dir.path());
+        resetStores(dir.path());
         // Batches follow one another at once instead of waiting for the write tick.
         QueuedPersistor::setIntervals(QueuedPersistor::SELECT_TIMER_INTERVAL, 1, 0);
         const double bare = bareInsert(dir.path() + QStringLiteral("/bare.sqlite"));

@@ -386,10 +386,7 @@ void BM_StoreCommitStallVersusBareCommit(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
-        ConnectionPool::getInstance()->reset();
-        StatementPool::getInstance()->reset();
-        PersistorBase::resetSharedValues();
-        StorageEnvironment::setDocumentsRoot(dir.path());
+        resetStores(dir.path());
         StorageEnvironment::setStoragePermissionGranted(true);
         QueuedPersistor::setIntervals(QueuedPersistor::SELECT_TIMER_INTERVAL, 1000, 0);
 

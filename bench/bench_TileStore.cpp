@@ -167,10 +167,7 @@ void BM_TileStoreVersusBareStatements(benchmark::State& state)
         total += t.size();
     for (auto _ : state) {
         QTemporaryDir dir;
-        ConnectionPool::getInstance()->reset();
-        StatementPool::getInstance()->reset();
-        PersistorBase::resetSharedValues();
-        StorageEnvironment::setDocumentsRoot(dir.path());
+        resetStores(dir.path());
         // A write tick every millisecond and no pause after a begin.
         QueuedPersistor::setIntervals(QueuedPersistor::SELECT_TIMER_INTERVAL, 1, 0);
         const Rates plain = bare(dir.path() + QStringLiteral("/bare.sqlite"), tiles);

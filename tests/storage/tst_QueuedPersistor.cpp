@@ -89,6 +89,16 @@ static void watchWrites(QueuedPersistor& store, QList<int>& failed, int& updates
     store.addEventListener(PersistorEvent::ON_UPDATE, [&updates](Event&) { ++updates; });
 }
 
+// One batch of five items, the one at `boomAt` refused by the file's trigger.
+static void saveBatchFailingAt(ItemPersistor& store, int boomAt, QList<int>& failed, int& updates)
+{
+    store.QUEUE_SIZE = 5;
+    watchWrites(store, failed, updates);
+    QVERIFY(StorageFixture::waitReady(store));
+    for (int i = 0; i < 5; ++i)
+        store.save({QString("k%1").arg(i), i == boomAt ? "boom" : "ok", i});
+}
+
 void TestQueuedPersistor::readyWithStoredKeys()
 {
     QVERIFY(StorageFixture::exec(file("app_q"), {CREATE_ITEMS, "INSERT INTO items VALUES('k1','a',1)",
@@ -319,13 +329,9 @@ void TestQueuedPersistor::failedBatchOfUserDataIsKept()
     QueuedPersistor::setIntervals(30, 300, 10);
     QVERIFY(StorageFixture::exec(file("app_user"), {CREATE_ITEMS, BOOM_TRIGGER}));
     ItemPersistor store("app_user", {}, true);
-    store.QUEUE_SIZE = 5;
     QList<int> failed;
     int updates = 0;
-    watchWrites(store, failed, updates);
-    QVERIFY(StorageFixture::waitReady(store));
-    for (int i = 0; i < 5; ++i)
-        store.save({QString("k%1").arg(i), i == 3 ? "boom" : "ok", i});
+    saveBatchFailingAt(store, 3, failed, updates);
     QTRY_COMPARE(failed, QList<int>{5});
     QCOMPARE(store.queuedInsertCount(), 5);
     QVERIFY(store.known("k0"));
@@ -360,13 +366,9 @@ void TestQueuedPersistor::failureEndingTransactionStopsBatch()
     QVERIFY(StorageFixture::exec(file(db), {CREATE_ITEMS, "CREATE TRIGGER boom BEFORE INSERT ON items WHEN "
                                                           "NEW.label = 'boom' BEGIN SELECT RAISE(ROLLBACK, 'boom'); END"}));
     ItemPersistor store(db, {}, userData);
-    store.QUEUE_SIZE = 5;
     QList<int> failed;
     int updates = 0;
-    watchWrites(store, failed, updates);
-    QVERIFY(StorageFixture::waitReady(store));
-    for (int i = 0; i < 5; ++i)
-        store.save({QString("k%1").arg(i), i == 2 ? "boom" : "ok", i});
+    saveBatchFailingAt(store, 2, failed, updates);
     if (userData) {
         QTRY_COMPARE(failed, QList<int>{5});
         QCOMPARE(rowCount(db), 0);
