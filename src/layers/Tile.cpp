@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 Tile::Tile(int column, int row, int zoom)
 {
     setAcceptedMouseButtons(Qt::NoButton);
@@ -42,5 +44,21 @@ void Tile::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     // between neighbours as a light seam; whole-pixel edges meet (the grid
     // rounds sizes up, so neighbours overlap rather than part).
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->drawImage(QRectF(0, 0, SIZE, SIZE), m_picture);
+    const QTransform device = painter->deviceTransform();
+    if (device.type() > QTransform::TxScale) {
+        painter->drawImage(QRectF(0, 0, SIZE, SIZE), m_picture);
+        return;
+    }
+    // The engine rounds the two edges of an image at half a pixel apart
+    // differently, which leaves a column between neighbours: both edges are
+    // rounded here by one rule, so a neighbour's left edge is this one's right.
+    const QRectF area = device.mapRect(QRectF(0, 0, SIZE, SIZE));
+    const auto edge = [](double v) { return int(std::floor(v + 0.5)); };
+    const QRect pixels(QPoint(edge(area.left()), edge(area.top())),
+                       QPoint(edge(area.right()) - 1, edge(area.bottom()) - 1));
+    painter->save();
+    painter->setViewTransformEnabled(false);
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(pixels, m_picture);
+    painter->restore();
 }

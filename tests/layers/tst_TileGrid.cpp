@@ -318,6 +318,8 @@ private slots:
         QTest::newRow("zoomed in") << 1.37 << 0.4;
         QTest::newRow("zoomed out") << 0.61 << 0.7;
         QTest::newRow("whole pixels") << 1.0 << 0.0;
+        QTest::newRow("at its level, half a pixel off") << 1.0 << 0.5;
+        QTest::newRow("at its level, a fraction off") << 1.0 << 0.3;
     }
     void neighbouringScaledTilesShowNoSeam()
     {
