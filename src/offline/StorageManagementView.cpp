@@ -17,14 +17,13 @@
 #include "storage/POIPersistorMaster.h"
 #include "storage/PersistorBase.h"
 #include "storage/QueuedPersistor.h"
+#include "storage/StatementPool.h"
 #include "storage/StorageEnvironment.h"
 #include "storage/TableStructure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -294,32 +293,19 @@ void StorageManagementView::processQueue()
 
 void StorageManagementView::readTables()
 {
-    const ConnectionPtr connection = m_current->sqlConnection;
     QPointer<StorageManagementView> self(this);
     const quint64 run = m_run;
-    auto next = [self, run](const QStringList& tables) {
-        // Back on a turn of its own, out of the connection's queue.
-        QTimer::singleShot(0, self, [self, run, tables] {
-            if (!self || self->m_run != run)
-                return;
-            self->m_tables = tables;
-            self->nextTable();
-        });
-    };
-    std::weak_ptr<CustomSQLConnection> weak = connection;
-    connection->enqueue(
-        [weak, next] {
-            QStringList tables;
-            if (const ConnectionPtr c = weak.lock()) {
-                QSqlQuery query(c->database());
-                if (query.exec(QStringLiteral(
-                        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid")))
-                    while (query.next())
-                        tables << query.value(0).toString();
-            }
-            next(tables);
-        },
-        [next] { next({}); });
+    execute(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"),
+            [self, run](const std::optional<SQLResult>& result) {
+                if (!self || self->m_run != run)
+                    return;
+                QStringList tables;
+                if (result)
+                    for (const QVariantMap& row : result->data)
+                        tables << row.value(QStringLiteral("name")).toString();
+                self->m_tables = tables;
+                self->nextTable();
+            });
 }
 
 void StorageManagementView::nextTable()
@@ -359,34 +345,32 @@ void StorageManagementView::nextTable()
         return;
     }
     // A table no store owns keeps its own name, whatever characters it holds.
-    execute(QStringLiteral("DELETE FROM ") + TableStructure::quoteIdentifier(table), deleted);
+    execute(QStringLiteral("DELETE FROM ") + TableStructure::quoteIdentifier(table),
+            [deleted](const std::optional<SQLResult>& result) { deleted(result.has_value()); });
 }
 
-void StorageManagementView::execute(const QString& sql, std::function<void(bool ok)> done)
+void StorageManagementView::execute(const QString& sql, std::function<void(const std::optional<SQLResult>&)> done)
 {
-    std::weak_ptr<CustomSQLConnection> weak = m_current->sqlConnection;
     QPointer<StorageManagementView> self(this);
-    auto later = [self, done](bool ok) { QTimer::singleShot(0, self, [done, ok] { done(ok); }); };
-    m_current->sqlConnection->enqueue(
-        [weak, sql, later] {
-            const ConnectionPtr c = weak.lock();
-            if (!c) {
-                later(false);
-                return;
-            }
-            QSqlQuery query(c->database());
-            const bool ok = query.exec(sql);
-            if (!ok)
-                DebugLogger::warn(sql + QStringLiteral(" : ") + query.lastError().text(), BASE, "execute");
-            later(ok);
-        },
-        [later] { later(false); });
+    // Back on a turn of its own, out of the connection's queue.
+    auto answer = [self, done](const std::optional<SQLResult>& result) {
+        QTimer::singleShot(0, self, [done, result] { done(result); });
+    };
+    const ConnectionPtr connection = m_current->sqlConnection;
+    StatementPool* statements = StatementPool::getInstance();
+    if (connection && connection->isAsync()) {
+        // Run on the connection's own thread, like the stores' statements:
+        // a deletion or a compaction syncs the disk.
+        statements->processStatement(connection, sql, {}, answer);
+        return;
+    }
+    answer(statements->processStatement(connection, sql));
 }
 
 void StorageManagementView::compact(std::function<void()> done)
 {
     // A compaction that fails leaves the rows deleted all the same.
-    execute(QStringLiteral("VACUUM"), [done](bool) { done(); });
+    execute(QStringLiteral("VACUUM"), [done](const std::optional<SQLResult>&) { done(); });
 }
 
 void StorageManagementView::finish()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/SQLResult.h"
 #include "app/View.h"
 #include "offline/InfoStoredData.h"
 #include "protocol/SimpleConfirmPopUp.h"
@@ -77,8 +78,9 @@ private:
     void readTables();
     void nextTable();
     void compact(std::function<void()> done);
-    // Runs one statement on the current database, answered on a later turn.
-    void execute(const QString& sql, std::function<void(bool ok)> done);
+    // Runs one statement on the current database, answered on a later turn
+    // (no result when it failed).
+    void execute(const QString& sql, std::function<void(const std::optional<SQLResult>&)> done);
     void finish();
     // A downloaded package whose databases were emptied is no longer present.
     void forgetEmptiedPackages();

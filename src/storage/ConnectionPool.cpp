@@ -184,6 +184,18 @@ QString ConnectionPool::partSchemaName(const QString& partFile)
     return name.mid(from, to - from);
 }
 
+void ConnectionPool::settleAsyncWorkOn(const QString& path) const
+{
+    for (const ConnectionPtr& connection : m_async) {
+        if (!connection || connection->isClosed() || connection->pendingOperations() == 0
+            || connection->filePath() != path || connection->waitsForTheCaller())
+            continue;
+        if (!connection->waitForQueuedOperations(ASYNC_SETTLE_TIMEOUT))
+            DebugLogger::warn(QStringLiteral("Écritures en cours toujours pas terminées sur ") + path, this,
+                              "settleAsyncWorkOn");
+    }
+}
+
 ConnectionPtr ConnectionPool::getConnection(const QString& dbName)
 {
     if (auto it = m_sync.constFind(dbName); it != m_sync.constEnd())

@@ -38,6 +38,8 @@ public:
 
     // The attaching flag stays up this long after each attach request.
     static constexpr int ATTACH_FLAG_DELAY = 1000;
+    // Longest wait of a synchronous statement for the writes queued before it, in ms.
+    static constexpr int ASYNC_SETTLE_TIMEOUT = 10000;
     static int attachFlagDelay();
     static void setAttachFlagDelay(int ms);
 
@@ -103,6 +105,9 @@ public:
     const QHash<QString, ConnectionPtr>& sqlConnections() const { return m_sync; }
     void setSqlConnections(const QHash<QString, ConnectionPtr>& connections) { m_sync = connections; }
     const QHash<QString, ConnectionPtr>& sqlAsyncConnections() const { return m_async; }
+    // Returns once what the asynchronous connections of that file were asked
+    // to run so far has run, so that a synchronous statement sees it.
+    void settleAsyncWorkOn(const QString& path) const;
 
     // A store of data the user cannot recreate raises its database to synchronous=FULL.
     void declareUserData(const QString& dbName);

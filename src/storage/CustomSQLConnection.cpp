@@ -482,6 +482,7 @@ void CustomSQLConnection::enqueue(std::function<void()> run, std::function<void(
         return;
     }
     auto released = std::make_shared<std::atomic<bool>>(false);
+    ++m_handovers;
     push(
         [released](bool usable) {
             Outcome outcome;
@@ -491,6 +492,7 @@ void CustomSQLConnection::enqueue(std::function<void()> run, std::function<void(
             return outcome;
         },
         [this, run = std::move(run), fail = std::move(fail)](const Outcome& outcome) {
+            --m_handovers;
             // The connection's thread waits for this run unless a closing woke it.
             const bool owned = outcome.released && !m_closed;
             if (owned && run)

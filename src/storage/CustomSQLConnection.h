@@ -57,6 +57,9 @@ public:
     QSqlDatabase database() const { return m_db; }
     // Operations queued and not yet reported.
     int pendingOperations() const { return m_pending; }
+    // Work handed to the caller's thread (enqueue) that has not run yet: the
+    // connection's thread waits for it, so the caller must not wait for that thread.
+    bool waitsForTheCaller() const { return m_handovers > 0; }
 
     using Responder = std::function<void(bool ok, const SQLError& error)>;
     using SchemaResponder = std::function<void(const std::optional<QList<TableField>>& fields, const SQLError& error)>;
@@ -159,6 +162,7 @@ private:
     bool m_syncFull = false;
     bool m_inTransaction = false;
     int m_pending = 0;
+    int m_handovers = 0;
     QString m_path;
     std::deque<Answer> m_answers;
     std::unique_ptr<SQLConnectionThread> m_thread;

@@ -1,6 +1,7 @@
 #include "storage/StatementPool.h"
 
 #include "protocol/DebugLogger.h"
+#include "storage/ConnectionPool.h"
 #include "storage/StorageEnvironment.h"
 
 namespace {
@@ -91,6 +92,8 @@ std::optional<SQLResult> StatementPool::processStatement(const ConnectionPtr& co
         DebugLogger::error(QStringLiteral("Error BDD non connectée"), "StatementPool", "processStatement");
         return std::nullopt;
     }
+    // The file's own asynchronous writes asked before this statement go first.
+    ConnectionPool::getInstance()->settleAsyncWorkOn(connection->filePath());
     SQLResult result;
     SQLError error;
     const bool ok = statement->execute(result, error);

@@ -103,6 +103,7 @@ private slots:
     void answersComeBackOnTheCallingThreadInOrder();
     void workOnTheDatabaseRunsBetweenTheStatementsQueuedAroundIt();
     void closingWaitsForTheRunningStatementAndFailsTheQueuedOnes();
+    void aSynchronousReadSeesWhatTheFileWasAskedToWriteBefore();
 
 private:
     ConnectionPtr openAsync(const QString& name)
@@ -262,6 +263,28 @@ void TestStoreDiskSyncs::closingWaitsForTheRunningStatementAndFailsTheQueuedOnes
     // The file was let go: nothing of the inserts reached it.
     const auto rows = StorageFixture::query(f.docs + QStringLiteral("/app_closing.sqlite"), "SELECT count(*) FROM t");
     QCOMPARE(rows.value(0).value(0).toInt(), 0);
+}
+
+// The sheets are written by a store of their own and read at once by another,
+// synchronous one: the read must find what was sent to the file before it.
+void TestStoreDiskSyncs::aSynchronousReadSeesWhatTheFileWasAskedToWriteBefore()
+{
+    const ConnectionPtr writer = openAsync(QStringLiteral("app_both"));
+    QVERIFY(writer);
+    StatementPool* pool = StatementPool::getInstance();
+    bool created = false;
+    pool->processStatement(writer, QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY)"), {},
+                           [&](const std::optional<SQLResult>&) { created = true; });
+    waitFor([&] { return created; });
+    // Many commits, each synced: the last write waits behind the others.
+    constexpr int ROWS = 300;
+    for (int k = 1; k <= ROWS; ++k)
+        pool->processStatement(writer, QStringLiteral("INSERT INTO t VALUES (:k)"), {{QStringLiteral("k"), k}});
+
+    const ConnectionPtr reader = ConnectionPool::getInstance()->getConnection(QStringLiteral("app_both"));
+    const std::optional<SQLResult> rows = pool->processStatement(reader, QStringLiteral("SELECT count(*) AS n FROM t"));
+    QVERIFY(rows && rows->data.size() == 1);
+    QCOMPARE(rows->data.first().value(QStringLiteral("n")).toInt(), ROWS);
 }
 
 int main(int argc, char** argv)
