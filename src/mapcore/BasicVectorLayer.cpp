@@ -75,7 +75,7 @@ void BasicVectorLayer::addFeature(Feature* feature)
         // lives on under the selection manager until nothing can bring it back.
         feature->setParent(container->selectionManager());
     }
-    feature->setParentItem(this);
+    feature->setParentItem(getFeatureNode());
     if (container) {
         FeatureEvent added(FeatureEvent::ON_FEATURE_ADDED, feature);
         container->dispatchEvent(added);
@@ -97,7 +97,7 @@ void BasicVectorLayer::removeFeature(Feature* feature, bool notify)
         DebugLogger::error(NOT_IN_LAYER, this, "removeFeature");
         return;
     }
-    if (feature->parentItem() == this) {
+    if (feature->parentItem() == getFeatureNode()) {
         leaveDisplay(feature);
     } else if (feature->parentItem()) {
         leaveDisplay(feature);

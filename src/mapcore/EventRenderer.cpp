@@ -18,7 +18,7 @@ void EventRenderer::paintFeature(Feature* feature)
             continue;
         for (Geometry* g : handle->geometries())
             paintGeometry(g);
-        if (layer() && handle->parentItem() == layer())
+        if (layer() && handle->parentItem() == layer()->getFeatureNode())
             handle->bringToFont();
     }
 }

@@ -80,7 +80,7 @@ IVectorLayer* Feature::getParentLayer() const
 QGraphicsItem* Feature::layerNode() const
 {
     auto* layer = dynamic_cast<IMapLayer*>(getParentLayer());
-    return layer ? layer->getMapSprite() : nullptr;
+    return layer ? layer->getFeatureNode() : nullptr;
 }
 
 void Feature::setParentLayer(IVectorLayer* layer)

@@ -19,6 +19,8 @@ public:
     virtual MapContainer* mapContainer() const = 0;
     // The display node the layer manager places in the widget.
     virtual QGraphicsItem* getMapSprite() = 0;
+    // The node the layer's features are display children of.
+    virtual QGraphicsItem* getFeatureNode() { return getMapSprite(); }
     // The extent this layer would really show for the requested one, or none
     // when the layer does not constrain extents.
     virtual std::optional<MapExtent> getConstrainedExtent(const MapExtent& extent) = 0;

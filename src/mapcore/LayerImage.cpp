@@ -97,16 +97,38 @@ void LayerImage::collectFrom(QGraphicsItem* item, const QTransform& toLayer, QLi
         collectFrom(child, plainChild(child) ? toLayer : child->itemTransform(item) * toLayer, out, selfDrawing);
 }
 
+QList<QGraphicsItem*> LayerImage::layerChildren() const
+{
+    QList<QGraphicsItem*> children = m_layer->childItems();
+    if (!m_content)
+        return children;
+    const qsizetype at = children.indexOf(m_content);
+    if (at < 0)
+        return children;
+    const QList<QGraphicsItem*> held = m_content->childItems();
+    if (children.size() == 1)
+        return held;
+    QList<QGraphicsItem*> all;
+    all.reserve(children.size() - 1 + held.size());
+    all.append(children.first(at));
+    all.append(held);
+    all.append(children.sliced(at + 1));
+    return all;
+}
+
 void LayerImage::collect(QGraphicsItem* root, QList<Entry>& out)
 {
+    // The content node lies at the layer's origin: its children are placed as the layer's own.
+    const bool plainContent = m_content && m_content->isVisible() && plainChild(m_content);
     if (!root || root == m_layer) {
-        const QList<QGraphicsItem*> children = m_layer->childItems();
+        const QList<QGraphicsItem*> children = plainContent ? layerChildren() : m_layer->childItems();
         for (QGraphicsItem* child : children)
             collectFrom(child, plainChild(child) ? QTransform() : child->itemTransform(m_layer), out, m_selfDrawing);
         return;
     }
-    collectFrom(root, root->parentItem() == m_layer && plainChild(root) ? QTransform() : root->itemTransform(m_layer),
-                out, m_selfDrawing);
+    const QGraphicsItem* parent = root->parentItem();
+    const bool direct = parent == m_layer || (parent && parent == m_content && plainContent);
+    collectFrom(root, direct && plainChild(root) ? QTransform() : root->itemTransform(m_layer), out, m_selfDrawing);
 }
 
 QImage LayerImage::blankImage(QImage reuse) const
@@ -331,7 +353,7 @@ void LayerImage::beginProgressive(const QList<QGraphicsItem*>& plan)
     // Replayed in stacking order, whatever the order they are painted in: every
     // child of the layer, those outside the plan ready at once, then the planned
     // nodes that are not its children.
-    m_plan = m_layer->childItems();
+    m_plan = layerChildren();
     // Most often the plan is every child, in order: nothing to look up.
     if (plan != m_plan) {
         const QSet<QGraphicsItem*> planned(plan.begin(), plan.end());

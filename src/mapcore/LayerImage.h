@@ -57,6 +57,10 @@ public:
 
     explicit LayerImage(QGraphicsItem* layer);
 
+    // A child of the layer, at its origin, whose own children are taken as the
+    // layer's, in its place among them (the node the features are held under).
+    void setContentNode(QGraphicsItem* node) { m_content = node; }
+
     // The area of the layer the image covers (layer coordinates) and the view it is drawn for.
     void setTarget(const QRectF& rect, const Frame& frame);
     const QRectF& rect() const { return m_rect; }
@@ -127,6 +131,8 @@ private:
         QRectF bounds;
     };
 
+    // The layer's children in stacking order, the content node's in its place.
+    QList<QGraphicsItem*> layerChildren() const;
     // The visible surface owners under `root` (the layer when none), in stacking order.
     void collect(QGraphicsItem* root, QList<Entry>& out);
     // Also counts in `selfDrawing` the visible nodes that paint themselves (not surfaces).
@@ -150,6 +156,7 @@ private:
     QImage blankImage(QImage reuse = QImage()) const;
 
     QGraphicsItem* m_layer;
+    QGraphicsItem* m_content = nullptr;
     QRectF m_rect;
     Frame m_frame;
 

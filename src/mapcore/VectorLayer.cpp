@@ -3,6 +3,7 @@
 #include "mapcore/Feature.h"
 #include "mapcore/HitTest.h"
 #include "mapcore/IRenderer.h"
+#include "mapcore/LayerFeatureNode.h"
 #include "mapcore/LayerImageNode.h"
 #include "mapcore/MapContainer.h"
 #include "mapcore/MapEvent.h"
@@ -27,6 +28,9 @@ VectorLayer::VectorLayer(MapContainer* container, const MapTypeOptions& options)
     m_image.setShownListener([this] { markShown(); });
     // The pan is seen through the position changes.
     setFlag(ItemSendsGeometryChanges, true);
+    m_featureNode = new LayerFeatureNode(this);
+    m_featureNode->setChildrenListener([this] { noteChildrenChange(); });
+    m_image.setContentNode(m_featureNode);
     m_imageNode = std::make_unique<LayerImageNode>(this);
     if (container) {
         container->addEventListener(MapEvent::PANNED, this, &VectorLayer::onMapPanned);
@@ -38,6 +42,8 @@ VectorLayer::VectorLayer(MapContainer* container, const MapTypeOptions& options)
 VectorLayer::~VectorLayer()
 {
     setPanMode(false);
+    // Its features go with it, after this layer is no longer one.
+    m_featureNode->setChildrenListener(nullptr);
     if (m_imageNode)
         m_imageNode->detach();
     if (MapContainer* container = mapContainer())
@@ -58,6 +64,17 @@ void VectorLayer::listenToRenderer()
 {
     if (m_renderer)
         m_renderer->addEventListener(RendererConstants::RENDERING_FINISHED, this, &VectorLayer::onRenderFinished);
+}
+
+QGraphicsItem* VectorLayer::getFeatureNode()
+{
+    return m_featureNode;
+}
+
+void VectorLayer::noteChildrenChange()
+{
+    m_image.noteChange();
+    ++m_drawingChanges;
 }
 
 void VectorLayer::show()
@@ -426,8 +443,7 @@ QVariant VectorLayer::itemChange(GraphicsItemChange change, const QVariant& valu
     switch (change) {
     case ItemChildAddedChange:
     case ItemChildRemovedChange:
-        m_image.noteChange();
-        ++m_drawingChanges;
+        noteChildrenChange();
         break;
     case ItemPositionHasChanged:
         if (m_panMode)

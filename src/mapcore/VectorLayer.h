@@ -16,15 +16,17 @@
 
 class Event;
 class Feature;
+class LayerFeatureNode;
 class LayerImageNode;
 class IRenderer;
 class MapEvent;
 class MapTypeOptions;
 
 // Base of every vector layer: a map layer with a renderer, a feature list and
-// the guids of the features deleted from it. Its features are its display
-// children; the layer paints from an image of their drawing (LayerImage), which
-// moves with the layer during a pan.
+// the guids of the features deleted from it. Its features are display children
+// of its feature node (LayerFeatureNode), itself a child of the layer; the layer
+// paints from an image of their drawing (LayerImage), which moves with the layer
+// during a pan.
 class VectorLayer : public MapLayer, public virtual IVectorLayer {
     Q_OBJECT
 public:
@@ -41,6 +43,8 @@ public:
 
     // The layer contract.
     QGraphicsItem* getMapSprite() override { return this; }
+    // The features are children of a node of the layer that stays at its origin.
+    QGraphicsItem* getFeatureNode() override;
     IMapProvider* getMapProvider() override { return nullptr; }
     QString getLabel() const override { return m_name; }
     void setExtent(const MapExtent&) override {}
@@ -128,6 +132,8 @@ protected:
 
 private:
     void listenToRenderer();
+    // A node joined or left the layer, or its feature node.
+    void noteChildrenChange();
     void setPanMode(bool on);
     // A node under the layer that draws something of its own, outside the image.
     bool hasSelfDrawingNode() const;
@@ -152,6 +158,8 @@ private:
     LayerImage m_image;
     quint64 m_drawingChanges = 0;
 
+    // A display child of the layer, deleted with it.
+    LayerFeatureNode* m_featureNode = nullptr;
     std::unique_ptr<LayerImageNode> m_imageNode;
     bool m_panMode = false;
     // The opacity the layer keeps while the pan makes its node transparent.

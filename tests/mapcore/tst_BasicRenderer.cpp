@@ -65,6 +65,7 @@ private slots:
     void repaintDuringPanReachesImage();
     void panShowsTheImageWithoutTheFeatureNodes();
     void panKeepsNodesThatPaintThemselves();
+    void panMovesNoMoreNodesWithMoreFeatures();
     void featureSentToTheBackAtRestIsRedrawnUnderTheOthers();
     void newFullPaintReplacesRunningOne();
     void featuresFreedDuringAProgressivePaintAreLeftOut();
@@ -307,6 +308,36 @@ void TestBasicRenderer::panKeepsNodesThatPaintThemselves()
     layer->layerImage();
     fx.map->onPanned(QPointF(30, 0));
     QVERIFY(!layer->isShowingImageNode());
+}
+
+// At every pan step and frame Qt goes over the children of the node that moves
+// (the layer): their number must not grow with the features, which still move
+// with the layer, and are found at rest where they are drawn.
+void TestBasicRenderer::panMovesNoMoreNodesWithMoreFeatures()
+{
+    VectorFixture fx;
+    auto* few = fx.layer<BasicVectorLayer>("few", RendererConstants::BASIC_RENDERER);
+    auto* many = fx.layer<BasicVectorLayer>("many", RendererConstants::BASIC_RENDERER);
+    fillLayer(few, 2);
+    fillLayer(many, 300);
+    few->paint();
+    many->paint();
+    QCOMPARE(many->childItems().size(), few->childItems().size());
+
+    Geometry* g = VectorFixture::first(many->getFeatures().last());
+    const QRectF rest = g->sceneBoundingRect();
+    QVERIFY(!rest.isEmpty());
+    QVERIFY(under(fx.scene, rest.center(), g));
+    const QImage still = renderScene(fx.scene);
+    fx.map->onPanned(QPointF(30, -4));
+    QVERIFY(many->isShowingImageNode());
+    QCOMPARE(g->sceneBoundingRect(), rest.translated(30, -4));
+    const QImage panned = renderScene(fx.scene);
+    QCOMPARE(panned.pixel(rest.center().toPoint() + QPoint(30, -4)), still.pixel(rest.center().toPoint()));
+    fx.map->onStopPanning();
+    QCOMPARE(g->sceneBoundingRect(), rest);
+    QVERIFY(under(fx.scene, rest.center(), g));
+    QCOMPARE(renderScene(fx.scene), still);
 }
 
 // At rest an unchanged layer is not compared node by node at each repaint: a

@@ -127,7 +127,7 @@ void TestEventRenderer::vertexHandlesOnTop()
     edited->createEditionFeatures();
     Feature* later = VectorFixture::square(layer, 20, 20, 50);
     layer->paint();
-    const QList<QGraphicsItem*> order = layer->childItems();
+    const QList<QGraphicsItem*> order = layer->getFeatureNode()->childItems();
     const qsizetype laterAt = order.indexOf(later);
     const std::optional<QList<Feature*>> handles = edited->editionFeatures();
     QVERIFY(handles && handles->size() == 4);

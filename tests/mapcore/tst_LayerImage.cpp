@@ -1,3 +1,4 @@
+#include "mapcore/LayerFeatureNode.h"
 #include "mapcore/LayerImage.h"
 #include "mapcore/SurfaceItem.h"
 
@@ -52,6 +53,8 @@ private slots:
     void imageDrawsNodesInsteadOfThemselves();
     void progressiveKeepsShownImageUntilDone();
     void progressiveReplaysInStackingOrder();
+    void contentNodeChildrenTakeItsPlace_data();
+    void contentNodeChildrenTakeItsPlace();
     void newTargetAbandonsProgressive();
     void workerPaintedImageEqualsOnePassImage();
     void bandedImageEqualsOneThreadImage_data();
@@ -192,6 +195,47 @@ void TestLayerImage::progressiveReplaysInStackingOrder()
     image.endProgressive();
     QCOMPARE(px(image, 15, 15), kBlue);
     QCOMPARE(px(image, 5, 5), kRed);
+}
+
+void TestLayerImage::contentNodeChildrenTakeItsPlace_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<QPointF>("contentAt");
+    QTest::newRow("full replay") << false << QPointF();
+    QTest::newRow("progressive") << true << QPointF();
+    QTest::newRow("content node moved") << false << QPointF(5, 0);
+}
+
+// The features are held one level down, under a content node: in the image
+// they lie where that node lies among the layer's own children.
+void TestLayerImage::contentNodeChildrenTakeItsPlace()
+{
+    QFETCH(bool, progressive);
+    QFETCH(QPointF, contentAt);
+    SurfaceItem* below = square(m_layer, 0, 0, 20, kRed);
+    below->setZValue(-1);
+    auto* content = new LayerFeatureNode(m_layer);
+    content->setPos(contentAt);
+    SurfaceItem* held = square(content, 10, 10, 20, kBlue);
+    SurfaceItem* above = square(m_layer, 20, 20, 20, kGreen);
+    above->setZValue(1);
+    LayerImage image(m_layer);
+    image.setContentNode(content);
+    image.setTarget(QRectF(0, 0, 100, 100), frame());
+    if (progressive) {
+        image.beginProgressive({held});
+        image.addReady({held});
+        image.endProgressive();
+    } else {
+        image.validate();
+    }
+    const int dx = int(contentAt.x());
+    QCOMPARE(px(image, 5, 5), kRed);
+    QCOMPARE(px(image, 12 + dx, 15), kBlue);
+    QCOMPARE(px(image, 8 + dx, 15), kRed);
+    QCOMPARE(px(image, 25, 25), kGreen);
+    QCOMPARE(px(image, 25 + dx, 12), kBlue);
+    QVERIFY(held->flags() & QGraphicsItem::ItemHasNoContents);
 }
 
 void TestLayerImage::newTargetAbandonsProgressive()

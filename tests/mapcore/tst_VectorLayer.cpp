@@ -69,7 +69,8 @@ void TestVectorLayer::addingAnnouncesAndRegisters()
     layer->addFeature(f);
     QCOMPARE(added, QList<Feature*>{f});
     QCOMPARE(f->getParentLayer(), static_cast<IVectorLayer*>(layer));
-    QCOMPARE(f->parentItem(), layer);
+    QCOMPARE(f->parentItem(), layer->getFeatureNode());
+    QCOMPARE(layer->getFeatureNode()->parentItem(), layer);
     QCOMPARE(fx.map->selectionManager()->getFeatureHashMap().getFeatureByGuid(f->guid()), f);
     // Added again: twice in the list.
     layer->addFeature(f);
