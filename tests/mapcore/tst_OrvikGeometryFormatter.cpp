@@ -14,6 +14,7 @@
 #include "mapcore/TextGeometry.h"
 #include "protocol/NumberUtils.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 
 #include <cstring>
@@ -87,6 +88,8 @@ private slots:
     void reportSummary_data();
     void reportSummary();
     void mapWidgetCollectsAnEdit();
+    void realisticLayerTextIsUnchanged_data();
+    void realisticLayerTextIsUnchanged();
 };
 
 void TestOrvikGeometryFormatter::workedExample()
@@ -527,6 +530,83 @@ void TestOrvikGeometryFormatter::mapWidgetCollectsAnEdit()
              QStringLiteral("Element ajouté :\n - 1 ligne\nElement édité :\n - 1 point\nElements supprimés :\n"
                             " - 1 point\n - 1 polygone\n"));
     delete gone;
+}
+
+namespace {
+
+// A layer as drawn in the field, the same on every platform (raw generator
+// values only): polygons of about 20 vertices at centimetres, some closed by
+// a repeated vertex, some with a hole, lines, points and ellipses, new
+// objects among known ones, a few styles and geometries without one.
+void fieldLayer(Objects& o, int count)
+{
+    std::mt19937 rng(2026);
+    const auto coordinate = [&](double origin) { return origin + double(rng() % 10000000) / 100; };
+    static const GeometryStyle blue(0x5984D1, 0.5, 0x000000, 1);
+    static const GeometryStyle red(0xFF0000, 1, 0x000000, 2.5);
+    static const GeometryStyle faint(0x00A000, 0.2, 0x000000, 0.75);
+    const QList<const GeometryStyle*> styles{&blue, &blue, &red, &blue, nullptr, &faint};
+    for (int i = 0; i < count; ++i) {
+        Feature* f = o.feature(i % 3 ? i + 1 : -1);
+        const GeometryStyle* style = styles[i % styles.size()];
+        PointList outer;
+        for (int v = 0; v < 18 + int(rng() % 5); ++v)
+            outer.append(Point::create(coordinate(600000), coordinate(6800000)));
+        if (i % 4 == 0)
+            outer.append(outer.first()->clone());
+        auto* polygon = o.add<PolygonGeometry>(f, outer, i % 7 ? 0 : -1);
+        if (i % 5 == 0) {
+            PointList hole;
+            for (int v = 0; v < 6; ++v)
+                hole.append(Point::create(coordinate(600000), coordinate(6800000)));
+            polygon->setInnerRings({LineString(hole)});
+        }
+        if (style)
+            polygon->setGeometryStyle(style);
+        if (i % 10 == 3) {
+            PointList path;
+            for (int v = 0; v < 9; ++v)
+                path.append(Point::create(coordinate(600000), coordinate(6800000)));
+            o.add<LineStringGeometry>(f, path, 1)->setGeometryStyle(&red);
+        }
+        if (i % 25 == 7)
+            o.add<PointGeometry>(f, {Point::create(coordinate(600000), coordinate(6800000))}, 2);
+        if (i % 40 == 11)
+            o.add<EllipseGeometry>(f, {Point::create(coordinate(600000), coordinate(6800000))}, 3);
+    }
+}
+
+} // namespace
+
+void TestOrvikGeometryFormatter::realisticLayerTextIsUnchanged_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<QByteArray>("sha1");
+    QTest::newRow("full, 50") << 50 << OrvikGeometryFormatter::MODE_FULL << qsizetype(25251)
+                                << QByteArray("4d0942886bc7d3d53c7794969322069deb3ba025");
+    QTest::newRow("full, 4000") << 4000 << OrvikGeometryFormatter::MODE_FULL << qsizetype(2038570)
+                                  << QByteArray("f3e08e45cc0559950ce1287de9cb7e28c5fe08a5");
+    QTest::newRow("temporary, 4000") << 4000 << OrvikGeometryFormatter::MODE_TEMPORARY_MODIFICATION
+                                       << qsizetype(1914943) << QByteArray("25a158b63eca333ad1a86b4c3b9f48a50f18e67e");
+}
+
+// The text of a fixed field layer, to the character: a change in how the
+// text is put together must leave it as the server and the stored pending
+// edits know it.
+void TestOrvikGeometryFormatter::realisticLayerTextIsUnchanged()
+{
+    QFETCH(int, count);
+    QFETCH(QString, mode);
+    QFETCH(qsizetype, length);
+    QFETCH(QByteArray, sha1);
+    Objects o;
+    fieldLayer(o, count);
+    const QString text = OrvikGeometryFormatter::formatFeatures(o.list, mode);
+    const QByteArray hash = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex();
+    QCOMPARE(text.size(), length);
+    QCOMPARE(hash, sha1);
 }
 
 QTEST_MAIN(TestOrvikGeometryFormatter)
