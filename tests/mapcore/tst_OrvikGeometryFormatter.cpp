@@ -15,7 +15,12 @@
 #include "protocol/NumberUtils.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 #include <cstring>
 #include <functional>
@@ -90,6 +95,7 @@ private slots:
     void mapWidgetCollectsAnEdit();
     void realisticLayerTextIsUnchanged_data();
     void realisticLayerTextIsUnchanged();
+    void largeLayerTextTakesItsMemoryInLargePages();
 };
 
 void TestOrvikGeometryFormatter::workedExample()
@@ -607,6 +613,42 @@ void TestOrvikGeometryFormatter::realisticLayerTextIsUnchanged()
     const QByteArray hash = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex();
     QCOMPARE(text.size(), length);
     QCOMPARE(hash, sha1);
+}
+
+// The text of a big layer (here 67 MB) is memory new to the process at every
+// call. Taken from the system a 4 KB page at a time, its page faults cost
+// more than writing the digits: 100,000 polygons went at 3 M vertices/s
+// against 6 for 10,000. In large pages it takes a handful.
+void TestOrvikGeometryFormatter::largeLayerTextTakesItsMemoryInLargePages()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("large pages are asked for on Linux only");
+#else
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("the sanitizer's shadow memory takes page faults of its own");
+#endif
+    QFile policy(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    if (!policy.open(QIODevice::ReadOnly) || policy.readAll().contains("[never]"))
+        QSKIP("this system gives no large pages");
+    Objects o;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200; ++i) {
+        PointList points;
+        for (int v = 0; v < 8000; ++v)
+            points.append(Point::create(600000 + double(rng() % 10000000) / 100, 6800000 + double(rng() % 10000000) / 100));
+        o.add<PolygonGeometry>(o.feature(i + 1), points);
+    }
+    rusage before{};
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const QString text = OrvikGeometryFormatter::formatFeatures(o.list);
+    getrusage(RUSAGE_THREAD, &after);
+    const long faults = after.ru_minflt - before.ru_minflt;
+    const qsizetype smallPages = text.size() * qsizetype(sizeof(QChar)) / 4096;
+    QVERIFY2(smallPages > 16000, qPrintable(QString::number(smallPages)));
+    QVERIFY2(faults < smallPages / 3,
+             qPrintable(QStringLiteral("%1 page faults for %2 pages of text").arg(faults).arg(smallPages)));
+#endif
 }
 
 QTEST_MAIN(TestOrvikGeometryFormatter)
