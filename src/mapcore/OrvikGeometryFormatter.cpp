@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -61,11 +62,24 @@ QString colour(quint32 rgb, double opacity, bool hash)
     return hash ? text : text.mid(1);
 }
 
+// The feature id, then "_" and the geometry's id unless it is -1. Written in
+// place: a big layer has one per ring, and temporaries for each cost more
+// than its vertices' commas.
+void appendId(QString& out, int featureId, const Geometry* g)
+{
+    char text[24];
+    char* end = std::to_chars(text, text + 12, featureId).ptr;
+    if (g->id() != -1) {
+        *end++ = '_';
+        end = std::to_chars(end, text + sizeof text, g->id()).ptr;
+    }
+    out.append(QLatin1String(text, end - text));
+}
+
 QString idPart(int featureId, const Geometry* g)
 {
-    QString id = QString::number(featureId);
-    if (g->id() != -1)
-        id += u'_' + QString::number(g->id());
+    QString id;
+    appendId(id, featureId, g);
     return id;
 }
 
@@ -226,7 +240,7 @@ struct Sections {
 void writeVertexItem(QString& out, const VertexItem& item, const PointList& points, bool ring, bool hole)
 {
     out += QStringLiteral("NOSHAPE@");
-    out += idPart(item.featureId, item.geometry);
+    appendId(out, item.featureId, item.geometry);
     out += u'@';
     if (hole)
         out += QStringLiteral("ISHOLE@true@");
