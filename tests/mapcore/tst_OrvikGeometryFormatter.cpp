@@ -24,6 +24,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -615,18 +616,64 @@ void TestOrvikGeometryFormatter::realisticLayerTextIsUnchanged()
     QCOMPARE(hash, sha1);
 }
 
+#ifdef Q_OS_LINUX
+namespace {
+
+// What the system says of the mapping that holds address: its flags and
+// how much of it is in large pages.
+struct Mapping {
+    QByteArrayList flags;
+    qint64 largePagesKb = 0;
+};
+
+std::optional<Mapping> mappingOf(const void* address)
+{
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto at = reinterpret_cast<quintptr>(address);
+    bool inside = false;
+    Mapping found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype blank = line.indexOf(' ');
+        bool first = false;
+        bool second = false;
+        if (dash > 0 && blank > dash) {
+            const quintptr from = line.left(dash).toULongLong(&first, 16);
+            const quintptr to = line.mid(dash + 1, blank - dash - 1).toULongLong(&second, 16);
+            if (first && second) {
+                if (inside)
+                    break;
+                inside = from <= at && at < to;
+                continue;
+            }
+        }
+        if (!inside)
+            continue;
+        if (line.startsWith("AnonHugePages:"))
+            found.largePagesKb = line.mid(14).trimmed().split(' ').value(0).toLongLong();
+        else if (line.startsWith("VmFlags:"))
+            found.flags = line.mid(8).simplified().split(' ');
+    }
+    if (!inside)
+        return std::nullopt;
+    return found;
+}
+
+} // namespace
+#endif
+
 // The text of a big layer (here 67 MB) is memory new to the process at every
 // call. Taken from the system a 4 KB page at a time, its page faults cost
 // more than writing the digits: 100,000 polygons went at 3 M vertices/s
-// against 6 for 10,000. In large pages it takes a handful.
+// against 5 to 6 for 10,000. Its memory is asked for in large pages, and
+// where the system gives them the text takes a handful of page faults.
 void TestOrvikGeometryFormatter::largeLayerTextTakesItsMemoryInLargePages()
 {
 #ifndef Q_OS_LINUX
     QSKIP("large pages are asked for on Linux only");
 #else
-#ifdef __SANITIZE_ADDRESS__
-    QSKIP("the sanitizer's shadow memory takes page faults of its own");
-#endif
     QFile policy(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     if (!policy.open(QIODevice::ReadOnly) || policy.readAll().contains("[never]"))
         QSKIP("this system gives no large pages");
@@ -646,8 +693,23 @@ void TestOrvikGeometryFormatter::largeLayerTextTakesItsMemoryInLargePages()
     const long faults = after.ru_minflt - before.ru_minflt;
     const qsizetype smallPages = text.size() * qsizetype(sizeof(QChar)) / 4096;
     QVERIFY2(smallPages > 16000, qPrintable(QString::number(smallPages)));
-    QVERIFY2(faults < smallPages / 3,
-             qPrintable(QStringLiteral("%1 page faults for %2 pages of text").arg(faults).arg(smallPages)));
+
+    const std::optional<Mapping> mapping = mappingOf(text.constData() + text.size() / 2);
+    QVERIFY(mapping);
+    QVERIFY2(mapping->flags.contains("hg"), mapping->flags.join(' ').constData());
+    // How many of them came large depends on the memory free at the time;
+    // each large page takes one fault for the 512 small ones it stands for
+    // (the sanitizer's shadow memory takes faults of its own).
+#ifndef __SANITIZE_ADDRESS__
+    const qint64 smallPagesSaved = mapping->largePagesKb / 4 - mapping->largePagesKb / 2048;
+    QVERIFY2(faults <= smallPages - smallPagesSaved + smallPages / 16,
+             qPrintable(QStringLiteral("%1 page faults for %2 pages of text, %3 kB of them large")
+                            .arg(faults)
+                            .arg(smallPages)
+                            .arg(mapping->largePagesKb)));
+#else
+    Q_UNUSED(faults);
+#endif
 #endif
 }
 
