@@ -682,7 +682,8 @@ void TestOrvikGeometryFormatter::largeLayerTextTakesItsMemoryInLargePages()
     for (int i = 0; i < 200; ++i) {
         PointList points;
         for (int v = 0; v < 8000; ++v)
-            points.append(Point::create(600000 + double(rng() % 10000000) / 100, 6800000 + double(rng() % 10000000) / 100));
+            points.append(
+                Point::create(600000 + double(rng() % 10000000) / 100, 6800000 + double(rng() % 10000000) / 100));
         o.add<PolygonGeometry>(o.feature(i + 1), points);
     }
     rusage before{};
