@@ -41,13 +41,16 @@ Char* writeFewDecimals(Char* out, double value)
     constexpr double scale = 1e6;
     if (!(value < 1e9))
         return nullptr;
-    // Within 0.25 of m, so the rounding finds it when there is one.
-    const double scaled = std::nearbyint(value * scale);
-    if (scaled < 1 || scaled / scale != value)
+    // When there is an m, value * scale is off it by about 2^-52 of itself
+    // at most, so rounding finds it (by truncation: a call to the rounding
+    // functions costs more than the rest), and nearly every other value
+    // fails the first test, which spares it the division.
+    const double scaled = value * scale;
+    const auto m = static_cast<qint64>(scaled + 0.5);
+    if (std::fabs(scaled - double(m)) > scaled * 0x1p-51 || m == 0 || double(m) / scale != value)
         return nullptr;
-    const auto m = static_cast<quint64>(scaled);
-    quint64 whole = m / 1000000;
-    quint32 fraction = quint32(m % 1000000);
+    quint64 whole = quint64(m) / 1000000;
+    quint32 fraction = quint32(quint64(m) % 1000000);
     char digits[10];
     int count = 0;
     do {
