@@ -148,10 +148,10 @@ const std::vector<std::unique_ptr<Feature>>& writtenFeatures()
 }
 
 // The same coordinates as bare shortest round-trip digits, "x,y " into one buffer.
-double bareWriteSeconds()
+double bareWriteSeconds(const std::vector<std::unique_ptr<Feature>>& features)
 {
     std::vector<double> numbers;
-    for (const auto& f : writtenFeatures())
+    for (const auto& f : features)
         for (Geometry* g : f->geometries())
             for (const PointPtr& p : g->pointsSys()) {
                 numbers.push_back(p->x);
@@ -180,7 +180,7 @@ void BM_WriteVertices_OrvikGeometryFormatter(benchmark::State& state)
     for (const auto& f : writtenFeatures())
         list.append(f.get());
     constexpr double vertices = double(kWrittenFeatures) * kVerticesPerFeature;
-    const double bareRate = vertices / bareWriteSeconds();
+    const double bareRate = vertices / bareWriteSeconds(writtenFeatures());
     double timed = 0;
     qsizetype written = 0;
     for (auto _ : state) {
@@ -228,10 +228,12 @@ const std::vector<std::unique_ptr<Feature>>& realisticLayer(int count)
 
 void BM_WriteRealisticLayer_OrvikGeometryFormatter(benchmark::State& state)
 {
+    const std::vector<std::unique_ptr<Feature>>& layer = realisticLayer(int(state.range(0)));
     QList<Feature*> list;
-    for (const auto& f : realisticLayer(int(state.range(0))))
+    for (const auto& f : layer)
         list.append(f.get());
     const double vertices = double(list.size()) * kRealisticVertices;
+    const double bareRate = vertices / bareWriteSeconds(layer);
     double timed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -241,8 +243,11 @@ void BM_WriteRealisticLayer_OrvikGeometryFormatter(benchmark::State& state)
         }
         timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double rate = vertices * double(state.iterations()) / timed;
     state.SetItemsProcessed(state.iterations() * qint64(vertices));
-    state.counters["vertices_per_s"] = vertices * double(state.iterations()) / timed;
+    state.counters["vertices_per_s"] = rate;
+    state.counters["bare_to_chars_vertices_per_s"] = bareRate;
+    state.counters["ratio_to_bare"] = rate / bareRate;
 }
 
 BENCHMARK(BM_ReadAnswer_BarePugixml)->Unit(benchmark::kMillisecond);

@@ -20,8 +20,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -56,11 +62,24 @@ QString colour(quint32 rgb, double opacity, bool hash)
     return hash ? text : text.mid(1);
 }
 
+// The feature id, then "_" and the geometry's id unless it is -1. Written in
+// place: a big layer has one per ring, and temporaries for each cost more
+// than its vertices' commas.
+void appendId(QString& out, int featureId, const Geometry* g)
+{
+    char text[24];
+    char* end = std::to_chars(text, text + 12, featureId).ptr;
+    if (g->id() != -1) {
+        *end++ = '_';
+        end = std::to_chars(end, text + sizeof text, g->id()).ptr;
+    }
+    out.append(QLatin1String(text, end - text));
+}
+
 QString idPart(int featureId, const Geometry* g)
 {
-    QString id = QString::number(featureId);
-    if (g->id() != -1)
-        id += u'_' + QString::number(g->id());
+    QString id;
+    appendId(id, featureId, g);
     return id;
 }
 
@@ -105,6 +124,29 @@ void appendVertices(QString& out, const PointList& points, bool ring)
         }
         out.truncate(start + (p - begin));
     }
+}
+
+// The text of a big layer is memory new to the process at every call: the
+// allocator gives blocks of that size back to the system when they are freed.
+// Taken a 4 KB page at a time, its page faults cost more than writing the
+// digits; in large pages there are some thirty times fewer. Only advice:
+// where the system refuses, the text is written all the same.
+void askLargePages(const QString& out)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr qsizetype largeText = qsizetype(8) << 20;
+    const qsizetype bytes = out.capacity() * qsizetype(sizeof(QChar));
+    if (bytes < largeText)
+        return;
+    const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<quintptr>(out.constData());
+    const quintptr first = (begin + page - 1) & ~(page - 1);
+    const quintptr last = (begin + quintptr(bytes)) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(out);
+#endif
 }
 
 // "@color=…@thickness=…" of a style. A layer's features share a few styles:
@@ -198,7 +240,7 @@ struct Sections {
 void writeVertexItem(QString& out, const VertexItem& item, const PointList& points, bool ring, bool hole)
 {
     out += QStringLiteral("NOSHAPE@");
-    out += idPart(item.featureId, item.geometry);
+    appendId(out, item.featureId, item.geometry);
     out += u'@';
     if (hole)
         out += QStringLiteral("ISHOLE@true@");
@@ -352,6 +394,7 @@ QString OrvikGeometryFormatter::formatFeatures(const QList<Feature*>& features, 
     QString out;
     out.reserve(EMPTY_TEXT.size() + s.ellipses.size() + s.points.size() + s.texts.size() + s.htmlTexts.size() +
                 s.vertexItemsLength + s.vertices * commonVertexLength + 2 * NumberUtils::MAX_TEXT_LENGTH + 2);
+    askLargePages(out);
     out += QStringLiteral("RECTANGLES:ELLIPSES:");
     out += s.ellipses;
     out += QStringLiteral("POLYGONES:");

@@ -30,6 +30,51 @@ Char* putZeros(Char* out, int count)
     return out;
 }
 
+// Map coordinates and sizes mostly have a few decimals. Such a value is the
+// quotient of an integer m of at most 15 digits by 10^6, and its shortest
+// text is that quotient: no two decimals of 15 digits or fewer read back to
+// one double, so no shorter text reads back to it. Written straight from m,
+// without the digit search; any other value (value > 0) gives nullptr.
+template <class Char>
+Char* writeFewDecimals(Char* out, double value)
+{
+    constexpr double scale = 1e6;
+    if (!(value < 1e9))
+        return nullptr;
+    // When there is an m, value * scale is off it by about 2^-52 of itself
+    // at most, so rounding finds it (by truncation: a call to the rounding
+    // functions costs more than the rest), and nearly every other value
+    // fails the first test, which spares it the division.
+    const double scaled = value * scale;
+    const auto m = static_cast<qint64>(scaled + 0.5);
+    if (std::fabs(scaled - double(m)) > scaled * 0x1p-51 || m == 0 || double(m) / scale != value)
+        return nullptr;
+    quint64 whole = quint64(m) / 1000000;
+    quint32 fraction = quint32(quint64(m) % 1000000);
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (count)
+        *out++ = Char(digits[--count]);
+    if (fraction) {
+        *out++ = Char('.');
+        int width = 6;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --width;
+        }
+        for (int i = width - 1; i >= 0; --i) {
+            out[i] = Char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out += width;
+    }
+    return out;
+}
+
 template <class Char>
 Char* writeNumber(Char* out, double value)
 {
@@ -45,6 +90,8 @@ Char* writeNumber(Char* out, double value)
         *out++ = Char('-');
         value = -value;
     }
+    if (Char* end = writeFewDecimals(out, value))
+        return end;
 
     // Shortest round-trip digits, read in place out of the scientific form
     // "d.ddde±xx" (no point when there is one digit).

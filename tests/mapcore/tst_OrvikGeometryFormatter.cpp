@@ -14,10 +14,17 @@
 #include "mapcore/TextGeometry.h"
 #include "protocol/NumberUtils.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -87,6 +94,9 @@ private slots:
     void reportSummary_data();
     void reportSummary();
     void mapWidgetCollectsAnEdit();
+    void realisticLayerTextIsUnchanged_data();
+    void realisticLayerTextIsUnchanged();
+    void largeLayerTextTakesItsMemoryInLargePages();
 };
 
 void TestOrvikGeometryFormatter::workedExample()
@@ -527,6 +537,181 @@ void TestOrvikGeometryFormatter::mapWidgetCollectsAnEdit()
              QStringLiteral("Element ajouté :\n - 1 ligne\nElement édité :\n - 1 point\nElements supprimés :\n"
                             " - 1 point\n - 1 polygone\n"));
     delete gone;
+}
+
+namespace {
+
+// A layer as drawn in the field, the same on every platform (raw generator
+// values only): polygons of about 20 vertices at centimetres, some closed by
+// a repeated vertex, some with a hole, lines, points and ellipses, new
+// objects among known ones, a few styles and geometries without one.
+void fieldLayer(Objects& o, int count)
+{
+    std::mt19937 rng(2026);
+    const auto coordinate = [&](double origin) { return origin + double(rng() % 10000000) / 100; };
+    static const GeometryStyle blue(0x5984D1, 0.5, 0x000000, 1);
+    static const GeometryStyle red(0xFF0000, 1, 0x000000, 2.5);
+    static const GeometryStyle faint(0x00A000, 0.2, 0x000000, 0.75);
+    const QList<const GeometryStyle*> styles{&blue, &blue, &red, &blue, nullptr, &faint};
+    for (int i = 0; i < count; ++i) {
+        Feature* f = o.feature(i % 3 ? i + 1 : -1);
+        const GeometryStyle* style = styles[i % styles.size()];
+        PointList outer;
+        for (int v = 0; v < 18 + int(rng() % 5); ++v)
+            outer.append(Point::create(coordinate(600000), coordinate(6800000)));
+        if (i % 4 == 0)
+            outer.append(outer.first()->clone());
+        auto* polygon = o.add<PolygonGeometry>(f, outer, i % 7 ? 0 : -1);
+        if (i % 5 == 0) {
+            PointList hole;
+            for (int v = 0; v < 6; ++v)
+                hole.append(Point::create(coordinate(600000), coordinate(6800000)));
+            polygon->setInnerRings({LineString(hole)});
+        }
+        if (style)
+            polygon->setGeometryStyle(style);
+        if (i % 10 == 3) {
+            PointList path;
+            for (int v = 0; v < 9; ++v)
+                path.append(Point::create(coordinate(600000), coordinate(6800000)));
+            o.add<LineStringGeometry>(f, path, 1)->setGeometryStyle(&red);
+        }
+        if (i % 25 == 7)
+            o.add<PointGeometry>(f, {Point::create(coordinate(600000), coordinate(6800000))}, 2);
+        if (i % 40 == 11)
+            o.add<EllipseGeometry>(f, {Point::create(coordinate(600000), coordinate(6800000))}, 3);
+    }
+}
+
+} // namespace
+
+void TestOrvikGeometryFormatter::realisticLayerTextIsUnchanged_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<QByteArray>("sha1");
+    QTest::newRow("full, 50") << 50 << OrvikGeometryFormatter::MODE_FULL << qsizetype(25251)
+                                << QByteArray("4d0942886bc7d3d53c7794969322069deb3ba025");
+    QTest::newRow("full, 4000") << 4000 << OrvikGeometryFormatter::MODE_FULL << qsizetype(2038570)
+                                  << QByteArray("f3e08e45cc0559950ce1287de9cb7e28c5fe08a5");
+    QTest::newRow("temporary, 4000") << 4000 << OrvikGeometryFormatter::MODE_TEMPORARY_MODIFICATION
+                                       << qsizetype(1914943) << QByteArray("25a158b63eca333ad1a86b4c3b9f48a50f18e67e");
+}
+
+// The text of a fixed field layer, to the character: a change in how the
+// text is put together must leave it as the server and the stored pending
+// edits know it.
+void TestOrvikGeometryFormatter::realisticLayerTextIsUnchanged()
+{
+    QFETCH(int, count);
+    QFETCH(QString, mode);
+    QFETCH(qsizetype, length);
+    QFETCH(QByteArray, sha1);
+    Objects o;
+    fieldLayer(o, count);
+    const QString text = OrvikGeometryFormatter::formatFeatures(o.list, mode);
+    const QByteArray hash = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex();
+    QCOMPARE(text.size(), length);
+    QCOMPARE(hash, sha1);
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+
+// What the system says of the mapping that holds address: its flags and
+// how much of it is in large pages.
+struct Mapping {
+    QByteArrayList flags;
+    qint64 largePagesKb = 0;
+};
+
+std::optional<Mapping> mappingOf(const void* address)
+{
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto at = reinterpret_cast<quintptr>(address);
+    bool inside = false;
+    Mapping found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype blank = line.indexOf(' ');
+        bool first = false;
+        bool second = false;
+        if (dash > 0 && blank > dash) {
+            const quintptr from = line.left(dash).toULongLong(&first, 16);
+            const quintptr to = line.mid(dash + 1, blank - dash - 1).toULongLong(&second, 16);
+            if (first && second) {
+                if (inside)
+                    break;
+                inside = from <= at && at < to;
+                continue;
+            }
+        }
+        if (!inside)
+            continue;
+        if (line.startsWith("AnonHugePages:"))
+            found.largePagesKb = line.mid(14).trimmed().split(' ').value(0).toLongLong();
+        else if (line.startsWith("VmFlags:"))
+            found.flags = line.mid(8).simplified().split(' ');
+    }
+    if (!inside)
+        return std::nullopt;
+    return found;
+}
+
+} // namespace
+#endif
+
+// The text of a big layer (here 67 MB) is memory new to the process at every
+// call. Taken from the system a 4 KB page at a time, its page faults cost
+// more than writing the digits: 100,000 polygons went at 3 M vertices/s
+// against 5 to 6 for 10,000. Its memory is asked for in large pages, and
+// where the system gives them the text takes a handful of page faults.
+void TestOrvikGeometryFormatter::largeLayerTextTakesItsMemoryInLargePages()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("large pages are asked for on Linux only");
+#else
+    QFile policy(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    if (!policy.open(QIODevice::ReadOnly) || policy.readAll().contains("[never]"))
+        QSKIP("this system gives no large pages");
+    Objects o;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200; ++i) {
+        PointList points;
+        for (int v = 0; v < 8000; ++v)
+            points.append(
+                Point::create(600000 + double(rng() % 10000000) / 100, 6800000 + double(rng() % 10000000) / 100));
+        o.add<PolygonGeometry>(o.feature(i + 1), points);
+    }
+    rusage before{};
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const QString text = OrvikGeometryFormatter::formatFeatures(o.list);
+    getrusage(RUSAGE_THREAD, &after);
+    const long faults = after.ru_minflt - before.ru_minflt;
+    const qsizetype smallPages = text.size() * qsizetype(sizeof(QChar)) / 4096;
+    QVERIFY2(smallPages > 16000, qPrintable(QString::number(smallPages)));
+
+    const std::optional<Mapping> mapping = mappingOf(text.constData() + text.size() / 2);
+    QVERIFY(mapping);
+    QVERIFY2(mapping->flags.contains("hg"), mapping->flags.join(' ').constData());
+    // How many of them came large depends on the memory free at the time;
+    // each large page takes one fault for the 512 small ones it stands for
+    // (the sanitizer's shadow memory takes faults of its own).
+#ifndef __SANITIZE_ADDRESS__
+    const qint64 smallPagesSaved = mapping->largePagesKb / 4 - mapping->largePagesKb / 2048;
+    QVERIFY2(faults <= smallPages - smallPagesSaved + smallPages / 16,
+             qPrintable(QStringLiteral("%1 page faults for %2 pages of text, %3 kB of them large")
+                            .arg(faults)
+                            .arg(smallPages)
+                            .arg(mapping->largePagesKb)));
+#else
+    Q_UNUSED(faults);
+#endif
+#endif
 }
 
 QTEST_MAIN(TestOrvikGeometryFormatter)

@@ -136,6 +136,26 @@ void TestNumberUtils::bufferWriterMatchesReference_data()
         coordinates.append(std::round(map(rng) * 100) / 100);
     QTest::newRow("map coordinates") << coordinates;
 
+    // Integers over powers of ten, as coordinates and sizes mostly are, up to
+    // 15 digits and past them, with their neighbours (which have none of them).
+    QList<double> decimals;
+    for (int d = 0; d <= 8; ++d) {
+        const double scale = std::pow(10.0, d);
+        for (int digits = 1; digits <= 17; ++digits) {
+            const quint64 top = quint64(std::pow(10.0, digits));
+            for (int i = 0; i < 400; ++i) {
+                const quint64 m = top / 10 + rng() % (top - top / 10);
+                addAround(decimals, double(m) / scale);
+            }
+            addAround(decimals, double(top - 1) / scale);
+            addAround(decimals, double(top) / scale);
+        }
+    }
+    for (double v : {1e9, 999999999.999999, 999999999.9999999, 0.000001, 0.0000015, 0.0000005, 0.1 + 0.2, 650000.1,
+                     6860000.12, 0.5, 1.0, 123.000001})
+        addAround(decimals, v);
+    QTest::newRow("few decimals") << decimals;
+
     QList<double> powers;
     for (int e = -325; e <= 309; ++e)
         addAround(powers, std::pow(10.0, e));
