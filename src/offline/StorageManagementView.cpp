@@ -260,15 +260,19 @@ void StorageManagementView::emptyAll()
     m_running = true;
     m_awaited += int(m_rows.size());
     QPointer<StorageManagementView> self(this);
-    for (const InfoStoredDataPtr& row : std::as_const(m_rows)) {
-        acquire(row, [self, row](bool ok) {
+    const QList<InfoStoredDataPtr> listed = m_rows;
+    for (const InfoStoredDataPtr& row : listed) {
+        acquire(row, [self, row, listed](bool ok) {
             if (!ok) {
                 self->abandon(QStringLiteral("base impossible à ouvrir : ") + row->dbName);
                 return;
             }
-            self->enqueue(row);
-            if (--self->m_awaited == 0)
-                self->processQueue();
+            if (--self->m_awaited != 0)
+                return;
+            // The files open in any order; they are emptied in the listed one.
+            for (const InfoStoredDataPtr& next : listed)
+                self->enqueue(next);
+            self->processQueue();
         });
     }
 }

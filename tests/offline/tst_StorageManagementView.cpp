@@ -19,7 +19,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 namespace {
 
@@ -102,6 +104,7 @@ private slots:
     void knownDatabasesOfTheWorkModeFolderAreListed();
     void trashZoneEmptiesOneDatabaseAndItsStoreForgetsItsKeys();
     void emptyingAllEmptiesEveryListedDatabase();
+    void refusedDeleteStopsTheEmptying_data();
     void refusedDeleteStopsTheEmptying();
     void databaseThatCannotBeOpenedEndsTheEmptying();
     void emptyingAsksFirst_data();
@@ -247,15 +250,34 @@ void TestStorageManagementView::emptyingAllEmptiesEveryListedDatabase()
                                             "Sélection : Rues | " + StorageManagementView::getDisplayedSize(after)}));
 }
 
+void TestStorageManagementView::refusedDeleteStopsTheEmptying_data()
+{
+    QTest::addColumn<bool>("firstOpensLast");
+    QTest::newRow("files open in order") << false;
+    QTest::newRow("first file opens last") << true;
+}
+
 void TestStorageManagementView::refusedDeleteStopsTheEmptying()
 {
+    QFETCH(bool, firstOpensLast);
     writeDatabase(folder + "/app_assets.sqlite", 30,
                   "CREATE TRIGGER garde BEFORE DELETE ON \"objets d'été\" BEGIN SELECT RAISE(ABORT, 'non'); END");
     writeDatabase(folder + "/selection_Rues.sqlite", 30);
     StorageManagementView* screen = openScreen();
+    // Another hand on the first file holds its opening back for a while.
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    holder.setDatabaseName(folder + "/app_assets.sqlite");
+    QVERIFY(holder.open());
+    if (firstOpensLast) {
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QTimer::singleShot(400, [&holder] { QSqlQuery(holder).exec(QStringLiteral("COMMIT")); });
+    }
     screen->emptyAllButton()->click();
     answer(screen, true);
-    QTRY_VERIFY(!screen->isEmptying());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isEmptying(), 10000);
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     QCOMPARE(busy, 0);
     QVERIFY(!loggedLines(DebugMessage::ERROR).filter("Erreur lors de la suppression").isEmpty());
     // The first database stopped the run: the second one is left as it was.
