@@ -38,7 +38,6 @@ MediaCapture::MediaCapture(IMediaCaptureHost& host, OrvikMobileGP* application, 
                            QObject* parent)
     : QObject(parent), m_host(host), m_application(application), m_source(source)
 {
-    buildChoices();
 }
 
 MediaCapture::~MediaCapture()
@@ -66,7 +65,19 @@ IMediaSource* MediaCapture::source() const
     return m_source ? m_source : sourceForDevice();
 }
 
-void MediaCapture::buildChoices()
+const MenuItemList& MediaCapture::choices() const
+{
+    // Asked when first needed: on a desktop, the first question about cameras
+    // starts the media framework, which may scan its plugins and write its
+    // cache, and the plugins are made right after the login.
+    if (!m_choicesBuilt) {
+        m_choicesBuilt = true;
+        buildChoices();
+    }
+    return m_choices;
+}
+
+void MediaCapture::buildChoices() const
 {
     if (source()->supportsCamera()) {
         m_choices << choice(TAKE_PICTURE_LABEL, TAKE_PICTURE);
@@ -82,7 +93,7 @@ void MediaCapture::promptCameraChoiceList()
         VyAlert::info(NO_UPLOAD_DIR_MESSAGE);
         return;
     }
-    if (m_choices.size() == 1) {
+    if (choices().size() == 1) {
         onMenuItemSelection(m_choices.first()->eventType());
         return;
     }
@@ -96,7 +107,7 @@ void MediaCapture::promptCameraChoiceList()
         return item ? item->label() : QString();
     });
     QVariantList entries;
-    for (const MenuItemPtr& item : m_choices)
+    for (const MenuItemPtr& item : choices())
         entries << MenuItem::toVariant(item);
     popUp->setAnchorDP(entries);
     BasicAnchorPopUp* raw = popUp.get();
@@ -112,7 +123,7 @@ void MediaCapture::onCameraChoicePick(ListChangeEvent& event)
 {
     releaseChoicePopUp();
     const int index = event.newIndex();
-    if (index >= 0 && index < m_choices.size())
+    if (index >= 0 && index < choices().size())
         onMenuItemSelection(m_choices.at(index)->eventType());
 }
 

@@ -63,7 +63,7 @@ public:
     ~MediaCapture() override;
 
     // The choices the device offers, in their order.
-    const MenuItemList& choices() const { return m_choices; }
+    const MenuItemList& choices() const;
 
     // The button's tap: a single choice runs at once, otherwise a pop-up lists them.
     void promptCameraChoiceList();
@@ -100,7 +100,7 @@ public:
     static void setSourceForDevice(std::shared_ptr<IMediaSource> source);
 
 private:
-    void buildChoices();
+    void buildChoices() const;
     void onCameraChoicePick(ListChangeEvent& event);
     void onChoicePopUpClosed(Event& event);
     // Stops listening to the choice pop-up and forgets it.
@@ -117,7 +117,8 @@ private:
     IMediaCaptureHost& m_host;
     QPointer<OrvikMobileGP> m_application;
     IMediaSource* m_source = nullptr;
-    MenuItemList m_choices;
+    mutable MenuItemList m_choices;
+    mutable bool m_choicesBuilt = false;
     QPointer<BasicAnchorPopUp> m_choicePopUp;
     QPointer<MultimediaSender> m_currentSender;
 };

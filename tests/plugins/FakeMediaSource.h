@@ -27,6 +27,7 @@ public:
     enum class Answer { Complete, NoHandle, Error, Cancel };
 
     bool camera = true;
+    mutable int cameraQueries = 0;
     bool gallery = false;
 
     // What the next camera capture or gallery pick gives.
@@ -42,7 +43,11 @@ public:
     QString pickDescription;
     QStringList pickPatterns;
 
-    bool supportsCamera() const override { return camera; }
+    bool supportsCamera() const override
+    {
+        ++cameraQueries;
+        return camera;
+    }
     bool supportsBrowseForImage() const override { return gallery; }
 
     void launchCamera(CaptureMode mode, Callbacks callbacks) override

@@ -150,6 +150,9 @@ void tst_MediaCapture::choicesFollowTheDevice()
     QFETCH(QStringList, types);
     m_source.camera = camera;
     MediaCapture capture(m_host, m_application.get(), &m_source);
+    // Not asked before the choices are needed: on a desktop the first question
+    // starts the media framework.
+    QCOMPARE(m_source.cameraQueries, 0);
     QStringList gotLabels;
     QStringList gotTypes;
     for (const MenuItemPtr& item : capture.choices()) {
@@ -158,6 +161,8 @@ void tst_MediaCapture::choicesFollowTheDevice()
     }
     QCOMPARE(gotLabels, labels);
     QCOMPARE(gotTypes, types);
+    capture.choices();
+    QCOMPARE(m_source.cameraQueries, 1);
 }
 
 void tst_MediaCapture::deviceWithoutCameraOpensThePickerAtOnce()
