@@ -16,6 +16,7 @@
 #include "protocol/NumberUtils.h"
 #include "protocol/XMLUtils.h"
 
+#include <QObject>
 #include <QRectF>
 #include <QStringList>
 #include <QThread>
@@ -730,13 +731,18 @@ public:
     {
         const bool worker = QThread::currentThread() != m_reader;
         for (;;) {
+            // The reading thread first frees what the workers handed over meanwhile.
+            if (!worker)
+                releaseHandedOver();
             const size_t index = m_next.fetch_add(1);
             if (index >= m_shares.size())
                 return;
             buildShare(index, worker);
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (++m_built == m_shares.size())
-                m_allBuilt.notify_all();
+            m_shares[index].ready = true;
+            if (worker)
+                m_handedOver.push_back(index);
+            m_shareReady.notify_all();
         }
     }
 
@@ -745,14 +751,16 @@ public:
     // to this thread built in their place.
     QList<Feature*> collect(GeometryStyle& layerStyle)
     {
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_allBuilt.wait(lock, [this] { return m_built == m_shares.size(); });
-        }
         QList<Feature*> features;
         features.reserve(qsizetype(m_objects.size()));
         size_t object = 0;
+        // Each share as soon as it is handed over, while the workers build the later ones.
         for (Share& share : m_shares) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_shareReady.wait(lock, [&share] { return share.ready; });
+            }
+            release(share);
             size_t line = 0;
             for (size_t i = 0; i < share.features.size(); ++i, ++object) {
                 for (; line < share.lineEnds[i]; ++line) {
@@ -773,7 +781,34 @@ private:
         std::vector<Feature*> features; // none: left to the reading thread
         std::vector<LogLine> lines;
         std::vector<size_t> lineEnds; // per feature, the end of its lines
+        // A worker's objects, its children while they are handed over.
+        std::unique_ptr<QObject> holder;
+        bool ready = false; // built, and handed over
     };
+
+    void releaseHandedOver()
+    {
+        std::vector<size_t> handed;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            handed.swap(m_handedOver);
+        }
+        for (const size_t index : handed)
+            release(m_shares[index]);
+    }
+
+    // On the reading thread: the handed-over objects left parentless, as
+    // when read by one thread. Taken out first to last, each costs no move
+    // of the holder's other children.
+    static void release(Share& share)
+    {
+        if (!share.holder)
+            return;
+        const QObjectList& held = share.holder->children();
+        while (!held.isEmpty())
+            held.first()->setParent(nullptr);
+        share.holder.reset();
+    }
 
     void buildShare(size_t index, bool worker)
     {
@@ -784,11 +819,19 @@ private:
         share.lineEnds.reserve(last - first);
         // The style's opacities are set as it is used: a copy of its own.
         GeometryStyle style = m_layerStyle;
+        if (worker)
+            share.holder = std::make_unique<QObject>();
         heldLines = &share.lines;
         for (size_t i = first; i < last; ++i) {
             Feature* feature = nullptr;
-            if (!hasTextShape(m_objects[i]))
+            if (!hasTextShape(m_objects[i])) {
                 feature = XmlParserVYGeometry::parseFeatureXML(m_objects[i], m_originX, m_originY, style);
+                if (worker) {
+                    feature->setParent(share.holder.get());
+                    for (Geometry* geometry : feature->geometries())
+                        geometry->setParent(share.holder.get());
+                }
+            }
             share.features.push_back(feature);
             share.lineEnds.push_back(share.lines.size());
         }
@@ -798,19 +841,12 @@ private:
     }
 
     // Objects made on a worker are handed to the reading thread, which only
-    // the thread they belong to may do. One share at a time: every move locks
-    // the reading thread's event queue, and workers contending for it cost far
-    // more than the moves themselves.
+    // the thread they belong to may do: all at once through their holder. A
+    // move of each object alone locks the reading thread's event queue each
+    // time, and workers contending for it cost far more than the moves.
     void handOver(const Share& share)
     {
-        std::lock_guard<std::mutex> lock(m_handOverMutex);
-        for (Feature* feature : share.features) {
-            if (!feature)
-                continue;
-            feature->moveToThread(m_reader);
-            for (Geometry* geometry : feature->geometries())
-                geometry->moveToThread(m_reader);
-        }
+        share.holder->moveToThread(m_reader);
     }
 
     const std::vector<pugi::xml_node> m_objects;
@@ -821,9 +857,8 @@ private:
     QThread* const m_reader;
     std::atomic<size_t> m_next{0};
     std::mutex m_mutex;
-    std::mutex m_handOverMutex;
-    std::condition_variable m_allBuilt;
-    size_t m_built = 0;
+    std::condition_variable m_shareReady;
+    std::vector<size_t> m_handedOver; // not yet released by the reading thread
 };
 
 // The features of a layer's objects, in order.

@@ -745,7 +745,8 @@ void TestXmlParserVYGeometry::generatedAnswerReadsToTheSameFeatures()
 
 // A large answer is built on the pool's threads: the same features, in the
 // same order, with the same log lines in the answer's order as when read by
-// one thread; every object belongs to the reading thread, every guid is new.
+// one thread; every object belongs to the reading thread, parentless, every
+// guid is new.
 void TestXmlParserVYGeometry::readingOnSeveralThreadsGivesTheOneThreadReading()
 {
     QByteArray objects;
@@ -787,9 +788,14 @@ void TestXmlParserVYGeometry::readingOnSeveralThreadsGivesTheOneThreadReading()
                 sum.add(f);
                 if (f->thread() != QThread::currentThread())
                     r.lines << QStringLiteral("objet d'un autre thread: %1").arg(f->id());
-                for (Geometry* g : f->geometries())
+                if (f->parent())
+                    r.lines << QStringLiteral("objet rattaché: %1").arg(f->id());
+                for (Geometry* g : f->geometries()) {
                     if (g->thread() != QThread::currentThread())
                         r.lines << QStringLiteral("forme d'un autre thread: %1").arg(f->id());
+                    if (g->parent())
+                        r.lines << QStringLiteral("forme rattachée: %1").arg(f->id());
+                }
                 guids->insert(f->guid());
             }
             r.sum = sum.value();
@@ -819,6 +825,7 @@ void TestXmlParserVYGeometry::readingOnSeveralThreadsGivesTheOneThreadReading()
         QCOMPARE(several.features, one.features);
         QCOMPARE(ownLines(several.lines), oneLines);
         QVERIFY(!several.lines.join(u'\n').contains(QStringLiteral("d'un autre thread")));
+        QVERIFY(!several.lines.join(u'\n').contains(QStringLiteral("rattach")));
         QCOMPARE(several.sum, one.sum);
     }
     QCOMPARE(guids.size(), 4 * 3000);
