@@ -695,6 +695,8 @@ namespace {
 constexpr qsizetype kObjectsPerShare = 256;
 // Threads a reading takes at most (phones have 4 to 8 cores).
 constexpr int kMaxReadingThreads = 8;
+// Features a worker hands over at once.
+constexpr int kFeaturesPerMove = 16;
 
 // An object with a text shape is built by the reading thread: its fonts and
 // text field are not for a worker.
@@ -781,8 +783,8 @@ private:
         std::vector<Feature*> features; // none: left to the reading thread
         std::vector<LogLine> lines;
         std::vector<size_t> lineEnds; // per feature, the end of its lines
-        // A worker's objects, its children while they are handed over.
-        std::unique_ptr<QObject> holder;
+        // A worker's objects, their children while they are handed over.
+        std::vector<std::unique_ptr<QObject>> holders;
         bool ready = false; // built, and handed over
     };
 
@@ -802,12 +804,12 @@ private:
     // of the holder's other children.
     static void release(Share& share)
     {
-        if (!share.holder)
-            return;
-        const QObjectList& held = share.holder->children();
-        while (!held.isEmpty())
-            held.first()->setParent(nullptr);
-        share.holder.reset();
+        for (const std::unique_ptr<QObject>& holder : share.holders) {
+            const QObjectList& held = holder->children();
+            while (!held.isEmpty())
+                held.first()->setParent(nullptr);
+        }
+        share.holders.clear();
     }
 
     void buildShare(size_t index, bool worker)
@@ -819,35 +821,40 @@ private:
         share.lineEnds.reserve(last - first);
         // The style's opacities are set as it is used: a copy of its own.
         GeometryStyle style = m_layerStyle;
-        if (worker)
-            share.holder = std::make_unique<QObject>();
+        QObject* holder = nullptr;
+        int held = 0;
         heldLines = &share.lines;
         for (size_t i = first; i < last; ++i) {
             Feature* feature = nullptr;
             if (!hasTextShape(m_objects[i])) {
                 feature = XmlParserVYGeometry::parseFeatureXML(m_objects[i], m_originX, m_originY, style);
                 if (worker) {
-                    feature->setParent(share.holder.get());
+                    if (!holder)
+                        holder = share.holders.emplace_back(std::make_unique<QObject>()).get();
+                    feature->setParent(holder);
                     for (Geometry* geometry : feature->geometries())
-                        geometry->setParent(share.holder.get());
+                        geometry->setParent(holder);
+                    if (++held == kFeaturesPerMove) {
+                        handOver(holder);
+                        holder = nullptr;
+                        held = 0;
+                    }
                 }
             }
             share.features.push_back(feature);
             share.lineEnds.push_back(share.lines.size());
         }
         heldLines = nullptr;
-        if (worker)
-            handOver(share);
+        if (holder)
+            handOver(holder);
     }
 
     // Objects made on a worker are handed to the reading thread, which only
-    // the thread they belong to may do: all at once through their holder. A
-    // move of each object alone locks the reading thread's event queue each
-    // time, and workers contending for it cost far more than the moves.
-    void handOver(const Share& share)
-    {
-        share.holder->moveToThread(m_reader);
-    }
+    // the thread they belong to may do: a few features at once through their
+    // holder, while the worker still has them in its cache. A move of each
+    // object alone locks the reading thread's event queue each time, and
+    // workers contending for it cost far more than the moves.
+    void handOver(QObject* holder) { holder->moveToThread(m_reader); }
 
     const std::vector<pugi::xml_node> m_objects;
     std::vector<Share> m_shares;
