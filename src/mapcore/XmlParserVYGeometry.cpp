@@ -697,6 +697,7 @@ constexpr qsizetype kObjectsPerShare = 256;
 constexpr int kMaxReadingThreads = 8;
 // Features a worker hands over at once.
 constexpr int kFeaturesPerMove = 16;
+constexpr qsizetype kReleasedAhead = 8;
 
 // An object with a text shape is built by the reading thread: its fonts and
 // text field are not for a worker.
@@ -806,8 +807,12 @@ private:
     {
         for (const std::unique_ptr<QObject>& holder : share.holders) {
             const QObjectList& held = holder->children();
-            while (!held.isEmpty())
+            while (!held.isEmpty()) {
+                // Objects made on another core: fetched ahead, not one miss at a time.
+                if (held.size() > kReleasedAhead)
+                    __builtin_prefetch(held[kReleasedAhead]);
                 held.first()->setParent(nullptr);
+            }
         }
         share.holders.clear();
     }
