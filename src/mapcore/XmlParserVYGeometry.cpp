@@ -16,16 +16,23 @@
 #include "protocol/NumberUtils.h"
 #include "protocol/XMLUtils.h"
 
+#include <QObject>
 #include <QRectF>
-#include <QtEndian>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
+#include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +47,35 @@ const LogOrigin& origin()
 {
     static const LogOrigin o = LogOrigin::ofClass<XmlParserVYGeometry>();
     return o;
+}
+
+// The lines logged while features are built on a worker are held and given
+// out by the reading thread (the logger is its own), in the answer's order.
+enum class LogLevel { Info, Warn, Error };
+struct LogLine {
+    LogLevel level;
+    QString message;
+    QString method;
+};
+thread_local std::vector<LogLine>* heldLines = nullptr;
+
+void logLine(LogLevel level, const QString& message, const QString& method)
+{
+    if (heldLines) {
+        heldLines->push_back({level, message, method});
+        return;
+    }
+    switch (level) {
+    case LogLevel::Info:
+        DebugLogger::info(message, origin(), method);
+        break;
+    case LogLevel::Warn:
+        DebugLogger::warn(message, origin(), method);
+        break;
+    case LogLevel::Error:
+        DebugLogger::error(message, origin(), method);
+        break;
+    }
 }
 
 QString attribute(const pugi::xml_node& node, const char* name)
@@ -113,8 +149,8 @@ quint32 leadingHex(const QString& text, const QString& what)
     while (n < text.size() && n < 8 && std::isxdigit(static_cast<unsigned char>(text[n].toLatin1())))
         ++n;
     if (n == 0) {
-        DebugLogger::warn(QStringLiteral("Couleur illisible (%1): \"%2\", 0 retenu").arg(what, text), origin(),
-                          QStringLiteral("parseFeatureXML"));
+        logLine(LogLevel::Warn, QStringLiteral("Couleur illisible (%1): \"%2\", 0 retenu").arg(what, text),
+                QStringLiteral("parseFeatureXML"));
         return 0;
     }
     return text.left(n).toUInt(nullptr, 16);
@@ -323,9 +359,10 @@ int XmlParserVYGeometry::cut(double value, const QString& what, bool* ok)
     if (ok)
         *ok = inRange;
     if (!inRange) {
-        DebugLogger::warn(QStringLiteral("Entier illisible ou hors limites (%1): %2, 0 retenu")
-                              .arg(what, NumberUtils::toText(value)),
-                          origin(), QStringLiteral("cut"));
+        logLine(
+            LogLevel::Warn,
+            QStringLiteral("Entier illisible ou hors limites (%1): %2, 0 retenu").arg(what, NumberUtils::toText(value)),
+            QStringLiteral("cut"));
         return 0;
     }
     return int(truncated);
@@ -459,7 +496,7 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
             centreBytes = a.value();
     }
     if (!idBytes)
-        DebugLogger::warn(QStringLiteral("Objet sans identifiant, 0 retenu"), origin(), QStringLiteral("parseFeatureXML"));
+        logLine(LogLevel::Warn, QStringLiteral("Objet sans identifiant, 0 retenu"), QStringLiteral("parseFeatureXML"));
     feature->setId(cut(readNumber(std::string_view(idBytes ? idBytes : "")), QStringLiteral("id")));
     // "x,y"; anything after a second comma is ignored.
     const std::string_view centre(centreBytes ? centreBytes : "");
@@ -473,8 +510,9 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     if (!std::isnan(cx) && !std::isnan(cy))
         feature->setCenter(Point::create(cx, cy));
     else
-        DebugLogger::warn(QStringLiteral("Centre illisible pour l'objet ") + QString::fromUtf8(idBytes ? idBytes : ""),
-                          origin(), QStringLiteral("parseFeatureXML"));
+        logLine(LogLevel::Warn,
+                QStringLiteral("Centre illisible pour l'objet ") + QString::fromUtf8(idBytes ? idBytes : ""),
+                QStringLiteral("parseFeatureXML"));
     feature->reserveAttributes(attributeCount);
     AttributeTexts& texts = attributeTexts();
     for (pugi::xml_attribute a = object.first_attribute(); a; a = a.next_attribute()) {
@@ -501,11 +539,9 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     const int shapeCount = int(shapes.size());
     const auto isHole = [&](int index) { return holes[size_t(index)] != 0; };
     const auto skip = [&](int index, const QString& why) {
-        DebugLogger::error(QStringLiteral("Forme %1 de l'objet %2 ignorée: %3")
-                               .arg(index)
-                               .arg(feature->id())
-                               .arg(why),
-                           origin(), QStringLiteral("parseFeatureXML"));
+        logLine(LogLevel::Error,
+                QStringLiteral("Forme %1 de l'objet %2 ignorée: %3").arg(index).arg(feature->id()).arg(why),
+                QStringLiteral("parseFeatureXML"));
     };
 
     for (int index = 0; index < shapeCount; ++index) {
@@ -531,8 +567,8 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
         }
         if (type != GeometryType::POINT && type != GeometryType::LINESTRING && type != GeometryType::POLYGON &&
             type != GeometryType::ELLIPSE && type != GeometryType::TEXT && type != GeometryType::RICH_TEXT) {
-            DebugLogger::warn(QStringLiteral("Type de forme inconnu: %1").arg(type), origin(),
-                              QStringLiteral("parseFeatureXML"));
+            logLine(LogLevel::Warn, QStringLiteral("Type de forme inconnu: %1").arg(type),
+                    QStringLiteral("parseFeatureXML"));
             continue;
         }
 
@@ -615,24 +651,24 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
                 if (!std::isnan(ax) && !std::isnan(ay))
                     rich->setLineAccrPointFrom(QPointF(ax, ay));
                 else
-                    DebugLogger::warn(QStringLiteral("lineAccro illisible: ") + attribute(shape, "lineAccro"),
-                                      origin(), QStringLiteral("parseFeatureXML"));
+                    logLine(LogLevel::Warn, QStringLiteral("lineAccro illisible: ") + attribute(shape, "lineAccro"),
+                            QStringLiteral("parseFeatureXML"));
             }
-            DebugLogger::info(QStringLiteral("htmlText: ") + *rich->htmlText(), origin(),
-                              QStringLiteral("parseFeatureXML"));
-            DebugLogger::info(QStringLiteral("boundsRect: %1,%2 %3x%4")
-                                  .arg(NumberUtils::toText(richBox->rect.x()),
-                                       NumberUtils::toText(richBox->rect.y()),
-                                       NumberUtils::toText(richBox->rect.width()),
-                                       NumberUtils::toText(richBox->rect.height())),
-                              origin(), QStringLiteral("parseFeatureXML"));
-            DebugLogger::info(QStringLiteral("geometry.pointsSys: ") + pointsText(rich->pointsSys()), origin(),
-                              QStringLiteral("parseFeatureXML"));
+            logLine(LogLevel::Info, QStringLiteral("htmlText: ") + *rich->htmlText(),
+                    QStringLiteral("parseFeatureXML"));
+            logLine(LogLevel::Info,
+                    QStringLiteral("boundsRect: %1,%2 %3x%4")
+                        .arg(NumberUtils::toText(richBox->rect.x()), NumberUtils::toText(richBox->rect.y()),
+                             NumberUtils::toText(richBox->rect.width()), NumberUtils::toText(richBox->rect.height())),
+                    QStringLiteral("parseFeatureXML"));
+            logLine(LogLevel::Info, QStringLiteral("geometry.pointsSys: ") + pointsText(rich->pointsSys()),
+                    QStringLiteral("parseFeatureXML"));
             const std::optional<QPointF>& from = rich->lineAccrPointFrom();
-            DebugLogger::info(QStringLiteral("lineAccrPointFrom: ") +
-                                  (from ? NumberUtils::toText(from->x()) + u',' + NumberUtils::toText(from->y())
-                                        : QStringLiteral("aucun")),
-                              origin(), QStringLiteral("parseFeatureXML"));
+            logLine(LogLevel::Info,
+                    QStringLiteral("lineAccrPointFrom: ") +
+                        (from ? NumberUtils::toText(from->x()) + u',' + NumberUtils::toText(from->y())
+                              : QStringLiteral("aucun")),
+                    QStringLiteral("parseFeatureXML"));
             rich->initializeFromOrvik();
             geometry = rich;
             // A box's colours also serve the shapes after it.
@@ -651,6 +687,217 @@ Feature* XmlParserVYGeometry::parseFeatureXML(const pugi::xml_node& object, doub
     }
     return feature;
 }
+
+namespace {
+
+// Objects per share of a layer's objects read on the pool; a layer of fewer
+// than two shares is read by the reading thread alone.
+constexpr qsizetype kObjectsPerShare = 256;
+// Threads a reading takes at most (phones have 4 to 8 cores).
+constexpr int kMaxReadingThreads = 8;
+// Features a worker hands over at once.
+constexpr int kFeaturesPerMove = 16;
+constexpr qsizetype kReleasedAhead = 8;
+
+// An object with a text shape is built by the reading thread: its fonts and
+// text field are not for a worker.
+bool hasTextShape(const pugi::xml_node& object)
+{
+    for (const pugi::xml_node& s : object.children("s")) {
+        const double type = std::trunc(XmlParserVYGeometry::readNumber(attributeBytes(s, "type")));
+        if (type == GeometryType::TEXT || type == GeometryType::RICH_TEXT)
+            return true;
+    }
+    return false;
+}
+
+// A layer's objects cut in consecutive shares, built by the reading thread
+// and the pool's threads, each share taken by whoever comes first. The
+// reading thread never waits for a task still queued: it takes the shares
+// left itself. Held by the tasks too, so that a task run late finds nothing
+// left and ends.
+class FeatureShares {
+public:
+    FeatureShares(std::vector<pugi::xml_node> objects, qsizetype shareCount, double originX, double originY,
+                  const GeometryStyle& layerStyle)
+        : m_objects(std::move(objects)),
+          m_shares(size_t(shareCount)),
+          m_originX(originX),
+          m_originY(originY),
+          m_layerStyle(layerStyle),
+          m_reader(QThread::currentThread())
+    {
+    }
+
+    // Builds shares until none is left.
+    void build()
+    {
+        const bool worker = QThread::currentThread() != m_reader;
+        for (;;) {
+            // The reading thread first frees what the workers handed over meanwhile.
+            if (!worker)
+                releaseHandedOver();
+            const size_t index = m_next.fetch_add(1);
+            if (index >= m_shares.size())
+                return;
+            buildShare(index, worker);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_shares[index].ready = true;
+            if (worker)
+                m_handedOver.push_back(index);
+            m_shareReady.notify_all();
+        }
+    }
+
+    // On the reading thread, once every share is taken: the features in the
+    // answer's order, the held lines logged in that order, the objects left
+    // to this thread built in their place.
+    QList<Feature*> collect(GeometryStyle& layerStyle)
+    {
+        QList<Feature*> features;
+        features.reserve(qsizetype(m_objects.size()));
+        size_t object = 0;
+        // Each share as soon as it is handed over, while the workers build the later ones.
+        for (Share& share : m_shares) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_shareReady.wait(lock, [&share] { return share.ready; });
+            }
+            release(share);
+            size_t line = 0;
+            for (size_t i = 0; i < share.features.size(); ++i, ++object) {
+                for (; line < share.lineEnds[i]; ++line) {
+                    const LogLine& l = share.lines[line];
+                    logLine(l.level, l.message, l.method);
+                }
+                Feature* feature = share.features[i];
+                if (!feature)
+                    feature = XmlParserVYGeometry::parseFeatureXML(m_objects[object], m_originX, m_originY, layerStyle);
+                features.append(feature);
+            }
+        }
+        return features;
+    }
+
+private:
+    struct Share {
+        std::vector<Feature*> features; // none: left to the reading thread
+        std::vector<LogLine> lines;
+        std::vector<size_t> lineEnds; // per feature, the end of its lines
+        // A worker's objects, their children while they are handed over.
+        std::vector<std::unique_ptr<QObject>> holders;
+        bool ready = false; // built, and handed over
+    };
+
+    void releaseHandedOver()
+    {
+        std::vector<size_t> handed;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            handed.swap(m_handedOver);
+        }
+        for (const size_t index : handed)
+            release(m_shares[index]);
+    }
+
+    // On the reading thread: the handed-over objects left parentless, as
+    // when read by one thread. Taken out first to last, each costs no move
+    // of the holder's other children.
+    static void release(Share& share)
+    {
+        for (const std::unique_ptr<QObject>& holder : share.holders) {
+            const QObjectList& held = holder->children();
+            while (!held.isEmpty()) {
+                // Objects made on another core: fetched ahead, not one miss at a time.
+                if (held.size() > kReleasedAhead)
+                    __builtin_prefetch(held[kReleasedAhead]);
+                held.first()->setParent(nullptr);
+            }
+        }
+        share.holders.clear();
+    }
+
+    void buildShare(size_t index, bool worker)
+    {
+        const size_t first = m_objects.size() * index / m_shares.size();
+        const size_t last = m_objects.size() * (index + 1) / m_shares.size();
+        Share& share = m_shares[index];
+        share.features.reserve(last - first);
+        share.lineEnds.reserve(last - first);
+        // The style's opacities are set as it is used: a copy of its own.
+        GeometryStyle style = m_layerStyle;
+        QObject* holder = nullptr;
+        int held = 0;
+        heldLines = &share.lines;
+        for (size_t i = first; i < last; ++i) {
+            Feature* feature = nullptr;
+            if (!hasTextShape(m_objects[i])) {
+                feature = XmlParserVYGeometry::parseFeatureXML(m_objects[i], m_originX, m_originY, style);
+                if (worker) {
+                    if (!holder)
+                        holder = share.holders.emplace_back(std::make_unique<QObject>()).get();
+                    feature->setParent(holder);
+                    for (Geometry* geometry : feature->geometries())
+                        geometry->setParent(holder);
+                    if (++held == kFeaturesPerMove) {
+                        handOver(holder);
+                        holder = nullptr;
+                        held = 0;
+                    }
+                }
+            }
+            share.features.push_back(feature);
+            share.lineEnds.push_back(share.lines.size());
+        }
+        heldLines = nullptr;
+        if (holder)
+            handOver(holder);
+    }
+
+    // Objects made on a worker are handed to the reading thread, which only
+    // the thread they belong to may do: a few features at once through their
+    // holder, while the worker still has them in its cache. A move of each
+    // object alone locks the reading thread's event queue each time, and
+    // workers contending for it cost far more than the moves.
+    void handOver(QObject* holder) { holder->moveToThread(m_reader); }
+
+    const std::vector<pugi::xml_node> m_objects;
+    std::vector<Share> m_shares;
+    const double m_originX;
+    const double m_originY;
+    const GeometryStyle m_layerStyle;
+    QThread* const m_reader;
+    std::atomic<size_t> m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_shareReady;
+    std::vector<size_t> m_handedOver; // not yet released by the reading thread
+};
+
+// The features of a layer's objects, in order.
+QList<Feature*> readFeatures(const pugi::xml_node& couche, double originX, double originY, GeometryStyle& layerStyle)
+{
+    std::vector<pugi::xml_node> objects;
+    for (const pugi::xml_node& o : couche.children("o"))
+        objects.push_back(o);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = std::clamp(pool->maxThreadCount(), 1, kMaxReadingThreads);
+    // A few shares per thread, so that a thread held up elsewhere delays little.
+    const qsizetype shareCount = std::min(qsizetype(objects.size()) / kObjectsPerShare, qsizetype(threads) * 4);
+    if (threads < 2 || shareCount < 2) {
+        QList<Feature*> features;
+        features.reserve(qsizetype(objects.size()));
+        for (const pugi::xml_node& o : objects)
+            features.append(XmlParserVYGeometry::parseFeatureXML(o, originX, originY, layerStyle));
+        return features;
+    }
+    const auto shares = std::make_shared<FeatureShares>(std::move(objects), shareCount, originX, originY, layerStyle);
+    for (qsizetype t = 1; t < std::min(qsizetype(threads), shareCount); ++t)
+        pool->start([shares] { shares->build(); });
+    shares->build();
+    return shares->collect(layerStyle);
+}
+
+} // namespace
 
 std::optional<QList<MapTypeOptions>> XmlParserVYGeometry::parse(const pugi::xml_node& xml)
 {
@@ -690,9 +937,7 @@ std::optional<QList<MapTypeOptions>> XmlParserVYGeometry::parse(const pugi::xml_
         options.put(MapTypeOptions::INITIALEXTENT, QVariant::fromValue(*extent));
         if (couche.child("o")) {
             GeometryStyle layerStyle = GeometryStyle::createStyleFromStyleSVG(XMLUtils::ownText(couche.child("styleSvg")));
-            QList<Feature*> features;
-            for (const pugi::xml_node& o : couche.children("o"))
-                features.append(parseFeatureXML(o, x0, y0, layerStyle));
+            const QList<Feature*> features = readFeatures(couche, x0, y0, layerStyle);
             DebugLogger::info(QString::number(features.size()) + FEATURES_PARSED, origin(), QStringLiteral("parseXML"));
             options.put(MapTypeOptions::INITIAL_FEATURES, QVariant::fromValue(features));
         }

@@ -22,7 +22,9 @@ class GeometryStyle;
 // A shape that cannot be read (its first vertex missing, an odd number of
 // differences, a value that is not a number) is left out with a logged
 // error; the rest of the answer is read. The features returned belong to
-// the caller (the layer they are added to takes them).
+// the caller (the layer they are added to takes them) and live in its thread:
+// a large layer is built on Qt's global thread pool as well, with the same
+// features, order and log lines as when read by one thread.
 class XmlParserVYGeometry : public IXmlParser {
 public:
     static inline const QString NO_NODE = QStringLiteral("Aucun noeud dans le XML à parser");

@@ -22,6 +22,9 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
 #include <QTest>
 
 #include <bit>
@@ -165,6 +168,7 @@ private slots:
     void answersOfExtremeShape();
     void answerCutAtEveryByte();
     void generatedAnswerReadsToTheSameFeatures();
+    void readingOnSeveralThreadsGivesTheOneThreadReading();
 };
 
 void TestXmlParserVYGeometry::differentialVertices_data()
@@ -737,6 +741,94 @@ void TestXmlParserVYGeometry::generatedAnswerReadsToTheSameFeatures()
     }
     QCOMPARE(vertices, qsizetype(52719));
     QCOMPARE(sum.value(), quint64(9321165529928201749ULL));
+}
+
+// A large answer is built on the pool's threads: the same features, in the
+// same order, with the same log lines in the answer's order as when read by
+// one thread; every object belongs to the reading thread, parentless, every
+// guid is new.
+void TestXmlParserVYGeometry::readingOnSeveralThreadsGivesTheOneThreadReading()
+{
+    QByteArray objects;
+    for (int id = 1; id <= 3000; ++id) {
+        const QByteArray n = QByteArray::number(id);
+        objects += "<o id=\"" + n + "\" c=\"1," + n + "\" nature=\"n" + QByteArray::number(id % 7) + "\">";
+        if (id % 5 == 0)
+            objects += "<st c=\"#00FF00\" wo=\"2\"/>";
+        objects += "<s type=\"2\" orig=\"" + n + ",0\" coord=\"4,0,0,3,-4,0\"/>";
+        if (id % 9 == 0)
+            objects += "<s type=\"1\" orig=\"0,0\" coord=\"1,2,3\"/>";
+        if (id % 17 == 0)
+            objects += "<s type=\"9\" orig=\"0,0\"/>";
+        if (id % 50 == 0)
+            objects += "<s type=\"5\" orig=\"2,2\" t=\"Rue " + n + "\" h=\"12\" angle=\"0\"/>";
+        objects += "</o>";
+    }
+    const QByteArray answer = wrap(objects, "fill:rgb(89,132,209);fill-opacity:0.5");
+
+    struct Reading {
+        QStringList lines;
+        quint64 sum = 0;
+        qsizetype features = 0;
+    };
+    const auto read = [&](int threads, QSet<QString>* guids) {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int kept = pool->maxThreadCount();
+        pool->setMaxThreadCount(threads);
+        Reading r;
+        {
+            LogCapture log;
+            const Answer a(answer);
+            r.lines = log.lines;
+            pool->setMaxThreadCount(kept);
+            if (!a.layers)
+                return r;
+            Checksum sum;
+            for (Feature* f : a.features()) {
+                sum.add(f);
+                if (f->thread() != QThread::currentThread())
+                    r.lines << QStringLiteral("objet d'un autre thread: %1").arg(f->id());
+                if (f->parent())
+                    r.lines << QStringLiteral("objet rattaché: %1").arg(f->id());
+                for (Geometry* g : f->geometries()) {
+                    if (g->thread() != QThread::currentThread())
+                        r.lines << QStringLiteral("forme d'un autre thread: %1").arg(f->id());
+                    if (g->parent())
+                        r.lines << QStringLiteral("forme rattachée: %1").arg(f->id());
+                }
+                guids->insert(f->guid());
+            }
+            r.sum = sum.value();
+            r.features = a.features().size();
+        }
+        return r;
+    };
+    // The reader's lines, in order, without the time they were written at.
+    const auto ownLines = [](const QStringList& lines) {
+        QStringList own;
+        for (const QString& line : lines)
+            if (line.contains(QStringLiteral("XmlParserVYGeometry")))
+                own << line.mid(line.indexOf(QStringLiteral("] ")) + 2);
+        return own;
+    };
+
+    QSet<QString> guids;
+    const Reading one = read(1, &guids);
+    QCOMPARE(one.features, qsizetype(3000));
+    const QStringList oneLines = ownLines(one.lines);
+    // The faults' lines, each object's at its place.
+    QCOMPARE(oneLines.count(), 3000 / 9 + 3000 / 17 + 1);
+    QVERIFY(oneLines.first().contains(QStringLiteral("Forme 1 de l'objet 9 ignorée")));
+    QVERIFY(oneLines.last().contains(QStringLiteral("3000 features parsées")));
+    for (const int threads : {2, 4, 8}) {
+        const Reading several = read(threads, &guids);
+        QCOMPARE(several.features, one.features);
+        QCOMPARE(ownLines(several.lines), oneLines);
+        QVERIFY(!several.lines.join(u'\n').contains(QStringLiteral("d'un autre thread")));
+        QVERIFY(!several.lines.join(u'\n').contains(QStringLiteral("rattach")));
+        QCOMPARE(several.sum, one.sum);
+    }
+    QCOMPARE(guids.size(), 4 * 3000);
 }
 
 QTEST_MAIN(TestXmlParserVYGeometry)
