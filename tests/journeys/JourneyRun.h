@@ -33,6 +33,10 @@
 #include "FakeTileService.h"
 
 #include <QAbstractButton>
+#include <QDirIterator>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QGraphicsView>
@@ -548,6 +552,7 @@ public:
                 qInfo().noquote() << m.message();
         if (m_app)
             QueuedPersistor::finishPendingWrites(1000);
+        keepRecord();
         m_app.reset();
         m_window.reset();
         m_tiles.clear();
@@ -567,6 +572,46 @@ public:
     }
 
 private:
+    // With ORVIK_JOURNEY_RECORD naming a folder, each run leaves there what the
+    // server received and the tables of every database it made, so that two
+    // builds can be compared (what a change must not alter).
+    void keepRecord() const
+    {
+        const QString folder = qEnvironmentVariable("ORVIK_JOURNEY_RECORD");
+        if (folder.isEmpty() || !m_server || !m_storage)
+            return;
+        QFile out(folder + u'/' + m_journey + u'_' + QString::fromLatin1(QTest::currentTestFunction())
+                  + QStringLiteral(".txt"));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        for (const FakeRequest& request : m_server->requests())
+            out.write(request.method.toUtf8() + ' ' + request.path.toUtf8() + '\n' + request.body + "\n\n");
+        const QString root = m_storage->dir.path();
+        QStringList files;
+        for (QDirIterator it(root, {QStringLiteral("*.sqlite")}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            files << it.next();
+        files.sort();
+        for (const QString& file : std::as_const(files)) {
+            out.write("== " + file.mid(root.size()).toUtf8() + '\n');
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("record"));
+                db.setDatabaseName(file);
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    if (q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")))
+                        while (q.next())
+                            out.write(q.value(0).toString().toUtf8() + ' ' + q.value(1).toString().toUtf8() + ": "
+                                      + q.value(2).toString().toUtf8() + '\n');
+                    if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+                        out.write("journal_mode " + q.value(0).toString().toUtf8() + '\n');
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("record"));
+        }
+    }
+
     QWindow* windowHandle() const { return m_window->windowHandle(); }
     static void settle() { QTest::qWait(30); }
     static QPointingDevice* touchScreen()
