@@ -9,15 +9,10 @@
 #include "app/ApplicationManager.h"
 #include "app/ApplicationTheme.h"
 #include "app/MobileConstants.h"
-#include "app/IFicheInfoManager.h"
 #include "app/IMapManager.h"
 #include "app/ILegendManager.h"
 #include "app/ILayerSwitchManager.h"
-#include "app/ApplicationPickerView.h"
-#include "app/EditApplicationPopUp.h"
 #include "app/KeychainCredentialStore.h"
-#include "app/LoginView.h"
-#include "app/ParametersView.h"
 #include "app/LoginManager.h"
 #include "app/NavigationEvent.h"
 #include "app/OrvikApplication.h"
@@ -41,7 +36,6 @@
 #include "protocol/IPopUpHost.h"
 #include "protocol/OverlayPopUpHost.h"
 #include "protocol/RequestManager.h"
-#include "protocol/SearchResultModel.h"
 #include "protocol/VyAlert.h"
 #include "storage/ApplicationPersistorMaster.h"
 #include "storage/FilePersistor.h"
@@ -52,21 +46,17 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <typeinfo>
 
 OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     : ManagerBase(parent)
-    , m_ownNavigator(std::make_unique<EventDispatcher>())
-    , m_navigator(m_ownNavigator.get())
+    , m_routes(std::make_unique<AppRoutes>(*this, window))
     , m_exit([] { QCoreApplication::exit(0); })
 {
-    if (window) {
-        m_popUpHost = std::make_unique<OverlayPopUpHost>(window);
-        IPopUpHost::setCurrent(m_popUpHost.get());
-    }
+    if (window)
+        IPopUpHost::setCurrent(m_routes->popUpHost());
     // What the lower libraries wait for from the shell.
     OrvikGeometryFormatter::installOnMapContainer();
     ComponentLayer::registerKind();
@@ -103,7 +93,7 @@ OrvikMobileGP::OrvikMobileGP(QWidget* window, QObject* parent)
     createExtrasManagers();
 
     if (window)
-        createScreens(window);
+        m_routes->createScreens(window);
 }
 
 void OrvikMobileGP::createLoginManager()
@@ -139,43 +129,11 @@ void OrvikMobileGP::onLoginFinished(Event*)
 {
     if (!m_loggedOnce) {
         NavigationEvent map(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW, QStringLiteral("init"));
-        m_navigator->dispatchEvent(map);
+        navigator()->dispatchEvent(map);
     } else {
         ActionEvent functionalities(ActionEvent::EXECUTE_ACTION, MobileConstants::GET_FUNCTIONALITIES);
-        m_navigator->dispatchEvent(functionalities);
+        navigator()->dispatchEvent(functionalities);
     }
-}
-
-void OrvikMobileGP::createScreens(QWidget* window)
-{
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_viewNavigator = new ViewNavigator(window);
-    layout->addWidget(m_viewNavigator);
-    m_viewNavigator->listenToKeys(m_popUpHost.get());
-    m_navigator = m_viewNavigator;
-    setBusyDisplay([this](bool busy) {
-        if (!m_viewNavigator)
-            return;
-        if (busy && m_viewNavigator->isVisible())
-            m_viewNavigator->setFocus();
-        m_viewNavigator->setCurrentState(busy ? ViewNavigator::LOADING_STATE : ViewNavigator::BASE_STATE);
-    });
-    setViewRoute(MobileConstants::APPLICATION_PICKER_VIEW, [this](const NavigationEvent& e) {
-        ApplicationPickerView::Services services;
-        services.applicationPersistor = [this] { return applicationPersistor(); };
-        services.initialApplicationModel = [this] { return m_initialModel; };
-        services.connectToWeb = [this](const ApplicationModel& model) {
-            ActionEvent connect(ActionEvent::EXECUTE_ACTION, MobileConstants::CONNECT_TO_WEB,
-                                QVariant::fromValue(model));
-            m_navigator->dispatchEvent(connect);
-        };
-        m_viewNavigator->pushView(std::make_unique<ApplicationPickerView>(std::move(services)), e.data());
-    });
-    addLoginAndSettingsRoutes();
-    // The application list is the first screen.
-    NavigationEvent first(NavigationEvent::GO_TO_VIEW, MobileConstants::APPLICATION_PICKER_VIEW);
-    (*m_viewRoutes.constFind(MobileConstants::APPLICATION_PICKER_VIEW))(first);
 }
 
 // The analyses and the extras list; the map, legend and base-map managers
@@ -189,33 +147,15 @@ void OrvikMobileGP::createExtrasManagers()
         planInteractifManager->setExtrasManager(extrasManager);
     setLegendStatePusher([this] { extrasManager->setCurrentLegendState(); });
     setViewRoute(MobileConstants::EXTRAS_VIEW, [this](const NavigationEvent& e) {
-        if (!m_viewNavigator)
+        ViewNavigator* screens = viewNavigator();
+        if (!screens)
             return;
         ExtrasView::Services services;
         services.extrasManager = extrasManager;
         services.analysisManager = analysisManager;
         services.layerSwitchManager = layerSwitchManager;
         const QVariant data = e.data().isValid() ? e.data() : QVariant::fromValue(extrasManager->getExtrasItems());
-        m_viewNavigator->pushView(std::make_unique<ExtrasView>(services), data);
-    });
-}
-
-void OrvikMobileGP::addLoginAndSettingsRoutes()
-{
-    setViewRoute(MobileConstants::LOGIN_VIEW, [this](const NavigationEvent& e) {
-        LoginView::Services services;
-        services.loginManager = [this] { return loginManager; };
-        services.applicationTheme = [this] { return applicationTheme; };
-        services.credentialStore = credentialStore;
-        services.endBusyState = [this] { setNotLoading(); };
-        m_viewNavigator->pushView(std::make_unique<LoginView>(std::move(services)), e.data());
-    });
-    setViewRoute(MobileConstants::PARAMETERS_VIEW, [this](const NavigationEvent& e) {
-        ParametersView::Services services;
-        services.loginManager = [this] { return loginManager; };
-        services.applicationTheme = [this] { return applicationTheme; };
-        services.quit = [this] { m_exit(); };
-        m_viewNavigator->pushView(std::make_unique<ParametersView>(std::move(services)), e.data());
+        screens->pushView(std::make_unique<ExtrasView>(services), data);
     });
 }
 
@@ -226,7 +166,7 @@ OrvikMobileGP::~OrvikMobileGP()
     StorageEnvironment::setBusyHandlers({}, {});
     if (RequestManager* queue = RequestManager::getInstance())
         queue->removeEventListenersOf(this);
-    if (m_popUpHost && IPopUpHost::current() == m_popUpHost.get())
+    if (m_routes->popUpHost() && IPopUpHost::current() == m_routes->popUpHost())
         IPopUpHost::setCurrent(nullptr);
 }
 
@@ -238,7 +178,7 @@ void OrvikMobileGP::initialize()
     RequestManager* queue = RequestManager::getInstance();
     queue->addEventListener(RequestManager::LOCK_APPLICATION, this, &OrvikMobileGP::onLock);
     queue->addEventListener(RequestManager::RELEASE_APPLICATION, this, &OrvikMobileGP::onRelease);
-    setNavigator(m_navigator);
+    setNavigator(navigator());
     // A launch URI given at start waited for the handler.
     if (!m_pendingArguments.isEmpty())
         invoke(std::exchange(m_pendingArguments, {}));
@@ -254,31 +194,17 @@ void OrvikMobileGP::applicationComplete()
 
 void OrvikMobileGP::setNavigator(EventDispatcher* navigator)
 {
-    if (m_navigator) {
-        m_navigator->removeEventListener(ActionEvent::EXECUTE_ACTION, this, &OrvikMobileGP::onExecuteAction);
-        m_navigator->removeEventListener(NavigationEvent::GO_TO_VIEW, this, &OrvikMobileGP::onGoToView);
-    }
-    m_navigator = navigator ? navigator : m_ownNavigator.get();
-    if (m_initialized) {
-        m_navigator->addEventListener(ActionEvent::EXECUTE_ACTION, this, &OrvikMobileGP::onExecuteAction);
-        m_navigator->addEventListener(NavigationEvent::GO_TO_VIEW, this, &OrvikMobileGP::onGoToView);
-    }
+    m_routes->setNavigator(navigator);
 }
 
 void OrvikMobileGP::setViewRoute(const QString& viewId, ViewOpener opener)
 {
-    if (opener)
-        m_viewRoutes.insert(viewId, std::move(opener));
-    else
-        m_viewRoutes.remove(viewId);
+    m_routes->setViewRoute(viewId, std::move(opener));
 }
 
 void OrvikMobileGP::setActionHandler(const QString& actionId, ActionHandler handler)
 {
-    if (handler)
-        m_actionHandlers.insert(actionId, std::move(handler));
-    else
-        m_actionHandlers.remove(actionId);
+    m_routes->setActionHandler(actionId, std::move(handler));
 }
 
 void OrvikMobileGP::setMapManager(IMapManager* manager)
@@ -376,96 +302,6 @@ UserPersistor* OrvikMobileGP::userPersistor() const
     return applicationPersistorMaster ? applicationPersistorMaster->userPersistor() : nullptr;
 }
 
-void OrvikMobileGP::missingManager(const QString& actionId)
-{
-    DebugLogger::error(MISSING_MANAGER_LOG + actionId, this, QStringLiteral("onExecuteAction"));
-    setNotLoading();
-}
-
-bool OrvikMobileGP::opensForEdition(const SearchResultModel& result, const QVariant& params) const
-{
-    if (result.champGeo().contains(MobileConstants::ID_ADDITION_PREFIX))
-        return true;
-    const CapabilitiesConfig* capabilities = applicationTheme ? applicationTheme->capabilitiesConfig() : nullptr;
-    if (capabilities && !capabilities->infoSheetEditionAuto.isEmpty()) {
-        const QString& names = capabilities->infoSheetEditionAuto;
-        if (names == CapabilitiesConfig::ALL_INFO_SHEETS
-            || names.split(CapabilitiesConfig::INFO_SHEET_EDITION_AUTO_SEPARATOR).contains(result.infoName()))
-            return true;
-    }
-    const QVariantMap context = params.toMap();
-    return context.value(QStringLiteral("isEdition"), false).toBool();
-}
-
-void OrvikMobileGP::openInfoSheet(ActionEvent& event)
-{
-    const SearchResultModelPtr result = event.data().value<SearchResultModelPtr>();
-    if (!result) {
-        DebugLogger::error(QStringLiteral("Impossible de réaliser la conversion de type en SearchResultModel pour ")
-                               + event.data().toString(),
-                           this, QStringLiteral("onExecuteAction"));
-        setNotLoading();
-        return;
-    }
-    if (!ficheInfoManager) {
-        missingManager(event.actionId());
-        return;
-    }
-    // The request queue or the local read ends the busy state.
-    ficheInfoManager->openInfoSheet(result, opensForEdition(*result, event.params()));
-}
-
-void OrvikMobileGP::onExecuteAction(ActionEvent& event)
-{
-    setLoading();
-    const QString method = QStringLiteral("onExecuteAction");
-    const QString& id = event.actionId();
-    if (id == MobileConstants::RESET_APP) {
-        DebugLogger::info(QStringLiteral("Reset de l'application..."), this, method);
-        m_exit();
-    } else if (id == MobileConstants::CONNECT_TO_WEB) {
-        const ApplicationModel model = event.data().value<ApplicationModel>();
-        DebugLogger::info(CONNECT_LOG + model.url(), this, method);
-        if (!LaunchUri::isAcceptedApplicationUrl(model.url())) {
-            DebugLogger::error(LaunchUri::REFUSED_URL_LOG + model.url(), this, method);
-            setNotLoading();
-            return;
-        }
-        applicationManager->setApplicationModel(model);
-    } else if (id == MobileConstants::GET_INFO_SHEET) {
-        DebugLogger::info(QStringLiteral("Chargement de la fiche info"), this, method);
-        openInfoSheet(event);
-    } else if (id == MobileConstants::LOAD_PLUGINS) {
-        DebugLogger::info(QStringLiteral("Chargement des extensions..."), this, method);
-        loadPlugins();
-    } else if (id == MobileConstants::GET_FUNCTIONALITIES) {
-        getOrvikFunctionalities();
-    } else if (MobileConstants::actionIds().contains(id)) {
-        static const QHash<QString, QString> announced = {
-            {MobileConstants::GET_ANONYMOUS_USER, QStringLiteral("Récupération d'un utilisateur anonymous (theme)")},
-            {MobileConstants::CONNECT_SSO, QStringLiteral("Récupération d'un utilisateur par SSO")},
-            {MobileConstants::GET_FIRST_EXTENT, QStringLiteral("Récupération de l'emprise initiale...")},
-            {MobileConstants::LOAD_SERVICES, QStringLiteral("Chargement des services")},
-            {MobileConstants::LAUNCH_STARTUP_PROX_SEARCH,
-             QStringLiteral("Chargement des recherches à proximité au démarrage")},
-            {MobileConstants::VALID_CURRENT_GEOCODING, QStringLiteral("Validation du géocodage courant")},
-        };
-        if (const auto line = announced.constFind(id); line != announced.constEnd())
-            DebugLogger::info(*line, this, method);
-        if (executeLoginAction(id))
-            return;
-        if (const auto handler = m_actionHandlers.constFind(id); handler != m_actionHandlers.constEnd()) {
-            (*handler)(event);
-            return;
-        }
-        // The managers behind these actions are built by later subsystems.
-        missingManager(id);
-    } else {
-        DebugLogger::error(UNKNOWN_ACTION_LOG + id, this, method);
-        setNotLoading();
-    }
-}
-
 void OrvikMobileGP::loadPlugins()
 {
     // The first PLUGINS element of the configuration in use, or none.
@@ -477,22 +313,12 @@ void OrvikMobileGP::onPluginPreloadFinished(PluginEvent&)
 {
     if (m_loggedOnce) {
         NavigationEvent map(NavigationEvent::GO_TO_VIEW, MobileConstants::MAP_VIEW, QStringLiteral("init"));
-        m_navigator->dispatchEvent(map);
+        navigator()->dispatchEvent(map);
         setNotLoading();
         return;
     }
     ActionEvent services(ActionEvent::EXECUTE_ACTION, MobileConstants::LOAD_SERVICES);
-    m_navigator->dispatchEvent(services);
-}
-
-void OrvikMobileGP::onGoToView(NavigationEvent& event)
-{
-    const auto route = m_viewRoutes.constFind(event.viewId());
-    if (route == m_viewRoutes.constEnd() || event.viewId() == MobileConstants::SERVICES_VIEW) {
-        DebugLogger::error(UNKNOWN_VIEW_LOG + event.viewId(), this, QStringLiteral("onGoToView"));
-        return;
-    }
-    (*route)(event);
+    navigator()->dispatchEvent(services);
 }
 
 void OrvikMobileGP::createPlanInteractifManager()
@@ -525,5 +351,5 @@ void OrvikMobileGP::pushCurrentLegendState()
 void OrvikMobileGP::onOrvikFunctionalities(Event&)
 {
     ActionEvent next(ActionEvent::EXECUTE_ACTION, MobileConstants::LOAD_PLUGINS);
-    m_navigator->dispatchEvent(next);
+    navigator()->dispatchEvent(next);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppRoutes.h"
 #include "app/LaunchUri.h"
 #include "protocol/ApplicationModel.h"
 #include "protocol/ManagerBase.h"
@@ -83,10 +84,10 @@ public:
     static inline const QString LOADING_STATE = QStringLiteral("loadingState");
     static inline const QString ERROR_TYPE_TEXT = QStringLiteral("Une erreur s'est produite de type ");
     static inline const QString ERROR_EVENT_TEXT = QStringLiteral("Une erreur s'est produite (");
-    static inline const QString UNKNOWN_ACTION_LOG = QStringLiteral("Impossible de trouver l'action ");
-    static inline const QString UNKNOWN_VIEW_LOG = QStringLiteral("Impossible de trouver la vue ");
+    static inline const QString& UNKNOWN_ACTION_LOG = AppRoutes::UNKNOWN_ACTION_LOG;
+    static inline const QString& UNKNOWN_VIEW_LOG = AppRoutes::UNKNOWN_VIEW_LOG;
     static inline const QString CONNECT_LOG = QStringLiteral("Chargement de la configuration web à l'adresse: ");
-    static inline const QString MISSING_MANAGER_LOG = QStringLiteral("Aucun gestionnaire pour l'action ");
+    static inline const QString& MISSING_MANAGER_LOG = AppRoutes::MISSING_MANAGER_LOG;
 
     // `window` hosts the pop-ups; none in tests that need no pop-up host.
     explicit OrvikMobileGP(QWidget* window = nullptr, QObject* parent = nullptr);
@@ -97,19 +98,19 @@ public:
     void applicationComplete();
 
     // Every screen and manager dispatches its requests here.
-    EventDispatcher* navigator() const { return m_navigator; }
+    EventDispatcher* navigator() const { return m_routes->navigator(); }
     // The screen stack inside the window; none without a window.
-    ViewNavigator* viewNavigator() const { return m_viewNavigator; }
+    ViewNavigator* viewNavigator() const { return m_routes->viewNavigator(); }
     // Moves the routing listeners to another navigator (the screen stack).
     void setNavigator(EventDispatcher* navigator);
 
     // Opens a screen for a view id; ids without an opener have no route.
-    using ViewOpener = std::function<void(const NavigationEvent&)>;
+    using ViewOpener = AppRoutes::ViewOpener;
     void setViewRoute(const QString& viewId, ViewOpener opener);
 
     // Runs an action whose manager lives in a library above this one; the
     // busy state is already on when it runs.
-    using ActionHandler = std::function<void(ActionEvent&)>;
+    using ActionHandler = AppRoutes::ActionHandler;
     void setActionHandler(const QString& actionId, ActionHandler handler);
 
     // The managers of the libraries above, handed to the shell's own managers.
@@ -206,35 +207,24 @@ public:
     MultimediaPersistor* multimediaPersistor = nullptr;
 
 private:
-    void onExecuteAction(ActionEvent& event);
-    void onGoToView(NavigationEvent& event);
+    // The routes run the login, plugin and functionality steps held here.
+    friend class AppRoutes;
+
     void onLock(Event& event) { setLoading(&event); }
     void onRelease(Event& event) { setNotLoading(&event); }
-    void missingManager(const QString& actionId);
-    // GET_INFO_SHEET: its data is a SearchResultModelPtr; its parameters the
-    // opening screen's context ({isEdition: true} from the geocoding).
-    void openInfoSheet(ActionEvent& event);
-    bool opensForEdition(const SearchResultModel& result, const QVariant& params) const;
     void loadPlugins();
     void onPluginPreloadFinished(PluginEvent& event);
     void createPlanInteractifManager();
     void getOrvikFunctionalities();
     void pushCurrentLegendState();
     void onOrvikFunctionalities(Event& event);
-    void createScreens(QWidget* window);
-    void addLoginAndSettingsRoutes();
     void createLoginManager();
     bool executeLoginAction(const QString& actionId);
     void onLoginManagerFinished(Event& event) { onLoginFinished(&event); }
     void giveLaunchToLogin(const LaunchUri& launch);
     void createExtrasManagers();
 
-    std::unique_ptr<EventDispatcher> m_ownNavigator;
-    EventDispatcher* m_navigator = nullptr;
-    std::unique_ptr<OverlayPopUpHost> m_popUpHost;
-    QPointer<ViewNavigator> m_viewNavigator;
-    QHash<QString, ViewOpener> m_viewRoutes;
-    QHash<QString, ActionHandler> m_actionHandlers;
+    std::unique_ptr<AppRoutes> m_routes;
     BusyDisplay m_busyDisplay;
     std::function<void()> m_exit;
     std::function<void()> m_pushLegendState;
