@@ -1,8 +1,11 @@
 #pragma once
 
 #include "layers/TileCache.h"
+#include "layers/TileLoadQueue.h"
 #include "layers/TilePool.h"
+#include "layers/TilePyramid.h"
 #include "layers/TileQueue.h"
+#include "layers/TileWell.h"
 #include "mapcore/Coordinate.h"
 #include "protocol/EventDispatcher.h"
 
@@ -13,7 +16,6 @@
 #include <QPointF>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
 #include <QTransform>
 
 #include <memory>
@@ -32,12 +34,8 @@ class TileLoader;
 // unbounded plane of square tiles. On each frame after a change it works out
 // which tiles of the level nearest to the zoom cover the view, takes them
 // from memory or queues them for loading, places and scales them, and forgets
-// tiles that left the view. Every QUEUE_INTERVAL it fetches queued tiles,
-// nearest to the centre first: from the process-wide picture cache, from the
-// layer's local tile cache, or over the network, at most maxOpenRequests at once.
-//
-// The world matrix maps level-0 pixels (column at level 0 x tile width, row
-// x tile height) to view pixels.
+// tiles that left the view. The geometry is its TilePyramid's, the shapes sit
+// in its TileWell, and its TileLoadQueue fetches them every QUEUE_INTERVAL.
 class TileGrid : public QGraphicsObject, public EventDispatcher {
     Q_OBJECT
 public:
@@ -62,18 +60,18 @@ public:
     static inline const QString TOO_MANY_TILES = QStringLiteral("Résolution trop haute, abandon du rendu");
 
     // Tests shorten the queue interval of grids made afterwards; 0 or less restores it.
-    static void setQueueInterval(int ms);
-    static int queueInterval();
+    static void setQueueInterval(int ms) { TileLoadQueue::setQueueInterval(ms); }
+    static int queueInterval() { return TileLoadQueue::queueInterval(); }
 
     // The process-wide cache of downloaded pictures, by URL, oldest first out.
     static inline bool cacheLoaders = DEFAULT_CACHE_LOADERS;
     static inline int maxLoaderCacheSize = DEFAULT_MAX_LOADER_CACHE_SIZE;
-    static bool loaderCacheContains(const QString& url);
-    static const QStringList& cachedUrls();
-    static void clearLoaderCache();
+    static bool loaderCacheContains(const QString& url) { return TileLoadQueue::loaderCacheContains(url); }
+    static const QStringList& cachedUrls() { return TileLoadQueue::cachedUrls(); }
+    static void clearLoaderCache() { TileLoadQueue::clearLoaderCache(); }
 
     // "d:5:7": the level's letter, the column and the row.
-    static QString tileKey(int column, int row, int zoom);
+    static QString tileKey(int column, int row, int zoom) { return TilePyramid::tileKey(column, row, zoom); }
 
     TileGrid(double width, double height, bool draggable, IMapProvider* provider, QGraphicsItem* parent = nullptr);
     ~TileGrid() override;
@@ -100,18 +98,18 @@ public:
     void setZoomLevel(double level);
     double scaleFactor() const;
     void setScaleFactor(double scale);
-    double minZoom() const { return m_minZoom; }
-    double maxZoom() const { return m_maxZoom; }
-    double minTx() const { return m_minTx; }
-    double maxTx() const { return m_maxTx; }
-    double minTy() const { return m_minTy; }
-    double maxTy() const { return m_maxTy; }
-    double tileWidth() const { return m_tileWidth; }
-    double tileHeight() const { return m_tileHeight; }
+    double minZoom() const { return m_pyramid.minZoom(); }
+    double maxZoom() const { return m_pyramid.maxZoom(); }
+    double minTx() const { return m_pyramid.minTx(); }
+    double maxTx() const { return m_pyramid.maxTx(); }
+    double minTy() const { return m_pyramid.minTy(); }
+    double maxTy() const { return m_pyramid.maxTy(); }
+    double tileWidth() const { return m_pyramid.tileWidth(); }
+    double tileHeight() const { return m_pyramid.tileHeight(); }
     int currentTileZoom() const { return m_currentTileZoom; }
     int previousTileZoom() const { return m_previousTileZoom; }
-    double mapWidth() const { return m_mapWidth; }
-    double mapHeight() const { return m_mapHeight; }
+    double mapWidth() const { return m_pyramid.mapWidth(); }
+    double mapHeight() const { return m_pyramid.mapHeight(); }
     bool zooming() const { return m_zooming; }
     double startZoom() const { return m_startZoom; }
 
@@ -122,12 +120,12 @@ public:
     bool dirty() const { return m_dirty; }
     void setDirty(bool dirty);
 
-    double a() const { return m_world.m11(); }
-    double b() const { return m_world.m12(); }
-    double c() const { return m_world.m21(); }
-    double d() const { return m_world.m22(); }
-    double tx() const { return m_world.dx(); }
-    double ty() const { return m_world.dy(); }
+    double a() const { return m_pyramid.world().m11(); }
+    double b() const { return m_pyramid.world().m12(); }
+    double c() const { return m_pyramid.world().m21(); }
+    double d() const { return m_pyramid.world().m22(); }
+    double tx() const { return m_pyramid.world().dx(); }
+    double ty() const { return m_pyramid.world().dy(); }
     void setA(double v) { setComponents(v, b(), c(), d(), tx(), ty()); }
     void setB(double v) { setComponents(a(), v, c(), d(), tx(), ty()); }
     void setC(double v) { setComponents(a(), b(), v, d(), tx(), ty()); }
@@ -135,7 +133,7 @@ public:
     void setTx(double v) { setComponents(a(), b(), c(), d(), v, ty()); }
     void setTy(double v) { setComponents(a(), b(), c(), d(), tx(), v); }
 
-    QTransform getMatrix() const { return m_world; }
+    QTransform getMatrix() const { return m_pyramid.world(); }
     void setMatrix(const QTransform& matrix);
     void setSize(double width, double height);
     void resizeTo(const QPointF& size);
@@ -155,9 +153,18 @@ public:
     void processQueue();
 
     // Substitutes from other levels.
-    static std::pair<int, int> parentCoord(int column, int row, int zoom, int parentZoom);
-    static QString parentKey(int column, int row, int zoom, int parentZoom);
-    static QStringList childKeys(int column, int row, int zoom, int childZoom);
+    static std::pair<int, int> parentCoord(int column, int row, int zoom, int parentZoom)
+    {
+        return TilePyramid::parentCoord(column, row, zoom, parentZoom);
+    }
+    static QString parentKey(int column, int row, int zoom, int parentZoom)
+    {
+        return TilePyramid::parentKey(column, row, zoom, parentZoom);
+    }
+    static QStringList childKeys(int column, int row, int zoom, int childZoom)
+    {
+        return TilePyramid::childKeys(column, row, zoom, childZoom);
+    }
     Tile* ensureVisible(const QString& key);
     Tile* requestLoad(int column, int row, int zoom);
 
@@ -165,14 +172,14 @@ public:
     const QList<Tile*>& visibleTiles() const { return m_visibleTiles; }
     const QStringList& recentlySeen() const { return m_recentlySeen; }
     const TileCache& tileCache() const { return *m_tileCache; }
-    const TileQueue& tileQueue() const { return m_tileQueue; }
-    int openRequestCount() const { return int(m_openRequests.size()); }
-    bool isWaiting(const QString& key) const { return m_layersNeeded.contains(key); }
+    const TileQueue& tileQueue() const { return m_loadQueue->tileQueue(); }
+    int openRequestCount() const { return m_loadQueue->openRequestCount(); }
+    bool isWaiting(const QString& key) const { return m_loadQueue->isWaiting(key); }
     // Tile addresses the server said it does not have: not asked again until
     // the level or the network changes.
-    bool isKnownMissing(const QString& url) const { return m_missingUrls.contains(url); }
+    bool isKnownMissing(const QString& url) const { return m_loadQueue->isKnownMissing(url); }
     // The well's tile of that key, or none.
-    Tile* wellTile(const QString& key) const { return m_wellTiles.value(key); }
+    Tile* wellTile(const QString& key) const { return m_well->tile(key); }
     QList<Tile*> wellTiles() const;
     QGraphicsItem* well() const;
     double centerRow() const { return m_centerRow; }
@@ -186,13 +193,7 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
-    class Well;
-
     void setComponents(double a, double b, double c, double d, double tx, double ty);
-    void dropCaches();
-    const QTransform& invertedMatrix();
-    Coordinate viewCoordinate(const QPointF& point);
-    void calculateBounds();
     bool enforceBounds();
     void repopulateVisibleTiles(int minCol, int maxCol, int minRow, int maxRow);
     void positionTiles(double column0, double row0);
@@ -200,54 +201,13 @@ private:
     void onFrame(Event& event);
     void startOnScreen();
     void stopOnScreen();
-
-    // Well bookkeeping: a tile named by its key, on top of or under the others.
-    void addToWellTop(Tile* tile);
-    void addToWellBottom(Tile* tile);
-    void removeFromWell(Tile* tile);
     // A tile that was never loaded leaves everything and goes back to the pool.
     void discardTile(Tile* tile);
-    // Asks the provider for the tile's images; queues it, or shows it at once without any.
-    void queueTileUrls(Tile* tile);
-
-    // Loading.
-    void loadNextURLForTile(Tile* tile);
-    void finishTile(Tile* tile);
-    void showLoaded(Tile* tile);
-    void onLoadEnd(TileLoader* loader, const QImage& picture);
-    void onLoadError(TileLoader* loader);
-    // The local cache's answer to the read asked for `askedKey`.
-    void onCachedTile(const QString& askedKey, const QString& storedKey, const QByteArray& bytes);
-    void reloadByteArray(const QByteArray& bytes, Tile* tile);
-    // A cached entry that gives nothing usable is forgotten; the tile is
-    // fetched again when online and shows blank offline.
-    void onUnusableCachedTile(Tile* tile);
-    void cancelRequests();
-    void removeOpenRequest(TileLoader* loader);
-    // A tile that gave up shows blank.
-    void showFailed(Tile* tile);
     void onNetworkChange(SyncManagerEvent& event);
-    IMapProviderCacheManager* cacheManager() const;
-    bool centerDistanceLess(const Tile* a, const Tile* b) const;
 
     IMapProvider* m_provider = nullptr;
-    double m_tileWidth = 256;
-    double m_tileHeight = 256;
-    double m_minZoom = 0;
-    double m_maxZoom = 0;
-    double m_minTx = 0;
-    double m_maxTx = 0;
-    double m_minTy = 0;
-    double m_maxTy = 0;
-    double m_mapWidth = 320;
-    double m_mapHeight = 240;
     int m_tileBuffer = DEFAULT_TILE_BUFFER;
-
-    QTransform m_world;
-    std::optional<QTransform> m_inverted;
-    std::optional<Coordinate> m_topLeft;
-    std::optional<Coordinate> m_bottomRight;
-    std::optional<Coordinate> m_center;
+    TilePyramid m_pyramid;
     bool m_dirty = false;
     bool m_matrixChanged = false;
     int m_currentTileZoom = 0;
@@ -258,22 +218,11 @@ private:
     bool m_zooming = false;
     bool m_onScreen = false;
 
-    Well* m_well = nullptr;
-    double m_topZ = 0;
-    double m_bottomZ = 0;
-    QHash<QString, Tile*> m_wellTiles;
+    TileWell* m_well = nullptr;
     QList<Tile*> m_visibleTiles;
     QStringList m_recentlySeen;
     QSet<QString> m_triedParents;
     std::unique_ptr<TilePool> m_tilePool;
     std::unique_ptr<TileCache> m_tileCache;
-    TileQueue m_tileQueue;
-
-    QHash<QString, QStringList> m_layersNeeded;
-    // The URL a local-cache read stands for, fetched instead when the entry is unusable.
-    QHash<QString, QString> m_cacheReadUrls;
-    QSet<QString> m_missingUrls;
-    QList<TileLoader*> m_openRequests;
-    int m_previousOpenRequests = 0;
-    QTimer m_queueTimer;
+    std::unique_ptr<TileLoadQueue> m_loadQueue;
 };
