@@ -1,5 +1,9 @@
 #include "map/MapView.h"
 
+#include "map/MapControls.h"
+#include "map/MapEditBar.h"
+#include "map/MapSearchBar.h"
+
 #include "app/ActionEvent.h"
 #include "app/ApplicationTheme.h"
 #include "app/BackButton.h"
@@ -22,24 +26,15 @@
 #include "map/MapManagerBase.h"
 #include "map/InfoBubbleManager.h"
 #include "map/MapViewIcons.h"
-#include "map/ModifGeomEvent.h"
-#include "map/ModifGeomManagerEvent.h"
-#include "map/UserValidationEvent.h"
-#include "app/IModifGeomManager.h"
-#include "map/MarkerManagerBase.h"
 #include "map/MarkerManagerFactory.h"
 #include "map/MultiMarkerManager.h"
 #include "map/OverlayCanvas.h"
 #include "map/RequestHandlerBase.h"
-#include "map/MultiSuggestResultIR.h"
-#include "map/SuggestEvent.h"
 #include "mapcore/AllInOneTool.h"
 #include "mapcore/CommandManager.h"
 #include "mapcore/FxMapContainer.h"
 #include "mapcore/LongPressInfoTool.h"
 #include "mapcore/MapContainer.h"
-#include "mapcore/MapExtent.h"
-#include "mapcore/MapInputEvent.h"
 #include "mapcore/PanAndPinchMappingTool.h"
 #include "mapcore/ToolManager.h"
 #include "protocol/BasicAnchorPopUp.h"
@@ -69,48 +64,12 @@
 
 namespace {
 
-constexpr int SCALE_BAR_ROOM = 48;
-constexpr int OK_BUTTON_WIDTH = 64;
-// What a phone-wide bar leaves beside the back and OK buttons.
-constexpr int SEARCH_FIELD_MIN_WIDTH = 150;
-
 template <class W>
 W* named(const QString& name, QWidget* parent)
 {
     auto* widget = new W(parent);
     widget->setObjectName(name);
     return widget;
-}
-
-// A round button over the map, dark on a light disc so it reads on any map.
-QPushButton* mapButton(const QString& icon, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    const int side = MapViewIcons::currentSize();
-    button->setIcon(QIcon(MapViewIcons::pixmap(icon, side, QColor(0x292F2F))));
-    button->setIconSize(QSize(side, side));
-    button->setFixedSize(side + 20, side + 20);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,220); border: 1px solid #888;"
-                                         " border-radius: %1px; }")
-                              .arg((side + 20) / 2));
-    return button;
-}
-
-QWidget* buttonColumn(const QString& name, const QList<QPushButton*>& buttons, QWidget* parent)
-{
-    auto* group = new QWidget(parent);
-    group->setObjectName(name);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    for (QPushButton* button : buttons) {
-        button->setParent(group);
-        layout->addWidget(button);
-    }
-    group->adjustSize();
-    return group;
 }
 
 OverlayCanvas* overlayGroup(const QString& name, qreal z)
@@ -136,7 +95,6 @@ MapView::MapView(OrvikMobileGP& application, std::shared_ptr<bool> firstExtentAs
     , m_host(new FxMapContainer(this))
     , m_mapContainer(new MapContainer())
     , m_firstExtentAsked(firstExtentAsked ? std::move(firstExtentAsked) : std::make_shared<bool>(false))
-    , m_timerTyping(new QTimer(this))
     , m_redisplayTimer(new QTimer(this))
     , m_markersCanvas(overlayGroup(QStringLiteral("markersCanvas"), 10))
     , m_infoBubbleCanvas(overlayGroup(QStringLiteral("infoBubbleCanvas"), 20))
@@ -151,8 +109,9 @@ MapView::MapView(OrvikMobileGP& application, std::shared_ptr<bool> firstExtentAs
     m_host->scene()->addItem(m_markersCanvas);
     m_host->scene()->addItem(m_infoBubbleCanvas);
 
-    m_timerTyping->setSingleShot(true);
-    connect(m_timerTyping, &QTimer::timeout, this, &MapView::onTypingTimer);
+    m_searchBar = std::make_unique<MapSearchBar>(*this);
+    m_controls = std::make_unique<MapControls>(*this);
+    m_editBar = std::make_unique<MapEditBar>(*this);
     m_redisplayTimer->setSingleShot(true);
     connect(m_redisplayTimer, &QTimer::timeout, this, &MapView::tryDisplayMap);
 
@@ -174,36 +133,127 @@ MapContainer* MapView::mapContainer() const
     return m_mapContainer;
 }
 
+// The parts hold these widgets.
+
+const QList<MultiSuggestResult>& MapView::suggestions() const
+{
+    return m_searchBar->suggestions();
+}
+
+bool MapView::isFollowing() const
+{
+    return m_controls->isFollowing();
+}
+
+QListWidget* MapView::suggestList() const
+{
+    return m_searchBar->suggestList();
+}
+
+QWidget* MapView::emptySuggestionsGroup() const
+{
+    return m_searchBar->emptySuggestionsGroup();
+}
+
+QWidget* MapView::singleTouchNavigation() const
+{
+    return m_controls->singleTouchNavigation();
+}
+
+QPushButton* MapView::zoomOutButton() const
+{
+    return m_controls->zoomOutButton();
+}
+
+QPushButton* MapView::zoomInButton() const
+{
+    return m_controls->zoomInButton();
+}
+
+QWidget* MapView::searchZoomButtons() const
+{
+    return m_controls->searchZoomButtons();
+}
+
+QPushButton* MapView::zoomPositionButton() const
+{
+    return m_controls->zoomPositionButton();
+}
+
+QPushButton* MapView::zoomSearchResultButton() const
+{
+    return m_controls->zoomSearchResultButton();
+}
+
+QPushButton* MapView::zoomSearchResultAndPositionButton() const
+{
+    return m_controls->zoomSearchResultAndPositionButton();
+}
+
+QLabel* MapView::deleteModifGeomImage() const
+{
+    return m_editBar->deleteModifGeomImage();
+}
+
+QPushButton* MapView::searchButton() const
+{
+    return m_searchBar->searchButton();
+}
+
+QPushButton* MapView::modifGeomButton() const
+{
+    return m_editBar->modifGeomButton();
+}
+
+GeolocationButton* MapView::geolocButton() const
+{
+    return m_controls->geolocButton();
+}
+
+BackButton* MapView::searchBackButton() const
+{
+    return m_searchBar->searchBackButton();
+}
+
+QLineEdit* MapView::searchField() const
+{
+    return m_searchBar->searchField();
+}
+
+QPushButton* MapView::okButton() const
+{
+    return m_searchBar->okButton();
+}
+
+QPushButton* MapView::cancelModifGeomButton() const
+{
+    return m_editBar->cancelModifGeomButton();
+}
+
+QWidget* MapView::modifGeomTitleGroup() const
+{
+    return m_editBar->modifGeomTitleGroup();
+}
+
+GeolocationButton* MapView::geolocButtonMG() const
+{
+    return m_editBar->geolocButtonMG();
+}
+
+QPushButton* MapView::validModifGeomButton() const
+{
+    return m_editBar->validModifGeomButton();
+}
+
 void MapView::buildControls()
 {
-    // Action bar of the normal state.
-    m_searchButton = MapViewIcons::iconButton(QStringLiteral("zoom"), QStringLiteral("searchButton"), this);
+    // Action bar of the normal state, then of the search, edit and measure states.
+    m_searchBar->buildBar();
     m_extrasButton = MapViewIcons::iconButton(QStringLiteral("layers_1"), QStringLiteral("extrasButton"), this);
-    m_modifGeomButton = MapViewIcons::iconButton(QStringLiteral("pencil"), QStringLiteral("modifGeomButton"), this);
     m_poiButton = MapViewIcons::iconButton(QStringLiteral("pin_map"), QStringLiteral("poiButton"), this);
-    m_geolocButton = named<GeolocationButton>(QStringLiteral("geolocButton"), this);
+    m_controls->buildBar();
     m_parametersButton = MapViewIcons::iconButton(QStringLiteral("cog"), QStringLiteral("parametersButton"), this);
-    // Search state.
-    m_searchBackButton = named<BackButton>(QStringLiteral("searchBackButton"), this);
-    m_searchField = named<QLineEdit>(QStringLiteral("searchField"), this);
-    m_searchField->setPlaceholderText(SEARCH_PROMPT);
-    m_searchField->setMinimumWidth(SEARCH_FIELD_MIN_WIDTH);
-    m_searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
-    m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_okButton->setFocusPolicy(Qt::NoFocus);
-    m_okButton->setMaximumWidth(OK_BUTTON_WIDTH);
-    // Edit state.
-    m_cancelModifGeomButton
-        = MapViewIcons::iconButton(QStringLiteral("cancel"), QStringLiteral("cancelModifGeomButton"), this);
-    auto* title = new QLabel(QStringLiteral("Edition"), this);
-    title->setObjectName(QStringLiteral("modifGeomTitleGroup"));
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    m_modifGeomTitleGroup = title;
-    m_geolocButtonMG = named<GeolocationButton>(QStringLiteral("geolocButtonMG"), this);
-    m_validModifGeomButton
-        = MapViewIcons::iconButton(QStringLiteral("checkmark"), QStringLiteral("validModifGeomButton"), this);
-    // Measure state.
+    m_editBar->buildBar();
     m_measureBackButton = named<BackButton>(QStringLiteral("measureBackButton"), this);
     m_measureResultLabel = named<BasicLabel>(QStringLiteral("measureResultLabel"), this);
     m_measureTypeButton
@@ -215,76 +265,36 @@ void MapView::buildControls()
             content->hide();
     }
     // Hidden until the searches, extras and capabilities say otherwise.
-    for (QWidget* hidden : {static_cast<QWidget*>(m_searchButton), static_cast<QWidget*>(m_modifGeomButton),
-                            static_cast<QWidget*>(m_poiButton), static_cast<QWidget*>(m_geolocButton),
-                            static_cast<QWidget*>(m_geolocButtonMG), static_cast<QWidget*>(m_geolocButtonMeasure)})
+    for (QWidget* hidden : {static_cast<QWidget*>(searchButton()), static_cast<QWidget*>(modifGeomButton()),
+                            static_cast<QWidget*>(m_poiButton), static_cast<QWidget*>(geolocButton()),
+                            static_cast<QWidget*>(geolocButtonMG()), static_cast<QWidget*>(m_geolocButtonMeasure)})
         setContentVisible(hidden, false);
 
     // Over the map.
-    m_suggestList = new QListWidget(this);
-    m_suggestList->setObjectName(QStringLiteral("suggestList"));
-    m_suggestList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_suggestList->setItemDelegate(new MultiSuggestResultIR(m_suggestList));
-    m_suggestList->hide();
-    m_emptySuggestionsGroup = new QWidget(this);
-    m_emptySuggestionsGroup->setObjectName(QStringLiteral("emptySuggestionsGroup"));
-    m_emptySuggestionsGroup->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_emptySuggestionsGroup->hide();
-    m_zoomOutButton = mapButton(QStringLiteral("zoom_minus"), QStringLiteral("zoomOutButton"), this);
-    m_zoomInButton = mapButton(QStringLiteral("zoom_plus"), QStringLiteral("zoomInButton"), this);
-    m_singleTouchNavigation =
-        buttonColumn(QStringLiteral("singleTouchNavigation"), {m_zoomInButton, m_zoomOutButton}, this);
-    m_zoomPositionButton = mapButton(QStringLiteral("zoom_position"), QStringLiteral("zoomPositionButton"), this);
-    m_zoomSearchResultButton =
-        mapButton(QStringLiteral("zoom_search_result"), QStringLiteral("zoomSearchResultButton"), this);
-    m_zoomBothButton = mapButton(QStringLiteral("zoom_search_result_position"),
-                                 QStringLiteral("zoomSearchResultAndPositionButton"), this);
-    m_searchZoomButtons = buttonColumn(QStringLiteral("searchZoomButtons"),
-                                       {m_zoomPositionButton, m_zoomSearchResultButton, m_zoomBothButton}, this);
-    QPushButton* measure = mapButton(QStringLiteral("arrow_two_head"), QStringLiteral("startMeasuring"), this);
-    m_startMeasuringButton = buttonColumn(QStringLiteral("startMeasuringButton"), {measure}, this);
-    m_deleteModifGeomImage = new QLabel(this);
-    m_deleteModifGeomImage->setObjectName(QStringLiteral("deleteModifGeomImage"));
-    m_deleteModifGeomImage->setPixmap(MapViewIcons::pixmap(QStringLiteral("trash"), 48, QColor(0xCC0000)));
-    m_deleteModifGeomImage->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_deleteModifGeomImage->adjustSize();
-    for (QWidget* hidden : {m_singleTouchNavigation, m_searchZoomButtons, m_startMeasuringButton,
-                            static_cast<QWidget*>(m_deleteModifGeomImage)})
+    m_searchBar->buildOverlays();
+    m_controls->buildOverlays();
+    QPushButton* measure =
+        MapViewIcons::mapButton(QStringLiteral("arrow_two_head"), QStringLiteral("startMeasuring"), this);
+    m_startMeasuringButton = MapViewIcons::buttonColumn(QStringLiteral("startMeasuringButton"), {measure}, this);
+    m_editBar->buildOverlays();
+    for (QWidget* hidden : {singleTouchNavigation(), searchZoomButtons(), m_startMeasuringButton,
+                            static_cast<QWidget*>(deleteModifGeomImage())})
         hidden->hide();
     m_anchor = new BasicAnchorPopUp(this);
     m_anchor->setObjectName(QStringLiteral("anchor"));
     m_anchor->hide();
 
-    connect(m_searchButton, &QPushButton::clicked, this, &MapView::enterSearchState);
+    m_searchBar->connectControls();
+    m_controls->connectControls();
+    m_editBar->connectControls();
     connect(m_extrasButton, &QPushButton::clicked, this, &MapView::onLayerClick);
-    connect(m_modifGeomButton, &QPushButton::clicked, this, &MapView::onModifGeomClick);
     connect(m_poiButton, &QPushButton::clicked, this, &MapView::onPOIClick);
     connect(m_parametersButton, &QPushButton::clicked, this, &MapView::onParametersClick);
-    for (GeolocationButton* button : {m_geolocButton, m_geolocButtonMG, m_geolocButtonMeasure})
+    for (GeolocationButton* button : {geolocButton(), geolocButtonMG(), m_geolocButtonMeasure})
         connect(button, &QPushButton::clicked, this, [this, button] { onGeolocClick(button); });
-    connect(m_searchBackButton, &QPushButton::clicked, this, [this] {
-        setCurrentState(NORMAL_STATE);
-        if (navigator())
-            navigator()->setFocus();
-    });
-    connect(m_okButton, &QPushButton::clicked, this, &MapView::submitSearch);
-    connect(m_searchField, &QLineEdit::returnPressed, this, &MapView::submitSearch);
-    connect(m_searchField, &QLineEdit::textChanged, this, [this] {
-        m_timerTyping->stop();
-        m_timerTyping->start(typingDelay);
-    });
-    connect(m_suggestList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { pickSuggestion(m_suggestList->row(item)); });
-    connect(m_validModifGeomButton, &QPushButton::clicked, this, &MapView::onValidModifGeomClick);
-    connect(m_cancelModifGeomButton, &QPushButton::clicked, this, &MapView::onCancelModifGeomClick);
     connect(m_measureBackButton, &QPushButton::clicked, this, &MapView::onMeasureStopClick);
     connect(m_measureTypeButton, &QPushButton::clicked, this, &MapView::onMeasureTypeClick);
     connect(measure, &QPushButton::clicked, this, &MapView::onMeasureStart);
-    connect(m_zoomOutButton, &QPushButton::clicked, this, &MapView::zoomOut);
-    connect(m_zoomInButton, &QPushButton::clicked, this, &MapView::zoomIn);
-    connect(m_zoomPositionButton, &QPushButton::clicked, this, &MapView::onZoomPosition);
-    connect(m_zoomSearchResultButton, &QPushButton::clicked, this, &MapView::onZoomSearchResult);
-    connect(m_zoomBothButton, &QPushButton::clicked, this, &MapView::onZoomSearchResultAndPosition);
 }
 
 bool MapView::hasMultiTouchScreen()
@@ -358,12 +368,12 @@ void MapView::setCurrentState(const QString& state)
     m_state = state;
     if (state == SEARCH_STATE) {
         setTitle(QString());
-        setNavigationContent({m_searchBackButton, m_searchField});
-        setActionContent({m_okButton});
+        setNavigationContent({searchBackButton(), searchField()});
+        setActionContent({okButton()});
     } else if (state == MODIFGEOM_STATE) {
         setTitle(QString());
-        setNavigationContent({m_cancelModifGeomButton, m_modifGeomTitleGroup});
-        setActionContent({m_geolocButtonMG, m_validModifGeomButton});
+        setNavigationContent({cancelModifGeomButton(), modifGeomTitleGroup()});
+        setActionContent({geolocButtonMG(), validModifGeomButton()});
     } else if (state == MEASURE_STATE) {
         setTitle(QString());
         setNavigationContent({m_measureBackButton, m_measureResultLabel});
@@ -372,38 +382,22 @@ void MapView::setCurrentState(const QString& state)
         m_state = NORMAL_STATE;
         setTitle(QString());
         setNavigationContent({});
-        setActionContent({m_searchButton, m_extrasButton, m_modifGeomButton, m_poiButton, m_geolocButton,
+        setActionContent({searchButton(), m_extrasButton, modifGeomButton(), m_poiButton, geolocButton(),
                           m_parametersButton});
     }
-    m_suggestList->setVisible(m_state == SEARCH_STATE);
+    suggestList()->setVisible(m_state == SEARCH_STATE);
     if (m_state == SEARCH_STATE)
-        m_suggestList->raise();
-}
-
-bool MapView::isOverlay(QWidget* widget) const
-{
-    return widget == m_singleTouchNavigation || widget == m_searchZoomButtons || widget == m_startMeasuringButton
-        || widget == m_deleteModifGeomImage || widget == m_suggestList || widget == m_emptySuggestionsGroup;
+        suggestList()->raise();
 }
 
 void MapView::showControl(QWidget* widget, bool visible)
 {
-    // Action-bar content takes no place while hidden; overlays are placed by hand.
-    if (isOverlay(widget))
-        widget->setVisible(visible);
-    else
-        setContentVisible(widget, visible);
+    m_controls->showControl(widget, visible);
 }
 
 bool MapView::isControlShown(QWidget* widget) const
 {
-    return isOverlay(widget) ? !widget->isHidden() : isContentVisible(widget);
-}
-
-void MapView::leaveSearchState()
-{
-    if (m_state == SEARCH_STATE)
-        setCurrentState(NORMAL_STATE);
+    return m_controls->isControlShown(widget);
 }
 
 // ---- Creation, activation, data ----
@@ -431,14 +425,15 @@ void MapView::creationComplete()
     }
     listenToProxSearches();
     if (IMultiSuggestManager* suggest = multiSuggestManager()) {
-        suggest->addEventListener(IMultiSuggestManager::ON_TEXT_SEARCHES_CHANGE, this, &MapView::onTextSearchesChange);
+        suggest->addEventListener(IMultiSuggestManager::ON_TEXT_SEARCHES_CHANGE, this,
+                                  [this](Event& event) { m_searchBar->onTextSearchesChange(event); });
         suggest->setSearchView(this);
     } else {
         DebugLogger::error(NO_SUGGEST_MANAGER_LOG, this, QStringLiteral("multiSuggestManager"));
     }
     if (m_application.applicationTheme) {
         if (const SearchPanelConfig* search = m_application.applicationTheme->searchPanelConfig())
-            m_searchField->setPlaceholderText(search->searchPrompt);
+            searchField()->setPlaceholderText(search->searchPrompt);
     }
     m_isInit = true;
     if (m_initOnComplete) {
@@ -447,11 +442,11 @@ void MapView::creationComplete()
     }
     const bool zoomButtons = (!hasMultiTouchScreen() && !operatingSystemName().contains(QLatin1String("Windows")))
         || CapabilitiesConfig::showZoomButtonsStatic;
-    m_singleTouchNavigation->setVisible(zoomButtons);
-    m_searchZoomButtons->setVisible(CapabilitiesConfig::showSearchZoomButtonsStatic);
+    singleTouchNavigation()->setVisible(zoomButtons);
+    searchZoomButtons()->setVisible(CapabilitiesConfig::showSearchZoomButtonsStatic);
     m_startMeasuringButton->setVisible(CapabilitiesConfig::showMeasureButtonStatic);
-    listenToModifGeomManager();
-    layoutOverlays();
+    m_editBar->listenToModifGeomManager();
+    m_controls->layoutOverlays();
     if (m_activationPending && isActive()) {
         m_activationPending = false;
         activated();
@@ -483,21 +478,6 @@ void MapView::giveContainers()
     }
 }
 
-void MapView::listenToModifGeomManager()
-{
-    IModifGeomManager* edits = m_application.modifGeomManager;
-    EventDispatcher* source = edits ? edits->eventSource() : nullptr;
-    if (!source)
-        return;
-    source->addEventListener(ModifGeomManagerEvent::ON_START_DRAGGING, this, &MapView::onStartDragging);
-    source->addEventListener(ModifGeomManagerEvent::ON_STOP_DRAGGING, this, &MapView::onStopDragging);
-    source->addEventListener(ModifGeomManagerEvent::ON_DRAGGING_IN_DELETE_ZONE, this, &MapView::onDraggingInDeleteZone);
-    source->addEventListener(ModifGeomManagerEvent::ON_DRAGGING_OUT_DELETE_ZONE, this,
-                             &MapView::onDraggingOutDeleteZone);
-    source->addEventListener(ModifGeomEvent::ON_MODIF_GEOM_CANCELLATION, this, &MapView::onModifGeomEnded);
-    source->addEventListener(ModifGeomEvent::ON_MODIF_GEOM_VALIDATION, this, &MapView::onModifGeomEnded);
-}
-
 void MapView::activated()
 {
     // The platform completes a screen before it first activates it.
@@ -519,19 +499,19 @@ void MapView::activated()
     if (!m_wasActivated) {
         m_wasActivated = true;
         const bool supported = m_geolocationManager && m_geolocationManager->isSupported();
-        for (GeolocationButton* button : {m_geolocButton, m_geolocButtonMG, m_geolocButtonMeasure})
+        for (GeolocationButton* button : {geolocButton(), geolocButtonMG(), m_geolocButtonMeasure})
             setContentVisible(button, supported);
         setContentVisible(m_parametersButton,
                           !CapabilitiesConfig::hideParameterWhenOfflineStatic || RequestManager::IS_ONLINE);
     }
-    m_suggestList->clearSelection();
-    m_suggestList->setCurrentRow(-1);
-    leaveSearchState();
+    suggestList()->clearSelection();
+    suggestList()->setCurrentRow(-1);
+    m_searchBar->leaveSearchState();
 }
 
 void MapView::dataChanged()
 {
-    leaveSearchState();
+    m_searchBar->leaveSearchState();
     const QVariant& value = data();
     if (!isText(value))
         return;
@@ -568,7 +548,7 @@ bool MapView::backKeyPressed()
         return false;
     if (m_state == SEARCH_STATE) {
         setCurrentState(NORMAL_STATE);
-        m_searchField->clearFocus();
+        searchField()->clearFocus();
         return true;
     }
     confirmQuit();
@@ -646,270 +626,103 @@ bool MapView::isRedisplayPending() const
 void MapView::resizeEvent(QResizeEvent* event)
 {
     View::resizeEvent(event);
-    layoutOverlays();
-}
-
-void MapView::layoutOverlays()
-{
-    const QSize size = this->size();
-    m_markersCanvas->setSize(size.width(), size.height());
-    m_infoBubbleCanvas->setSize(size.width(), size.height());
-    m_suggestList->setGeometry(0, 0, size.width(), size.height());
-    m_emptySuggestionsGroup->setGeometry(0, 0, size.width(), size.height());
-    const int margin = 12;
-    m_singleTouchNavigation->adjustSize();
-    m_singleTouchNavigation->move(size.width() - m_singleTouchNavigation->width() - margin,
-                                  size.height() - m_singleTouchNavigation->height() - margin);
-    m_searchZoomButtons->adjustSize();
-    // Above the scale bar of the server picture.
-    m_searchZoomButtons->move(margin, size.height() - m_searchZoomButtons->height() - SCALE_BAR_ROOM);
-    m_startMeasuringButton->adjustSize();
-    m_startMeasuringButton->move(size.width() - m_startMeasuringButton->width() - margin, margin);
-    m_deleteModifGeomImage->move((size.width() - m_deleteModifGeomImage->width()) / 2, margin);
-    for (QWidget* overlay : {m_singleTouchNavigation, m_searchZoomButtons, m_startMeasuringButton,
-                             static_cast<QWidget*>(m_deleteModifGeomImage)})
-        overlay->raise();
-    if (m_state == SEARCH_STATE)
-        m_suggestList->raise();
+    m_controls->layoutOverlays();
 }
 
 // ---- Search field and suggestions ----
 
 void MapView::enterSearchState()
 {
-    setCurrentState(SEARCH_STATE);
-    if (!ON_SEARCH_MESSAGE.isEmpty())
-        VyAlert::infoLight(ON_SEARCH_MESSAGE);
-    m_searchField->setFocus();
-}
-
-void MapView::onTypingTimer()
-{
-    m_timerTyping->stop();
-    SuggestEvent event(SuggestEvent::ON_GET_SUGGESTIONS, m_searchField->text());
-    dispatchEvent(event);
+    m_searchBar->enterSearchState();
 }
 
 void MapView::submitSearch()
 {
-    SuggestEvent event(SuggestEvent::RETRIEVE_RESULTS);
-    dispatchEvent(event);
+    m_searchBar->submitSearch();
 }
 
 void MapView::resetSuggestions()
 {
-    m_dp = {};
-    m_suggestList->clear();
+    m_searchBar->resetSuggestions();
 }
 
 void MapView::addToDataProvider(const QList<MultiSuggestResult>& items)
 {
-    if (!m_suggestList) {
-        DebugLogger::error(NO_SUGGEST_LIST_LOG, this, QStringLiteral("addToDataProvider"));
-        return;
-    }
-    const QList<MultiSuggestResult> block = (items.size() <= MAX_RESULT_PER_SEARCH || !RequestManager::IS_ONLINE)
-        ? items
-        : items.mid(0, MAX_RESULT_PER_SEARCH);
-    QList<MultiSuggestResult> next = m_dp;
-    next.append(block);
-    m_dp = next;
-    for (const MultiSuggestResult& entry : block)
-        MultiSuggestResultIR::fill(*new QListWidgetItem(m_suggestList), entry);
+    m_searchBar->addToDataProvider(items);
 }
 
 QString MapView::getEnteredText() const
 {
-    return m_searchField->text();
+    return m_searchBar->getEnteredText();
 }
 
 void MapView::reset()
 {
-    if (m_searchField)
-        m_searchField->clear();
-    resetSuggestions();
+    m_searchBar->reset();
 }
 
 void MapView::pickSuggestion(int row)
 {
-    if (row < 0 || row >= m_dp.size() || !m_dp.at(row).enabled)
-        return;
-    if (IMultiSuggestManager* suggest = multiSuggestManager())
-        suggest->retrieveSearchResultsForSuggestion(m_dp.at(row));
-}
-
-void MapView::onTextSearchesChange(Event&)
-{
-    refreshSearchButton();
+    m_searchBar->pickSuggestion(row);
 }
 
 void MapView::refreshSearchButton()
 {
-    IMultiSuggestManager* suggest = multiSuggestManager();
-    if (!suggest)
-        return;
-    bool shown = false;
-    if (RequestManager::IS_ONLINE) {
-        shown = !suggest->textSearches().isEmpty();
-    } else if (m_proxSearchModel) {
-        // Offline the suggestions come from the stored points of interest:
-        // any entry, a group's children included, is enough.
-        shown = !m_proxSearchModel->proxMenuItems().isEmpty();
-    }
-    setContentVisible(m_searchButton, shown);
-    const SearchPanelConfig* search =
-        m_application.applicationTheme ? m_application.applicationTheme->searchPanelConfig() : nullptr;
-    if (RequestManager::IS_ONLINE && shown && search)
-        m_searchField->setPlaceholderText(search->searchPrompt);
+    m_searchBar->refreshSearchButton();
 }
 
 // ---- Zoom and follow buttons ----
 
 void MapView::zoomOut()
 {
-    if (m_application.panAndPinchMappingTool)
-        m_application.panAndPinchMappingTool->zoomBy(-1);
+    m_controls->zoomOut();
 }
 
 void MapView::zoomIn()
 {
-    if (m_application.panAndPinchMappingTool)
-        m_application.panAndPinchMappingTool->zoomBy(1);
+    m_controls->zoomIn();
 }
 
 void MapView::onZoomPosition()
 {
-    m_zoomSearchResultAndPosition = false;
-    if (m_geolocationManager)
-        m_geolocationManager->getGeolocation();
+    m_controls->onZoomPosition();
 }
 
 std::optional<QPointF> MapView::searchResultPoint() const
 {
-    MultiMarkerManager* registry = m_application.multiMarkerManager;
-    auto* results = registry
-        ? dynamic_cast<MarkerManagerBase*>(registry->markerManager(MultiMarkerManager::SEARCH_MARKER_MANAGER_ID))
-        : nullptr;
-    if (!results || results->getMarkers().isEmpty())
-        return std::nullopt;
-    const IMarkerPtr& first = results->getMarkers().first();
-    return QPointF(first->centerX(), first->centerY());
+    return m_controls->searchResultPoint();
 }
 
 void MapView::onZoomSearchResult()
 {
-    m_zoomSearchResultAndPosition = false;
-    const std::optional<QPointF> point = searchResultPoint();
-    MapManagerBase* manager = mapManagerBase();
-    if (!point || !manager)
-        return;
-    // Centred at the scale the map has: an extent of no size would make the
-    // server answer with the whole application.
-    manager->setCenter(point->x(), point->y());
+    m_controls->onZoomSearchResult();
 }
 
 void MapView::onZoomSearchResultAndPosition()
 {
-    if (!m_zoomSearchResultAndPositionInit) {
-        m_zoomSearchResultAndPositionInit = true;
-        if (m_mapContainer) {
-            m_mapContainer->addEventListener(MapInputEvent::MOUSE_DOWN, this,
-                                             [this](Event&) { onMapContainerInteraction(); });
-            m_mapContainer->addEventListener(MapInputEvent::MOUSE_WHEEL, this,
-                                             [this](Event&) { onMapContainerInteraction(); });
-        }
-        if (m_geolocationManager)
-            m_geolocationManager->addEventListener(IGeolocationManager::ON_GEOLOCATION, this,
-                                                   [this](Event&) { geolocationUpdateHandler(); });
-    }
-    m_zoomSearchResultAndPosition = true;
-    geolocationUpdateHandler();
+    m_controls->onZoomSearchResultAndPosition();
 }
 
 void MapView::geolocationUpdateHandler()
 {
-    if (!m_zoomSearchResultAndPosition)
-        return;
-    const std::optional<QPointF> result = searchResultPoint();
-    const std::optional<QPointF> position =
-        m_geolocationManager ? m_geolocationManager->latestPosition() : std::nullopt;
-    MapManagerBase* manager = mapManagerBase();
-    if (!result || !position || !manager)
-        return;
-    MapExtent extent(result->y(), result->y(), result->x(), result->x());
-    extent.enclosePoint(*position);
-    // The result at the position: centred at the scale the map has, never on an extent of no size.
-    if (extent.width() <= 0 && extent.height() <= 0) {
-        manager->setCenter(result->x(), result->y());
-        return;
-    }
-    while (extent.height() > extent.width()) {
-        extent.east += ZOOM_BUFFER;
-        extent.west -= ZOOM_BUFFER;
-    }
-    // Side by side on one line: some height too.
-    if (extent.height() <= 0) {
-        extent.north += ZOOM_BUFFER;
-        extent.south -= ZOOM_BUFFER;
-    }
-    extent.inflateByCoeff(0.3);
-    manager->setExtent(extent);
+    m_controls->geolocationUpdateHandler();
 }
 
 void MapView::onMapContainerInteraction()
 {
-    m_zoomSearchResultAndPosition = false;
+    m_controls->onMapContainerInteraction();
 }
 
 // ---- Geometry edit ----
 
 void MapView::onValidModifGeomClick()
 {
-    broadcastModifGeomChoice(UserValidationEvent::ON_VALIDATION_MOD_GEOM);
+    m_editBar->onValidModifGeomClick();
 }
 
 void MapView::onCancelModifGeomClick()
 {
-    broadcastModifGeomChoice(UserValidationEvent::ON_CANCEL_MOD_GEOM);
-}
-
-void MapView::broadcastModifGeomChoice(const QString& type)
-{
-    // The screen stays in the edit state until the edit manager has answered.
-    IModifGeomManager* edits = m_application.modifGeomManager;
-    UserValidationEvent choice(type, {edits ? edits->currentEditedLayer() : QString()});
-    EventBroker::broadcast(choice);
-}
-
-void MapView::onStartDragging(Event&)
-{
-    showControl(m_deleteModifGeomImage, true);
-    m_deleteModifGeomImage->raise();
-}
-
-void MapView::onStopDragging(Event& event)
-{
-    showControl(m_deleteModifGeomImage, false);
-    onDraggingOutDeleteZone(event);
-}
-
-void MapView::onDraggingInDeleteZone(Event&)
-{
-    if (m_startupActionBarChromeColor == -1)
-        m_startupActionBarChromeColor = actionBarChromeColor();
-    setActionBarChromeColor(int(DELETE_ZONE_COLOR));
-}
-
-void MapView::onDraggingOutDeleteZone(Event&)
-{
-    if (m_startupActionBarChromeColor != -1)
-        setActionBarChromeColor(m_startupActionBarChromeColor);
-}
-
-void MapView::onModifGeomEnded(Event&)
-{
-    setCurrentState(NORMAL_STATE);
-    setData(QVariant());
+    m_editBar->onCancelModifGeomClick();
 }
 
 int MapView::actionBarChromeColor() const
@@ -936,8 +749,6 @@ void MapView::setActionBarChromeColor(int color)
 #include "map/MapMeasure.h"
 #include "map/MapScreenMenus.h"
 #include "map/MarkerBitmapElement.h"
-#include "map/ModifGeomManager.h"
-#include "map/ModifGeomMarkerManager.h"
 #include "map/MultiMarkerManager.h"
 
 MapMeasure* MapView::measure()
@@ -955,7 +766,7 @@ MapScreenMenus* MapView::screenMenus()
 {
     if (!m_screenMenus) {
         m_screenMenus = new MapScreenMenus(m_anchor, this);
-        m_screenMenus->setGpsPointSink([this](const QPointF& point) { addGPSPointAt(point); });
+        m_screenMenus->setGpsPointSink([this](const QPointF& point) { m_controls->addGPSPointAt(point); });
     }
     m_screenMenus->setGeolocationManager(m_geolocationManager);
     m_screenMenus->setMapManager(mapManagerBase());
@@ -979,7 +790,7 @@ void MapView::onExtraItems(const QList<std::shared_ptr<MenuItem>>& items)
 
 void MapView::displayModifGeomButton(const QList<std::shared_ptr<MenuItem>>& items)
 {
-    showControl(m_modifGeomButton, screenMenus()->displayModifGeomButton(items));
+    m_editBar->displayModifGeomButton(items);
 }
 
 void MapView::onProxSearchesChange(Event&)
@@ -1008,31 +819,17 @@ void MapView::onParametersClick()
 
 void MapView::onModifGeomClick()
 {
-    screenMenus()->openModifGeomList(m_modifGeomButton, actionBarHeight());
+    m_editBar->onModifGeomClick();
 }
 
 void MapView::onGeolocClick(QWidget* button)
 {
-    const bool drawing = m_state == MODIFGEOM_STATE || m_state == MEASURE_STATE;
-    screenMenus()->openGeolocList(button ? button : m_geolocButton, actionBarHeight(), drawing);
+    m_controls->onGeolocClick(button);
 }
 
 void MapView::addGPSPoint()
 {
-    screenMenus()->addGPSPoint();
-}
-
-void MapView::addGPSPointAt(const QPointF& sysPoint)
-{
-    // The state when the position is there decides; a point that waited
-    // through a change of state goes nowhere else.
-    if (m_state == MEASURE_STATE) {
-        measure()->addMeasureSysPoint(sysPoint);
-    } else if (m_state == MODIFGEOM_STATE) {
-        auto* edit = dynamic_cast<ModifGeomManager*>(m_application.modifGeomManager);
-        if (ModifGeomMarkerManager* vertices = edit ? edit->modifGeomMarkerManager() : nullptr)
-            vertices->addMarkerAtPositionSys(sysPoint);
-    }
+    m_controls->addGPSPoint();
 }
 
 void MapView::onMeasureStart()

@@ -25,7 +25,10 @@ class IGeolocationManager;
 class IMultiSuggestManager;
 class IProxSearchModel;
 class MapContainer;
+class MapControls;
+class MapEditBar;
 class MapManagerBase;
+class MapSearchBar;
 class MenuItem;
 class OrvikMobileGP;
 class OverlayCanvas;
@@ -118,7 +121,7 @@ public:
     void addToDataProvider(const QList<MultiSuggestResult>& items) override;
     QString getEnteredText() const override;
     void reset();
-    const QList<MultiSuggestResult>& suggestions() const { return m_dp; }
+    const QList<MultiSuggestResult>& suggestions() const;
     void refreshSearchButton();
     // The search button's tap.
     void enterSearchState();
@@ -135,7 +138,7 @@ public:
     void onZoomSearchResultAndPosition();
     void geolocationUpdateHandler();
     void onMapContainerInteraction();
-    bool isFollowing() const { return m_zoomSearchResultAndPosition; }
+    bool isFollowing() const;
     // The first marker of the search results, in map units.
     std::optional<QPointF> searchResultPoint() const;
 
@@ -150,32 +153,32 @@ public:
     FxMapContainer* fxMapContainer() const { return m_host; }
     OverlayCanvas* markersCanvas() const { return m_markersCanvas; }
     OverlayCanvas* infoBubbleCanvas() const { return m_infoBubbleCanvas; }
-    QListWidget* suggestList() const { return m_suggestList; }
-    QWidget* emptySuggestionsGroup() const { return m_emptySuggestionsGroup; }
-    QWidget* singleTouchNavigation() const { return m_singleTouchNavigation; }
-    QPushButton* zoomOutButton() const { return m_zoomOutButton; }
-    QPushButton* zoomInButton() const { return m_zoomInButton; }
-    QWidget* searchZoomButtons() const { return m_searchZoomButtons; }
-    QPushButton* zoomPositionButton() const { return m_zoomPositionButton; }
-    QPushButton* zoomSearchResultButton() const { return m_zoomSearchResultButton; }
-    QPushButton* zoomSearchResultAndPositionButton() const { return m_zoomBothButton; }
+    QListWidget* suggestList() const;
+    QWidget* emptySuggestionsGroup() const;
+    QWidget* singleTouchNavigation() const;
+    QPushButton* zoomOutButton() const;
+    QPushButton* zoomInButton() const;
+    QWidget* searchZoomButtons() const;
+    QPushButton* zoomPositionButton() const;
+    QPushButton* zoomSearchResultButton() const;
+    QPushButton* zoomSearchResultAndPositionButton() const;
     QWidget* startMeasuringButton() const { return m_startMeasuringButton; }
-    QLabel* deleteModifGeomImage() const { return m_deleteModifGeomImage; }
+    QLabel* deleteModifGeomImage() const;
     BasicAnchorPopUp* anchor() const { return m_anchor; }
 
-    QPushButton* searchButton() const { return m_searchButton; }
+    QPushButton* searchButton() const;
     QPushButton* extrasButton() const { return m_extrasButton; }
-    QPushButton* modifGeomButton() const { return m_modifGeomButton; }
+    QPushButton* modifGeomButton() const;
     QPushButton* poiButton() const { return m_poiButton; }
-    GeolocationButton* geolocButton() const { return m_geolocButton; }
+    GeolocationButton* geolocButton() const;
     QPushButton* parametersButton() const { return m_parametersButton; }
-    BackButton* searchBackButton() const { return m_searchBackButton; }
-    QLineEdit* searchField() const { return m_searchField; }
-    QPushButton* okButton() const { return m_okButton; }
-    QPushButton* cancelModifGeomButton() const { return m_cancelModifGeomButton; }
-    QWidget* modifGeomTitleGroup() const { return m_modifGeomTitleGroup; }
-    GeolocationButton* geolocButtonMG() const { return m_geolocButtonMG; }
-    QPushButton* validModifGeomButton() const { return m_validModifGeomButton; }
+    BackButton* searchBackButton() const;
+    QLineEdit* searchField() const;
+    QPushButton* okButton() const;
+    QPushButton* cancelModifGeomButton() const;
+    QWidget* modifGeomTitleGroup() const;
+    GeolocationButton* geolocButtonMG() const;
+    QPushButton* validModifGeomButton() const;
     BackButton* measureBackButton() const { return m_measureBackButton; }
     BasicLabel* measureResultLabel() const { return m_measureResultLabel; }
     QPushButton* measureTypeButton() const { return m_measureTypeButton; }
@@ -200,22 +203,18 @@ private:
     void creationComplete();
     void giveContainers();
     void listenToProxSearches();
-    void listenToModifGeomManager();
     void onNetworkChange(SyncManagerEvent& event);
-    void onTextSearchesChange(Event& event);
-    void onTypingTimer();
-    void onStartDragging(Event& event);
-    void onStopDragging(Event& event);
-    void onDraggingInDeleteZone(Event& event);
-    void onDraggingOutDeleteZone(Event& event);
-    void onModifGeomEnded(Event& event);
-    void broadcastModifGeomChoice(const QString& type);
     void confirmQuit();
-    void leaveSearchState();
-    bool isOverlay(QWidget* widget) const;
-    void layoutOverlays();
     void setActionBarChromeColor(int color);
     MapManagerBase* mapManagerBase() const;
+
+    // The parts of the screen reach its state, its managers and its action bar.
+    friend class MapSearchBar;
+    friend class MapControls;
+    friend class MapEditBar;
+    std::unique_ptr<MapSearchBar> m_searchBar;
+    std::unique_ptr<MapControls> m_controls;
+    std::unique_ptr<MapEditBar> m_editBar;
 
     OrvikMobileGP& m_application;
     FxMapContainer* m_host;
@@ -230,44 +229,19 @@ private:
     bool m_initOnComplete = false;
     bool m_wasActivated = false;
     QString m_defaultTool = QStringLiteral("AllInOneTool");
-    int m_startupActionBarChromeColor = -1;
-    QTimer* m_timerTyping;
     QTimer* m_redisplayTimer;
-    QList<MultiSuggestResult> m_dp;
-    bool m_zoomSearchResultAndPosition = false;
-    bool m_zoomSearchResultAndPositionInit = false;
     bool m_extrasHeard = false;
     bool m_proxSearchesHeard = false;
     bool m_activationPending = false;
 
     OverlayCanvas* m_markersCanvas;
     OverlayCanvas* m_infoBubbleCanvas;
-    QListWidget* m_suggestList = nullptr;
-    QWidget* m_emptySuggestionsGroup = nullptr;
-    QWidget* m_singleTouchNavigation = nullptr;
-    QPushButton* m_zoomOutButton = nullptr;
-    QPushButton* m_zoomInButton = nullptr;
-    QWidget* m_searchZoomButtons = nullptr;
-    QPushButton* m_zoomPositionButton = nullptr;
-    QPushButton* m_zoomSearchResultButton = nullptr;
-    QPushButton* m_zoomBothButton = nullptr;
     QWidget* m_startMeasuringButton = nullptr;
-    QLabel* m_deleteModifGeomImage = nullptr;
     BasicAnchorPopUp* m_anchor = nullptr;
 
-    QPushButton* m_searchButton = nullptr;
     QPushButton* m_extrasButton = nullptr;
-    QPushButton* m_modifGeomButton = nullptr;
     QPushButton* m_poiButton = nullptr;
-    GeolocationButton* m_geolocButton = nullptr;
     QPushButton* m_parametersButton = nullptr;
-    BackButton* m_searchBackButton = nullptr;
-    QLineEdit* m_searchField = nullptr;
-    QPushButton* m_okButton = nullptr;
-    QPushButton* m_cancelModifGeomButton = nullptr;
-    QWidget* m_modifGeomTitleGroup = nullptr;
-    GeolocationButton* m_geolocButtonMG = nullptr;
-    QPushButton* m_validModifGeomButton = nullptr;
     BackButton* m_measureBackButton = nullptr;
     BasicLabel* m_measureResultLabel = nullptr;
     QPushButton* m_measureTypeButton = nullptr;
@@ -298,7 +272,6 @@ public:
 
 private:
     int actionBarHeight() const;
-    void addGPSPointAt(const QPointF& sysPoint);
 
     MapMeasure* m_measure = nullptr;
     MapScreenMenus* m_screenMenus = nullptr;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -130,4 +131,34 @@ QPushButton* MapViewIcons::iconButton(const QString& name, const QString& object
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+QPushButton* MapViewIcons::mapButton(const QString& name, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    const int side = currentSize();
+    button->setIcon(QIcon(pixmap(name, side, QColor(0x292F2F))));
+    button->setIconSize(QSize(side, side));
+    button->setFixedSize(side + 20, side + 20);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,220); border: 1px solid #888;"
+                                         " border-radius: %1px; }")
+                              .arg((side + 20) / 2));
+    return button;
+}
+
+QWidget* MapViewIcons::buttonColumn(const QString& objectName, const QList<QPushButton*>& buttons, QWidget* parent)
+{
+    auto* group = new QWidget(parent);
+    group->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (QPushButton* button : buttons) {
+        button->setParent(group);
+        layout->addWidget(button);
+    }
+    group->adjustSize();
+    return group;
 }

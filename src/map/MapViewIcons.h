@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QList>
 #include <QString>
 
 class QPushButton;
@@ -20,4 +21,8 @@ public:
     static int currentSize();
     // A flat action-bar button showing the named icon at the current density.
     static QPushButton* iconButton(const QString& name, const QString& objectName, QWidget* parent);
+    // A round button over the map, dark on a light disc so it reads on any map.
+    static QPushButton* mapButton(const QString& name, const QString& objectName, QWidget* parent);
+    // The buttons stacked in a named column over the map.
+    static QWidget* buttonColumn(const QString& objectName, const QList<QPushButton*>& buttons, QWidget* parent);
 };
