@@ -1,7 +1,7 @@
 #include "app/ApplicationPickerView.h"
 
 #include "app/ApplicationEvent.h"
-#include "app/ApplicationPickerViewInnerClass0.h"
+#include "app/ApplicationPickerRow.h"
 #include "app/ApplicationUrl.h"
 #include "app/ClickableDecoratorEvent.h"
 #include "app/EditApplicationPopUp.h"
@@ -30,7 +30,7 @@ ApplicationPickerView::ApplicationPickerView(Services services, QWidget* parent)
       m_editApplicationPopUp(new EditApplicationPopUp)
 {
     setTitle(TITLE);
-    m_appList->setRowFactory([] { return new ApplicationPickerViewInnerClass0; });
+    m_appList->setRowFactory([] { return new ApplicationPickerRow; });
     auto* listLayout = new QVBoxLayout(m_appListGroup);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(m_appList);

@@ -6,7 +6,7 @@
 #include "app/ViewNavigator.h"
 #include "offline/OfflineDataItemRenderer.h"
 #include "offline/OfflineDataManager.h"
-#include "offline/OfflineDatasViewInnerClass0.h"
+#include "offline/OfflinePackageRow.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/FormatterFactory.h"
 #include "protocol/IFormatterFactory.h"
@@ -37,7 +37,7 @@ OfflineDatasView::OfflineDatasView(OfflineDataManager* manager, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
-    m_list->setRowFactory([] { return new OfflineDatasViewInnerClass0; });
+    m_list->setRowFactory([] { return new OfflinePackageRow; });
     m_list->addEventListener(ClickableDecoratorEvent::ON_CLICK, this, &OfflineDatasView::onListClick);
     setNavigationContent({m_backButton});
     connect(m_backButton, &QPushButton::clicked, this, [this] {

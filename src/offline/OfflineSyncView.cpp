@@ -11,7 +11,7 @@
 #include "offline/IOfflineMultimedia.h"
 #include "offline/OfflineDiffView.h"
 #include "offline/OfflineSyncManager.h"
-#include "offline/OfflineSyncViewInnerClass0.h"
+#include "offline/PendingEditRow.h"
 #include "protocol/BasicButton.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/EventBroker.h"
@@ -103,7 +103,7 @@ OfflineSyncView::OfflineSyncView(Services services, QWidget* parent)
     m_list->hide();
 
     m_list->setRowFactory([this] {
-        return new OfflineSyncViewInnerClass0([this](OfflineSyncViewInnerClass0* row) { select(row); });
+        return new PendingEditRow([this](PendingEditRow* row) { select(row); });
     });
     m_list->addEventListener(ClickableDecoratorEvent::ON_CLICK, this, &OfflineSyncView::onItemRendererClick);
     EventBroker::subscribe(OfflineSyncManager::RELOAD_OFFLINE_SYNC, this, &OfflineSyncView::onReloadOfflineSync);
@@ -138,9 +138,9 @@ bool OfflineSyncView::isMultimediaRecordRow(const ModifGeomEdition& item)
     return item.alphaJ().contains(GeocodingManagerBase::ID_ADDITION_PREFIX_MULTIMEDIA_DB);
 }
 
-OfflineSyncViewInnerClass0* OfflineSyncView::rowAt(int index) const
+PendingEditRow* OfflineSyncView::rowAt(int index) const
 {
-    return qobject_cast<OfflineSyncViewInnerClass0*>(m_list->row(index));
+    return qobject_cast<PendingEditRow*>(m_list->row(index));
 }
 
 IOfflineMultimedia* OfflineSyncView::multimediaStore() const
@@ -230,11 +230,11 @@ void OfflineSyncView::setButtonsEnabled(bool enabled)
         button->setEnabled(enabled);
 }
 
-void OfflineSyncView::select(OfflineSyncViewInnerClass0* row)
+void OfflineSyncView::select(PendingEditRow* row)
 {
     m_selected = -1;
     for (int i = 0; i < m_list->rowCount(); ++i) {
-        OfflineSyncViewInnerClass0* shown = rowAt(i);
+        PendingEditRow* shown = rowAt(i);
         if (!shown)
             continue;
         shown->setSelected(shown == row);

@@ -17,7 +17,7 @@ class InfoSheetPersistorManager;
 class ItemList;
 class ModifGeomPersistorManager;
 class OfflineSyncManager;
-class OfflineSyncViewInnerClass0;
+class PendingEditRow;
 class QLabel;
 class QPushButton;
 
@@ -58,7 +58,7 @@ public:
     ModifGeomEditionPtr selectedItem() const { return m_items.value(m_selected); }
     int selectedIndex() const { return m_selected; }
     // The row of that item, or none.
-    OfflineSyncViewInnerClass0* rowAt(int index) const;
+    PendingEditRow* rowAt(int index) const;
 
     ItemList* list() const { return m_list; }
     QLabel* emptyLabel() const { return m_emptyLabel; }
@@ -78,7 +78,7 @@ private:
     void onLoadMultimedia(quint64 load, const QList<ModifGeomEditionPtr>& multimedia);
     void show(const QList<ModifGeomEditionPtr>& items);
     void setButtonsEnabled(bool enabled);
-    void select(OfflineSyncViewInnerClass0* row);
+    void select(PendingEditRow* row);
     void send(const QList<ModifGeomEditionPtr>& items);
     // What follows a removal or a completed run, also once the screen is gone.
     std::function<void()> completionHandler();

@@ -7,7 +7,7 @@
 #include "app/ViewNavigator.h"
 #include "layers/SQLLiteMapCacheManager.h"
 #include "offline/OfflineData.h"
-#include "offline/StorageManagementViewInnerClass0.h"
+#include "offline/StoredDatabaseRow.h"
 #include "protocol/BasicButton.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/PopUpCloseEvent.h"
@@ -46,7 +46,7 @@ StorageManagementView::StorageManagementView(Services services, QWidget* parent)
     layout->addWidget(m_list, 1);
     m_emptyAll->setText(EMPTY_ALL_LABEL);
     layout->addWidget(m_emptyAll);
-    m_list->setRowFactory([] { return new StorageManagementViewInnerClass0; });
+    m_list->setRowFactory([] { return new StoredDatabaseRow; });
     m_list->addEventListener(ClickableDecoratorEvent::ON_CLICK, this, &StorageManagementView::onListClick);
     setNavigationContent({m_backButton});
     connect(m_backButton, &QPushButton::clicked, this, [this] {

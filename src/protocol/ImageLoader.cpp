@@ -63,15 +63,17 @@ void ImageLoader::onFinished(QNetworkReply* reply)
     if (!LoaderNetwork::takeFinished(m_loader, reply))
         return;
 
-    if (reply->error() != QNetworkReply::NoError) {
-        if (m_securityReported)
-            return;
-        const QString text = LoaderNetwork::describe(reply);
-        if (LoaderNetwork::httpStatus(reply) == 403) {
-            fail(QStringLiteral("onHTTPStatus"), QStringLiteral("HTTPStatusEvent lors du chargement de l'image: ") + text,
-                 LoaderEvent::SECURITY_ERROR_EVENT, text);
-            return;
-        }
+    switch (const auto [kind, text] = LoaderNetwork::classifyFailure(reply, m_securityReported); kind) {
+    case LoaderNetwork::Failure::None:
+        break;
+    case LoaderNetwork::Failure::AlreadyReported:
+        return;
+    case LoaderNetwork::Failure::Forbidden:
+        // A refusal is a security error only; no IO error follows it here.
+        fail(QStringLiteral("onHTTPStatus"), QStringLiteral("HTTPStatusEvent lors du chargement de l'image: ") + text,
+             LoaderEvent::SECURITY_ERROR_EVENT, text);
+        return;
+    case LoaderNetwork::Failure::Failed:
         fail(QStringLiteral("ioErrorHandler"), LOAD_ERROR + text, LoaderEvent::IO_ERROR_EVENT, text);
         return;
     }
@@ -89,7 +91,5 @@ void ImageLoader::onFinished(QNetworkReply* reply)
 
 void ImageLoader::fail(const QString& method, const QString& logText, const QString& type, const QString& message)
 {
-    DebugLogger::error(logText, this, method);
-    LoaderEvent event(type, message);
-    dispatchEvent(event);
+    LoaderEvent::fail(*this, this, method, logText, type, message);
 }

@@ -1,5 +1,8 @@
 #include "protocol/LoaderEvent.h"
 
+#include "protocol/DebugLogger.h"
+#include "protocol/EventDispatcher.h"
+
 LoaderEvent::LoaderEvent(const QString& type, const QString& message)
     : Event(type, false, false), m_message(message)
 {
@@ -8,4 +11,12 @@ LoaderEvent::LoaderEvent(const QString& type, const QString& message)
 std::unique_ptr<Event> LoaderEvent::clone() const
 {
     return std::make_unique<LoaderEvent>(*this);
+}
+
+void LoaderEvent::fail(EventDispatcher& target, const LogOrigin& origin, const QString& method, const QString& logText,
+                       const QString& type, const QString& message)
+{
+    DebugLogger::error(logText, origin, method);
+    LoaderEvent event(type, message);
+    target.dispatchEvent(event);
 }

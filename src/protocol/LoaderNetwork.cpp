@@ -191,3 +191,12 @@ bool LoaderNetwork::takeFinished(QPointer<QNetworkReply>& current, QNetworkReply
     current = nullptr;
     return true;
 }
+
+LoaderNetwork::FailureCheck LoaderNetwork::classifyFailure(QNetworkReply* reply, bool securityReported)
+{
+    if (reply->error() == QNetworkReply::NoError)
+        return {};
+    if (securityReported)
+        return {Failure::AlreadyReported, QString()};
+    return {httpStatus(reply) == 403 ? Failure::Forbidden : Failure::Failed, describe(reply)};
+}

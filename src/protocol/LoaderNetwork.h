@@ -45,4 +45,13 @@ public:
     // A finished reply is let go; true (and current cleared) when it is the
     // current one, false when a later load replaced it.
     static bool takeFinished(QPointer<QNetworkReply>& current, QNetworkReply* reply);
+
+    // How a finished reply failed. AlreadyReported: its TLS error was sent
+    // already, nothing more is said; text is describe(reply) otherwise.
+    enum class Failure { None, AlreadyReported, Forbidden, Failed };
+    struct FailureCheck {
+        Failure kind = Failure::None;
+        QString text;
+    };
+    static FailureCheck classifyFailure(QNetworkReply* reply, bool securityReported);
 };

@@ -70,10 +70,9 @@ void XmlLoader::startNetworkLoad()
             return;
         const QString text = LoaderNetwork::sslErrorText(errors);
         m_securityReported = true;
-        DebugLogger::error(QStringLiteral("Secutiry Error (crossdomain.xml) lors du chargement du XML: ") + text, this,
-                           QStringLiteral("securityErrorHandler"));
-        LoaderEvent event(LoaderEvent::SECURITY_ERROR_EVENT, text);
-        dispatchEvent(event);
+        failLoad(QStringLiteral("securityErrorHandler"),
+                 QStringLiteral("Secutiry Error (crossdomain.xml) lors du chargement du XML: ") + text,
+                 LoaderEvent::SECURITY_ERROR_EVENT, text);
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
 }
@@ -106,15 +105,17 @@ void XmlLoader::onFinished(QNetworkReply* reply)
     if (!LoaderNetwork::takeFinished(m_loader, reply))
         return;
 
-    if (reply->error() != QNetworkReply::NoError) {
-        if (m_securityReported)
-            return;
-        const QString text = LoaderNetwork::describe(reply);
-        if (LoaderNetwork::httpStatus(reply) == 403) {
-            DebugLogger::error(QStringLiteral("HTTPStatusEvent Error : ") + text, this, QStringLiteral("onHTTPStatus"));
-            LoaderEvent event(LoaderEvent::SECURITY_ERROR_EVENT, text);
-            dispatchEvent(event);
-        }
+    switch (const auto [kind, text] = LoaderNetwork::classifyFailure(reply, m_securityReported); kind) {
+    case LoaderNetwork::Failure::None:
+        break;
+    case LoaderNetwork::Failure::AlreadyReported:
+        return;
+    case LoaderNetwork::Failure::Forbidden:
+        // Listeners of either event learn of a refusal.
+        failLoad(QStringLiteral("onHTTPStatus"), QStringLiteral("HTTPStatusEvent Error : ") + text,
+                 LoaderEvent::SECURITY_ERROR_EVENT, text);
+        [[fallthrough]];
+    case LoaderNetwork::Failure::Failed:
         failLoad(QStringLiteral("ioErrorHandler"), LOAD_ERROR + text, LoaderEvent::IO_ERROR_EVENT, text);
         return;
     }
@@ -164,9 +165,7 @@ void XmlLoader::deliver(const XmlAnswer& document)
 
 void XmlLoader::failLoad(const QString& method, const QString& logText, const QString& type, const QString& message)
 {
-    DebugLogger::error(logText, this, method);
-    LoaderEvent event(type, message);
-    dispatchEvent(event);
+    LoaderEvent::fail(*this, this, method, logText, type, message);
 }
 
 void XmlLoader::killRequest()

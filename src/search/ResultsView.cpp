@@ -14,7 +14,7 @@
 #include "map/MultiMarkerManager.h"
 #include "protocol/DebugLogger.h"
 #include "search/MainResultsController.h"
-#include "search/ResultsViewInnerClass0.h"
+#include "search/SearchResultRow.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -51,7 +51,7 @@ ResultsView::ResultsView(Services services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_mainList);
-    m_mainList->setRowFactory([this] { return new ResultsViewInnerClass0(m_hasPosition); });
+    m_mainList->setRowFactory([this] { return new SearchResultRow(m_hasPosition); });
     m_mainList->addEventListener(ClickableDecoratorEvent::ON_CLICK, this, &ResultsView::onListClick);
     setNavigationContent({m_backButton});
     setActionContent({m_previousButton, m_nextButton, m_globeButton});

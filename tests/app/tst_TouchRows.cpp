@@ -1,4 +1,4 @@
-#include "app/ApplicationPickerViewInnerClass0.h"
+#include "app/ApplicationPickerRow.h"
 #include "app/ClickableDecoratorEvent.h"
 #include "app/ItemList.h"
 #include "protocol/ApplicationModel.h"
@@ -25,7 +25,7 @@ private slots:
         QFETCH(int, idx);
         static QPointingDevice* finger = QTest::createTouchDevice();
         ItemList list;
-        list.setRowFactory([] { return new ApplicationPickerViewInnerClass0; });
+        list.setRowFactory([] { return new ApplicationPickerRow; });
         ApplicationModel model;
         model.setId(3);
         model.setName("Voirie");
@@ -54,7 +54,7 @@ private slots:
     void tapThatRebuildsTheListEndsCleanly()
     {
         auto list = std::make_unique<ItemList>();
-        list->setRowFactory([] { return new ApplicationPickerViewInnerClass0; });
+        list->setRowFactory([] { return new ApplicationPickerRow; });
         ApplicationModel model;
         model.setName("Voirie");
         list->setDataProvider({QVariant::fromValue(model)});

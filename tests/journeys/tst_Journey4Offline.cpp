@@ -14,7 +14,7 @@
 #include "offline/OfflineSettingsView.h"
 #include "offline/OfflineSyncManager.h"
 #include "offline/OfflineSyncView.h"
-#include "offline/OfflineSyncViewInnerClass0.h"
+#include "offline/PendingEditRow.h"
 #include "protocol/BasicButton.h"
 #include "protocol/SimpleConfirmPopUp.h"
 #include "storage/ConnectionPool.h"

@@ -9,7 +9,7 @@
 #include "offline/OfflineInstaller.h"
 #include "offline/OfflineSyncManager.h"
 #include "offline/OfflineSyncView.h"
-#include "offline/OfflineSyncViewInnerClass0.h"
+#include "offline/PendingEditRow.h"
 #include "protocol/BasicButton.h"
 #include "protocol/BasicPopUp.h"
 #include "protocol/EventBroker.h"
@@ -146,7 +146,7 @@ private:
     {
         QStringList labels;
         for (const ModifGeomEditionPtr& item : items)
-            labels << OfflineSyncViewInnerClass0::labelOf(*item);
+            labels << PendingEditRow::labelOf(*item);
         return labels;
     }
     QStringList alerts() const
@@ -211,20 +211,20 @@ void TestOfflineSyncView::rowsTellWhatWaits()
     QFETCH(QString, label);
     QFETCH(QString, message);
     QFETCH(bool, icon);
-    OfflineSyncViewInnerClass0 row;
+    PendingEditRow row;
     row.setData(QVariant::fromValue(item));
     QCOMPARE(row.labelText(), label);
     QCOMPARE(row.messageText(), message);
     QCOMPARE(row.hasDecorator(), icon);
     if (icon)
-        QCOMPARE(row.decoratorWidth(), OfflineSyncViewInnerClass0::informationIconSize(ScreenDensity::current()));
+        QCOMPARE(row.decoratorWidth(), PendingEditRow::informationIconSize(ScreenDensity::current()));
 }
 
 void TestOfflineSyncView::pendingEditsComeBeforeMultimediaAndRecordRowsAreNeverListed()
 {
-    QCOMPARE(OfflineSyncViewInnerClass0::informationIconSize(ScreenDensity::DPI_320), 48);
-    QCOMPARE(OfflineSyncViewInnerClass0::informationIconSize(ScreenDensity::DPI_240), 32);
-    QCOMPARE(OfflineSyncViewInnerClass0::informationIconSize(ScreenDensity::DPI_160), 16);
+    QCOMPARE(PendingEditRow::informationIconSize(ScreenDensity::DPI_320), 48);
+    QCOMPARE(PendingEditRow::informationIconSize(ScreenDensity::DPI_240), 32);
+    QCOMPARE(PendingEditRow::informationIconSize(ScreenDensity::DPI_160), 16);
 
     storeEdits({geometryEdit("ROUTES", "NOSHAPE|NOSHAPE|NOSHAPE", "NOSHAPE"), attributeEdit(RECORD_HASH),
                 attributeEdit("57"), geometryEdit("PARCELLES", {}, {}, "88_")});
@@ -422,7 +422,7 @@ void TestOfflineSyncView::informationIconOpensTheChangedValues()
     storeEdits({geometryEdit("ROUTES", "NOSHAPE"), attributeEdit("57")});
     OfflineSyncView* screen = openScreen();
     QTRY_COMPARE(screen->list()->rowCount(), 2);
-    OfflineSyncViewInnerClass0* row = screen->rowAt(1);
+    PendingEditRow* row = screen->rowAt(1);
 
     // Left of the icon the tap only selects.
     row->clickAt(10);

@@ -17,7 +17,7 @@
 #include "map/ResultsMarkerManager.h"
 #include "search/MainResultsController.h"
 #include "search/ResultsView.h"
-#include "search/ResultsViewInnerClass0.h"
+#include "search/SearchResultRow.h"
 
 #include <QPushButton>
 #include <QtTest>

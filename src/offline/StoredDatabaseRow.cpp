@@ -1,8 +1,8 @@
-#include "offline/StorageManagementViewInnerClass0.h"
+#include "offline/StoredDatabaseRow.h"
 
 #include "app/AppIcons.h"
 
-StorageManagementViewInnerClass0::StorageManagementViewInnerClass0(QWidget* parent)
+StoredDatabaseRow::StoredDatabaseRow(QWidget* parent)
     : ClickableDecoratorItemRendererAS(parent)
 {
     setFieldReader([](const QVariant& data, const QString& field) {
@@ -15,23 +15,23 @@ StorageManagementViewInnerClass0::StorageManagementViewInnerClass0(QWidget* pare
     setDecorator(AppIcons::trash(TRASH_SIZE));
 }
 
-StorageManagementViewInnerClass0::~StorageManagementViewInnerClass0()
+StoredDatabaseRow::~StoredDatabaseRow()
 {
     if (m_row)
         m_row->removeEventListenersOf(this);
 }
 
-void StorageManagementViewInnerClass0::setData(const QVariant& data)
+void StoredDatabaseRow::setData(const QVariant& data)
 {
     if (m_row)
         m_row->removeEventListenersOf(this);
     m_row = data.value<InfoStoredDataPtr>();
     if (m_row)
-        m_row->addEventListener(InfoStoredData::DETAILS_CHANGED, this, &StorageManagementViewInnerClass0::onDetailsChanged);
+        m_row->addEventListener(InfoStoredData::DETAILS_CHANGED, this, &StoredDatabaseRow::onDetailsChanged);
     ClickableDecoratorItemRendererAS::setData(data);
 }
 
-void StorageManagementViewInnerClass0::onDetailsChanged(Event&)
+void StoredDatabaseRow::onDetailsChanged(Event&)
 {
     ClickableDecoratorItemRendererAS::setData(data());
 }

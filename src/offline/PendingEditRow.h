@@ -10,7 +10,7 @@
 // A row of the pending-edits screen: what waits (a geometry edit, an
 // attribute edit or a multimedia item) and since when. Attribute edits
 // carry an information icon whose tap opens their changed values.
-class OfflineSyncViewInnerClass0 : public ClickableDecoratorItemRendererAS {
+class PendingEditRow : public ClickableDecoratorItemRendererAS {
     Q_OBJECT
 public:
     static inline const QString ATTRIBUTE_EDIT_LABEL = QStringLiteral("Edition alphanumérique");
@@ -20,9 +20,9 @@ public:
     static inline const QString DELETION_MARK = QStringLiteral("_");
 
     // Told of every tap on the row, before the row's own event.
-    using TapHandler = std::function<void(OfflineSyncViewInnerClass0* row)>;
+    using TapHandler = std::function<void(PendingEditRow* row)>;
 
-    explicit OfflineSyncViewInnerClass0(TapHandler onTap = {}, QWidget* parent = nullptr);
+    explicit PendingEditRow(TapHandler onTap = {}, QWidget* parent = nullptr);
 
     void setData(const QVariant& data) override;
 

@@ -1,9 +1,9 @@
-#include "app/ApplicationPickerViewInnerClass0.h"
+#include "app/ApplicationPickerRow.h"
 
 #include "app/AppIcons.h"
 #include "protocol/ApplicationModel.h"
 
-ApplicationPickerViewInnerClass0::ApplicationPickerViewInnerClass0(QWidget* parent)
+ApplicationPickerRow::ApplicationPickerRow(QWidget* parent)
     : ClickableDecoratorItemRendererAS(parent)
 {
     setFieldReader([](const QVariant& data, const QString& field) {

@@ -5,12 +5,12 @@
 // A row of the results screen: the result's name (after its distance when
 // the device position is known) over its value, and a forward arrow. The
 // owning list hears a tap as ClickableDecoratorEvent "onClick".
-class ResultsViewInnerClass0 : public IconItemRenderer {
+class SearchResultRow : public IconItemRenderer {
     Q_OBJECT
 public:
     static inline const QString DISTANCE_SEPARATOR = QStringLiteral("m - ");
 
-    explicit ResultsViewInnerClass0(bool showDistance = false, QWidget* parent = nullptr);
+    explicit SearchResultRow(bool showDistance = false, QWidget* parent = nullptr);
 
 protected:
     void clicked(qreal x) override;

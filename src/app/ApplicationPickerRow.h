@@ -4,10 +4,10 @@
 
 // A row of the application list: the entry's name over its URL, and a pencil
 // that opens the edit pop-up.
-class ApplicationPickerViewInnerClass0 : public ClickableDecoratorItemRendererAS {
+class ApplicationPickerRow : public ClickableDecoratorItemRendererAS {
     Q_OBJECT
 public:
     static constexpr int ROW_MIN_HEIGHT = 80;
 
-    explicit ApplicationPickerViewInnerClass0(QWidget* parent = nullptr);
+    explicit ApplicationPickerRow(QWidget* parent = nullptr);
 };

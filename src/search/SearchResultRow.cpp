@@ -1,11 +1,11 @@
-#include "search/ResultsViewInnerClass0.h"
+#include "search/SearchResultRow.h"
 
 #include "app/AppIcons.h"
 #include "app/ClickableDecoratorEvent.h"
 #include "app/ItemList.h"
 #include "protocol/SearchResultModel.h"
 
-ResultsViewInnerClass0::ResultsViewInnerClass0(bool showDistance, QWidget* parent)
+SearchResultRow::SearchResultRow(bool showDistance, QWidget* parent)
     : IconItemRenderer(parent), m_showDistance(showDistance)
 {
     setFieldReader([this](const QVariant& data, const QString& field) {
@@ -23,7 +23,7 @@ ResultsViewInnerClass0::ResultsViewInnerClass0(bool showDistance, QWidget* paren
     setDecorator(AppIcons::nextArrow(AppIcons::currentSize(), QColor(0x3D4545)));
 }
 
-void ResultsViewInnerClass0::clicked(qreal)
+void SearchResultRow::clicked(qreal)
 {
     if (!owner())
         return;

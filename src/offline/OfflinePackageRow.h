@@ -3,10 +3,10 @@
 #include "offline/OfflineDataItemRenderer.h"
 
 // The packages screen's row: a package row ending with a right-pointing arrow.
-class OfflineDatasViewInnerClass0 : public OfflineDataItemRenderer {
+class OfflinePackageRow : public OfflineDataItemRenderer {
     Q_OBJECT
 public:
     static constexpr int ARROW_SIZE = 24;
 
-    explicit OfflineDatasViewInnerClass0(QWidget* parent = nullptr);
+    explicit OfflinePackageRow(QWidget* parent = nullptr);
 };

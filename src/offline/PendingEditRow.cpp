@@ -1,4 +1,4 @@
-#include "offline/OfflineSyncViewInnerClass0.h"
+#include "offline/PendingEditRow.h"
 
 #include "offline/OfflineDataMarkerManager.h"
 #include "protocol/ScreenDensity.h"
@@ -26,7 +26,7 @@ QString countText(int count, const QString& noun)
 
 }
 
-OfflineSyncViewInnerClass0::OfflineSyncViewInnerClass0(TapHandler onTap, QWidget* parent)
+PendingEditRow::PendingEditRow(TapHandler onTap, QWidget* parent)
     : ClickableDecoratorItemRendererAS(parent), m_onTap(std::move(onTap))
 {
     setFieldReader([](const QVariant& data, const QString& field) {
@@ -38,7 +38,7 @@ OfflineSyncViewInnerClass0::OfflineSyncViewInnerClass0(TapHandler onTap, QWidget
     setMessageField(QStringLiteral("message"));
 }
 
-void OfflineSyncViewInnerClass0::setData(const QVariant& data)
+void PendingEditRow::setData(const QVariant& data)
 {
     const ModifGeomEditionPtr entry = data.value<ModifGeomEditionPtr>();
     setDecorator(entry && isAttributeEdit(*entry)
@@ -47,25 +47,25 @@ void OfflineSyncViewInnerClass0::setData(const QVariant& data)
     ClickableDecoratorItemRendererAS::setData(data);
 }
 
-void OfflineSyncViewInnerClass0::setSelected(bool selected)
+void PendingEditRow::setSelected(bool selected)
 {
     m_selected = selected;
     setRowColor(selected ? SELECTED_COLOR : QColor());
 }
 
-void OfflineSyncViewInnerClass0::clicked(qreal x)
+void PendingEditRow::clicked(qreal x)
 {
     if (m_onTap)
         m_onTap(this);
     ClickableDecoratorItemRendererAS::clicked(x);
 }
 
-bool OfflineSyncViewInnerClass0::isAttributeEdit(const ModifGeomEdition& item)
+bool PendingEditRow::isAttributeEdit(const ModifGeomEdition& item)
 {
     return item.layerName().isEmpty() && !item.isMultimedia();
 }
 
-QString OfflineSyncViewInnerClass0::labelOf(const ModifGeomEdition& item)
+QString PendingEditRow::labelOf(const ModifGeomEdition& item)
 {
     if (!item.layerName().isEmpty())
         return QStringLiteral("Sur ") + item.layerName() + QStringLiteral(" le ") + dateText(item);
@@ -74,7 +74,7 @@ QString OfflineSyncViewInnerClass0::labelOf(const ModifGeomEdition& item)
     return ATTRIBUTE_EDIT_LABEL;
 }
 
-QString OfflineSyncViewInnerClass0::messageOf(const ModifGeomEdition& item)
+QString PendingEditRow::messageOf(const ModifGeomEdition& item)
 {
     const QString since = QStringLiteral("Le ") + dateText(item);
     if (item.layerName().isEmpty())
@@ -91,7 +91,7 @@ QString OfflineSyncViewInnerClass0::messageOf(const ModifGeomEdition& item)
     return parts.isEmpty() ? since : parts.join(QStringLiteral(", "));
 }
 
-int OfflineSyncViewInnerClass0::informationIconSize(int densityClass)
+int PendingEditRow::informationIconSize(int densityClass)
 {
     if (densityClass >= ScreenDensity::DPI_320)
         return 48;
@@ -100,7 +100,7 @@ int OfflineSyncViewInnerClass0::informationIconSize(int densityClass)
     return 16;
 }
 
-QPixmap OfflineSyncViewInnerClass0::informationIcon(int size)
+QPixmap PendingEditRow::informationIcon(int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);

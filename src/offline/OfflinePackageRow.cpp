@@ -1,0 +1,8 @@
+#include "offline/OfflinePackageRow.h"
+
+#include "protocol/DensityIcons.h"
+
+OfflinePackageRow::OfflinePackageRow(QWidget* parent) : OfflineDataItemRenderer(parent)
+{
+    setDecorator(DensityIcons::chevron(ARROW_SIZE, QColor(0x3D4545)));
+}
