@@ -1,13 +1,9 @@
 #include "storage/FilePersistor.h"
 
 #include "protocol/RequestManager.h"
-#include "storage/ComparePredicate.h"
-#include "storage/FieldExpression.h"
-#include "storage/LiteralExpression.h"
-#include "storage/Operator.h"
 
 FilePersistor::FilePersistor(const QString& dbName, InitHandler initHandler, QObject* parent)
-    : QueuedPersistor(dbName.isNull() ? DATABASE_NAME : dbName, std::move(initHandler), parent)
+    : TypedQueuedPersistor(dbName.isNull() ? DATABASE_NAME : dbName, std::move(initHandler), parent)
 {
     // A copy that cannot be read is fetched again online.
     setDamagedFilePolicy(_dbName == DATABASE_NAME ? DamagedFilePolicy::MoveAside : DamagedFilePolicy::Rebuild);
@@ -36,22 +32,8 @@ std::unique_ptr<TableStructure> FilePersistor::createTableStruct()
     return structure;
 }
 
-QString FilePersistor::getObjectKey(const QVariant& object)
+void FilePersistor::onRead(const Read& read, const QVariantMap* row)
 {
-    if (object.metaType() == QMetaType::fromType<Read>())
-        return object.value<Read>().key;
-    if (object.metaType() == QMetaType::fromType<Write>())
-        return object.value<Write>().key;
-    return QueuedPersistor::getObjectKey(object);
-}
-
-void FilePersistor::onSelection(const QVariant& request, const QVariantMap* row)
-{
-    if (request.metaType() != QMetaType::fromType<Read>())
-        return;
-    const Read read = request.value<Read>();
-    if (!read.handler)
-        return;
     if (!row) {
         read.handler(QString(), QString());
         return;
@@ -79,9 +61,6 @@ std::optional<std::pair<QVariantMap, PredicatePrinter>> FilePersistor::getFieldA
     const QVariant& object)
 {
     const Write write = object.value<Write>();
-    auto compare = std::make_shared<ComparePredicate>(Operator::EQUALS_TO);
-    compare->setLeft(std::make_shared<FieldExpression>(FIELD_KEY));
-    compare->setRight(std::make_shared<LiteralExpression>(write.key));
     return std::make_pair(QVariantMap{{FIELD_BYTES, storedBytes(write.file)}, {FIELD_KEY, write.key}},
-                          PredicatePrinter(compare));
+                          keyEquals(FIELD_KEY, write.key));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/IXmlLoaderPersistor.h"
-#include "storage/QueuedPersistor.h"
+#include "storage/TypedQueuedPersistor.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@
 // same steps can run offline from the stored copy. One table of key and value
 // in the application database, shared by every server application: the keys
 // keep them apart. The XML loader takes it as its cache.
-class FilePersistor : public QueuedPersistor, public IXmlLoaderPersistor {
+class FilePersistor : public TypedQueuedPersistor<FilePersistor>, public IXmlLoaderPersistor {
     Q_OBJECT
 public:
     static inline const QString DATABASE_NAME = PREFIX_DBNAME + QStringLiteral("application");
@@ -41,11 +41,13 @@ public:
 
 protected:
     std::unique_ptr<TableStructure> createTableStruct() override;
-    QString getObjectKey(const QVariant& object) override;
-    void onSelection(const QVariant& request, const QVariantMap* row) override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
     std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
         const QVariant& object) override;
+
+private:
+    friend class TypedQueuedPersistor<FilePersistor>;
+    void onRead(const Read& read, const QVariantMap* row);
 };
 
 Q_DECLARE_METATYPE(FilePersistor::Read)

@@ -1,10 +1,6 @@
 #include "storage/UserPersistor.h"
 
 #include "protocol/DebugLogger.h"
-#include "storage/ComparePredicate.h"
-#include "storage/FieldExpression.h"
-#include "storage/LiteralExpression.h"
-#include "storage/Operator.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -34,7 +30,7 @@ QByteArray derive(const QByteArray& salt, const QString& password, int iteration
 }
 
 UserPersistor::UserPersistor(const QString& dbName, InitHandler initHandler, QObject* parent)
-    : QueuedPersistor(dbName.isNull() ? DATABASE_NAME : dbName, std::move(initHandler), parent)
+    : TypedQueuedPersistor(dbName.isNull() ? DATABASE_NAME : dbName, std::move(initHandler), parent)
 {
     setHoldsUserData(true);
     setDamagedFilePolicy(DamagedFilePolicy::MoveAside);
@@ -135,20 +131,8 @@ void UserPersistor::getUser(const QString& name, const QString& password, UserHa
     addToQueueSelect(QVariant::fromValue(Read{userKey(prefix, name), password, std::move(handler)}));
 }
 
-QString UserPersistor::getObjectKey(const QVariant& object)
+void UserPersistor::onRead(const Read& read, const QVariantMap* row)
 {
-    if (object.metaType() == QMetaType::fromType<Read>())
-        return object.value<Read>().key;
-    return QueuedPersistor::getObjectKey(object);
-}
-
-void UserPersistor::onSelection(const QVariant& request, const QVariantMap* row)
-{
-    if (request.metaType() != QMetaType::fromType<Read>())
-        return;
-    const Read read = request.value<Read>();
-    if (!read.handler)
-        return;
     if (!row) {
         read.handler(QString(), std::nullopt);
         return;
@@ -173,10 +157,8 @@ std::optional<std::pair<QVariantMap, PredicatePrinter>> UserPersistor::getFieldA
     const QVariant& object)
 {
     QVariantMap row = object.toMap();
-    auto compare = std::make_shared<ComparePredicate>(Operator::EQUALS_TO);
-    compare->setLeft(std::make_shared<FieldExpression>(FIELD_USERKEY));
-    compare->setRight(std::make_shared<LiteralExpression>(row.value(FIELD_USERKEY)));
+    const PredicatePrinter predicate = keyEquals(FIELD_USERKEY, row.value(FIELD_USERKEY));
     for (const QString& fixed : {FIELD_USERKEY, FIELD_APPLICATION, FIELD_USERNAME})
         row.remove(fixed);
-    return std::make_pair(row, PredicatePrinter(compare));
+    return std::make_pair(row, predicate);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "storage/IUserPersistor.h"
-#include "storage/QueuedPersistor.h"
+#include "storage/TypedQueuedPersistor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +10,7 @@
 // in online, with a salted slow hash of the password (never the password
 // itself) and the identification answer stripped of its session id. A user
 // is found only under the application it logged in to.
-class UserPersistor : public QueuedPersistor, public IUserPersistor {
+class UserPersistor : public TypedQueuedPersistor<UserPersistor>, public IUserPersistor {
     Q_OBJECT
 public:
     static inline const QString DATABASE_NAME = PREFIX_DBNAME + QStringLiteral("application");
@@ -53,11 +53,13 @@ public:
 
 protected:
     std::unique_ptr<TableStructure> createTableStruct() override;
-    QString getObjectKey(const QVariant& object) override;
-    void onSelection(const QVariant& request, const QVariantMap* row) override;
     std::optional<QVariantMap> getFieldAndValueForInsert(const QVariant& object) override;
     std::optional<std::pair<QVariantMap, PredicatePrinter>> getFieldAndValueAndPredicateForUpdate(
         const QVariant& object) override;
+
+private:
+    friend class TypedQueuedPersistor<UserPersistor>;
+    void onRead(const Read& read, const QVariantMap* row);
 };
 
 Q_DECLARE_METATYPE(UserPersistor::Read)
