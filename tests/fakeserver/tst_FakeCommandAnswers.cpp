@@ -2,6 +2,7 @@
 #include "FakeMapImages.h"
 #include "FakeTextSearches.h"
 #include "FakeServer.h"
+#include "ReplyBody.h"
 
 #include <QtTest>
 
@@ -57,13 +58,7 @@ QByteArray TestFakeCommandAnswers::post(const QByteArray& body, FakeServer* serv
 {
     QNetworkRequest request((server ? server : m_server.get())->commandUrl());
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    QNetworkReply* reply = m_network.post(request, body);
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(5000))
-        return "timeout";
-    const QByteArray data = reply->readAll();
-    reply->deleteLater();
-    return data;
+    return replyBody(m_network.post(request, body));
 }
 
 void TestFakeCommandAnswers::everyCommandWordGetsAWellFormedAnswer()

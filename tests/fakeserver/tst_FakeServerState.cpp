@@ -3,6 +3,7 @@
 #include "FakeMapImages.h"
 #include "FakeMultimedia.h"
 #include "MultipartForm.h"
+#include "ReplyBody.h"
 #include "FakeMultimediaPlugin.h"
 #include "FakeServer.h"
 #include "SampleGround.h"
@@ -65,16 +66,6 @@ void TestFakeServerState::cleanup()
     m_server.reset();
 }
 
-// The body of an answer, "timeout" when none comes.
-static QByteArray bodyOf(QNetworkReply* reply)
-{
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!done.wait(5000))
-        return "timeout";
-    const QByteArray data = reply->readAll();
-    reply->deleteLater();
-    return data;
-}
 
 QByteArray TestFakeServerState::post(const Pairs& pairs)
 {
@@ -89,7 +80,7 @@ QByteArray TestFakeServerState::postRaw(const QByteArray& body)
     QNetworkRequest request(m_server->commandUrl());
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     QNetworkReply* reply = m_network.post(request, body);
-    return bodyOf(reply);
+    return replyBody(reply);
 }
 
 QByteArray TestFakeServerState::plugin(const QString& action, const Pairs& pairs)
@@ -323,7 +314,7 @@ bool TestFakeServerState::upload(const QString& folder, const QString& name, con
 QByteArray TestFakeServerState::fetch(const QUrl& url)
 {
     QNetworkReply* reply = m_network.get(QNetworkRequest(url));
-    return bodyOf(reply);
+    return replyBody(reply);
 }
 
 void TestFakeServerState::anUploadedPhotoIsInItsFolderOnce()
