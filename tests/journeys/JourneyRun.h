@@ -192,6 +192,11 @@ public:
     void tap(QWidget* widget)
     {
         QVERIFY2(widget && widget->isVisible(), "tapped a widget that is not shown");
+        // A finger waits for the loading overlay and the screen's slide to end: both take
+        // the tap, and on a slow machine they may still be there after what the step waited for.
+        ViewNavigator* screens = m_app ? m_app->viewNavigator() : nullptr;
+        if (!screens || !screens->loadingOverlay() || !screens->loadingOverlay()->isAncestorOf(widget))
+            waitForIdle();
         tap(widget->mapTo(m_window.get(), widget->rect().center()));
     }
     void tap(QPoint at)

@@ -187,8 +187,10 @@ private slots:
         const QImage picture(FakeServer::sampleRoot() + QStringLiteral("/demo/images/position160.png"));
         QVERIFY(!picture.isNull());
         const QColor expected = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-        const QColor drawn = window()->grab(QRect(mark, QSize(1, 1))).toImage().pixelColor(0, 0);
-        QCOMPARE(drawn.name(), expected.name());
+        // Drawn by the next paints of the view, which a loaded machine may hold back.
+        const auto drawn = [&] { return window()->grab(QRect(mark, QSize(1, 1))).toImage().pixelColor(0, 0).name(); };
+        waitFor([&] { return drawn() == expected.name(); });
+        QCOMPARE(drawn(), expected.name());
         // The tiles of the new place, for the picture.
         QTest::qWait(600);
         shot(QStringLiteral("position_followed"));

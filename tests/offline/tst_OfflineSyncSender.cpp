@@ -17,7 +17,6 @@
 #include "storage/ModifGeomPersistorManager.h"
 #include "storage/PersistorBase.h"
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -537,8 +536,9 @@ void TestOfflineSyncSender::acceptedStateIsCommittedBeforeAnythingElse()
         manager()->multimediaMGEs = {photo(1, "/data/photos/", edit->additionHash())};
     }
     const auto rows = stored({edit});
-    // The real write tick: nothing may wait for it.
-    QueuedPersistor::resetIntervals();
+    // A write tick that never comes during the test: whatever waits for it never lands.
+    QueuedPersistor::setIntervals(QueuedPersistor::SELECT_TIMER_INTERVAL, 10 * 60 * 1000,
+                                  QueuedPersistor::BEGINNING_FLAG_DELAY);
     const QString path = store()->sqlConnection()->filePath();
     const int id = rows.first()->id();
     // What a kill at that moment would leave in the file: -1 when the row is gone.
@@ -563,7 +563,7 @@ void TestOfflineSyncSender::acceptedStateIsCommittedBeforeAnythingElse()
         if (shell.server->commands(command).size() == 1 && shell.server->commands().size() > 1)
             foundByLaterRequests << inFile();
     });
-    QElapsedTimer sinceAnswer;
+    bool answered = false;
     RequestManager* queue = RequestManager::getInstance();
     // The listeners below use this function's locals: gone with it, whatever the outcome.
     const auto detach = qScopeGuard([this, queue] {
@@ -571,15 +571,15 @@ void TestOfflineSyncSender::acceptedStateIsCommittedBeforeAnythingElse()
         disconnect(shell.server.get(), nullptr, this, nullptr);
     });
     queue->addEventListener(RequestManager::RELEASE_APPLICATION, this, [&](Event&) {
-        if (!sinceAnswer.isValid() && !shell.server->commands(command).isEmpty())
-            sinceAnswer.start();
+        if (!shell.server->commands(command).isEmpty())
+            answered = true;
     });
     shell.server->clearRequests();
     manager()->sync(rows, {});
-    QTRY_VERIFY(sinceAnswer.isValid());
-    // Queued in the answer's own turn, committed on the next turns, long before a write tick.
-    QTRY_VERIFY_WITH_TIMEOUT(inFile() == -1 || inFile() >= state, 2000);
-    QVERIFY(sinceAnswer.elapsed() < QueuedPersistor::INSERT_UPDATE_TIMER_INTERVAL / 2);
+    QTRY_VERIFY(answered);
+    // Queued in the answer's own turn and committed on the next turns, without a write tick
+    // (the bound only covers a slow machine).
+    QTRY_VERIFY_WITH_TIMEOUT(inFile() == -1 || inFile() >= state, 30000);
     QTRY_VERIFY(!manager()->sender()->isRunning());
     for (int found : std::as_const(foundByLaterRequests))
         QVERIFY2(found == -1 || found >= state, qPrintable(QString::number(found)));

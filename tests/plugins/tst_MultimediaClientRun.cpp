@@ -317,7 +317,10 @@ private slots:
         record->setInfoName(FakeMultimediaPlugin::DB_META_SHEET);
         record->setAlphaJ(pending.first().hash);
         record->setUpdateFields(QStringLiteral("NOM_CLASSE=Photo de classe__@@__"));
-        m_run->app->modifGeomPersistorManager->getModifGeomEditionPersistor()->addMGE({record});
+        ModifGeomEditionPersistor* edits = m_run->app->modifGeomPersistorManager->getModifGeomEditionPersistor();
+        edits->addMGE({record});
+        // Saved as the sheet saves it: told once it is in the file.
+        QVERIFY(MapClientRun::waitFor([edits] { return !edits->hasUnwrittenObjects(); }));
         QVERIFY(openSheet(FakeInfoSheets::CLASSES, QStringLiteral("1")));
         QVERIFY(MapClientRun::waitFor([this, &pending] { return shownFiles() == QStringList{pending.first().hash}; }));
     }
