@@ -557,9 +557,9 @@ public:
                 qInfo().noquote() << m.message();
         if (m_app)
             QueuedPersistor::finishPendingWrites(1000);
-        keepRecord();
         m_app.reset();
         m_window.reset();
+        keepRecord();
         m_tiles.clear();
         m_images.reset();
         m_server.reset();
