@@ -679,6 +679,16 @@ void QueuedPersistor::clearKeysInDB()
     _keysInDB.clear();
 }
 
+void QueuedPersistor::addKeysInDB(const QSet<QString>& keys)
+{
+    _keysInDB.unite(keys);
+}
+
+void QueuedPersistor::removeKeyInDB(const QString& key)
+{
+    _keysInDB.remove(key);
+}
+
 void QueuedPersistor::checkQueues(bool force)
 {
     if (isUnavailable()) {

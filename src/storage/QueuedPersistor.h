@@ -172,6 +172,19 @@ protected:
     // (ready, or known unable to use its file).
     void whenReadable(std::function<void()> read);
 
+    // The key cache as a store changes it beside the batches: keys added from
+    // its own listing, keys of rows it deleted.
+    void addKeysInDB(const QSet<QString>& keys);
+    void removeKeyInDB(const QString& key);
+    // What waits to be written, queued or in the batch under way, and the
+    // keys of the batch's inserts; startupObjects waits for the key cache.
+    const QList<QVariant>& queuedInserts() const { return _queuedInsertElements; }
+    const QList<QVariant>& queuedUpdates() const { return _queuedUpdateElements; }
+    const QList<QVariant>& batchInserts() const { return _transactionInsertElements; }
+    const QList<QVariant>& batchUpdates() const { return _transactionUpdateElements; }
+    const QStringList& batchInsertKeys() const { return _transactionInsertIds; }
+    const QList<QVariant>& startupObjects() const { return _queuedInsertElementsStartup; }
+
     QString _dbName;
     InitHandler _initHandler;
     bool _isInit = false;
