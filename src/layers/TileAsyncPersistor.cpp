@@ -10,6 +10,6 @@ void TileAsyncPersistor::removeTile(const QString& key)
 {
     if (key.isEmpty())
         return;
-    _keysInDB.remove(key);
+    removeKeyInDB(key);
     remove(key);
 }

@@ -162,7 +162,7 @@ void MultimediaPersistor::removeMPE(int key, std::function<void()> handler)
     QPointer<MultimediaPersistor> self(this);
     deleteOutsideBatch(PredicatePrinter(compare), [self, key, handler](bool ok) {
         if (self && ok)
-            self->_keysInDB.remove(QString::number(key));
+            self->removeKeyInDB(QString::number(key));
         if (!ok)
             DebugLogger::warn(QStringLiteral("Suppression du média en attente ") + QString::number(key)
                                   + QStringLiteral(" impossible"),

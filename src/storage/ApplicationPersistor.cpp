@@ -78,10 +78,10 @@ int ApplicationPersistor::nextId() const
         if (ok)
             highest = std::max(highest, id);
     };
-    for (const QString& key : _keysInDB)
+    for (const QString& key : keysInDB())
         consider(key);
     for (const QList<QVariant>* queue :
-         {&_queuedInsertElements, &_transactionInsertElements, &_queuedInsertElementsStartup, &_queuedUpdateElements})
+         {&queuedInserts(), &batchInserts(), &startupObjects(), &queuedUpdates()})
         for (const QVariant& object : *queue)
             consider(keyText(object.toMap().value(FIELD_ID)));
     return highest + 1;
@@ -121,9 +121,8 @@ void ApplicationPersistor::write(const ApplicationModel& model, DoneHandler hand
 
 bool ApplicationPersistor::isWaiting(quint64 serial) const
 {
-    for (const QList<QVariant>* queue : {&_queuedInsertElements, &_transactionInsertElements,
-                                         &_queuedInsertElementsStartup, &_queuedUpdateElements,
-                                         &_transactionUpdateElements})
+    for (const QList<QVariant>* queue : {&queuedInserts(), &batchInserts(), &startupObjects(),
+                                         &queuedUpdates(), &batchUpdates()})
         for (const QVariant& object : *queue)
             if (object.toMap().value(SERIAL).toULongLong() == serial)
                 return true;
@@ -135,7 +134,7 @@ void ApplicationPersistor::deleteApplication(int id, DoneHandler handler)
     QPointer<ApplicationPersistor> self(this);
     doDelete(PredicatePrinter(idEquals(id)), [self, id, handler](bool ok) {
         if (self && ok)
-            self->_keysInDB.remove(QString::number(id));
+            self->removeKeyInDB(QString::number(id));
         if (handler)
             handler();
     });

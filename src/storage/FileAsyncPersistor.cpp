@@ -127,7 +127,7 @@ void FileAsyncPersistor::checkKeyCacheRow(const QSet<QString>& listed)
                 self->readKeysFromTable();
                 return;
             }
-            self->_keysInDB.unite(listed);
+            self->addKeysInDB(listed);
             self->onKeysFinished();
         });
 }
@@ -197,7 +197,7 @@ void FileAsyncPersistor::onSelection(const QVariant& request, const QVariantMap*
 
 QString FileAsyncPersistor::keyCacheText() const
 {
-    QStringList keys(_keysInDB.cbegin(), _keysInDB.cend());
+    QStringList keys(keysInDB().cbegin(), keysInDB().cend());
     // A key holding the separator would come back as two: the list is left
     // empty then, and the keys are read from the table.
     for (const QString& key : std::as_const(keys))
@@ -234,7 +234,7 @@ std::optional<std::pair<QVariantMap, PredicatePrinter>> FileAsyncPersistor::getF
 
 void FileAsyncPersistor::onCommit()
 {
-    const bool heldInserts = !_transactionInsertIds.isEmpty();
+    const bool heldInserts = !batchInsertKeys().isEmpty();
     QueuedPersistor::onCommit();
     if (heldInserts)
         queueKeyCacheWrite();
@@ -242,8 +242,7 @@ void FileAsyncPersistor::onCommit()
 
 bool FileAsyncPersistor::keyCacheWriteWaiting() const
 {
-    for (const QList<QVariant>* queue : {&_queuedInsertElements, &_queuedUpdateElements, &_transactionInsertElements,
-                                         &_transactionUpdateElements})
+    for (const QList<QVariant>* queue : {&queuedInserts(), &queuedUpdates(), &batchInserts(), &batchUpdates()})
         for (const QVariant& object : *queue)
             if (object.metaType() == QMetaType::fromType<Write>() && object.value<Write>().isKeyCache)
                 return true;

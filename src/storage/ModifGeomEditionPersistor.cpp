@@ -225,7 +225,7 @@ void ModifGeomEditionPersistor::deleteMGE(int id, WriteHandler handler)
             return;
         self->dispatchOnUpdate();
         if (ok)
-            self->_keysInDB.remove(QString::number(id));
+            self->removeKeyInDB(QString::number(id));
         if (handler)
             handler(ok);
     });

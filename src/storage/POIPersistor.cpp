@@ -311,7 +311,7 @@ void POIPersistor::deleteById(const QString& id, DoneHandler handler)
         if (self) {
             self->dispatchOnUpdate();
             if (ok)
-                self->_keysInDB.remove(id);
+                self->removeKeyInDB(id);
         }
         if (handler)
             handler();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "storage/DamagedFileRecovery.h"
+#include "storage/GroupedReads.h"
 #include "storage/PersistorBase.h"
+#include "storage/StoreKeyCache.h"
+#include "storage/WriteBatch.h"
 
 #include <QHash>
 #include <QList>
@@ -14,9 +18,10 @@
 class Event;
 
 // The asynchronous store most stores build on. It keeps the keys already
-// stored (the key cache), groups key reads made within a short window into
-// one SELECT, and writes queued objects in batches, one transaction each,
-// routing every object to an insert or an update from the key cache.
+// stored (StoreKeyCache), groups key reads made within a short window into
+// one SELECT (GroupedReads), and writes queued objects in batches, one
+// transaction each, routing every object to an insert or an update from the
+// key cache (WriteBatch); DamagedFileRecovery deals with a damaged file.
 //
 // Request objects are QVariants of the store's own kind; a store says how to
 // get their key (getObjectKey) and what to write for them.
@@ -54,9 +59,9 @@ public:
     bool isInit() const { return _isInit; }
     void setIsInit(bool value) { _isInit = value; }
     // Keys loaded and the start-up list routed; writes are routed from here on.
-    bool keysLoaded() const { return m_keysLoaded; }
+    bool keysLoaded() const { return m_keys.keysLoaded(); }
     // Whether the key is in the key cache (stored and committed).
-    bool hasKey(const QString& key) const { return _keysInDB.contains(key); }
+    bool hasKey(const QString& key) const { return m_keys.hasKey(key); }
     const QString& dbName() const { return _dbName; }
     // Data the user cannot recreate: synchronous=FULL, failed batches kept.
     bool holdsUserData() const { return m_holdsUserData; }
@@ -81,12 +86,12 @@ public:
     // as soon as a batch fails, objects are dropped or the file cannot be used.
     void whenWritten(std::function<void(bool written)> done);
 
-    int queuedSelectCount() const { return int(_queuedSelectElements.size()); }
-    int queuedInsertCount() const { return int(_queuedInsertElements.size()); }
-    int queuedUpdateCount() const { return int(_queuedUpdateElements.size()); }
-    int startupCount() const { return int(_queuedInsertElementsStartup.size()); }
-    bool batchRunning() const { return m_batchState != BatchState::Idle; }
-    const QSet<QString>& keysInDB() const { return _keysInDB; }
+    int queuedSelectCount() const { return m_reads.queuedCount(); }
+    int queuedInsertCount() const { return int(m_writes.queuedInserts().size()); }
+    int queuedUpdateCount() const { return int(m_writes.queuedUpdates().size()); }
+    int startupCount() const { return int(m_keys.startupObjects().size()); }
+    bool batchRunning() const { return m_writes.running(); }
+    const QSet<QString>& keysInDB() const { return m_keys.keysInDB(); }
 
     // A key as the key cache holds it.
     static QString keyText(const QVariant& value);
@@ -94,7 +99,7 @@ public:
     // A delete asked while a write batch is open waits for the batch's end,
     // looking again this often.
     static constexpr int DELETE_RETRY_INTERVAL = 20;
-    int deferredDeleteCount() const { return int(m_deferredDeletes.size()); }
+    int deferredDeleteCount() const { return m_writes.deferredDeleteCount(); }
     // Runs `action` once, at the end of the next initialisation or when the
     // store turns out unable to use its file, whichever comes first.
     void onNextStart(std::function<void()> action);
@@ -107,10 +112,10 @@ public:
     // file is taken out of the way at most once per successful start, so a
     // file that keeps failing is never replaced in a loop; nor is one with
     // split parts attached, since the damage may lie in any of them.
-    enum class DamagedFilePolicy { Keep, Rebuild, MoveAside };
-    DamagedFilePolicy damagedFilePolicy() const { return m_damagedFilePolicy; }
+    using DamagedFilePolicy = DamagedFileRecovery::Policy;
+    DamagedFilePolicy damagedFilePolicy() const { return m_damage.policy(); }
     // Where this store last moved a damaged file; null when it moved none.
-    const QString& movedAsidePath() const { return m_movedAsidePath; }
+    const QString& movedAsidePath() const { return m_damage.movedAsidePath(); }
 
     // Told to the user when a file of data the user cannot recreate was moved
     // aside (PersistorEvent::DATABASE_MOVED_ASIDE follows): %1 is what the
@@ -172,123 +177,44 @@ protected:
     // (ready, or known unable to use its file).
     void whenReadable(std::function<void()> read);
 
+    // The key cache as a store changes it beside the batches: keys added from
+    // its own listing, keys of rows it deleted.
+    void addKeysInDB(const QSet<QString>& keys);
+    void removeKeyInDB(const QString& key);
+    // What waits to be written, queued or in the batch under way, and the
+    // keys of the batch's inserts; startupObjects waits for the key cache.
+    const QList<QVariant>& queuedInserts() const { return m_writes.queuedInserts(); }
+    const QList<QVariant>& queuedUpdates() const { return m_writes.queuedUpdates(); }
+    const QList<QVariant>& batchInserts() const { return m_writes.batchInserts(); }
+    const QList<QVariant>& batchUpdates() const { return m_writes.batchUpdates(); }
+    const QStringList& batchInsertKeys() const { return m_writes.batchInsertKeys(); }
+    const QList<QVariant>& startupObjects() const { return m_keys.startupObjects(); }
+
     QString _dbName;
     InitHandler _initHandler;
     bool _isInit = false;
-    QSet<QString> _keysInDB;
-    QList<QVariant> _queuedSelectElements;
-    QList<QVariant> _queuedInsertElements;
-    QList<QVariant> _queuedUpdateElements;
-    QList<QVariant> _transactionSelectElements;
-    QList<QVariant> _transactionInsertElements;
-    QList<QVariant> _transactionUpdateElements;
-    QStringList _transactionInsertIds;
-    QList<QVariant> _queuedInsertElementsStartup;
-    QTimer* _selectTimer = nullptr;
-    QTimer* _updateInsertTimer = nullptr;
 
 private:
-    enum class BatchState { Idle, Beginning, InTransaction, Committing, RollingBack };
+    // The store's jobs, each in a class of its own; they reach the store's
+    // hooks and one another through it.
+    friend class StoreKeyCache;
+    friend class GroupedReads;
+    friend class WriteBatch;
+    friend class DamagedFileRecovery;
 
     void start();
     // Opens the store's database; onInitDB follows once its table exists.
     void openDatabase();
-    void routeStartupObject(const QVariant& object);
-    void appendInsert(const QVariant& object);
-    void appendInsert(const QVariant& object, const QString& key);
-    // addToQueueInsert with the object's key already known.
-    void queueInsert(const QVariant& object, const QString& key);
-    void appendSelect(const QVariant& request);
-    void removeSelectAt(int index);
-    QList<QVariant> takeInserts();
-    QList<QVariant> takeSelects(int count);
-    void runGroupedRead();
-    void onGroupedRead(const std::optional<SQLResult>& result);
     void endBatchOfAGoneStore();
-    void beginBatch();
-    void onBegin(bool ok, const SQLError& error);
-    void nextStatement();
-    void onStatementResult(bool ok);
-    // Sends the rest of the batch; false when nothing is left to send.
-    bool issueStatements();
-    void onStatementAnswer(qsizetype slot, bool ok);
-    void takeStatementAnswers();
-    void putBackInFlight();
-    void onCommitDone(bool ok, const SQLError& error);
-    void onRollbackDone(bool ok, const SQLError& error);
-    void batchFailed(const QString& description);
-    QList<QVariant> batchObjects() const;
     QString storeName();
-    // A statement on `connection` met damage: dealt with on the next turn,
-    // once the failed statement has had its answer.
-    void onDamageFound(const std::weak_ptr<CustomSQLConnection>& connection, const SQLError& error);
-    void recoverFromDamage(const std::weak_ptr<CustomSQLConnection>& connection);
-    // `damaged`: the opened connection that met the damage, none when the
-    // opening itself failed.
-    void handleDamagedFile(const SQLError& error, const ConnectionPtr& damaged);
-    // Stops using the file: waiting reads answered without row, writes kept
-    // in memory (the user told, for user data).
-    void becomeUnavailable(const QString& reason);
-    void answerQueuedReadsWithoutRow();
-    // A commit held back by damage goes on once the damage turned out dealt with elsewhere.
-    void resumeHeldCommit();
-    // The objects of the batch, written or not, and the batch forgotten.
-    QList<QVariant> takeBatch();
-    void runDeferredDeletes();
-
-    struct DeferredDelete {
-        PredicatePrinter predicate;
-        std::function<void(bool ok)> done;
-        // An update of these fields instead of a delete when not empty.
-        QVariantMap fields;
-    };
-    QList<DeferredDelete> m_deferredDeletes;
-    // Runs the commit notices asked for with whenWritten, on a later turn.
-    void notifyWritten(bool written);
-    QList<std::function<void(bool)>> m_writtenWaiters;
-    QTimer* m_deleteTimer = nullptr;
 
     bool m_holdsUserData = false;
-    DamagedFilePolicy m_damagedFilePolicy = DamagedFilePolicy::Keep;
-    QString m_damagedFileDescription;
-    QString m_movedAsidePath;
-    // Lowered when a damaged file was taken out of the way, raised again by a successful start.
-    bool m_mayRecoverDamagedFile = true;
-    // Damage met on the current connection, dealt with on the next turn.
-    bool m_damageFound = false;
-    bool m_recoveryScheduled = false;
-    // The batch has run its statements and waits for the damaged file's fate before its commit.
-    bool m_commitHeld = false;
-    SQLError m_damageError;
-    bool m_keysLoaded = false;
     bool m_started = false;
-    QString m_primaryKeyName;
-    QHash<QString, int> m_queuedInsertKeys;
-    QHash<QString, int> m_queuedSelectKeys;
-    // Keys of the batch's inserts (counts as in the queue's).
-    QHash<QString, int> m_inFlightInsertKeys;
     QSet<int> m_listenedConnections;
-    bool m_readInFlight = false;
-    BatchState m_batchState = BatchState::Idle;
-    bool m_batchIsInsert = true;
-    // Raised the database's beginning flag for the batch's begin.
-    quint64 m_beginningToken = 0;
-    QList<QVariant> m_batchWritten;
-    std::optional<QVariant> m_batchCurrent;
-    // Sent and not answered yet, in the order sent; an answer may be known
-    // before those in front of it are.
-    struct InFlight {
-        QVariant object;
-        bool insert = true;
-        std::optional<bool> answer;
-    };
-    QList<InFlight> m_batchInFlight;
-    // Answers taken from the front of m_batchInFlight since the batch was sent.
-    qsizetype m_batchAnswered = 0;
-    // Answers of an earlier sending are of no use once it failed.
-    quint64 m_statementRun = 0;
-    ConnectionPtr m_batchConnection;
-    bool m_holdWritesUntilTick = false;
     // Answers that come back after a renewal belong to the old connection.
     quint64 m_generation = 0;
+    StoreKeyCache m_keys{*this};
+    GroupedReads m_reads{*this};
+    WriteBatch m_writes{*this};
+    DamagedFileRecovery m_damage{*this};
 };
