@@ -8,7 +8,6 @@
 #include "mapcore/Feature.h"
 #include "mapcore/LineStringGeometry.h"
 #include "mapcore/LiveObjects.h"
-#include "mapcore/MapContainer.h"
 #include "mapcore/PatternBaseFill.h"
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PolygonGeometry.h"
@@ -25,7 +24,7 @@
 
 #include <cmath>
 
-BasicRenderer::BasicRenderer(MapContainer* container) : m_mapContainer(container) {}
+BasicRenderer::BasicRenderer(IMapView* view) : m_view(view) {}
 
 VectorLayer* BasicRenderer::layer() const
 {
@@ -39,7 +38,8 @@ void BasicRenderer::setLayer(VectorLayer* layer)
 
 MapContainer* BasicRenderer::mapContainer() const
 {
-    return m_mapContainer.data();
+    IMapView* view = m_view.data();
+    return view ? view->mapContainer() : nullptr;
 }
 
 BasicRenderer::~BasicRenderer()
@@ -227,17 +227,13 @@ DrawingSurface* BasicRenderer::surfaceOf(Geometry* geometry)
     return static_cast<DrawingSurface*>(geometry->graphics());
 }
 
-QPointF BasicRenderer::toView(const Point& point) const
-{
-    return m_mapContainer->convertSysToViewUnchecked(point.x, point.y);
-}
-
 void BasicRenderer::paintGeometry(Geometry* geometry)
 {
-    MapContainer* container = m_mapContainer.data();
+    IMapView* container = m_view.data();
     if (!container || !container->hasExtent())
         return;
     const double zoom = container->getZoom();
+    m_transform = container->viewTransform();
     geometry->show();
     if (auto* polygon = dynamic_cast<PolygonGeometry*>(geometry))
         paintPolygon(polygon);
@@ -274,7 +270,7 @@ GeometryStyle BasicRenderer::getGeometryStyle(Geometry* geometry)
             copy.stroke()->setColor(SELECTED_STROKE_COLOR);
             copy.fill()->setColor(EDITION_FILL_COLOR);
             if (geometry->isSelected()) {
-                const double base = m_mapContainer ? m_mapContainer->defaultGeometryStyle()->stroke()->width() : 0;
+                const double base = m_view ? m_view->defaultGeometryStyle()->stroke()->width() : 0;
                 copy.stroke()->setWidth(std::max(SELECTED_EDITION_STROKE_WIDTH, base));
             }
             return copy;
@@ -288,8 +284,8 @@ GeometryStyle BasicRenderer::getGeometryStyle(Geometry* geometry)
             own->stroke()->setColor(0x000000);
         return *own;
     }
-    if (m_mapContainer)
-        return m_mapContainer->getGeometryStyle(geometry);
+    if (m_view)
+        return m_view->getGeometryStyle(geometry);
     return GeometryStyle();
 }
 
@@ -484,7 +480,7 @@ void BasicRenderer::paintText(TextGeometry* text)
     }
     if (text->textSysHeight() == -1 && (text->gainFocusOnAdd() || text->isSelectable()))
         text->gainFocus();
-    text->setTextSysHeight(m_mapContainer->getZoom() * text->ascent());
+    text->setTextSysHeight(m_view->getZoom() * text->ascent());
     text->format().setForeground(QColor(QRgb(style.stroke()->color() & 0xFFFFFF)));
     text->applyFormat();
     text->placeTextOnStage();
@@ -517,7 +513,7 @@ void BasicRenderer::paintRichText(RichTextGeometry* rich)
         const int column = t->x() + w <= a.x() ? 2 : (t->x() <= a.x() ? 1 : 0);
         const int row = t->y() + h <= a.y() ? 2 : (t->y() <= a.y() ? 1 : 0);
         const QPointF attach(t->x() + column * w / 2, t->y() + row * h / 2);
-        rich->setLineAccrPointTo(m_mapContainer->convertViewToSys(attach));
+        rich->setLineAccrPointTo(m_view->convertViewToSys(attach));
         drawn = !(column == 1 && row == 1);
         if (drawn) {
             line.lineStyle(0, style.stroke()->color(), style.stroke()->opacity());
@@ -573,8 +569,10 @@ void BasicRenderer::destroyDashedLine()
 
 void BasicRenderer::drawDashedLineSys(const PointList& points)
 {
-    if (points.isEmpty())
+    IMapView* view = m_view.data();
+    if (points.isEmpty() || !view || !view->hasExtent())
         return;
+    m_transform = view->viewTransform();
     SurfaceItem* overlay = getDashedLine();
     if (!overlay)
         return;

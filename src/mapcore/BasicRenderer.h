@@ -1,7 +1,9 @@
 #pragma once
 
 #include "mapcore/GeometryStyle.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/IRenderer.h"
+#include "mapcore/MapViewPointer.h"
 #include "mapcore/Point.h"
 
 #include <QImage>
@@ -47,7 +49,7 @@ public:
     static constexpr double MIN_TEXT_SCALE = 0.4;
     static inline const QString TEXT_TOO_SMALL = QStringLiteral("Texte trop petit, on ne l'affiche pas (<6px)");
 
-    explicit BasicRenderer(MapContainer* container);
+    explicit BasicRenderer(IMapView* view);
     ~BasicRenderer() override;
 
     void paint(VectorLayer* layer, const std::optional<QList<Feature*>>& features = std::nullopt) override;
@@ -71,6 +73,7 @@ public:
     VectorLayer* layer() const;
     void setLayer(VectorLayer* layer);
     MapContainer* mapContainer() const;
+    IMapView* mapView() const { return m_view.data(); }
 
     // The rubber band of a shape being drawn, through points in map units.
     void drawDashedLineSys(const PointList& points);
@@ -96,7 +99,8 @@ protected:
 
     // The geometry's surface, given one when it has none.
     static DrawingSurface* surfaceOf(Geometry* geometry);
-    QPointF toView(const Point& point) const;
+    // With the conversion taken when the geometry or rubber band began.
+    QPointF toView(const Point& point) const { return m_transform.toView(point.x, point.y); }
     void destroyDashedLine();
 
 private:
@@ -114,7 +118,8 @@ private:
     void lineStyleOf(DrawingSurface* surface, const GeometryStyle& style) const;
     void dashLineTo(DrawingSurface* surface, const PointList& points, double dash, double gap) const;
 
-    QPointer<MapContainer> m_mapContainer;
+    MapViewPointer m_view;
+    IMapView::ViewTransform m_transform;
     QPointer<VectorLayer> m_layer;
     unsigned m_levelOfDetail = 1;
     double m_buffer = 1;

@@ -23,7 +23,7 @@ public:
         double distance = std::numeric_limits<double>::infinity();
     };
 
-    DrawVectorLayer(MapContainer* container, const MapTypeOptions& options,
+    DrawVectorLayer(IMapView* container, const MapTypeOptions& options,
                     const std::optional<MapExtent>& extent = std::nullopt, IRequestHandler* requestHandler = nullptr);
 
     // The kinds that may be drawn (not enforced); none without the option.
@@ -40,6 +40,14 @@ public:
     SnapAnswer getSnapPoint(const QPointF& point, QGraphicsItem* probe);
 
     void enableDisableMouseEvents(bool enable = true) override;
+    std::optional<QList<Feature*>> selectionBoxFeatures(QGraphicsItem* shape, bool throughEditionFeatures) override
+    {
+        return getIntersectingFeatures(shape, throughEditionFeatures);
+    }
+    std::optional<QList<PointReference>> selectionBoxPoints(QGraphicsItem* shape) override
+    {
+        return getIntersectingPoints(shape);
+    }
 
     using BasicVectorLayer::paint;
 

@@ -6,6 +6,7 @@
 #include "mapcore/DrawVectorLayer.h"
 #include "mapcore/Feature.h"
 #include "mapcore/FillPattern.h"
+#include "mapcore/IDrawVectorLayer.h"
 #include "mapcore/IGeometryFormatter.h"
 #include "mapcore/LiveObjects.h"
 #include "mapcore/SelectionManager.h"
@@ -84,6 +85,11 @@ MapContainer::MapContainer(double width, double height, QGraphicsItem* parent)
     addEventListener(MapEvent::ERROR_INITIALIZING, this, &MapContainer::onErrorInitializing);
 
     setSize(width, height);
+}
+
+IDrawVectorLayer* MapContainer::selectedOrTopDrawLayer() const
+{
+    return m_layerManager ? dynamic_cast<IDrawVectorLayer*>(m_layerManager->getSelectedOrTopDrawLayer()) : nullptr;
 }
 
 MapContainer::~MapContainer()

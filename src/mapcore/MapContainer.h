@@ -2,12 +2,12 @@
 
 #include "mapcore/DoubleTapRule.h"
 #include "mapcore/GeometryStyle.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapExtent.h"
 #include "mapcore/MapLayer.h"
 #include "mapcore/PointReference.h"
 #include "mapcore/SelectionManager.h"
-#include "protocol/EventDispatcher.h"
 
 #include <QGraphicsObject>
 #include <QHash>
@@ -34,12 +34,9 @@ class QTouchEvent;
 // It holds the current extent, converts between map units ("Sys", y up) and
 // view pixels ("View", origin top-left, y down), validates and applies every
 // extent change, hands it to each layer, and announces it with map events.
-class MapContainer : public QGraphicsObject, public EventDispatcher {
+class MapContainer : public QGraphicsObject, public IMapView {
     Q_OBJECT
 public:
-    // Projection code of the server's map; set when the map is built.
-    static inline QString EPSG_CODE;
-
     // Builds the widget's topmost overlay layer; the base map layers register
     // theirs at start-up. Without one the widget gets a plain ComponentLayerBase.
     using ComponentLayerCreator = std::function<MapLayer*(MapContainer*)>;
@@ -62,8 +59,8 @@ public:
 
     bool forceExtent() const { return m_forceExtent; }
     void setForceExtent(bool force) { m_forceExtent = force; }
-    double mapWidth() const { return m_mapWidth; }
-    double mapHeight() const { return m_mapHeight; }
+    double mapWidth() const override { return m_mapWidth; }
+    double mapHeight() const override { return m_mapHeight; }
     const std::optional<MapExtent>& initialExtent() const { return m_initialExtent; }
     void setInitialExtent(const std::optional<MapExtent>& extent) { m_initialExtent = extent; }
     const std::optional<MapExtent>& constraintExtent() const { return m_constraintExtent; }
@@ -72,13 +69,13 @@ public:
     const QList<ILayerConfiguration*>& initialLayers() const { return m_initialLayers; }
     void setInitialLayers(const QList<ILayerConfiguration*>& layers) { m_initialLayers = layers; }
     bool isLinearProjection() const { return m_isLinearProjection; }
-    void setIsLinearProjection(bool linear) { m_isLinearProjection = linear; }
+    void setIsLinearProjection(bool linear) override { m_isLinearProjection = linear; }
 
     LayerManager* layerManager() const { return m_layerManager.get(); }
 
     // None once removed from the stack.
-    MapLayer* componentLayer() const { return m_componentLayer.data(); }
-    SelectionManager* selectionManager() const { return m_selectionManager.get(); }
+    MapLayer* componentLayer() const override { return m_componentLayer.data(); }
+    SelectionManager* selectionManager() const override { return m_selectionManager.get(); }
 
     // --- Styles, snapping, selection and edited geometries ---
     // Where the geometry texts of an edit are written; the writer registers itself at start-up.
@@ -90,10 +87,10 @@ public:
     void setSnapMode(const QString& mode) { m_snapMode = mode; }
     // Features waiting to be pasted; a copy goes with the layer it was made on.
     QList<Feature*> copiedFeatures() const;
-    void setCopiedFeatures(const QList<Feature*>& features);
+    void setCopiedFeatures(const QList<Feature*>& features) override;
 
     // Style of ordinary geometries and of geometries being drawn.
-    GeometryStyle* defaultGeometryStyle() const { return m_defaultStyle.get(); }
+    GeometryStyle* defaultGeometryStyle() const override { return m_defaultStyle.get(); }
     void setDefaultGeometryStyle(const GeometryStyle& style) { *m_defaultStyle = style; }
     const GeometryStyle& defaultSelectedGeometryStyle() const { return m_selectedStyle; }
     void setDefaultSelectedGeometryStyle(const GeometryStyle& style) { m_selectedStyle = style; }
@@ -106,12 +103,12 @@ public:
 
     // The default style that applies to a geometry in its state; a geometry of the
     // selection layer also keeps it as its final style.
-    GeometryStyle getGeometryStyle(Geometry* geometry);
+    GeometryStyle getGeometryStyle(Geometry* geometry) override;
     void modifyFillColorOnSelection(quint32 color);
     void modifyLineWidthOnSelection(int width);
     // The best vertex or segment point to snap to near a point in map units, over
     // the snappable draw layers; none with snapping off.
-    std::optional<PointReference> getBestSnapPoint(const QPointF& point);
+    std::optional<PointReference> getBestSnapPoint(const QPointF& point) override;
     QList<Feature*> getSelectedFeatures() const;
     // Pastes copiedFeatures into the working draw layer as one command.
     void pasteSelection(CommandManager* commandManager);
@@ -130,24 +127,32 @@ public:
         const double z = (m_extent->east - m_extent->west) / m_mapWidth;
         return QPointF((x - m_extent->west) / z, (m_extent->north - y) / z);
     }
+    ViewTransform viewTransform() const override
+    {
+        return {m_extent->west, m_extent->north, (m_extent->east - m_extent->west) / m_mapWidth};
+    }
+    QGraphicsObject* viewNode() override { return this; }
+    const QGraphicsObject* viewNode() const override { return this; }
+    MapContainer* mapContainer() override { return this; }
+    IDrawVectorLayer* selectedOrTopDrawLayer() const override;
 
     // Called once by the hosting view.
     void initialize(double width, double height);
-    QList<double> getSize() const { return {m_mapWidth, m_mapHeight}; }
+    QList<double> getSize() const override { return {m_mapWidth, m_mapHeight}; }
     void setSize(double width, double height, bool applyExtent = true);
     // Sizes the widget to what it is displayed at.
     void onResize();
 
-    bool hasExtent() const { return m_extent.has_value(); }
+    bool hasExtent() const override { return m_extent.has_value(); }
     // The current extent, or north 85, south -85, east 180, west -180 before the first.
-    MapExtent getExtent() const;
-    void setExtent(const MapExtent& extent, bool useTransitions = true);
+    MapExtent getExtent() const override;
+    void setExtent(const MapExtent& extent, bool useTransitions = true) override;
     // Applies the current extent again; nothing before a first extent.
-    void resetExtent();
+    void resetExtent() override;
     // Hands the current extent to every layer but those listed.
     void refreshLayersExtent(const std::optional<QStringList>& excludedIds);
     // Stores the extent the server or a tile layer really shows, without asking the layers again.
-    void setExtentFromMap(const MapExtent& extent);
+    void setExtentFromMap(const MapExtent& extent) override;
     MapExtent getValidExtent(const MapExtent& extent);
 
     // Accepted once: the first tile-cache source defines them.
@@ -155,19 +160,19 @@ public:
     Constraints getConstraintResolutions() const;
 
     // Map units per pixel.
-    double getZoom() const;
+    double getZoom() const override;
     // Tile level of the view, or -1 when no layer has a tiled source.
     int getZoomLevel() const;
-    QRectF getEnvelope(double coeff = 1) const;
+    QRectF getEnvelope(double coeff = 1) const override;
     // Easting as x, northing as y; none without an extent.
     std::optional<QPointF> getCenter() const;
     // x is the height (north - south), y the width (east - west).
     QPointF getSysSize() const;
-    QGraphicsScene* getStage() const { return scene(); }
+    QGraphicsScene* getStage() const override { return scene(); }
 
     // None without an extent (silently) or for a missing point (logged).
-    std::optional<QPointF> convertViewToSys(const std::optional<QPointF>& p) const;
-    std::optional<QPointF> convertSysToView(const std::optional<QPointF>& p) const;
+    std::optional<QPointF> convertViewToSys(const std::optional<QPointF>& p) const override;
+    std::optional<QPointF> convertSysToView(const std::optional<QPointF>& p) const override;
 
     void onStartPanning();
     void onPanned(const QPointF& delta);
@@ -181,7 +186,7 @@ public:
     bool touchPointInput() const { return m_touchPointInput; }
     void setTouchPointInput(bool on);
     // Widget pixels; follows the mouse, or the primary touch point. None before any input.
-    std::optional<QPointF> pointerPosition() const { return m_pointer; }
+    std::optional<QPointF> pointerPosition() const override { return m_pointer; }
     // The hosting view reports the pointer leaving its window.
     void onPointerLeave();
     // The hosting view reports that the system took the touches away (the

@@ -3,7 +3,6 @@
 #include "mapcore/Feature.h"
 #include "mapcore/Geometry.h"
 #include "mapcore/IToolTip.h"
-#include "mapcore/MapContainer.h"
 #include "mapcore/PointerEvent.h"
 #include "mapcore/ToolTipVectorLayer.h"
 
@@ -33,8 +32,11 @@ void ToolTipRenderer::resetToolTipInstance()
 
 IToolTip* ToolTipRenderer::getToolTipInstance()
 {
-    if (!sharedTip() && creator())
-        sharedTip() = creator()(mapContainer(), TIP_COLOR, TIP_ALPHA, TIP_SHAPE, TEXT_COLOR, FONT_SIZE, false);
+    if (!sharedTip() && creator()) {
+        IMapView* view = mapView();
+        sharedTip() =
+            creator()(view ? view->viewNode() : nullptr, TIP_COLOR, TIP_ALPHA, TIP_SHAPE, TEXT_COLOR, FONT_SIZE, false);
+    }
     return sharedTip();
 }
 

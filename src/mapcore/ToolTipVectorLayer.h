@@ -7,7 +7,7 @@
 class ToolTipVectorLayer : public BasicVectorLayer {
     Q_OBJECT
 public:
-    ToolTipVectorLayer(MapContainer* container, const MapTypeOptions& options,
+    ToolTipVectorLayer(IMapView* container, const MapTypeOptions& options,
                        const std::optional<MapExtent>& extent = std::nullopt,
                        IRequestHandler* requestHandler = nullptr);
 

@@ -34,7 +34,7 @@ public:
     static inline const QString NO_RENDERER = QStringLiteral("VectorLayer::Pas de Renderer au paint");
 
     // Takes the renderer named by the option "Renderer vector du layer".
-    VectorLayer(MapContainer* container, const MapTypeOptions& options);
+    VectorLayer(IMapView* container, const MapTypeOptions& options);
     ~VectorLayer() override;
 
     IRenderer* renderer() const { return m_renderer.get(); }
