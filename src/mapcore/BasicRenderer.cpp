@@ -1,10 +1,11 @@
 #include "mapcore/BasicRenderer.h"
 
 #include "mapcore/DashedLine.h"
-#include "mapcore/DrawVectorLayer.h"
 #include "mapcore/DrawingSurface.h"
 #include "mapcore/EllipseGeometry.h"
 #include "mapcore/FrameTicker.h"
+#include "mapcore/IDrawVectorLayer.h"
+#include "mapcore/IRenderTarget.h"
 #include "mapcore/Feature.h"
 #include "mapcore/LineStringGeometry.h"
 #include "mapcore/LiveObjects.h"
@@ -16,7 +17,6 @@
 #include "mapcore/SurfaceItem.h"
 #include "mapcore/TextField.h"
 #include "mapcore/TextGeometry.h"
-#include "mapcore/VectorLayer.h"
 #include "protocol/DebugLogger.h"
 
 #include <QLineF>
@@ -26,14 +26,10 @@
 
 BasicRenderer::BasicRenderer(IMapView* view) : m_view(view) {}
 
-VectorLayer* BasicRenderer::layer() const
-{
-    return m_layer.data();
-}
-
-void BasicRenderer::setLayer(VectorLayer* layer)
+void BasicRenderer::setLayer(IRenderTarget* layer)
 {
     m_layer = layer;
+    m_layerNode = layer ? layer->targetNode() : nullptr;
 }
 
 MapContainer* BasicRenderer::mapContainer() const
@@ -89,13 +85,13 @@ void BasicRenderer::stopRendering()
     dropProgressive();
 }
 
-void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*>>& features)
+void BasicRenderer::paint(IRenderTarget* layer, const std::optional<QList<Feature*>>& features)
 {
     if (!layer)
         return;
     const bool partial = features.has_value();
     m_rendering = true;
-    m_layer = layer;
+    setLayer(layer);
     const QList<Feature*> list = partial ? *features : layer->getFeaturesInExtent();
     setFeaturesToRender(list);
 
@@ -161,7 +157,7 @@ void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*
 
 void BasicRenderer::work()
 {
-    VectorLayer* layer = m_layer.data();
+    IRenderTarget* layer = this->layer();
     if (layer)
         layer->progressiveSliceStarting();
     const int end = std::min(m_renderIdx + m_seuil, m_leftToRender);
@@ -420,7 +416,7 @@ void BasicRenderer::paintPoint(PointGeometry* point)
         point->resetViewPoints();
     point->pushViewPoint(c, 0);
     // On a draw layer the markers of the edit stand for the points.
-    if (dynamic_cast<DrawVectorLayer*>(m_layer.data()))
+    if (dynamic_cast<IDrawVectorLayer*>(layer()))
         return;
     if (style.stroke()->opacity() > 0 && style.fill()->opacity() > 0) {
         DrawingSurface* s = surfaceOf(point);
@@ -554,8 +550,8 @@ void BasicRenderer::dashLineTo(DrawingSurface* surface, const PointList& points,
 
 SurfaceItem* BasicRenderer::getDashedLine()
 {
-    if (!m_dashedLine && m_layer) {
-        m_dashedLine = new SurfaceItem(m_layer.data());
+    if (!m_dashedLine && layer()) {
+        m_dashedLine = new SurfaceItem(layer()->targetNode());
         m_dashedLine->setAcceptedMouseButtons(Qt::NoButton);
     }
     return m_dashedLine.data();
@@ -587,6 +583,6 @@ void BasicRenderer::drawDashedLineSys(const PointList& points)
         dashed.lineTo(p.x(), p.y());
     }
     // Not a feature of any paint: the layer's image is told on its own.
-    if (m_layer)
-        m_layer->markImageStale();
+    if (IRenderTarget* target = layer())
+        target->markImageStale();
 }

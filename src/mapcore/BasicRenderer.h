@@ -8,12 +8,14 @@
 
 #include <QImage>
 #include <QObject>
+#include <QGraphicsObject>
 #include <QPointer>
 
 class DrawingSurface;
 class EllipseGeometry;
 class QGraphicsItem;
 class Geometry;
+class IRenderTarget;
 class LineStringGeometry;
 class MapContainer;
 class PointGeometry;
@@ -52,7 +54,7 @@ public:
     explicit BasicRenderer(IMapView* view);
     ~BasicRenderer() override;
 
-    void paint(VectorLayer* layer, const std::optional<QList<Feature*>>& features = std::nullopt) override;
+    void paint(IRenderTarget* layer, const std::optional<QList<Feature*>>& features = std::nullopt) override;
     // Raises the stop flag and abandons a progressive paint where it is.
     void stopRendering();
 
@@ -70,8 +72,9 @@ public:
     void setFeaturesToRender(const QList<Feature*>& features);
     void setLeftToRender(int count) { m_leftToRender = count; }
     void setRenderIdx(int index) { m_renderIdx = index; }
-    VectorLayer* layer() const;
-    void setLayer(VectorLayer* layer);
+    // None once the layer is gone.
+    IRenderTarget* layer() const { return m_layerNode ? m_layer : nullptr; }
+    void setLayer(IRenderTarget* layer);
     MapContainer* mapContainer() const;
     IMapView* mapView() const { return m_view.data(); }
 
@@ -120,7 +123,8 @@ private:
 
     MapViewPointer m_view;
     IMapView::ViewTransform m_transform;
-    QPointer<VectorLayer> m_layer;
+    IRenderTarget* m_layer = nullptr;
+    QPointer<QGraphicsObject> m_layerNode;
     unsigned m_levelOfDetail = 1;
     double m_buffer = 1;
     int m_seuil = DEFAULT_SEUIL;

@@ -4,7 +4,7 @@
 #include "mapcore/Geometry.h"
 #include "mapcore/IToolTip.h"
 #include "mapcore/PointerEvent.h"
-#include "mapcore/ToolTipVectorLayer.h"
+#include "mapcore/IRenderTarget.h"
 
 namespace {
 ToolTipRenderer::ToolTipCreator& creator()
@@ -42,7 +42,7 @@ IToolTip* ToolTipRenderer::getToolTipInstance()
 
 void ToolTipRenderer::rollOverHandler(PointerEvent& event)
 {
-    auto* layer = dynamic_cast<ToolTipVectorLayer*>(this->layer());
+    IRenderTarget* layer = this->layer();
     auto* geometry = dynamic_cast<Geometry*>(event.currentTarget());
     if (!layer || !geometry || !geometry->parentFeature())
         return;

@@ -17,7 +17,7 @@ public:
     // Placeholders replaced in one pass from left to right, so that a value that
     // itself holds a placeholder is inserted as it is; a missing attribute reads
     // "null". None for no format.
-    QString getFormattedStringFromFeature(const Feature* feature) const;
+    QString getFormattedStringFromFeature(const Feature* feature) const override;
 
 private:
     QString m_format;
