@@ -40,14 +40,6 @@ public:
     SnapAnswer getSnapPoint(const QPointF& point, QGraphicsItem* probe);
 
     void enableDisableMouseEvents(bool enable = true) override;
-    std::optional<QList<Feature*>> selectionBoxFeatures(QGraphicsItem* shape, bool throughEditionFeatures) override
-    {
-        return getIntersectingFeatures(shape, throughEditionFeatures);
-    }
-    std::optional<QList<PointReference>> selectionBoxPoints(QGraphicsItem* shape) override
-    {
-        return getIntersectingPoints(shape);
-    }
 
     using BasicVectorLayer::paint;
 

@@ -2,14 +2,6 @@
 
 #include "mapcore/IVectorLayer.h"
 
-#include <QList>
-
-#include <optional>
-
-class Feature;
-class PointReference;
-class QGraphicsItem;
-
 // Marks a drawing layer (drawing, selection, snap and editable layers), as
 // the layer manager's drawing and snapping queries see it.
 class IDrawVectorLayer : public virtual IVectorLayer {
@@ -21,8 +13,4 @@ public:
     // Switches the pointer handling of the layer's features; the tool manager
     // turns it off while a navigation or click tool is current.
     virtual void enableDisableMouseEvents(bool enable) { (void)enable; }
-    // What a selection box drawn on the layer takes in; none from a layer that
-    // does not display its features.
-    virtual std::optional<QList<Feature*>> selectionBoxFeatures(QGraphicsItem* shape, bool throughEditionFeatures);
-    virtual std::optional<QList<PointReference>> selectionBoxPoints(QGraphicsItem* shape);
 };

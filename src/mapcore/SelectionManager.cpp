@@ -117,19 +117,19 @@ std::optional<QList<Feature*>> SelectionManager::getFeaturesInSelectionBox(QGrap
                                                                             bool throughEditionFeatures)
 {
     IMapView* container = m_view.data();
-    IDrawVectorLayer* layer = container ? container->selectedOrTopDrawLayer() : nullptr;
+    auto* layer = container ? dynamic_cast<VectorLayer*>(container->selectedOrTopDrawLayer()) : nullptr;
     if (!layer)
         return std::nullopt;
-    return layer->selectionBoxFeatures(shape, throughEditionFeatures);
+    return layer->getIntersectingFeatures(shape, throughEditionFeatures);
 }
 
 std::optional<QList<PointReference>> SelectionManager::getIntersectingPoints(QGraphicsItem* shape)
 {
     IMapView* container = m_view.data();
-    IDrawVectorLayer* layer = container ? container->selectedOrTopDrawLayer() : nullptr;
+    auto* layer = container ? dynamic_cast<VectorLayer*>(container->selectedOrTopDrawLayer()) : nullptr;
     if (!layer)
         return std::nullopt;
-    return layer->selectionBoxPoints(shape);
+    return layer->getIntersectingPoints(shape);
 }
 
 void SelectionManager::refreshShapeInformations()
