@@ -15,6 +15,7 @@ class Feature;
 class Geometry;
 class IDrawVectorLayer;
 class ISelectionManager;
+class LayerManager;
 class MapContainer;
 class MapLayer;
 class PointReference;
@@ -72,6 +73,8 @@ public:
     virtual MapContainer* mapContainer() = 0;
 
     virtual ISelectionManager* selectionManager() const = 0;
+    // None while the widget is being destroyed.
+    virtual LayerManager* layerManager() const = 0;
     // The working draw layer: the selected one, or the topmost; none without one.
     virtual IDrawVectorLayer* selectedOrTopDrawLayer() const = 0;
     // The topmost overlay layer; none once removed from the stack.

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "mapcore/DoubleTapRule.h"
 #include "mapcore/GeometryStyle.h"
 #include "mapcore/IMapView.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapExtent.h"
+#include "mapcore/MapInputRelay.h"
 #include "mapcore/MapLayer.h"
+#include "mapcore/MapVectorServices.h"
 #include "mapcore/PointReference.h"
 #include "mapcore/SelectionManager.h"
 
@@ -51,8 +52,7 @@ public:
     static inline const QString COMPONENT_LAYER_ID = QStringLiteral("ComponentLayer");
     static inline const QString BACKGROUND_NAME = QStringLiteral("Background");
     static inline const QString EMPTY_MAP_EXTENT = QStringLiteral("Emprise vide ignorée: ");
-    static inline const QString COPY_GONE =
-        QStringLiteral("La géométrie copiée n'existe plus (sa couche a été retirée), collage impossible");
+    static inline const QString COPY_GONE = MapVectorServices::COPY_GONE;
 
     explicit MapContainer(double width = 320, double height = 240, QGraphicsItem* parent = nullptr);
     ~MapContainer() override;
@@ -71,7 +71,7 @@ public:
     bool isLinearProjection() const { return m_isLinearProjection; }
     void setIsLinearProjection(bool linear) override { m_isLinearProjection = linear; }
 
-    LayerManager* layerManager() const { return m_layerManager.get(); }
+    LayerManager* layerManager() const override { return m_layerManager.get(); }
 
     // None once removed from the stack.
     MapLayer* componentLayer() const override { return m_componentLayer.data(); }
@@ -83,23 +83,38 @@ public:
     static IGeometryFormatter* geometryFormatter();
 
     // "SnapPoint", "SnapLine" or "SnapNone" (SnapMode).
-    const QString& snapMode() const { return m_snapMode; }
-    void setSnapMode(const QString& mode) { m_snapMode = mode; }
+    const QString& snapMode() const { return m_vector->snapMode(); }
+    void setSnapMode(const QString& mode) { m_vector->setSnapMode(mode); }
     // Features waiting to be pasted; a copy goes with the layer it was made on.
     QList<Feature*> copiedFeatures() const;
     void setCopiedFeatures(const QList<Feature*>& features) override;
 
     // Style of ordinary geometries and of geometries being drawn.
-    GeometryStyle* defaultGeometryStyle() const override { return m_defaultStyle.get(); }
-    void setDefaultGeometryStyle(const GeometryStyle& style) { *m_defaultStyle = style; }
-    const GeometryStyle& defaultSelectedGeometryStyle() const { return m_selectedStyle; }
-    void setDefaultSelectedGeometryStyle(const GeometryStyle& style) { m_selectedStyle = style; }
-    const GeometryStyle& defaultEditionGeometryStyle() const { return m_editionStyle; }
-    void setDefaultEditionGeometryStyle(const GeometryStyle& style) { m_editionStyle = style; }
-    const GeometryStyle& defaultSelectedEditionGeometryStyle() const { return m_selectedEditionStyle; }
-    void setDefaultSelectedEditionGeometryStyle(const GeometryStyle& style) { m_selectedEditionStyle = style; }
-    const GeometryStyle& defaultSelectionLayerGeometryStyle() const { return m_selectionLayerStyle; }
-    void setDefaultSelectionLayerGeometryStyle(const GeometryStyle& style) { m_selectionLayerStyle = style; }
+    GeometryStyle* defaultGeometryStyle() const override { return m_vector->defaultGeometryStyle(); }
+    void setDefaultGeometryStyle(const GeometryStyle& style) { m_vector->setDefaultGeometryStyle(style); }
+    const GeometryStyle& defaultSelectedGeometryStyle() const { return m_vector->defaultSelectedGeometryStyle(); }
+    void setDefaultSelectedGeometryStyle(const GeometryStyle& style)
+    {
+        m_vector->setDefaultSelectedGeometryStyle(style);
+    }
+    const GeometryStyle& defaultEditionGeometryStyle() const { return m_vector->defaultEditionGeometryStyle(); }
+    void setDefaultEditionGeometryStyle(const GeometryStyle& style) { m_vector->setDefaultEditionGeometryStyle(style); }
+    const GeometryStyle& defaultSelectedEditionGeometryStyle() const
+    {
+        return m_vector->defaultSelectedEditionGeometryStyle();
+    }
+    void setDefaultSelectedEditionGeometryStyle(const GeometryStyle& style)
+    {
+        m_vector->setDefaultSelectedEditionGeometryStyle(style);
+    }
+    const GeometryStyle& defaultSelectionLayerGeometryStyle() const
+    {
+        return m_vector->defaultSelectionLayerGeometryStyle();
+    }
+    void setDefaultSelectionLayerGeometryStyle(const GeometryStyle& style)
+    {
+        m_vector->setDefaultSelectionLayerGeometryStyle(style);
+    }
 
     // The default style that applies to a geometry in its state; a geometry of the
     // selection layer also keeps it as its final style.
@@ -183,10 +198,10 @@ public:
     // Pointer and touch input is relayed to the widget's listeners as
     // MapInputEvents. Raw touch points flow only while touch point input is on;
     // otherwise the platform turns touches into mouse events.
-    bool touchPointInput() const { return m_touchPointInput; }
+    bool touchPointInput() const { return m_input->touchPointInput(); }
     void setTouchPointInput(bool on);
     // Widget pixels; follows the mouse, or the primary touch point. None before any input.
-    std::optional<QPointF> pointerPosition() const override { return m_pointer; }
+    std::optional<QPointF> pointerPosition() const override { return m_input->pointerPosition(); }
     // The hosting view reports the pointer leaving its window.
     void onPointerLeave();
     // The hosting view reports that the system took the touches away (the
@@ -236,21 +251,6 @@ private:
 
     static ComponentLayerCreator& componentLayerCreator();
 
-    struct TouchPoint {
-        QPointF last;
-        bool rolledOut = false;
-    };
-    void relayTouch(QTouchEvent* event);
-    void touchBegan(int id, const QPointF& pos);
-    void touchMoved(int id, const QPointF& pos, const QPointF& scenePos);
-    void touchEnded(int id, const QPointF& pos, bool cancelled);
-    void cancelTouches();
-    void dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related = nullptr,
-                       bool cancelled = false);
-    void dispatchPointer(const QString& type, const QPointF& pos, Qt::KeyboardModifiers modifiers,
-                         QGraphicsItem* related = nullptr);
-    QGraphicsItem* itemOutsideAt(const QPointF& scenePos) const;
-
     bool m_forceExtent = false;
     double m_mapWidth = 320;
     double m_mapHeight = 240;
@@ -269,27 +269,7 @@ private:
     QPointer<MapLayer> m_componentLayer;
     std::unique_ptr<SelectionManager> m_selectionManager;
 
-    QString m_snapMode;
-    QList<QPointer<Feature>> m_copiedFeatures;
-    std::unique_ptr<GeometryStyle> m_defaultStyle;
-    GeometryStyle m_selectedStyle;
-    GeometryStyle m_editionStyle;
-    GeometryStyle m_selectedEditionStyle;
-    GeometryStyle m_selectionLayerStyle;
-
-
-    bool m_touchPointInput = false;
-    std::optional<QPointF> m_pointer;
-    bool m_mouseRolledOut = false;
-    bool m_mouseDown = false;
-    // The platform called the press under way a double click.
-    bool m_doubleClickPending = false;
-    QPointF m_doubleClickPos;
-    int m_wheelRemainder = 0;
-    QHash<int, TouchPoint> m_touches;
-    int m_primaryTouchId = -1;
-    // Whether more than one finger took part since the last time none was down.
-    bool m_multiTouchSequence = false;
-    DoubleTapRule m_touchTaps;
-    DoubleTapRule m_mouseClicks;
+    // Made right after the selection manager, gone before it.
+    std::unique_ptr<MapVectorServices> m_vector;
+    std::unique_ptr<MapInputRelay> m_input;
 };
