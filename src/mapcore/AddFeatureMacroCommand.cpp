@@ -7,7 +7,7 @@
 #include "mapcore/FeatureEvent.h"
 #include "mapcore/GeometryType.h"
 #include "mapcore/LineStringGeometry.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PolygonGeometry.h"
 #include "mapcore/TextGeometry.h"
@@ -107,7 +107,7 @@ void AddFeatureMacroCommand::endMacro(bool redo)
         m_geometry->setIsBeingDrawn(false);
     }
     refresh();
-    MapContainer* container = m_layer ? m_layer->mapContainer() : nullptr;
+    IMapView* container = m_layer ? m_layer->mapView() : nullptr;
     if (container && m_feature) {
         FeatureEvent complete(FeatureEvent::ON_FEATURE_COMPLETE, m_feature.data());
         container->dispatchEvent(complete);

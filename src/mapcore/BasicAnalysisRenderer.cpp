@@ -1,7 +1,7 @@
 #include "mapcore/BasicAnalysisRenderer.h"
 
 #include "mapcore/IAnalysisVectorLayer.h"
-#include "mapcore/VectorLayer.h"
+#include "mapcore/IRenderTarget.h"
 
 IAnalysisVectorLayer* BasicAnalysisRenderer::getParentLayerSubType() const
 {

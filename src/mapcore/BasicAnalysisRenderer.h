@@ -8,7 +8,7 @@ class IAnalysisVectorLayer;
 class BasicAnalysisRenderer : public EventRenderer {
     Q_OBJECT
 public:
-    explicit BasicAnalysisRenderer(MapContainer* container) : EventRenderer(container) {}
+    explicit BasicAnalysisRenderer(IMapView* view) : EventRenderer(view) {}
 
     // The renderer's layer seen as an analysis layer, or none.
     IAnalysisVectorLayer* getParentLayerSubType() const;

@@ -7,7 +7,7 @@
 class BasicAnalysisVectorLayer : public BasicVectorLayer, public IAnalysisVectorLayer {
     Q_OBJECT
 public:
-    BasicAnalysisVectorLayer(MapContainer* container, const MapTypeOptions& options,
+    BasicAnalysisVectorLayer(IMapView* container, const MapTypeOptions& options,
                              const std::optional<MapExtent>& extent = std::nullopt,
                              IRequestHandler* requestHandler = nullptr)
         : BasicVectorLayer(container, options, extent, requestHandler)

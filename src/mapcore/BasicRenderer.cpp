@@ -1,14 +1,14 @@
 #include "mapcore/BasicRenderer.h"
 
 #include "mapcore/DashedLine.h"
-#include "mapcore/DrawVectorLayer.h"
 #include "mapcore/DrawingSurface.h"
 #include "mapcore/EllipseGeometry.h"
 #include "mapcore/FrameTicker.h"
+#include "mapcore/IDrawVectorLayer.h"
+#include "mapcore/IRenderTarget.h"
 #include "mapcore/Feature.h"
 #include "mapcore/LineStringGeometry.h"
 #include "mapcore/LiveObjects.h"
-#include "mapcore/MapContainer.h"
 #include "mapcore/PatternBaseFill.h"
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PolygonGeometry.h"
@@ -17,7 +17,6 @@
 #include "mapcore/SurfaceItem.h"
 #include "mapcore/TextField.h"
 #include "mapcore/TextGeometry.h"
-#include "mapcore/VectorLayer.h"
 #include "protocol/DebugLogger.h"
 
 #include <QLineF>
@@ -25,21 +24,18 @@
 
 #include <cmath>
 
-BasicRenderer::BasicRenderer(MapContainer* container) : m_mapContainer(container) {}
+BasicRenderer::BasicRenderer(IMapView* view) : m_view(view) {}
 
-VectorLayer* BasicRenderer::layer() const
-{
-    return m_layer.data();
-}
-
-void BasicRenderer::setLayer(VectorLayer* layer)
+void BasicRenderer::setLayer(IRenderTarget* layer)
 {
     m_layer = layer;
+    m_layerNode = layer ? layer->targetNode() : nullptr;
 }
 
 MapContainer* BasicRenderer::mapContainer() const
 {
-    return m_mapContainer.data();
+    IMapView* view = m_view.data();
+    return view ? view->mapContainer() : nullptr;
 }
 
 BasicRenderer::~BasicRenderer()
@@ -89,13 +85,13 @@ void BasicRenderer::stopRendering()
     dropProgressive();
 }
 
-void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*>>& features)
+void BasicRenderer::paint(IRenderTarget* layer, const std::optional<QList<Feature*>>& features)
 {
     if (!layer)
         return;
     const bool partial = features.has_value();
     m_rendering = true;
-    m_layer = layer;
+    setLayer(layer);
     const QList<Feature*> list = partial ? *features : layer->getFeaturesInExtent();
     setFeaturesToRender(list);
 
@@ -161,7 +157,7 @@ void BasicRenderer::paint(VectorLayer* layer, const std::optional<QList<Feature*
 
 void BasicRenderer::work()
 {
-    VectorLayer* layer = m_layer.data();
+    IRenderTarget* layer = this->layer();
     if (layer)
         layer->progressiveSliceStarting();
     const int end = std::min(m_renderIdx + m_seuil, m_leftToRender);
@@ -227,17 +223,13 @@ DrawingSurface* BasicRenderer::surfaceOf(Geometry* geometry)
     return static_cast<DrawingSurface*>(geometry->graphics());
 }
 
-QPointF BasicRenderer::toView(const Point& point) const
-{
-    return m_mapContainer->convertSysToViewUnchecked(point.x, point.y);
-}
-
 void BasicRenderer::paintGeometry(Geometry* geometry)
 {
-    MapContainer* container = m_mapContainer.data();
+    IMapView* container = m_view.data();
     if (!container || !container->hasExtent())
         return;
     const double zoom = container->getZoom();
+    m_transform = container->viewTransform();
     geometry->show();
     if (auto* polygon = dynamic_cast<PolygonGeometry*>(geometry))
         paintPolygon(polygon);
@@ -274,7 +266,7 @@ GeometryStyle BasicRenderer::getGeometryStyle(Geometry* geometry)
             copy.stroke()->setColor(SELECTED_STROKE_COLOR);
             copy.fill()->setColor(EDITION_FILL_COLOR);
             if (geometry->isSelected()) {
-                const double base = m_mapContainer ? m_mapContainer->defaultGeometryStyle()->stroke()->width() : 0;
+                const double base = m_view ? m_view->defaultGeometryStyle()->stroke()->width() : 0;
                 copy.stroke()->setWidth(std::max(SELECTED_EDITION_STROKE_WIDTH, base));
             }
             return copy;
@@ -288,8 +280,8 @@ GeometryStyle BasicRenderer::getGeometryStyle(Geometry* geometry)
             own->stroke()->setColor(0x000000);
         return *own;
     }
-    if (m_mapContainer)
-        return m_mapContainer->getGeometryStyle(geometry);
+    if (m_view)
+        return m_view->getGeometryStyle(geometry);
     return GeometryStyle();
 }
 
@@ -424,7 +416,7 @@ void BasicRenderer::paintPoint(PointGeometry* point)
         point->resetViewPoints();
     point->pushViewPoint(c, 0);
     // On a draw layer the markers of the edit stand for the points.
-    if (dynamic_cast<DrawVectorLayer*>(m_layer.data()))
+    if (dynamic_cast<IDrawVectorLayer*>(layer()))
         return;
     if (style.stroke()->opacity() > 0 && style.fill()->opacity() > 0) {
         DrawingSurface* s = surfaceOf(point);
@@ -484,7 +476,7 @@ void BasicRenderer::paintText(TextGeometry* text)
     }
     if (text->textSysHeight() == -1 && (text->gainFocusOnAdd() || text->isSelectable()))
         text->gainFocus();
-    text->setTextSysHeight(m_mapContainer->getZoom() * text->ascent());
+    text->setTextSysHeight(m_view->getZoom() * text->ascent());
     text->format().setForeground(QColor(QRgb(style.stroke()->color() & 0xFFFFFF)));
     text->applyFormat();
     text->placeTextOnStage();
@@ -517,7 +509,7 @@ void BasicRenderer::paintRichText(RichTextGeometry* rich)
         const int column = t->x() + w <= a.x() ? 2 : (t->x() <= a.x() ? 1 : 0);
         const int row = t->y() + h <= a.y() ? 2 : (t->y() <= a.y() ? 1 : 0);
         const QPointF attach(t->x() + column * w / 2, t->y() + row * h / 2);
-        rich->setLineAccrPointTo(m_mapContainer->convertViewToSys(attach));
+        rich->setLineAccrPointTo(m_view->convertViewToSys(attach));
         drawn = !(column == 1 && row == 1);
         if (drawn) {
             line.lineStyle(0, style.stroke()->color(), style.stroke()->opacity());
@@ -558,8 +550,8 @@ void BasicRenderer::dashLineTo(DrawingSurface* surface, const PointList& points,
 
 SurfaceItem* BasicRenderer::getDashedLine()
 {
-    if (!m_dashedLine && m_layer) {
-        m_dashedLine = new SurfaceItem(m_layer.data());
+    if (!m_dashedLine && layer()) {
+        m_dashedLine = new SurfaceItem(layer()->targetNode());
         m_dashedLine->setAcceptedMouseButtons(Qt::NoButton);
     }
     return m_dashedLine.data();
@@ -573,8 +565,10 @@ void BasicRenderer::destroyDashedLine()
 
 void BasicRenderer::drawDashedLineSys(const PointList& points)
 {
-    if (points.isEmpty())
+    IMapView* view = m_view.data();
+    if (points.isEmpty() || !view || !view->hasExtent())
         return;
+    m_transform = view->viewTransform();
     SurfaceItem* overlay = getDashedLine();
     if (!overlay)
         return;
@@ -589,6 +583,6 @@ void BasicRenderer::drawDashedLineSys(const PointList& points)
         dashed.lineTo(p.x(), p.y());
     }
     // Not a feature of any paint: the layer's image is told on its own.
-    if (m_layer)
-        m_layer->markImageStale();
+    if (IRenderTarget* target = layer())
+        target->markImageStale();
 }

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "mapcore/GeometryStyle.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/IRenderer.h"
+#include "mapcore/MapViewPointer.h"
 #include "mapcore/Point.h"
 
 #include <QImage>
 #include <QObject>
+#include <QGraphicsObject>
 #include <QPointer>
 
 class DrawingSurface;
 class EllipseGeometry;
 class QGraphicsItem;
 class Geometry;
+class IRenderTarget;
 class LineStringGeometry;
 class MapContainer;
 class PointGeometry;
@@ -47,10 +51,10 @@ public:
     static constexpr double MIN_TEXT_SCALE = 0.4;
     static inline const QString TEXT_TOO_SMALL = QStringLiteral("Texte trop petit, on ne l'affiche pas (<6px)");
 
-    explicit BasicRenderer(MapContainer* container);
+    explicit BasicRenderer(IMapView* view);
     ~BasicRenderer() override;
 
-    void paint(VectorLayer* layer, const std::optional<QList<Feature*>>& features = std::nullopt) override;
+    void paint(IRenderTarget* layer, const std::optional<QList<Feature*>>& features = std::nullopt) override;
     // Raises the stop flag and abandons a progressive paint where it is.
     void stopRendering();
 
@@ -68,9 +72,11 @@ public:
     void setFeaturesToRender(const QList<Feature*>& features);
     void setLeftToRender(int count) { m_leftToRender = count; }
     void setRenderIdx(int index) { m_renderIdx = index; }
-    VectorLayer* layer() const;
-    void setLayer(VectorLayer* layer);
+    // None once the layer is gone.
+    IRenderTarget* layer() const { return m_layerNode ? m_layer : nullptr; }
+    void setLayer(IRenderTarget* layer);
     MapContainer* mapContainer() const;
+    IMapView* mapView() const { return m_view.data(); }
 
     // The rubber band of a shape being drawn, through points in map units.
     void drawDashedLineSys(const PointList& points);
@@ -96,7 +102,8 @@ protected:
 
     // The geometry's surface, given one when it has none.
     static DrawingSurface* surfaceOf(Geometry* geometry);
-    QPointF toView(const Point& point) const;
+    // With the conversion taken when the geometry or rubber band began.
+    QPointF toView(const Point& point) const { return m_transform.toView(point.x, point.y); }
     void destroyDashedLine();
 
 private:
@@ -114,8 +121,10 @@ private:
     void lineStyleOf(DrawingSurface* surface, const GeometryStyle& style) const;
     void dashLineTo(DrawingSurface* surface, const PointList& points, double dash, double gap) const;
 
-    QPointer<MapContainer> m_mapContainer;
-    QPointer<VectorLayer> m_layer;
+    MapViewPointer m_view;
+    IMapView::ViewTransform m_transform;
+    IRenderTarget* m_layer = nullptr;
+    QPointer<QGraphicsObject> m_layerNode;
     unsigned m_levelOfDetail = 1;
     double m_buffer = 1;
     int m_seuil = DEFAULT_SEUIL;

@@ -5,11 +5,12 @@
 #include "mapcore/DeleteFeatureMacroCommand.h"
 #include "mapcore/Feature.h"
 #include "mapcore/FeatureEvent.h"
+#include "mapcore/FeatureHashMap.h"
 #include "mapcore/IRenderer.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/MapEvent.h"
 #include "mapcore/MapTypeOptions.h"
-#include "mapcore/SelectionManager.h"
+#include "mapcore/ISelectionManager.h"
 #include "mapcore/VectorLayerEvent.h"
 #include "protocol/DebugLogger.h"
 #include "protocol/TraceLogger.h"
@@ -27,7 +28,7 @@ bool flag(const MapTypeOptions& options, const QString& key)
 }
 }
 
-BasicVectorLayer::BasicVectorLayer(MapContainer* container, const MapTypeOptions& options,
+BasicVectorLayer::BasicVectorLayer(IMapView* container, const MapTypeOptions& options,
                                    const std::optional<MapExtent>&, IRequestHandler*)
     : VectorLayer(container, options)
 {
@@ -68,12 +69,12 @@ void BasicVectorLayer::addFeature(Feature* feature)
     listFeature(feature);
     if (!feature->getParentLayer())
         feature->setParentLayerReference(this);
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     if (container && container->selectionManager()) {
         container->selectionManager()->getFeatureHashMap().addFeature(feature);
         // The guid map keeps every feature findable; a feature taken off its layer
         // lives on under the selection manager until nothing can bring it back.
-        feature->setParent(container->selectionManager());
+        feature->setParent(container->selectionManager()->featureOwner());
     }
     feature->setParentItem(getFeatureNode());
     if (container) {
@@ -101,14 +102,14 @@ void BasicVectorLayer::removeFeature(Feature* feature, bool notify)
         leaveDisplay(feature);
     } else if (feature->parentItem()) {
         leaveDisplay(feature);
-        if (MapContainer* container = mapContainer()) {
+        if (IMapView* container = mapView()) {
             FeatureEvent removed(FeatureEvent::ON_FEATURE_REMOVED, feature);
             container->dispatchEvent(removed);
         }
     } else {
         DebugLogger::error(NOT_A_CHILD, this, "removeFeature");
     }
-    if (MapContainer* container = mapContainer(); container && container->selectionManager())
+    if (IMapView* container = mapView(); container && container->selectionManager())
         container->selectionManager()->releaseWhenUnreachable(feature);
     markImageStale();
 }
@@ -143,7 +144,7 @@ void BasicVectorLayer::endSceneExits()
 
 void BasicVectorLayer::onModification(const VectorLayerEventType& type)
 {
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     if (m_isSnapLayer || !container)
         return;
     const QString eventType = m_isModGeomLayer ? VectorLayerEvent::ON_MOD_GEOM_LAYER_MODIFICATION
@@ -162,7 +163,7 @@ void BasicVectorLayer::show()
         f->setVisible(true);
     if (!m_isSelection && !m_isModGeomLayer)
         onModification(VectorLayerEventType::VISIBILITY);
-    if (MapContainer* container = mapContainer(); container && container->selectionManager())
+    if (IMapView* container = mapView(); container && container->selectionManager())
         container->selectionManager()->onSelectionChanged();
 }
 
@@ -173,15 +174,15 @@ void BasicVectorLayer::hide()
         f->setVisible(false);
     if (!m_isSelection && !m_isModGeomLayer)
         onModification(VectorLayerEventType::VISIBILITY);
-    if (MapContainer* container = mapContainer(); container && container->selectionManager())
+    if (IMapView* container = mapView(); container && container->selectionManager())
         container->selectionManager()->onSelectionChanged();
 }
 
 void BasicVectorLayer::destroy()
 {
     MapLayer::destroy();
-    MapContainer* container = mapContainer();
-    SelectionManager* selection = container ? container->selectionManager() : nullptr;
+    IMapView* container = mapView();
+    ISelectionManager* selection = container ? container->selectionManager() : nullptr;
     beginSceneExits();
     while (!getFeatures().isEmpty()) {
         Feature* f = getFeatures().first();
@@ -208,8 +209,8 @@ void BasicVectorLayer::removeAllFeatures(CommandManager* commandManager, bool re
         DebugLogger::info(EMPTY_LAYER, this, "removeAllFeatures");
         return;
     }
-    MapContainer* container = mapContainer();
-    SelectionManager* selection = container ? container->selectionManager() : nullptr;
+    IMapView* container = mapView();
+    ISelectionManager* selection = container ? container->selectionManager() : nullptr;
     auto macro = std::make_shared<DeleteFeatureMacroCommand>(commandManager);
     for (Feature* f : getFeatures())
         macro->addCommand(std::make_shared<DeleteFeatureCommand>(selection, commandManager, f->guid()));

@@ -21,7 +21,7 @@ public:
     static inline const QString EMPTY_LAYER = QStringLiteral("Aucune géométrie sur le layer, suppression annulée");
 
     // The extent and the request handler are not used.
-    BasicVectorLayer(MapContainer* container, const MapTypeOptions& options,
+    BasicVectorLayer(IMapView* container, const MapTypeOptions& options,
                      const std::optional<MapExtent>& extent = std::nullopt, IRequestHandler* requestHandler = nullptr);
 
     bool isSnapLayer() const { return m_isSnapLayer; }

@@ -2,23 +2,23 @@
 
 #include "mapcore/CommandEvent.h"
 #include "mapcore/MacroCommand.h"
-#include "mapcore/MapContainer.h"
 
-CommandManager::CommandManager(MapContainer* container, QObject* parent) : ManagerBase(parent)
+CommandManager::CommandManager(IMapView* view, QObject* parent) : ManagerBase(parent)
 {
-    setMapContainer(container);
+    setMapContainer(view);
 }
 
 MapContainer* CommandManager::mapContainer() const
 {
-    return m_container.data();
+    IMapView* view = m_view.data();
+    return view ? view->mapContainer() : nullptr;
 }
 
-void CommandManager::setMapContainer(MapContainer* container)
+void CommandManager::setMapContainer(IMapView* view)
 {
-    if (!container || container == m_container)
+    if (!view || view == m_view.data())
         return;
-    m_container = container;
+    m_view = view;
     clear();
 }
 

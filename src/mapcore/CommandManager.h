@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapcore/ICommand.h"
+#include "mapcore/MapViewPointer.h"
 #include "protocol/ManagerBase.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 
 #include <memory>
 
+class IMapView;
 class MapContainer;
 
 // The undo and redo register of one map widget. It keeps the most recent
@@ -16,11 +18,12 @@ class MapContainer;
 class CommandManager : public ManagerBase {
     Q_OBJECT
 public:
-    explicit CommandManager(MapContainer* container = nullptr, QObject* parent = nullptr);
+    explicit CommandManager(IMapView* view = nullptr, QObject* parent = nullptr);
 
     MapContainer* mapContainer() const;
+    IMapView* mapView() const { return m_view.data(); }
     // Another container empties both lists; none or the same one changes nothing.
-    void setMapContainer(MapContainer* container);
+    void setMapContainer(IMapView* view);
 
     void clear();
     void addCommand(const std::shared_ptr<ICommand>& command);
@@ -48,7 +51,7 @@ private:
     void fireListEvents();
 
     bool m_addLocked = false;
-    QPointer<MapContainer> m_container;
+    MapViewPointer m_view;
     QList<std::shared_ptr<ICommand>> m_undo;
     QList<std::shared_ptr<ICommand>> m_redo;
 };

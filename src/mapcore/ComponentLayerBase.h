@@ -11,7 +11,7 @@ class ComponentLayerBase : public MapLayer {
 public:
     static inline const QString LABEL = QStringLiteral("ComponentLayer");
 
-    explicit ComponentLayerBase(MapContainer* container) : MapLayer(container) {}
+    explicit ComponentLayerBase(IMapView* view) : MapLayer(view) {}
 
     QGraphicsItem* getMapSprite() override { return this; }
     IMapProvider* getMapProvider() override { return nullptr; }

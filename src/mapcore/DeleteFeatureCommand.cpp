@@ -2,19 +2,22 @@
 
 #include "mapcore/BasicVectorLayer.h"
 #include "mapcore/Feature.h"
-#include "mapcore/SelectionManager.h"
+#include "mapcore/FeatureHashMap.h"
+#include "mapcore/ISelectionManager.h"
 #include "protocol/DebugLogger.h"
 
-DeleteFeatureCommand::DeleteFeatureCommand(SelectionManager* selectionManager, CommandManager* commandManager,
+DeleteFeatureCommand::DeleteFeatureCommand(ISelectionManager* selectionManager, CommandManager* commandManager,
                                            const QString& guid)
-    : UndoRedoCommand(commandManager), m_selectionManager(selectionManager), m_guid(guid)
+    : UndoRedoCommand(commandManager), m_selectionManager(selectionManager),
+      m_selectionOwner(selectionManager ? selectionManager->featureOwner() : nullptr), m_guid(guid)
 {
     m_hold.reset(feature());
 }
 
 Feature* DeleteFeatureCommand::feature() const
 {
-    return m_selectionManager ? m_selectionManager->getFeatureHashMap().getFeatureByGuid(m_guid) : nullptr;
+    ISelectionManager* selection = selectionManager();
+    return selection ? selection->getFeatureHashMap().getFeatureByGuid(m_guid) : nullptr;
 }
 
 BasicVectorLayer* DeleteFeatureCommand::layer() const
@@ -33,7 +36,7 @@ void DeleteFeatureCommand::execute()
         return;
     }
     m_hold.reset(f);
-    m_selectionManager->removeSelectable(f);
+    selectionManager()->removeSelectable(f);
     l->removeFeature(f);
     l->addDeletedFeatureReference(m_guid);
     f->redrawMe(true);
@@ -47,5 +50,5 @@ void DeleteFeatureCommand::undo()
         return;
     l->addFeature(f);
     l->removeDeletedFeatureReference(m_guid);
-    m_selectionManager->addSelectable(f);
+    selectionManager()->addSelectable(f);
 }

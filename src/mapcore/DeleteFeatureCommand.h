@@ -8,7 +8,7 @@
 
 class BasicVectorLayer;
 class Feature;
-class SelectionManager;
+class ISelectionManager;
 
 // Deletes one feature, found by its guid in the guid map at every step. Executing
 // it does not register it: whoever wants it undoable registers it, or its macro.
@@ -16,7 +16,7 @@ class DeleteFeatureCommand : public UndoRedoCommand {
 public:
     static inline const QString LABEL = QStringLiteral("Suppression Feature");
 
-    DeleteFeatureCommand(SelectionManager* selectionManager, CommandManager* commandManager, const QString& guid);
+    DeleteFeatureCommand(ISelectionManager* selectionManager, CommandManager* commandManager, const QString& guid);
 
     Feature* feature() const;
     BasicVectorLayer* layer() const;
@@ -29,7 +29,11 @@ public:
     QString getLabel() const override { return LABEL; }
 
 private:
-    QPointer<SelectionManager> m_selectionManager;
+    // None once the selection is gone.
+    ISelectionManager* selectionManager() const { return m_selectionOwner ? m_selectionManager : nullptr; }
+
+    ISelectionManager* m_selectionManager;
+    QPointer<QObject> m_selectionOwner;
     QString m_guid;
     // The feature stays while the command can bring it back.
     FeatureHold m_hold;

@@ -2,12 +2,12 @@
 
 #include "mapcore/Feature.h"
 #include "mapcore/HitTest.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/MapTypeOptions.h"
 
 #include <QLineF>
 
-DrawVectorLayer::DrawVectorLayer(MapContainer* container, const MapTypeOptions& options,
+DrawVectorLayer::DrawVectorLayer(IMapView* container, const MapTypeOptions& options,
                                  const std::optional<MapExtent>& extent, IRequestHandler* requestHandler)
     : BasicVectorLayer(container, options, extent, requestHandler)
 {
@@ -22,14 +22,14 @@ DrawVectorLayer::DrawVectorLayer(MapContainer* container, const MapTypeOptions& 
 
 std::optional<PointReference> DrawVectorLayer::getBestSnapPoint(const QPointF& point)
 {
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     return container ? container->getBestSnapPoint(point) : std::nullopt;
 }
 
 DrawVectorLayer::SnapAnswer DrawVectorLayer::getSnapPoint(const QPointF& point, QGraphicsItem* probe)
 {
     SnapAnswer answer;
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     if (!container || !probe)
         return answer;
     const double width = getContainerEnvelope().width();

@@ -23,7 +23,7 @@ public:
         double distance = std::numeric_limits<double>::infinity();
     };
 
-    DrawVectorLayer(MapContainer* container, const MapTypeOptions& options,
+    DrawVectorLayer(IMapView* container, const MapTypeOptions& options,
                     const std::optional<MapExtent>& extent = std::nullopt, IRequestHandler* requestHandler = nullptr);
 
     // The kinds that may be drawn (not enforced); none without the option.

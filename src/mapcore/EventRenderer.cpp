@@ -5,7 +5,7 @@
 #include "mapcore/PointerEvent.h"
 #include "mapcore/PolygonGeometry.h"
 #include "mapcore/SurfaceItem.h"
-#include "mapcore/VectorLayer.h"
+#include "mapcore/IRenderTarget.h"
 
 void EventRenderer::paintFeature(Feature* feature)
 {

@@ -14,7 +14,7 @@ public:
     static constexpr int POLYGON_BUFFER = 0;
     static constexpr int LINE_STRING_BUFFER = 20;
 
-    explicit EventRenderer(MapContainer* container) : BasicRenderer(container) {}
+    explicit EventRenderer(IMapView* view) : BasicRenderer(view) {}
 
     int polygonBuffer() const { return POLYGON_BUFFER; }
     int lineStringBuffer() const { return LINE_STRING_BUFFER; }

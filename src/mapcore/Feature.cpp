@@ -4,13 +4,13 @@
 #include "mapcore/DrawingSurface.h"
 #include "mapcore/FeatureEvent.h"
 #include "mapcore/GeometryType.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/IDrawVectorLayer.h"
 #include "mapcore/ISelectionManager.h"
-#include "mapcore/SelectionManager.h"
 #include "mapcore/IVectorLayer.h"
 #include "mapcore/LineStringGeometry.h"
 #include "mapcore/LiveObjects.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/MapLayer.h"
 #include "mapcore/PointGeometry.h"
 #include "mapcore/PointerEvent.h"
 #include "mapcore/ShapeInformationsEvent.h"
@@ -26,7 +26,7 @@
 
 namespace {
 // A geometry's style to derive a new final style from.
-GeometryStyle effectiveStyle(Geometry* geometry, MapContainer* container)
+GeometryStyle effectiveStyle(Geometry* geometry, IMapView* container)
 {
     if (const GeometryStyle* final = geometry->finalGeometryStyle())
         return *final;
@@ -104,6 +104,12 @@ MapContainer* Feature::mapContainer() const
 {
     auto* layer = dynamic_cast<IMapLayer*>(getParentLayer());
     return layer ? layer->mapContainer() : nullptr;
+}
+
+IMapView* Feature::mapView() const
+{
+    auto* layer = dynamic_cast<MapLayer*>(getParentLayer());
+    return layer ? layer->mapView() : nullptr;
 }
 
 // --- Identity and attributes ---
@@ -200,7 +206,7 @@ double Feature::surface() const
 {
     double total = -1;
     for (Geometry* geometry : m_geometries) {
-        const double s = geometry->getSurface(MapContainer::EPSG_CODE);
+        const double s = geometry->getSurface(IMapView::EPSG_CODE);
         if (s != -1)
             total = (total == -1 ? 0 : total) + s;
     }
@@ -211,7 +217,7 @@ double Feature::perimeter() const
 {
     double total = -1;
     for (Geometry* geometry : m_geometries) {
-        const double p = geometry->getPerimeter(MapContainer::EPSG_CODE);
+        const double p = geometry->getPerimeter(IMapView::EPSG_CODE);
         if (p != -1)
             total = (total == -1 ? 0 : total) + p;
     }
@@ -271,7 +277,7 @@ bool Feature::isPartOfSelectionLayer() const
 
 void Feature::copySnapGeometry()
 {
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     if (!container)
         return;
     Feature* copy = clone();
@@ -348,13 +354,13 @@ void Feature::removeListeners()
         removeEventListener(PointerEvent::ROLL_OUT, this, &Feature::onRollOut);
         removeEventListener(PointerEvent::MOUSE_MOVE, this, &Feature::onMouseMove);
     }
-    if (MapContainer* container = mapContainer(); container && container->selectionManager())
+    if (IMapView* container = mapView(); container && container->selectionManager())
         container->selectionManager()->removeSelectable(this);
 }
 
 void Feature::dispatchFeatureEvent(const QString& type, PointerEvent& pointer)
 {
-    if (MapContainer* container = mapContainer()) {
+    if (IMapView* container = mapView()) {
         FeatureEvent event(type, this, &pointer);
         container->dispatchEvent(event);
     }
@@ -427,7 +433,7 @@ void Feature::onModification(const VectorLayerEventType& type)
 
 void Feature::calculateShapeInformations()
 {
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     if (!container)
         return;
     if (container->hasEventListener(ShapeInformationsEvent::SHAPE_INFORMATIONS)) {
@@ -448,7 +454,7 @@ void Feature::calculateShapeInformations()
 
 void Feature::modifyFillColor(quint32 color)
 {
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     for (Geometry* geometry : m_geometries) {
         const GeometryStyle previous = effectiveStyle(geometry, container);
         const GeometryStyle style(color, previous.fill()->opacity(), color);
@@ -458,7 +464,7 @@ void Feature::modifyFillColor(quint32 color)
 
 void Feature::modifyLineWidth(int width)
 {
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     for (Geometry* geometry : m_geometries) {
         const GeometryStyle previous = effectiveStyle(geometry, container);
         const quint32 fill = previous.fill()->color();
@@ -474,7 +480,7 @@ void Feature::release()
     if (m_retained == 0 || --m_retained > 0 || parentItem())
         return;
     // The selection manager adopted it when it joined a layer.
-    if (auto* owner = qobject_cast<SelectionManager*>(parent()))
+    if (auto* owner = dynamic_cast<ISelectionManager*>(parent()))
         owner->releaseWhenUnreachable(this);
 }
 
@@ -483,7 +489,7 @@ void Feature::release()
 Feature* Feature::clone()
 {
     auto* copy = new Feature(getParentLayer());
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     const bool snap = isSnap();
     const QList<Geometry*> sources = m_geometries;
     for (Geometry* source : sources) {

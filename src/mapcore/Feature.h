@@ -18,6 +18,7 @@
 #include <optional>
 
 class IVectorLayer;
+class IMapView;
 class MapContainer;
 class PointerEvent;
 class VectorLayerEventType;
@@ -49,6 +50,8 @@ public:
     void setParentLayerReference(IVectorLayer* layer);
     // The layer's map widget; none without a layer.
     MapContainer* mapContainer() const;
+    // The view of its layer; none off a layer.
+    IMapView* mapView() const;
 
     // --- Identity and attributes ---
     QString guid() const override { return m_guid; }

@@ -4,7 +4,7 @@
 #include "mapcore/DrawingSurface.h"
 #include "mapcore/Feature.h"
 #include "mapcore/GeometryUtils.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/PointerEvent.h"
 #include "mapcore/VectorLayerEventType.h"
 #include "protocol/DebugLogger.h"
@@ -263,7 +263,7 @@ void Geometry::addOffsetToPointArray(const PointList& points, const QPointF& off
 
 void Geometry::transformMe(const QTransform& matrix)
 {
-    MapContainer* container = m_parentFeature ? m_parentFeature->mapContainer() : nullptr;
+    IMapView* container = m_parentFeature ? m_parentFeature->mapView() : nullptr;
     if (!container)
         return;
     // Every vertex from its place in pixels now, not from the pixel list: the

@@ -7,7 +7,7 @@
 #include <optional>
 
 class Feature;
-class VectorLayer;
+class IRenderTarget;
 
 // What a vector layer sees of its renderer. Listeners hear "Fin du rendu" on it
 // when a progressive paint ends.
@@ -15,7 +15,7 @@ class IRenderer : public EventDispatcher {
 public:
     // With no list, clears every feature of the layer and paints those in view
     // (progressively beyond a slice); with a list, even an empty one, just those.
-    virtual void paint(VectorLayer* layer, const std::optional<QList<Feature*>>& features = std::nullopt) = 0;
+    virtual void paint(IRenderTarget* layer, const std::optional<QList<Feature*>>& features = std::nullopt) = 0;
     // How far the painted area reaches beyond the extent (1: the extent itself).
     virtual double buffer() const = 0;
     virtual void setLevelOfDetail(unsigned levelOfDetail) = 0;

@@ -5,7 +5,7 @@
 #include "mapcore/IGoogleMapLayer.h"
 #include "mapcore/ITileCacheLayer.h"
 #include "mapcore/IVectorLayer.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/MapEvent.h"
 #include "mapcore/MapLayer.h"
 #include "protocol/DebugLogger.h"
@@ -38,7 +38,7 @@ void moveToIndex(QGraphicsItem* parent, QGraphicsItem* node, qsizetype index)
 }
 }
 
-LayerManager::LayerManager(MapContainer* container) : m_container(container) {}
+LayerManager::LayerManager(IMapView* view) : m_view(view) {}
 
 void LayerManager::setSelectedLayer(IMapLayer* layer)
 {
@@ -46,7 +46,7 @@ void LayerManager::setSelectedLayer(IMapLayer* layer)
         return;
     m_selected = layer;
     MapEvent event(MapEvent::LAYER_SELECTED, {QVariant::fromValue(layer)});
-    m_container->dispatchEvent(event);
+    m_view->dispatchEvent(event);
 }
 
 void LayerManager::selectLayerById(const QString& id)
@@ -72,30 +72,30 @@ void LayerManager::addLayerAt(IMapLayer* layer, const QString& position)
         return;
     }
     // Just above the background: the earlier a base layer joins, the higher it lies.
-    node->setParentItem(m_container);
-    moveToIndex(m_container, node, 1);
+    QGraphicsItem* viewNode = m_view->viewNode();
+    node->setParentItem(viewNode);
+    moveToIndex(viewNode, node, 1);
 
     if (dynamic_cast<ITileCacheLayer*>(layer) || dynamic_cast<IGoogleMapLayer*>(layer))
-        m_container->resetExtent();
+        m_view->resetExtent();
 
     if (auto* vector = dynamic_cast<IVectorLayer*>(layer)) {
         vector->paint();
         if (position != MapEvent::BOTTOM) {
-            QGraphicsItem* component = m_container->componentLayer() ? m_container->componentLayer()->getMapSprite()
-                                                                      : nullptr;
-            if (component && component != node && component->parentItem() == m_container) {
-                QList<QGraphicsItem*> others = m_container->childItems();
+            QGraphicsItem* component = m_view->componentLayer() ? m_view->componentLayer()->getMapSprite() : nullptr;
+            if (component && component != node && component->parentItem() == viewNode) {
+                QList<QGraphicsItem*> others = viewNode->childItems();
                 others.removeOne(node);
-                moveToIndex(m_container, node, others.indexOf(component));
+                moveToIndex(viewNode, node, others.indexOf(component));
             } else
-                moveToIndex(m_container, node, 0);
+                moveToIndex(viewNode, node, 0);
         } else {
             // Below the vector layers most recently added and the component layer.
             qsizetype k = 0;
             while (k < m_layers.size() && dynamic_cast<IVectorLayer*>(m_layers[k]))
                 ++k;
-            const qsizetype others = m_container->childItems().size() - 1;
-            moveToIndex(m_container, node, others - (k + 1));
+            const qsizetype others = viewNode->childItems().size() - 1;
+            moveToIndex(viewNode, node, others - (k + 1));
         }
         logStack(layer);
     }
@@ -105,7 +105,7 @@ void LayerManager::addLayerAt(IMapLayer* layer, const QString& position)
 void LayerManager::logStack(IMapLayer* added) const
 {
     DebugLogger::info(QStringLiteral("Ajout d'un layer ..."), "LayerManager", "addLayerAt");
-    const QList<QGraphicsItem*> children = m_container->childItems();
+    const QList<QGraphicsItem*> children = m_view->viewNode()->childItems();
     for (qsizetype i = 0; i < children.size(); ++i) {
         QString name = DisplayNode::name(children[i]);
         QList<IMapLayer*> known = m_layers;

@@ -6,13 +6,13 @@
 #include <QString>
 #include <QStringList>
 
-class MapContainer;
+class IMapView;
 
 // The ordered layer list of one map widget, newest first; places each layer's
 // node in the widget and answers the drawing and snapping queries.
 class LayerManager {
 public:
-    explicit LayerManager(MapContainer* container);
+    explicit LayerManager(IMapView* view);
 
     IMapLayer* selectedLayer() const { return m_selected; }
     // Announces "layerSelected" on the widget when the layer changes.
@@ -36,7 +36,7 @@ public:
 private:
     void logStack(IMapLayer* added) const;
 
-    MapContainer* m_container;
+    IMapView* m_view;
     IMapLayer* m_selected = nullptr;
     QList<IMapLayer*> m_layers;
 };

@@ -1,15 +1,9 @@
 #include "mapcore/MapContainer.h"
 
-#include "mapcore/AddFeaturesMacroCommand.h"
-#include "mapcore/BasicVectorLayer.h"
 #include "mapcore/ComponentLayerBase.h"
-#include "mapcore/DrawVectorLayer.h"
-#include "mapcore/Feature.h"
-#include "mapcore/FillPattern.h"
+#include "mapcore/IDrawVectorLayer.h"
 #include "mapcore/IGeometryFormatter.h"
-#include "mapcore/LiveObjects.h"
 #include "mapcore/SelectionManager.h"
-#include "mapcore/SnapMode.h"
 #include "mapcore/DisplayNode.h"
 #include "mapcore/ICustomTiledProviders.h"
 #include "mapcore/IGoogleMapLayer.h"
@@ -20,7 +14,6 @@
 #include "mapcore/IVYServerImageLayer.h"
 #include "mapcore/IWMSMapLayer.h"
 #include "mapcore/MapEvent.h"
-#include "mapcore/MapInputEvent.h"
 #include "mapcore/MapTypeOptions.h"
 #include "mapcore/MercatorProjection.h"
 #include "protocol/DebugLogger.h"
@@ -32,7 +25,6 @@
 #include <QGraphicsSceneWheelEvent>
 #include <QLineF>
 #include <QPen>
-#include <QTouchEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -60,18 +52,13 @@ void MapContainer::setComponentLayerCreator(ComponentLayerCreator creator)
 }
 
 MapContainer::MapContainer(double width, double height, QGraphicsItem* parent)
-    : QGraphicsObject(parent),
-      m_snapMode(SnapMode::SNAP_POINT),
-      m_defaultStyle(std::make_unique<GeometryStyle>(0x5984D1, 0.5, 0x5984D1, 0, 1)),
-      m_selectedStyle(0xFF3333, 0.5, 0xFF0000, 0, 1),
-      m_editionStyle(0xFFFFFF, 0.5, 0xFF0000, 0, 1),
-      m_selectedEditionStyle(0xFFFFFF, 0.5, 0xFF0000, 4, 1),
-      m_selectionLayerStyle(0xFFFFFF, 0.5, 0xFF0000, 0, 1, FillPattern::SQUARE)
+    : QGraphicsObject(parent), m_input(std::make_unique<MapInputRelay>(this))
 {
     setFlag(ItemClipsChildrenToShape, true);
     setAcceptedMouseButtons(Qt::LeftButton);
     m_layerManager = std::make_unique<LayerManager>(this);
     m_selectionManager = std::make_unique<SelectionManager>(this);
+    m_vector = std::make_unique<MapVectorServices>(this, m_selectionManager.get());
     addBackground();
 
     m_componentLayer = componentLayerCreator() ? componentLayerCreator()(this) : nullptr;
@@ -84,6 +71,11 @@ MapContainer::MapContainer(double width, double height, QGraphicsItem* parent)
     addEventListener(MapEvent::ERROR_INITIALIZING, this, &MapContainer::onErrorInitializing);
 
     setSize(width, height);
+}
+
+IDrawVectorLayer* MapContainer::selectedOrTopDrawLayer() const
+{
+    return m_layerManager ? dynamic_cast<IDrawVectorLayer*>(m_layerManager->getSelectedOrTopDrawLayer()) : nullptr;
 }
 
 MapContainer::~MapContainer()
@@ -540,512 +532,131 @@ void MapContainer::onErrorInitializing(MapEvent&)
 
 // --- Styles, snapping, selection and edited geometries ---
 
-namespace {
-std::shared_ptr<IGeometryFormatter>& formatterSlot()
-{
-    static std::shared_ptr<IGeometryFormatter> formatter;
-    return formatter;
-}
-
-const QString kCountMessage = QStringLiteral("Nombre de features à traiter: ");
-}
-
 void MapContainer::setGeometryFormatter(std::shared_ptr<IGeometryFormatter> formatter)
 {
-    formatterSlot() = std::move(formatter);
+    MapVectorServices::setGeometryFormatter(std::move(formatter));
 }
 
 IGeometryFormatter* MapContainer::geometryFormatter()
 {
-    return formatterSlot().get();
+    return MapVectorServices::geometryFormatter();
 }
 
 GeometryStyle MapContainer::getGeometryStyle(Geometry* geometry)
 {
-    if (geometry->isPartOfSelectionLayer()) {
-        geometry->setFinalGeometryStyle(&m_selectionLayerStyle);
-        return m_selectionLayerStyle;
-    }
-    if (geometry->isBeingDrawn())
-        return *m_defaultStyle;
-    Feature* feature = geometry->parentFeature();
-    if (feature && feature->isEdition())
-        return geometry->isSelected() ? m_selectedEditionStyle : m_editionStyle;
-    if (geometry->isSelected())
-        return m_selectedStyle;
-    return *m_defaultStyle;
+    return m_vector->getGeometryStyle(geometry);
 }
 
 void MapContainer::modifyFillColorOnSelection(quint32 color)
 {
-    for (Feature* f : m_selectionManager->getItems()) {
-        if (f->isPartOfSelectionLayer())
-            continue;
-        f->modifyFillColor(color);
-        f->redrawMe();
-    }
+    m_vector->modifyFillColorOnSelection(color);
 }
 
 void MapContainer::modifyLineWidthOnSelection(int width)
 {
-    for (Feature* f : m_selectionManager->getItems()) {
-        if (f->isPartOfSelectionLayer())
-            continue;
-        f->modifyLineWidth(width);
-        f->redrawMe();
-    }
+    m_vector->modifyLineWidthOnSelection(width);
 }
 
 std::optional<PointReference> MapContainer::getBestSnapPoint(const QPointF& point)
 {
-    if (m_snapMode == SnapMode::SNAP_NONE)
-        return std::nullopt;
-    const std::optional<QPointF> view = convertSysToView(point);
-    if (!view)
-        return std::nullopt;
-    const double side = m_mapWidth * DrawVectorLayer::SNAP_BUFFER;
-    // The probe the layers test their geometries against, in pixels.
-    auto* probe = new QGraphicsRectItem(view->x() - side / 2, view->y() - side / 2, side, side, this);
-    probe->setPen(Qt::NoPen);
-    probe->setBrush(QColor(0xFF, 0, 0));
-    std::optional<PointReference> best;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (IMapLayer* layer : m_layerManager->getSnappableLayers()) {
-        auto* draw = dynamic_cast<DrawVectorLayer*>(layer);
-        if (!draw)
-            continue;
-        const DrawVectorLayer::SnapAnswer answer = draw->getSnapPoint(point, probe);
-        if (answer.distance == 0) {
-            delete probe;
-            return answer.reference;
-        }
-        if (answer.distance < bestDistance) {
-            bestDistance = answer.distance;
-            best = answer.reference;
-        }
-    }
-    delete probe;
-    return best;
+    return m_vector->getBestSnapPoint(point);
 }
 
 QList<Feature*> MapContainer::getSelectedFeatures() const
 {
-    QList<Feature*> features;
-    for (const QString& guid : m_selectionManager->getIDs()) {
-        if (Feature* f = m_selectionManager->getFeatureHashMap().getFeatureByGuid(guid))
-            features.append(f);
-        else
-            DebugLogger::warn(QStringLiteral("Impossible de récupérer la feature sélectionnée: ") + guid, this,
-                              "getSelectedFeatures");
-    }
-    return features;
+    return m_vector->getSelectedFeatures();
 }
 
 QList<Feature*> MapContainer::copiedFeatures() const
 {
-    return LiveObjects::of(m_copiedFeatures);
+    return m_vector->copiedFeatures();
 }
 
 void MapContainer::setCopiedFeatures(const QList<Feature*>& features)
 {
-    m_copiedFeatures = LiveObjects::watch(features);
+    m_vector->setCopiedFeatures(features);
 }
 
 void MapContainer::pasteSelection(CommandManager* commandManager)
 {
-    if (m_copiedFeatures.isEmpty())
-        return;
-    const QList<Feature*> copied = copiedFeatures();
-    if (copied.size() < m_copiedFeatures.size()) {
-        DebugLogger::warn(COPY_GONE, this, "pasteSelection");
-        m_copiedFeatures.removeAll(QPointer<Feature>());
-        if (copied.isEmpty())
-            return;
-    }
-    auto* layer = dynamic_cast<DrawVectorLayer*>(m_layerManager->getSelectedOrTopDrawLayer());
-    if (!layer) {
-        DebugLogger::warn(QStringLiteral("Aucun layer de dessin pour coller la sélection"), this, "pasteSelection");
-        return;
-    }
-    auto macro = std::make_shared<AddFeaturesMacroCommand>(commandManager, layer);
-    QList<Feature*> clones;
-    for (Feature* f : copied) {
-        Feature* clone = f->clone();
-        if (!clone)
-            continue;
-        for (Geometry* g : clone->geometries())
-            g->setIsAdded(true);
-        clones.append(clone);
-    }
-    macro->setFeatures(clones);
-    macro->endMacro();
-    m_selectionManager->selectNone();
-    for (Feature* clone : clones)
-        m_selectionManager->addSelectable(clone);
+    m_vector->pasteSelection(commandManager);
 }
 
 std::optional<QStringList> MapContainer::getModGeomFeaturesWithOrvikFormat(const QString& layerId)
 {
-    auto* layer = dynamic_cast<DrawVectorLayer*>(m_layerManager->getLayerById(layerId));
-    if (!layer) {
-        DebugLogger::error(
-            QStringLiteral("Validation de la modification géométrique, impossible de récupérer une référence vers le layer: ") +
-                layerId,
-            this, "getModGeomFeaturesWithOrvikFormat");
-        return std::nullopt;
-    }
-    const QList<Feature*> features = layer->getNonEditionFeatures(false);
-    DebugLogger::info(kCountMessage + QString::number(features.size()), this, "getModGeomFeaturesWithOrvikFormat");
-    IGeometryFormatter* formatter = geometryFormatter();
-    if (!formatter) {
-        DebugLogger::error(QStringLiteral("Aucun formateur de géométries"), this, "getModGeomFeaturesWithOrvikFormat");
-        return std::nullopt;
-    }
-    formatter->resetLatestReport();
-    const QString added = formatter->formatFeatures(features, IGeometryFormatter::MODE_ADDED);
-    const QString edited = formatter->formatFeatures(features, IGeometryFormatter::MODE_EDITED);
-    QString deleted = QStringLiteral("");
-    const QStringList references = layer->deleteFeaturesReferences();
-    if (references.isEmpty()) {
-        DebugLogger::info(QStringLiteral("Aucune géométrie DELETE à formatter"), this,
-                          "getModGeomFeaturesWithOrvikFormat");
-    } else {
-        QList<Feature*> gone;
-        for (const QString& guid : references) {
-            Feature* f = m_selectionManager->getFeatureHashMap().getFeatureByGuid(guid);
-            if (f && !f->isEdition() && f->id() != -1)
-                gone.append(f);
-        }
-        deleted = formatter->formatDeletedFeatures(gone);
-    }
-    return QStringList{added, edited, deleted};
+    return m_vector->getModGeomFeaturesWithOrvikFormat(layerId);
 }
 
 std::optional<QList<Geometry*>> MapContainer::getEditedFeatures(const QString& layerId)
 {
-    auto* layer = dynamic_cast<DrawVectorLayer*>(m_layerManager->getLayerById(layerId));
-    if (!layer) {
-        DebugLogger::error(
-            QStringLiteral("Validation de la modification géométrique, impossible de récupérer une référence vers le layer: ") +
-                layerId,
-            this, "getEditedFeatures");
-        return std::nullopt;
-    }
-    const QList<Feature*> features = layer->getNonEditionFeatures(false);
-    DebugLogger::info(kCountMessage + QString::number(features.size()), this, "getEditedFeatures");
-    QList<Geometry*> edited;
-    for (Feature* f : features)
-        for (Geometry* g : f->geometries())
-            if (g->isEdited() && !g->isAdded())
-                edited.append(g);
-    return edited;
+    return m_vector->getEditedFeatures(layerId);
 }
 
 QString MapContainer::getAllFeaturesWithOrvikFormat()
 {
-    QList<Feature*> features;
-    for (IMapLayer* layer : m_layerManager->getLayers()) {
-        auto* vector = dynamic_cast<BasicVectorLayer*>(layer);
-        if (!vector || !vector->isVisible() || vector->isSnapLayer() || vector->isModGeomLayer() ||
-            vector->isSelection())
-            continue;
-        features += vector->getNonEditionFeatures(true);
-    }
-    DebugLogger::info(kCountMessage + QString::number(features.size()), this, "getAllFeaturesWithOrvikFormat");
-    IGeometryFormatter* formatter = geometryFormatter();
-    if (!formatter) {
-        DebugLogger::error(QStringLiteral("Aucun formateur de géométries"), this, "getAllFeaturesWithOrvikFormat");
-        return QString();
-    }
-    return formatter->formatFeatures(features, IGeometryFormatter::MODE_FULL);
+    return m_vector->getAllFeaturesWithOrvikFormat();
 }
 
 std::optional<QString> MapContainer::getFeaturesWithOrvikFormatByMapId(const QString& id)
 {
-    IMapLayer* layer = m_layerManager->getLayerById(id);
-    if (!layer) {
-        DebugLogger::error(QStringLiteral("Impossible de récupérer le layer ayant comme id: ") + id, this,
-                           "getFeaturesWithOrvikFormatByMapId");
-        return std::nullopt;
-    }
-    auto* vector = dynamic_cast<VectorLayer*>(layer);
-    if (!vector) {
-        DebugLogger::error(QStringLiteral("La couche ") + id + QStringLiteral(" n'est pas une couche Vector. Abandon de l'export"),
-                           this, "getFeaturesWithOrvikFormatByMapId");
-        return std::nullopt;
-    }
-    const QList<Feature*> features = vector->getNonEditionFeatures(true);
-    DebugLogger::info(kCountMessage + QString::number(features.size()), this, "getFeaturesWithOrvikFormatByMapId");
-    IGeometryFormatter* formatter = geometryFormatter();
-    if (!formatter) {
-        DebugLogger::error(QStringLiteral("Aucun formateur de géométries"), this, "getFeaturesWithOrvikFormatByMapId");
-        return std::nullopt;
-    }
-    return formatter->formatFeatures(features, IGeometryFormatter::MODE_FULL);
+    return m_vector->getFeaturesWithOrvikFormatByMapId(id);
 }
 
 QString MapContainer::getLatestModifGeomReport()
 {
-    IGeometryFormatter* formatter = geometryFormatter();
-    const std::optional<QString> summary = formatter ? formatter->latestReportSummary() : std::nullopt;
-    if (!summary) {
-        DebugLogger::warn(QStringLiteral("Impossible de récupérer le rapport de modification géométrique"), this,
-                          "getLatestModifGeomReport");
-        return QStringLiteral("Création du rapport échouée");
-    }
-    return *summary;
+    return m_vector->getLatestModifGeomReport();
 }
+
+// --- Pointer and touch input ---
 
 void MapContainer::setTouchPointInput(bool on)
 {
-    m_touchPointInput = on;
-    setAcceptTouchEvents(on);
+    m_input->setTouchPointInput(on);
 }
 
 void MapContainer::onPointerLeave()
 {
-    MapInputEvent event(MapInputEvent::MOUSE_LEAVE, m_pointer.value_or(QPointF()));
-    dispatchEvent(event);
+    m_input->onPointerLeave();
 }
 
 void MapContainer::cancelInput()
 {
-    cancelTouches();
-    if (!m_mouseDown)
-        return;
-    // The platform's own button release may follow: with no press under way it is ignored.
-    m_mouseDown = false;
-    m_doubleClickPending = false;
-    m_mouseClicks.reset();
-    MapInputEvent up(MapInputEvent::MOUSE_UP, m_pointer.value_or(QPointF()));
-    up.cancelled = true;
-    dispatchEvent(up);
+    m_input->cancelInput();
 }
 
 void MapContainer::onPointerHover(const QPointF& pos)
 {
-    m_pointer = pos;
-    dispatchPointer(MapInputEvent::MOUSE_MOVE, pos, Qt::NoModifier);
-}
-
-void MapContainer::dispatchPointer(const QString& type, const QPointF& pos, Qt::KeyboardModifiers modifiers,
-                                   QGraphicsItem* related)
-{
-    MapInputEvent event(type, pos, modifiers);
-    event.relatedObject = related;
-    dispatchEvent(event);
-}
-
-QGraphicsItem* MapContainer::itemOutsideAt(const QPointF& scenePos) const
-{
-    if (!scene())
-        return nullptr;
-    const QList<QGraphicsItem*> items = scene()->items(scenePos);
-    for (QGraphicsItem* item : items)
-        if (item != this && !isAncestorOf(item))
-            return item;
-    return nullptr;
+    m_input->onPointerHover(pos);
 }
 
 void MapContainer::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    m_pointer = event->pos();
-    m_mouseRolledOut = false;
-    m_mouseDown = true;
-    m_doubleClickPending = false;
-    m_mouseClicks.press(event->pos());
-    dispatchPointer(MapInputEvent::MOUSE_DOWN, event->pos(), event->modifiers());
+    m_input->mousePressEvent(event);
 }
 
 void MapContainer::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
 {
-    // The second press of a double click is a press of its own; the double
-    // click follows its release, as the platform reports it, when the map's
-    // own rule agrees.
-    mousePressEvent(event);
-    if (event->isAccepted()) {
-        m_doubleClickPending = true;
-        m_doubleClickPos = event->pos();
-    }
+    m_input->mouseDoubleClickEvent(event);
 }
 
 void MapContainer::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
-    m_pointer = event->pos();
-    if (m_mouseDown)
-        m_mouseClicks.move(event->pos());
-    dispatchPointer(MapInputEvent::MOUSE_MOVE, event->pos(), event->modifiers());
-    const bool inside = boundingRect().contains(event->pos());
-    if (!inside && !m_mouseRolledOut) {
-        m_mouseRolledOut = true;
-        dispatchPointer(MapInputEvent::ROLL_OUT, event->pos(), event->modifiers(), itemOutsideAt(event->scenePos()));
-    } else if (inside) {
-        m_mouseRolledOut = false;
-    }
+    m_input->mouseMoveEvent(event);
 }
 
 void MapContainer::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pointer = event->pos();
-    // The press was cancelled: this is the platform letting go of its button.
-    if (!m_mouseDown)
-        return;
-    m_mouseDown = false;
-    const bool doubleClick = m_mouseClicks.release(event->pos()) && m_doubleClickPending;
-    m_doubleClickPending = false;
-    dispatchPointer(MapInputEvent::MOUSE_UP, event->pos(), event->modifiers());
-    if (doubleClick)
-        dispatchPointer(MapInputEvent::DOUBLE_CLICK, m_doubleClickPos, event->modifiers());
+    m_input->mouseReleaseEvent(event);
 }
 
 void MapContainer::wheelEvent(QGraphicsSceneWheelEvent* event)
 {
-    if (event->orientation() != Qt::Vertical) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    m_pointer = event->pos();
-    // The platform counts lines, three for a notch of 120; finer wheels add up.
-    constexpr int unitsPerLine = 40;
-    m_wheelRemainder += event->delta();
-    const int lines = m_wheelRemainder / unitsPerLine;
-    m_wheelRemainder -= lines * unitsPerLine;
-    if (lines == 0)
-        return;
-    MapInputEvent wheel(MapInputEvent::MOUSE_WHEEL, event->pos(), event->modifiers());
-    wheel.delta = lines;
-    dispatchEvent(wheel);
+    m_input->wheelEvent(event);
 }
 
 bool MapContainer::sceneEvent(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-        if (!m_touchPointInput) {
-            event->ignore();
-            return false;
-        }
-        relayTouch(static_cast<QTouchEvent*>(event));
-        event->accept();
-        return true;
-    default:
-        return QGraphicsObject::sceneEvent(event);
-    }
-}
-
-void MapContainer::relayTouch(QTouchEvent* event)
-{
-    // Fingers still counted when a sequence begins are the ones whose end was
-    // lost: they end cancelled, as on a cancel.
-    if (event->type() == QEvent::TouchCancel || event->type() == QEvent::TouchBegin)
-        cancelTouches();
-    if (event->type() == QEvent::TouchCancel)
-        return;
-    for (const QEventPoint& point : event->points()) {
-        switch (point.state()) {
-        case QEventPoint::Pressed:
-            touchBegan(point.id(), point.position());
-            break;
-        case QEventPoint::Updated:
-            touchMoved(point.id(), point.position(), point.scenePosition());
-            break;
-        case QEventPoint::Released:
-            touchEnded(point.id(), point.position(), false);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-void MapContainer::cancelTouches()
-{
-    QList<int> ids = m_touches.keys();
-    std::sort(ids.begin(), ids.end());
-    for (int id : std::as_const(ids))
-        touchEnded(id, m_touches.value(id).last, true);
-}
-
-void MapContainer::dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related,
-                                 bool cancelled)
-{
-    MapInputEvent event(type, pos);
-    event.cancelled = cancelled;
-    event.touchPointId = id;
-    event.isPrimaryTouchPoint = id == m_primaryTouchId;
-    event.relatedObject = related;
-    dispatchEvent(event);
-}
-
-void MapContainer::touchBegan(int id, const QPointF& pos)
-{
-    if (m_touches.contains(id))
-        return;
-    if (m_touches.isEmpty()) {
-        m_primaryTouchId = id;
-        m_multiTouchSequence = false;
-        m_touchTaps.press(pos);
-    } else {
-        m_multiTouchSequence = true;
-        m_touchTaps.reset();
-    }
-    m_touches.insert(id, TouchPoint{pos});
-    if (id == m_primaryTouchId)
-        m_pointer = pos;
-    dispatchTouch(MapInputEvent::TOUCH_BEGIN, id, pos);
-}
-
-void MapContainer::touchMoved(int id, const QPointF& pos, const QPointF& scenePos)
-{
-    auto it = m_touches.find(id);
-    if (it == m_touches.end())
-        return;
-    it->last = pos;
-    if (id == m_primaryTouchId) {
-        m_pointer = pos;
-        m_touchTaps.move(pos);
-    }
-    dispatchTouch(MapInputEvent::TOUCH_MOVE, id, pos);
-
-    it = m_touches.find(id);
-    if (it == m_touches.end())
-        return;
-    const bool inside = boundingRect().contains(pos);
-    if (!inside && !it->rolledOut) {
-        it->rolledOut = true;
-        dispatchTouch(MapInputEvent::TOUCH_ROLL_OUT, id, pos, itemOutsideAt(scenePos));
-    } else if (inside) {
-        it->rolledOut = false;
-    }
-}
-
-void MapContainer::touchEnded(int id, const QPointF& pos, bool cancelled)
-{
-    auto it = m_touches.find(id);
-    if (it == m_touches.end())
-        return;
-    m_touches.erase(it);
-    const bool doubleTap = m_touchTaps.release(pos, !cancelled && !m_multiTouchSequence);
-    if (id == m_primaryTouchId)
-        m_pointer = pos;
-    dispatchTouch(MapInputEvent::TOUCH_END, id, pos, nullptr, cancelled);
-    if (id == m_primaryTouchId)
-        m_primaryTouchId = -1;
-    if (doubleTap) {
-        m_touchTaps.reset();
-        dispatchTouch(MapInputEvent::DOUBLE_CLICK, id, pos);
-    }
+    if (const std::optional<bool> taken = m_input->touchEvent(event))
+        return *taken;
+    return QGraphicsObject::sceneEvent(event);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "mapcore/DoubleTapRule.h"
 #include "mapcore/GeometryStyle.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/LayerManager.h"
 #include "mapcore/MapExtent.h"
+#include "mapcore/MapInputRelay.h"
 #include "mapcore/MapLayer.h"
+#include "mapcore/MapVectorServices.h"
 #include "mapcore/PointReference.h"
 #include "mapcore/SelectionManager.h"
-#include "protocol/EventDispatcher.h"
 
 #include <QGraphicsObject>
 #include <QHash>
@@ -34,12 +35,9 @@ class QTouchEvent;
 // It holds the current extent, converts between map units ("Sys", y up) and
 // view pixels ("View", origin top-left, y down), validates and applies every
 // extent change, hands it to each layer, and announces it with map events.
-class MapContainer : public QGraphicsObject, public EventDispatcher {
+class MapContainer : public QGraphicsObject, public IMapView {
     Q_OBJECT
 public:
-    // Projection code of the server's map; set when the map is built.
-    static inline QString EPSG_CODE;
-
     // Builds the widget's topmost overlay layer; the base map layers register
     // theirs at start-up. Without one the widget gets a plain ComponentLayerBase.
     using ComponentLayerCreator = std::function<MapLayer*(MapContainer*)>;
@@ -54,16 +52,15 @@ public:
     static inline const QString COMPONENT_LAYER_ID = QStringLiteral("ComponentLayer");
     static inline const QString BACKGROUND_NAME = QStringLiteral("Background");
     static inline const QString EMPTY_MAP_EXTENT = QStringLiteral("Emprise vide ignorée: ");
-    static inline const QString COPY_GONE =
-        QStringLiteral("La géométrie copiée n'existe plus (sa couche a été retirée), collage impossible");
+    static inline const QString COPY_GONE = MapVectorServices::COPY_GONE;
 
     explicit MapContainer(double width = 320, double height = 240, QGraphicsItem* parent = nullptr);
     ~MapContainer() override;
 
     bool forceExtent() const { return m_forceExtent; }
     void setForceExtent(bool force) { m_forceExtent = force; }
-    double mapWidth() const { return m_mapWidth; }
-    double mapHeight() const { return m_mapHeight; }
+    double mapWidth() const override { return m_mapWidth; }
+    double mapHeight() const override { return m_mapHeight; }
     const std::optional<MapExtent>& initialExtent() const { return m_initialExtent; }
     void setInitialExtent(const std::optional<MapExtent>& extent) { m_initialExtent = extent; }
     const std::optional<MapExtent>& constraintExtent() const { return m_constraintExtent; }
@@ -72,13 +69,13 @@ public:
     const QList<ILayerConfiguration*>& initialLayers() const { return m_initialLayers; }
     void setInitialLayers(const QList<ILayerConfiguration*>& layers) { m_initialLayers = layers; }
     bool isLinearProjection() const { return m_isLinearProjection; }
-    void setIsLinearProjection(bool linear) { m_isLinearProjection = linear; }
+    void setIsLinearProjection(bool linear) override { m_isLinearProjection = linear; }
 
-    LayerManager* layerManager() const { return m_layerManager.get(); }
+    LayerManager* layerManager() const override { return m_layerManager.get(); }
 
     // None once removed from the stack.
-    MapLayer* componentLayer() const { return m_componentLayer.data(); }
-    SelectionManager* selectionManager() const { return m_selectionManager.get(); }
+    MapLayer* componentLayer() const override { return m_componentLayer.data(); }
+    SelectionManager* selectionManager() const override { return m_selectionManager.get(); }
 
     // --- Styles, snapping, selection and edited geometries ---
     // Where the geometry texts of an edit are written; the writer registers itself at start-up.
@@ -86,32 +83,47 @@ public:
     static IGeometryFormatter* geometryFormatter();
 
     // "SnapPoint", "SnapLine" or "SnapNone" (SnapMode).
-    const QString& snapMode() const { return m_snapMode; }
-    void setSnapMode(const QString& mode) { m_snapMode = mode; }
+    const QString& snapMode() const { return m_vector->snapMode(); }
+    void setSnapMode(const QString& mode) { m_vector->setSnapMode(mode); }
     // Features waiting to be pasted; a copy goes with the layer it was made on.
     QList<Feature*> copiedFeatures() const;
-    void setCopiedFeatures(const QList<Feature*>& features);
+    void setCopiedFeatures(const QList<Feature*>& features) override;
 
     // Style of ordinary geometries and of geometries being drawn.
-    GeometryStyle* defaultGeometryStyle() const { return m_defaultStyle.get(); }
-    void setDefaultGeometryStyle(const GeometryStyle& style) { *m_defaultStyle = style; }
-    const GeometryStyle& defaultSelectedGeometryStyle() const { return m_selectedStyle; }
-    void setDefaultSelectedGeometryStyle(const GeometryStyle& style) { m_selectedStyle = style; }
-    const GeometryStyle& defaultEditionGeometryStyle() const { return m_editionStyle; }
-    void setDefaultEditionGeometryStyle(const GeometryStyle& style) { m_editionStyle = style; }
-    const GeometryStyle& defaultSelectedEditionGeometryStyle() const { return m_selectedEditionStyle; }
-    void setDefaultSelectedEditionGeometryStyle(const GeometryStyle& style) { m_selectedEditionStyle = style; }
-    const GeometryStyle& defaultSelectionLayerGeometryStyle() const { return m_selectionLayerStyle; }
-    void setDefaultSelectionLayerGeometryStyle(const GeometryStyle& style) { m_selectionLayerStyle = style; }
+    GeometryStyle* defaultGeometryStyle() const override { return m_vector->defaultGeometryStyle(); }
+    void setDefaultGeometryStyle(const GeometryStyle& style) { m_vector->setDefaultGeometryStyle(style); }
+    const GeometryStyle& defaultSelectedGeometryStyle() const { return m_vector->defaultSelectedGeometryStyle(); }
+    void setDefaultSelectedGeometryStyle(const GeometryStyle& style)
+    {
+        m_vector->setDefaultSelectedGeometryStyle(style);
+    }
+    const GeometryStyle& defaultEditionGeometryStyle() const { return m_vector->defaultEditionGeometryStyle(); }
+    void setDefaultEditionGeometryStyle(const GeometryStyle& style) { m_vector->setDefaultEditionGeometryStyle(style); }
+    const GeometryStyle& defaultSelectedEditionGeometryStyle() const
+    {
+        return m_vector->defaultSelectedEditionGeometryStyle();
+    }
+    void setDefaultSelectedEditionGeometryStyle(const GeometryStyle& style)
+    {
+        m_vector->setDefaultSelectedEditionGeometryStyle(style);
+    }
+    const GeometryStyle& defaultSelectionLayerGeometryStyle() const
+    {
+        return m_vector->defaultSelectionLayerGeometryStyle();
+    }
+    void setDefaultSelectionLayerGeometryStyle(const GeometryStyle& style)
+    {
+        m_vector->setDefaultSelectionLayerGeometryStyle(style);
+    }
 
     // The default style that applies to a geometry in its state; a geometry of the
     // selection layer also keeps it as its final style.
-    GeometryStyle getGeometryStyle(Geometry* geometry);
+    GeometryStyle getGeometryStyle(Geometry* geometry) override;
     void modifyFillColorOnSelection(quint32 color);
     void modifyLineWidthOnSelection(int width);
     // The best vertex or segment point to snap to near a point in map units, over
     // the snappable draw layers; none with snapping off.
-    std::optional<PointReference> getBestSnapPoint(const QPointF& point);
+    std::optional<PointReference> getBestSnapPoint(const QPointF& point) override;
     QList<Feature*> getSelectedFeatures() const;
     // Pastes copiedFeatures into the working draw layer as one command.
     void pasteSelection(CommandManager* commandManager);
@@ -130,24 +142,32 @@ public:
         const double z = (m_extent->east - m_extent->west) / m_mapWidth;
         return QPointF((x - m_extent->west) / z, (m_extent->north - y) / z);
     }
+    ViewTransform viewTransform() const override
+    {
+        return {m_extent->west, m_extent->north, (m_extent->east - m_extent->west) / m_mapWidth};
+    }
+    QGraphicsObject* viewNode() override { return this; }
+    const QGraphicsObject* viewNode() const override { return this; }
+    MapContainer* mapContainer() override { return this; }
+    IDrawVectorLayer* selectedOrTopDrawLayer() const override;
 
     // Called once by the hosting view.
     void initialize(double width, double height);
-    QList<double> getSize() const { return {m_mapWidth, m_mapHeight}; }
+    QList<double> getSize() const override { return {m_mapWidth, m_mapHeight}; }
     void setSize(double width, double height, bool applyExtent = true);
     // Sizes the widget to what it is displayed at.
     void onResize();
 
-    bool hasExtent() const { return m_extent.has_value(); }
+    bool hasExtent() const override { return m_extent.has_value(); }
     // The current extent, or north 85, south -85, east 180, west -180 before the first.
-    MapExtent getExtent() const;
-    void setExtent(const MapExtent& extent, bool useTransitions = true);
+    MapExtent getExtent() const override;
+    void setExtent(const MapExtent& extent, bool useTransitions = true) override;
     // Applies the current extent again; nothing before a first extent.
-    void resetExtent();
+    void resetExtent() override;
     // Hands the current extent to every layer but those listed.
     void refreshLayersExtent(const std::optional<QStringList>& excludedIds);
     // Stores the extent the server or a tile layer really shows, without asking the layers again.
-    void setExtentFromMap(const MapExtent& extent);
+    void setExtentFromMap(const MapExtent& extent) override;
     MapExtent getValidExtent(const MapExtent& extent);
 
     // Accepted once: the first tile-cache source defines them.
@@ -155,19 +175,19 @@ public:
     Constraints getConstraintResolutions() const;
 
     // Map units per pixel.
-    double getZoom() const;
+    double getZoom() const override;
     // Tile level of the view, or -1 when no layer has a tiled source.
     int getZoomLevel() const;
-    QRectF getEnvelope(double coeff = 1) const;
+    QRectF getEnvelope(double coeff = 1) const override;
     // Easting as x, northing as y; none without an extent.
     std::optional<QPointF> getCenter() const;
     // x is the height (north - south), y the width (east - west).
     QPointF getSysSize() const;
-    QGraphicsScene* getStage() const { return scene(); }
+    QGraphicsScene* getStage() const override { return scene(); }
 
     // None without an extent (silently) or for a missing point (logged).
-    std::optional<QPointF> convertViewToSys(const std::optional<QPointF>& p) const;
-    std::optional<QPointF> convertSysToView(const std::optional<QPointF>& p) const;
+    std::optional<QPointF> convertViewToSys(const std::optional<QPointF>& p) const override;
+    std::optional<QPointF> convertSysToView(const std::optional<QPointF>& p) const override;
 
     void onStartPanning();
     void onPanned(const QPointF& delta);
@@ -178,10 +198,10 @@ public:
     // Pointer and touch input is relayed to the widget's listeners as
     // MapInputEvents. Raw touch points flow only while touch point input is on;
     // otherwise the platform turns touches into mouse events.
-    bool touchPointInput() const { return m_touchPointInput; }
+    bool touchPointInput() const { return m_input->touchPointInput(); }
     void setTouchPointInput(bool on);
     // Widget pixels; follows the mouse, or the primary touch point. None before any input.
-    std::optional<QPointF> pointerPosition() const { return m_pointer; }
+    std::optional<QPointF> pointerPosition() const override { return m_input->pointerPosition(); }
     // The hosting view reports the pointer leaving its window.
     void onPointerLeave();
     // The hosting view reports that the system took the touches away (the
@@ -231,21 +251,6 @@ private:
 
     static ComponentLayerCreator& componentLayerCreator();
 
-    struct TouchPoint {
-        QPointF last;
-        bool rolledOut = false;
-    };
-    void relayTouch(QTouchEvent* event);
-    void touchBegan(int id, const QPointF& pos);
-    void touchMoved(int id, const QPointF& pos, const QPointF& scenePos);
-    void touchEnded(int id, const QPointF& pos, bool cancelled);
-    void cancelTouches();
-    void dispatchTouch(const QString& type, int id, const QPointF& pos, QGraphicsItem* related = nullptr,
-                       bool cancelled = false);
-    void dispatchPointer(const QString& type, const QPointF& pos, Qt::KeyboardModifiers modifiers,
-                         QGraphicsItem* related = nullptr);
-    QGraphicsItem* itemOutsideAt(const QPointF& scenePos) const;
-
     bool m_forceExtent = false;
     double m_mapWidth = 320;
     double m_mapHeight = 240;
@@ -264,27 +269,7 @@ private:
     QPointer<MapLayer> m_componentLayer;
     std::unique_ptr<SelectionManager> m_selectionManager;
 
-    QString m_snapMode;
-    QList<QPointer<Feature>> m_copiedFeatures;
-    std::unique_ptr<GeometryStyle> m_defaultStyle;
-    GeometryStyle m_selectedStyle;
-    GeometryStyle m_editionStyle;
-    GeometryStyle m_selectedEditionStyle;
-    GeometryStyle m_selectionLayerStyle;
-
-
-    bool m_touchPointInput = false;
-    std::optional<QPointF> m_pointer;
-    bool m_mouseRolledOut = false;
-    bool m_mouseDown = false;
-    // The platform called the press under way a double click.
-    bool m_doubleClickPending = false;
-    QPointF m_doubleClickPos;
-    int m_wheelRemainder = 0;
-    QHash<int, TouchPoint> m_touches;
-    int m_primaryTouchId = -1;
-    // Whether more than one finger took part since the last time none was down.
-    bool m_multiTouchSequence = false;
-    DoubleTapRule m_touchTaps;
-    DoubleTapRule m_mouseClicks;
+    // Made right after the selection manager, gone before it.
+    std::unique_ptr<MapVectorServices> m_vector;
+    std::unique_ptr<MapInputRelay> m_input;
 };

@@ -1,11 +1,10 @@
 #include "mapcore/MapLayer.h"
 
 #include "mapcore/DisplayNode.h"
-#include "mapcore/MapContainer.h"
 
 #include <QVariantAnimation>
 
-MapLayer::MapLayer(MapContainer* container) : m_container(container)
+MapLayer::MapLayer(IMapView* view) : m_view(view)
 {
     // Families switch pointer input on where they need it.
     setAcceptedMouseButtons(Qt::NoButton);
@@ -17,12 +16,14 @@ MapLayer::~MapLayer() = default;
 
 MapContainer* MapLayer::mapContainer() const
 {
-    return m_container.data();
+    IMapView* view = m_view.data();
+    return view ? view->mapContainer() : nullptr;
 }
 
 MapLayer* MapLayer::componentLayer() const
 {
-    return m_container ? m_container->componentLayer() : nullptr;
+    IMapView* view = m_view.data();
+    return view ? view->componentLayer() : nullptr;
 }
 
 std::optional<MapExtent> MapLayer::getConstrainedExtent(const MapExtent&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapcore/IMapLayer.h"
+#include "mapcore/MapViewPointer.h"
 #include "protocol/EventDispatcher.h"
 
 #include <QGraphicsObject>
@@ -21,10 +22,11 @@ public:
     // Milliseconds of the layers' transitions from one view to the next.
     static inline int TRANSITION_DURATION = 200;
 
-    explicit MapLayer(MapContainer* container);
+    explicit MapLayer(IMapView* view);
     ~MapLayer() override;
 
     MapContainer* mapContainer() const override;
+    IMapView* mapView() const { return m_view.data(); }
     // The widget's topmost overlay layer.
     MapLayer* componentLayer() const;
 
@@ -52,7 +54,7 @@ protected:
     bool isTransitionRunning() const;
 
 private:
-    QPointer<MapContainer> m_container;
+    MapViewPointer m_view;
     QString m_id;
     QVariantAnimation* m_transition = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "mapcore/ModifyExtentCommand.h"
 
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
 
-ModifyExtentCommand::ModifyExtentCommand(CommandManager* manager, MapContainer* container,
+ModifyExtentCommand::ModifyExtentCommand(CommandManager* manager, IMapView* container,
                                          const MapExtent& oldExtent, const MapExtent& newExtent)
     : UndoRedoCommand(manager), m_receiver(container), m_oldExtent(oldExtent), m_newExtent(newExtent)
 {

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "mapcore/MapExtent.h"
+#include "mapcore/MapViewPointer.h"
 #include "mapcore/UndoRedoCommand.h"
 
 #include <QPointer>
 
-class MapContainer;
+class IMapView;
 
 // An extent change of the navigation tools: registers itself, then sets the
 // new extent on the container.
 class ModifyExtentCommand : public UndoRedoCommand {
 public:
-    ModifyExtentCommand(CommandManager* manager, MapContainer* container, const MapExtent& oldExtent,
+    ModifyExtentCommand(CommandManager* manager, IMapView* container, const MapExtent& oldExtent,
                         const MapExtent& newExtent);
 
     void execute() override;
@@ -23,7 +24,7 @@ public:
     const MapExtent& newExtent() const { return m_newExtent; }
 
 private:
-    QPointer<MapContainer> m_receiver;
+    MapViewPointer m_receiver;
     MapExtent m_oldExtent;
     MapExtent m_newExtent;
 };

@@ -209,7 +209,7 @@ double angleOf(const TextGeometry* text)
 double zoomOf(const Geometry* g)
 {
     Feature* feature = g->parentFeature();
-    MapContainer* map = feature ? feature->mapContainer() : nullptr;
+    IMapView* map = feature ? feature->mapView() : nullptr;
     if (map && map->hasExtent())
         return map->getZoom();
     return g->zoomMemory();

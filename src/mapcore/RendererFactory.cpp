@@ -7,16 +7,16 @@
 #include "mapcore/ToolTipRenderer.h"
 #include "protocol/DebugLogger.h"
 
-std::unique_ptr<IRenderer> RendererFactory::createRenderer(MapContainer* container, const QString& name)
+std::unique_ptr<IRenderer> RendererFactory::createRenderer(IMapView* view, const QString& name)
 {
     if (name == RendererConstants::BASIC_RENDERER)
-        return std::make_unique<BasicRenderer>(container);
+        return std::make_unique<BasicRenderer>(view);
     if (name == RendererConstants::EVENT_RENDERER)
-        return std::make_unique<EventRenderer>(container);
+        return std::make_unique<EventRenderer>(view);
     if (name == RendererConstants::TOOLTIP_RENDERER)
-        return std::make_unique<ToolTipRenderer>(container);
+        return std::make_unique<ToolTipRenderer>(view);
     if (name == RendererConstants::BASIC_ANALYSIS_RENDERER)
-        return std::make_unique<BasicAnalysisRenderer>(container);
+        return std::make_unique<BasicAnalysisRenderer>(view);
     DebugLogger::error(UNKNOWN_RENDERER + (name.isNull() ? QStringLiteral("null") : name), "RendererFactory",
                        "createRenderer");
     return nullptr;

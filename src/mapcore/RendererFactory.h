@@ -5,7 +5,7 @@
 #include <memory>
 
 class IRenderer;
-class MapContainer;
+class IMapView;
 
 // Makes the renderers of the vector layers by name.
 class RendererFactory {
@@ -13,5 +13,5 @@ public:
     static inline const QString UNKNOWN_RENDERER = QStringLiteral("VectorLayer::Renderer non reconnu: ");
 
     // None, with the error logged, for a name it does not know (a programming fault).
-    static std::unique_ptr<IRenderer> createRenderer(MapContainer* container, const QString& name);
+    static std::unique_ptr<IRenderer> createRenderer(IMapView* view, const QString& name);
 };

@@ -3,10 +3,10 @@
 #include "mapcore/DrawingSurface.h"
 #include "mapcore/Feature.h"
 #include "mapcore/GeometryStyle.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
+#include "mapcore/ISelectionManager.h"
 #include "mapcore/MapInputEvent.h"
 #include "mapcore/RichTextGeometryEvent.h"
-#include "mapcore/SelectionManager.h"
 #include "mapcore/SurfaceItem.h"
 #include "mapcore/TextField.h"
 #include "mapcore/VectorLayerEventType.h"
@@ -108,7 +108,7 @@ double RichTextGeometry::heightOffset() const
 PointList RichTextGeometry::getTextSysBounds(double extra) const
 {
     const PointPtr first = getPointSysAt(0);
-    MapContainer* map = container();
+    IMapView* map = container();
     if (!first || !map)
         return {};
     const double z = map->getZoom();
@@ -145,8 +145,8 @@ void RichTextGeometry::resetHTMLText(const QString& markup)
     if (!feature)
         return;
     feature->redrawMe();
-    if (MapContainer* map = container())
-        if (SelectionManager* selection = map->selectionManager())
+    if (IMapView* map = container())
+        if (ISelectionManager* selection = map->selectionManager())
             selection->onSelectionChanged();
     feature->onModification(VectorLayerEventType::GEOMETRY);
 }
@@ -173,7 +173,7 @@ void RichTextGeometry::fitFieldTo(const QString& markup)
 void RichTextGeometry::onRichTextAreaClicked()
 {
     DebugLogger::info(EDIT_REQUEST, this, QStringLiteral("onRichTextAreaClicked"));
-    MapContainer* map = container();
+    IMapView* map = container();
     if (!map)
         return;
     RichTextGeometryEvent event(RichTextGeometryEvent::EDIT_TEXT, textField()->htmlText(), this);

@@ -1,18 +1,20 @@
 #include "mapcore/SelectionManager.h"
 
-#include "mapcore/DrawVectorLayer.h"
+#include "mapcore/IDrawVectorLayer.h"
 #include "mapcore/Feature.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/SelectionEvent.h"
+#include "mapcore/VectorLayer.h"
 #include "mapcore/ShapeInformationsEvent.h"
 
 #include <utility>
 
-SelectionManager::SelectionManager(MapContainer* container) : m_container(container) {}
+SelectionManager::SelectionManager(IMapView* view) : m_view(view) {}
 
 MapContainer* SelectionManager::getMapContainer() const
 {
-    return m_container.data();
+    IMapView* view = m_view.data();
+    return view ? view->mapContainer() : nullptr;
 }
 
 QList<Feature*> SelectionManager::getItems() const
@@ -89,7 +91,7 @@ std::optional<QRectF> SelectionManager::getSelectionRectSys() const
 std::optional<QRectF> SelectionManager::getSelectionRectView() const
 {
     const std::optional<QRectF> sys = getSelectionRectSys();
-    MapContainer* container = m_container.data();
+    IMapView* container = m_view.data();
     if (!sys || !container)
         return std::nullopt;
     const std::optional<QPointF> a = container->convertSysToView(sys->topLeft());
@@ -101,7 +103,7 @@ std::optional<QRectF> SelectionManager::getSelectionRectView() const
 
 std::optional<QRectF> SelectionManager::convertViewRectInSysRect(const std::optional<QRectF>& rect) const
 {
-    MapContainer* container = m_container.data();
+    IMapView* container = m_view.data();
     if (!rect || !container)
         return std::nullopt;
     const std::optional<QPointF> a = container->convertViewToSys(rect->topLeft());
@@ -114,9 +116,8 @@ std::optional<QRectF> SelectionManager::convertViewRectInSysRect(const std::opti
 std::optional<QList<Feature*>> SelectionManager::getFeaturesInSelectionBox(QGraphicsItem* shape,
                                                                             bool throughEditionFeatures)
 {
-    MapContainer* container = m_container.data();
-    auto* layer = container ? dynamic_cast<DrawVectorLayer*>(container->layerManager()->getSelectedOrTopDrawLayer())
-                            : nullptr;
+    IMapView* container = m_view.data();
+    auto* layer = container ? dynamic_cast<VectorLayer*>(container->selectedOrTopDrawLayer()) : nullptr;
     if (!layer)
         return std::nullopt;
     return layer->getIntersectingFeatures(shape, throughEditionFeatures);
@@ -124,9 +125,8 @@ std::optional<QList<Feature*>> SelectionManager::getFeaturesInSelectionBox(QGrap
 
 std::optional<QList<PointReference>> SelectionManager::getIntersectingPoints(QGraphicsItem* shape)
 {
-    MapContainer* container = m_container.data();
-    auto* layer = container ? dynamic_cast<DrawVectorLayer*>(container->layerManager()->getSelectedOrTopDrawLayer())
-                            : nullptr;
+    IMapView* container = m_view.data();
+    auto* layer = container ? dynamic_cast<VectorLayer*>(container->selectedOrTopDrawLayer()) : nullptr;
     if (!layer)
         return std::nullopt;
     return layer->getIntersectingPoints(shape);
@@ -144,7 +144,7 @@ void SelectionManager::refreshShapeInformations()
         if (p != -1)
             perimeter = (perimeter == -1 ? 0 : perimeter) + p;
     }
-    if (MapContainer* container = m_container.data()) {
+    if (IMapView* container = m_view.data()) {
         ShapeInformationsEvent event(ShapeInformationsEvent::SHAPE_INFORMATIONS,
                                      ShapeInformations(surface, perimeter, getSelectionRectSys()));
         container->dispatchEvent(event);

@@ -2,6 +2,7 @@
 
 #include "mapcore/FeatureHashMap.h"
 #include "mapcore/ISelectionManager.h"
+#include "mapcore/MapViewPointer.h"
 #include "mapcore/PointReference.h"
 #include "protocol/ManagerBase.h"
 
@@ -14,6 +15,7 @@
 #include <optional>
 
 class Feature;
+class IMapView;
 class MapContainer;
 class QGraphicsItem;
 
@@ -23,14 +25,15 @@ class QGraphicsItem;
 class SelectionManager : public ManagerBase, public ISelectionManager {
     Q_OBJECT
 public:
-    explicit SelectionManager(MapContainer* container);
+    explicit SelectionManager(IMapView* view);
 
     MapContainer* getMapContainer() const;
-    FeatureHashMap& getFeatureHashMap() { return m_features; }
+    FeatureHashMap& getFeatureHashMap() override { return m_features; }
+    QObject* featureOwner() override { return this; }
     const FeatureHashMap& getFeatureHashMap() const { return m_features; }
 
     // Deselects every selected feature, one change event each; the features that were selected.
-    QList<Feature*> selectNone();
+    QList<Feature*> selectNone() override;
     int getLength() const { return int(m_ids.size()); }
     // The list itself: build commands from it first, run them afterwards.
     const QStringList& getIDs() const { return m_ids; }
@@ -51,13 +54,13 @@ public:
     std::optional<QList<PointReference>> getIntersectingPoints(QGraphicsItem* shape);
     // Dispatches the summed measures of the selection on the map widget.
     void refreshShapeInformations();
-    void onSelectionChanged();
+    void onSelectionChanged() override;
 
     // A feature this manager adopted and that left its layer is freed on a
     // later turn of the event loop, its guid leaving the map and the selection,
     // unless by then it is back in a display, a command holds it, or its layer
     // lists it among its deleted features (the server is to be told of those).
-    void releaseWhenUnreachable(Feature* feature);
+    void releaseWhenUnreachable(Feature* feature) override;
 
 private:
     struct Released {
@@ -69,7 +72,7 @@ private:
     // The selected features, handles replaced by their parents, each once.
     QList<Feature*> measuredItems() const;
 
-    QPointer<MapContainer> m_container;
+    MapViewPointer m_view;
     FeatureHashMap m_features;
     QStringList m_ids;
     // The same guids, looked up at a cost that does not grow with the selection.

@@ -2,7 +2,7 @@
 
 #include "mapcore/Feature.h"
 #include "mapcore/GeometryUtils.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/MapInputEvent.h"
 #include "mapcore/TextField.h"
 #include "protocol/DebugLogger.h"
@@ -33,7 +33,7 @@ TextGeometry::TextGeometry(Feature* feature, const PointList& points, bool isHol
     : Geometry(feature, points, isHole)
 {
     if (feature && feature->getParentLayer())
-        listenToMap(feature->mapContainer());
+        listenToMap(feature->mapView());
 
     QFont font;
     const QStringList& families = embeddedFonts();
@@ -75,10 +75,10 @@ TextGeometry::~TextGeometry()
     stopListeningToMap();
 }
 
-MapContainer* TextGeometry::container() const
+IMapView* TextGeometry::container() const
 {
     Feature* feature = parentFeature();
-    return feature ? feature->mapContainer() : nullptr;
+    return feature ? feature->mapView() : nullptr;
 }
 
 void TextGeometry::transformMe(const QTransform& matrix)
@@ -244,7 +244,7 @@ void TextGeometry::redrawEnveloppe(bool focus, bool selectAll)
     const std::optional<QPointF> p3 = getPointViewAt(3);
     if (!p0 || !p1 || !p3)
         return;
-    MapContainer* map = container();
+    IMapView* map = container();
     if (!map)
         return;
     const double angle = GeometryUtils::getAngle(*p0, *p1);
@@ -340,10 +340,10 @@ bool TextGeometry::isOnTextField(const QPointF& mapPixel) const
 {
     if (!m_inputSource || !textField()->isVisible())
         return false;
-    return textField()->contains(textField()->mapFromItem(m_inputSource, mapPixel));
+    return textField()->contains(textField()->mapFromItem(m_inputSource->viewNode(), mapPixel));
 }
 
-void TextGeometry::listenToMap(MapContainer* map)
+void TextGeometry::listenToMap(IMapView* map)
 {
     if (!map || map == m_inputSource)
         return;
@@ -368,7 +368,7 @@ void TextGeometry::onMapPress(MapInputEvent& event)
 {
     if (!m_inputSource)
         return;
-    if (TextField::at(m_inputSource->scene(), m_inputSource->mapToScene(event.localPos)))
+    if (TextField::at(m_inputSource->viewNode()->scene(), m_inputSource->viewNode()->mapToScene(event.localPos)))
         return;
     loseFocus();
 }

@@ -2,12 +2,12 @@
 
 #include "mapcore/Geometry.h"
 #include "mapcore/GeometryType.h"
+#include "mapcore/MapViewPointer.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QTextCharFormat>
 
-class MapContainer;
 class MapInputEvent;
 class TextField;
 
@@ -104,7 +104,7 @@ protected:
     virtual void redrawEnveloppe(bool focus = false, bool selectAll = true);
     // Widest line in the field's own pixels; 0 without lines.
     virtual double getMaxLineWidth() const;
-    MapContainer* container() const;
+    IMapView* container() const;
 
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     // A double click or double tap of the map widget; nothing here.
@@ -114,7 +114,7 @@ protected:
 
 private:
     // Presses on the map outside any text field end the editing.
-    void listenToMap(MapContainer* container);
+    void listenToMap(IMapView* container);
     void stopListeningToMap();
     void onMapPress(MapInputEvent& event);
     void onDoubleClick(MapInputEvent& event) { onMapDoubleClick(event); }
@@ -135,5 +135,5 @@ private:
     bool m_gainFocusOnAdd = true;
     bool m_hasEmbedFonts = false;
     bool m_firstRedraw = true;
-    QPointer<MapContainer> m_inputSource;
+    MapViewPointer m_inputSource;
 };

@@ -3,9 +3,8 @@
 #include "mapcore/Feature.h"
 #include "mapcore/Geometry.h"
 #include "mapcore/IToolTip.h"
-#include "mapcore/MapContainer.h"
 #include "mapcore/PointerEvent.h"
-#include "mapcore/ToolTipVectorLayer.h"
+#include "mapcore/IRenderTarget.h"
 
 namespace {
 ToolTipRenderer::ToolTipCreator& creator()
@@ -33,14 +32,17 @@ void ToolTipRenderer::resetToolTipInstance()
 
 IToolTip* ToolTipRenderer::getToolTipInstance()
 {
-    if (!sharedTip() && creator())
-        sharedTip() = creator()(mapContainer(), TIP_COLOR, TIP_ALPHA, TIP_SHAPE, TEXT_COLOR, FONT_SIZE, false);
+    if (!sharedTip() && creator()) {
+        IMapView* view = mapView();
+        sharedTip() =
+            creator()(view ? view->viewNode() : nullptr, TIP_COLOR, TIP_ALPHA, TIP_SHAPE, TEXT_COLOR, FONT_SIZE, false);
+    }
     return sharedTip();
 }
 
 void ToolTipRenderer::rollOverHandler(PointerEvent& event)
 {
-    auto* layer = dynamic_cast<ToolTipVectorLayer*>(this->layer());
+    IRenderTarget* layer = this->layer();
     auto* geometry = dynamic_cast<Geometry*>(event.currentTarget());
     if (!layer || !geometry || !geometry->parentFeature())
         return;

@@ -27,7 +27,7 @@ public:
         std::function<IToolTip*(QGraphicsItem*, quint32, double, const QString&, quint32, int, bool)>;
     static void setToolTipCreator(ToolTipCreator creator);
 
-    explicit ToolTipRenderer(MapContainer* container) : EventRenderer(container) {}
+    explicit ToolTipRenderer(IMapView* view) : EventRenderer(view) {}
 
     // The shared tooltip, none while no creator is registered.
     IToolTip* getToolTipInstance();

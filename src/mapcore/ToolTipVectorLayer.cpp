@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-ToolTipVectorLayer::ToolTipVectorLayer(MapContainer* container, const MapTypeOptions& options,
+ToolTipVectorLayer::ToolTipVectorLayer(IMapView* container, const MapTypeOptions& options,
                                        const std::optional<MapExtent>& extent, IRequestHandler* requestHandler)
     : BasicVectorLayer(container, options, extent, requestHandler)
 {

@@ -7,7 +7,7 @@
 class ToolTipVectorLayer : public BasicVectorLayer {
     Q_OBJECT
 public:
-    ToolTipVectorLayer(MapContainer* container, const MapTypeOptions& options,
+    ToolTipVectorLayer(IMapView* container, const MapTypeOptions& options,
                        const std::optional<MapExtent>& extent = std::nullopt,
                        IRequestHandler* requestHandler = nullptr);
 
@@ -17,7 +17,7 @@ public:
     // Placeholders replaced in one pass from left to right, so that a value that
     // itself holds a placeholder is inserted as it is; a missing attribute reads
     // "null". None for no format.
-    QString getFormattedStringFromFeature(const Feature* feature) const;
+    QString getFormattedStringFromFeature(const Feature* feature) const override;
 
 private:
     QString m_format;

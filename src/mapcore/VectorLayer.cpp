@@ -5,7 +5,7 @@
 #include "mapcore/IRenderer.h"
 #include "mapcore/LayerFeatureNode.h"
 #include "mapcore/LayerImageNode.h"
-#include "mapcore/MapContainer.h"
+#include "mapcore/IMapView.h"
 #include "mapcore/MapEvent.h"
 #include "mapcore/MapTypeOptions.h"
 #include "mapcore/RendererConstants.h"
@@ -21,7 +21,7 @@
 #include <functional>
 #include <utility>
 
-VectorLayer::VectorLayer(MapContainer* container, const MapTypeOptions& options)
+VectorLayer::VectorLayer(IMapView* container, const MapTypeOptions& options)
     : MapLayer(container), m_image(this)
 {
     setRenderer(options.getValue(MapTypeOptions::RENDERER).toString());
@@ -46,7 +46,7 @@ VectorLayer::~VectorLayer()
     m_featureNode->setChildrenListener(nullptr);
     if (m_imageNode)
         m_imageNode->detach();
-    if (MapContainer* container = mapContainer())
+    if (IMapView* container = mapView())
         container->removeEventListenersOf(this);
     // The renderer's listeners and tick go before the features it refers to.
     m_renderer.reset();
@@ -56,7 +56,7 @@ void VectorLayer::setRenderer(const QString& name)
 {
     if (m_renderer)
         m_renderer->removeEventListenersOf(this);
-    m_renderer = RendererFactory::createRenderer(mapContainer(), name);
+    m_renderer = RendererFactory::createRenderer(mapView(), name);
     listenToRenderer();
 }
 
@@ -94,7 +94,7 @@ void VectorLayer::destroy()
 
 QRectF VectorLayer::getContainerEnvelope() const
 {
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     if (!container)
         return QRectF();
     return container->getEnvelope(m_renderer ? m_renderer->buffer() : 1);
@@ -149,8 +149,8 @@ QList<PointReference> VectorLayer::getIntersectingPoints(QGraphicsItem* shape)
         return result;
     // The pixel vertices are in the widget's coordinates; the test runs in the scene's.
     const QRectF box = HitTest::sceneBounds(shape);
-    MapContainer* container = mapContainer();
-    const QPointF origin = container ? container->scenePos() : QPointF();
+    IMapView* container = mapView();
+    const QPointF origin = container ? container->viewNode()->scenePos() : QPointF();
     for (Feature* f : getFeatures()) {
         if (!f->isVisible() || f->isEdition() || !HitTest::complexHitTestObject(f, shape, 5))
             continue;
@@ -293,7 +293,7 @@ ShapeInformations VectorLayer::getAllFeaturesCumulShapeInformations()
 
 LayerImage::Frame VectorLayer::currentFrame() const
 {
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     if (!container || !container->hasExtent())
         return {};
     const MapExtent e = container->getExtent();
@@ -302,7 +302,7 @@ LayerImage::Frame VectorLayer::currentFrame() const
 
 QRectF VectorLayer::imageRect() const
 {
-    MapContainer* container = mapContainer();
+    IMapView* container = mapView();
     if (!container)
         return QRectF();
     QRectF rect(0, 0, container->mapWidth(), container->mapHeight());

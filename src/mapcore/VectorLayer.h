@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcore/IRenderTarget.h"
 #include "mapcore/IVectorLayer.h"
 #include "mapcore/LayerImage.h"
 #include "mapcore/MapLayer.h"
@@ -27,14 +28,14 @@ class MapTypeOptions;
 // of its feature node (LayerFeatureNode), itself a child of the layer; the layer
 // paints from an image of their drawing (LayerImage), which moves with the layer
 // during a pan.
-class VectorLayer : public MapLayer, public virtual IVectorLayer {
+class VectorLayer : public MapLayer, public virtual IVectorLayer, public IRenderTarget {
     Q_OBJECT
 public:
     static inline const QString DEFAULT_NAME = QStringLiteral("Aucun nom");
     static inline const QString NO_RENDERER = QStringLiteral("VectorLayer::Pas de Renderer au paint");
 
     // Takes the renderer named by the option "Renderer vector du layer".
-    VectorLayer(MapContainer* container, const MapTypeOptions& options);
+    VectorLayer(IMapView* container, const MapTypeOptions& options);
     ~VectorLayer() override;
 
     IRenderer* renderer() const { return m_renderer.get(); }
@@ -45,6 +46,7 @@ public:
     QGraphicsItem* getMapSprite() override { return this; }
     // The features are children of a node of the layer that stays at its origin.
     QGraphicsItem* getFeatureNode() override;
+    QGraphicsObject* targetNode() override { return this; }
     IMapProvider* getMapProvider() override { return nullptr; }
     QString getLabel() const override { return m_name; }
     void setExtent(const MapExtent&) override {}
@@ -56,9 +58,9 @@ public:
     // The widget's envelope with the renderer's buffer, in map units.
     QRectF getContainerEnvelope() const;
     // The live list, in the order added, vertex handles included.
-    const QList<Feature*>& getFeatures() const;
+    const QList<Feature*>& getFeatures() const override;
     // Those whose envelope meets the container envelope, in list order.
-    QList<Feature*> getFeaturesInExtent() const;
+    QList<Feature*> getFeaturesInExtent() const override;
     QList<Feature*> getNonEditionFeatures(bool visibleOnly = true) const;
     // The visible features whose drawing overlaps the shape (accuracy 5), or,
     // through their handles, once per handle that does.
@@ -91,12 +93,12 @@ public:
     // The worker still paints the last slices of a progressive paint.
     bool isImageFinishing() const { return m_image.isFinishing(); }
     // The drawing changed: the image is brought up to date at the next paint.
-    void markImageStale();
+    void markImageStale() override;
     // Renderers: a progressive paint of these features begins, a slice is painted, it ends.
-    void beginProgressiveImage(const QList<Feature*>& features);
-    void progressiveSliceStarting();
-    void progressiveSliceReady(const QList<QGraphicsItem*>& items);
-    void endProgressiveImage();
+    void beginProgressiveImage(const QList<Feature*>& features) override;
+    void progressiveSliceStarting() override;
+    void progressiveSliceReady(const QList<QGraphicsItem*>& items) override;
+    void endProgressiveImage() override;
 
     // The layer's own opacity, also while a pan lends the node's to its image.
     double opacity() const override;
