@@ -4,10 +4,10 @@
 // figure's plain Qt SQLite connection named "bare", with the store's
 // synchronous mode and one table.
 
-#include "storage/ConnectionPool.h"
-#include "storage/PersistorBase.h"
-#include "storage/StatementPool.h"
-#include "storage/StorageEnvironment.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/sql/StatementPool.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

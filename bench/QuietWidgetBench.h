@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/TraceLogger.h"
+#include "protocol/log/TraceLogger.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 // Building and encoding map-image command bodies, as the image layer does on
 // every pan: 10,000 "BuildMap" bodies per iteration.
-#include "protocol/FormatterFactory43.h"
-#include "protocol/NumberUtils.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/User.h"
+#include "protocol/net/FormatterFactory43.h"
+#include "protocol/util/NumberUtils.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/model/User.h"
 
 #include <benchmark/benchmark.h>
 

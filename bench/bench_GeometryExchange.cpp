@@ -4,12 +4,12 @@
 #include "QuietWidgetBench.h"
 #include "../tests/mapcore/GeometryAnswerSample.h"
 
-#include "mapcore/Feature.h"
-#include "mapcore/GeometryStyle.h"
-#include "mapcore/LineStringGeometry.h"
-#include "mapcore/OrvikGeometryFormatter.h"
-#include "mapcore/PolygonGeometry.h"
-#include "mapcore/XmlParserVYGeometry.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/render/GeometryStyle.h"
+#include "mapcore/vector/LineStringGeometry.h"
+#include "mapcore/exchange/OrvikGeometryFormatter.h"
+#include "mapcore/vector/PolygonGeometry.h"
+#include "mapcore/exchange/XmlParserVYGeometry.h"
 
 #include <QByteArray>
 

@@ -13,12 +13,12 @@
 #include "FakeServer.h"
 #include "FakeTileService.h"
 
-#include "app/LoginManagerBase.h"
-#include "app/UrlMonitor.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/TraceLogger.h"
+#include "app/login/LoginManagerBase.h"
+#include "app/shell/UrlMonitor.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/log/TraceLogger.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Converting 1,000,000 points map -> view and view -> map through the map
 // widget, beside the same arithmetic written inline.
-#include "mapcore/MapContainer.h"
+#include "mapcore/view/MapContainer.h"
 
 #include <QGuiApplication>
 

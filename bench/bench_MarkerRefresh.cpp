@@ -6,11 +6,11 @@
 // 16 ms frame.
 #include "QuietWidgetBench.h"
 
-#include "map/MultiMarkerManager.h"
-#include "map/OverlayCanvas.h"
-#include "map/ResultsMarkerManager.h"
-#include "mapcore/MapContainer.h"
-#include "protocol/SearchResultModel.h"
+#include "map/markers/MultiMarkerManager.h"
+#include "map/view/OverlayCanvas.h"
+#include "map/markers/ResultsMarkerManager.h"
+#include "mapcore/view/MapContainer.h"
+#include "protocol/model/SearchResultModel.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsPixmapItem>

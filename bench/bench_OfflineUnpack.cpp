@@ -5,11 +5,11 @@
 
 #include "offline/OfflineData.h"
 #include "offline/OfflineDataManager.h"
-#include "protocol/LoaderEvent.h"
-#include "protocol/ProgressEvent.h"
-#include "protocol/TraceLogger.h"
-#include "storage/PersistorBase.h"
-#include "storage/StorageEnvironment.h"
+#include "protocol/net/LoaderEvent.h"
+#include "protocol/net/ProgressEvent.h"
+#include "protocol/log/TraceLogger.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>

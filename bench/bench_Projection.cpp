@@ -1,8 +1,8 @@
 // Transforming 1,000,000 Lambert-93 points to WGS 84 through our projection
 // layer (the shared transformer of the pair), beside a bare proj_trans_generic
 // call on the same arrays with a transformation built by hand.
-#include "mapcore/DistanceCalculator.h"
-#include "mapcore/Projections.h"
+#include "mapcore/geo/DistanceCalculator.h"
+#include "mapcore/geo/Projections.h"
 
 #include <proj.h>
 

@@ -3,14 +3,14 @@
 
 #include "BareSqlite.h"
 
-#include "protocol/DebugLogger.h"
-#include "protocol/TraceLogger.h"
-#include "storage/ConnectionPool.h"
-#include "storage/PersistorBase.h"
-#include "storage/PersistorEvent.h"
-#include "storage/QueuedPersistor.h"
-#include "storage/StatementPool.h"
-#include "storage/StorageEnvironment.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/TraceLogger.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/stores/PersistorEvent.h"
+#include "storage/stores/QueuedPersistor.h"
+#include "storage/sql/StatementPool.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

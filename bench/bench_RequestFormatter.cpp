@@ -1,6 +1,6 @@
 // Serialising a typical map-image command body: our encoder against
 // QUrl::toPercentEncoding told the same unreserved set.
-#include "protocol/RequestFormatter.h"
+#include "protocol/net/RequestFormatter.h"
 
 #include <QUrl>
 

@@ -3,12 +3,12 @@
 // bodies one after the other (the queue also has one exchange at a time).
 #include "FakeServer.h"
 
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/TraceLogger.h"
-#include "protocol/User.h"
-#include "protocol/XmlAnswer.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/log/TraceLogger.h"
+#include "protocol/model/User.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

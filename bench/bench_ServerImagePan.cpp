@@ -8,15 +8,15 @@
 #include "FakeMapImages.h"
 #include "FakeServer.h"
 
-#include "layers/ComponentLayer.h"
-#include "layers/NotStaticImage.h"
-#include "layers/VYServerImageLayer.h"
-#include "mapcore/BasicVectorLayer.h"
-#include "mapcore/Feature.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapTypeOptions.h"
-#include "mapcore/PolygonGeometry.h"
-#include "mapcore/RendererConstants.h"
+#include "layers/overlays/ComponentLayer.h"
+#include "layers/images/NotStaticImage.h"
+#include "layers/images/VYServerImageLayer.h"
+#include "mapcore/vector/BasicVectorLayer.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/layers/MapTypeOptions.h"
+#include "mapcore/vector/PolygonGeometry.h"
+#include "mapcore/render/RendererConstants.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,16 +11,16 @@
 
 #include "BareSqlite.h"
 
-#include "protocol/TraceLogger.h"
-#include "storage/ConnectionPool.h"
-#include "storage/FileAsyncPersistor.h"
-#include "storage/FilePersistor.h"
-#include "storage/ImageSyncManager.h"
-#include "storage/PersistorBase.h"
-#include "storage/PersistorEvent.h"
-#include "storage/QueuedPersistor.h"
-#include "storage/StatementPool.h"
-#include "storage/StorageEnvironment.h"
+#include "protocol/log/TraceLogger.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/FileAsyncPersistor.h"
+#include "storage/stores/FilePersistor.h"
+#include "storage/stores/ImageSyncManager.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/stores/PersistorEvent.h"
+#include "storage/stores/QueuedPersistor.h"
+#include "storage/sql/StatementPool.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -6,10 +6,10 @@
 
 #include "../tests/layers/TileTestSupport.h"
 #include "QuietWidgetBench.h"
-#include "layers/Tile.h"
-#include "layers/TileGrid.h"
-#include "mapcore/MapEvent.h"
-#include "protocol/RequestManager.h"
+#include "layers/tiles/Tile.h"
+#include "layers/tiles/TileGrid.h"
+#include "mapcore/view/MapEvent.h"
+#include "protocol/net/RequestManager.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsScene>

@@ -6,13 +6,13 @@
 
 #include "BareSqlite.h"
 
-#include "protocol/DebugLogger.h"
-#include "protocol/TraceLogger.h"
-#include "storage/ConnectionPool.h"
-#include "storage/FileAsyncPersistor.h"
-#include "storage/PersistorBase.h"
-#include "storage/StatementPool.h"
-#include "storage/StorageEnvironment.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/TraceLogger.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/FileAsyncPersistor.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/sql/StatementPool.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

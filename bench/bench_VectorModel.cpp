@@ -9,14 +9,14 @@
 // linear behaviour; one that grows with the count is quadratic.
 #include "QuietWidgetBench.h"
 
-#include "mapcore/BasicVectorLayer.h"
-#include "mapcore/CommandManager.h"
-#include "mapcore/Feature.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapTypeOptions.h"
-#include "mapcore/PointGeometry.h"
-#include "mapcore/RendererConstants.h"
-#include "mapcore/XmlParserVYGeometry.h"
+#include "mapcore/vector/BasicVectorLayer.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/layers/MapTypeOptions.h"
+#include "mapcore/vector/PointGeometry.h"
+#include "mapcore/render/RendererConstants.h"
+#include "mapcore/exchange/XmlParserVYGeometry.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsRectItem>

@@ -8,15 +8,15 @@
 // longest stall of the GUI thread during a progressive paint, and the ratios.
 #include "QuietWidgetBench.h"
 
-#include "mapcore/BasicRenderer.h"
-#include "mapcore/BasicVectorLayer.h"
-#include "mapcore/Feature.h"
-#include "mapcore/FrameTicker.h"
-#include "mapcore/FxMapContainer.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapTypeOptions.h"
-#include "mapcore/PolygonGeometry.h"
-#include "mapcore/RendererConstants.h"
+#include "mapcore/render/BasicRenderer.h"
+#include "mapcore/vector/BasicVectorLayer.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/view/FrameTicker.h"
+#include "mapcore/view/FxMapContainer.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/layers/MapTypeOptions.h"
+#include "mapcore/vector/PolygonGeometry.h"
+#include "mapcore/render/RendererConstants.h"
 
 #include <QCoreApplication>
 #include <QGraphicsPixmapItem>

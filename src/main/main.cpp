@@ -1,10 +1,10 @@
 // orvik-mobile: the field map client. The first argument is an optional launch
 // URI ("orvik://open?appUrl=...&appName=..."), as a device would hand it over.
-#include "app/MultiSplashScreen.h"
-#include "app/OrvikApplication.h"
-#include "app/OrvikMobileGP.h"
+#include "app/shell/MultiSplashScreen.h"
+#include "app/shell/OrvikApplication.h"
+#include "app/shell/OrvikMobileGP.h"
 #include "plugins/ClientAssembly.h"
-#include "storage/StorageEnvironment.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/RequestCallback.h"
-#include "storage/ModifGeomEdition.h"
+#include "protocol/net/RequestCallback.h"
+#include "storage/stores/ModifGeomEdition.h"
 
 #include <QByteArray>
 #include <QList>

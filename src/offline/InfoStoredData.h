@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/EventDispatcher.h"
-#include "storage/CustomSQLConnection.h"
+#include "protocol/events/EventDispatcher.h"
+#include "storage/sql/CustomSQLConnection.h"
 
 #include <QList>
 #include <QMetaType>

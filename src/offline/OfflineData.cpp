@@ -1,6 +1,6 @@
 #include "offline/OfflineData.h"
 
-#include "protocol/XmlAnswer.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <pugixml.hpp>
 

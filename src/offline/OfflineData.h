@@ -2,7 +2,7 @@
 
 #include "offline/OfflineDataState.h"
 #include "offline/OfflineDataType.h"
-#include "protocol/EventDispatcher.h"
+#include "protocol/events/EventDispatcher.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "offline/OfflineDataItemRenderer.h"
 
 #include "offline/OfflineDatasView.h"
-#include "protocol/ProgressEvent.h"
+#include "protocol/net/ProgressEvent.h"
 
 #include <cmath>
 

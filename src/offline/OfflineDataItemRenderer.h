@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ClickableDecoratorItemRendererAS.h"
+#include "app/widgets/ClickableDecoratorItemRendererAS.h"
 #include "offline/OfflineData.h"
 
 #include <QMetaType>

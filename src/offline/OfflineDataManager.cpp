@@ -2,15 +2,15 @@
 
 #include "offline/OfflinePackageUnpacker.h"
 
-#include "protocol/DebugLogger.h"
-#include "protocol/LoaderEvent.h"
-#include "protocol/LoaderNetwork.h"
-#include "protocol/ProgressEvent.h"
-#include "protocol/VyAlert.h"
-#include "storage/ConnectionPool.h"
-#include "storage/PersistorBase.h"
-#include "storage/StorageEnvironment.h"
-#include "storage/TableStructure.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/LoaderEvent.h"
+#include "protocol/net/LoaderNetwork.h"
+#include "protocol/net/ProgressEvent.h"
+#include "protocol/ui/VyAlert.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/stores/StorageEnvironment.h"
+#include "storage/sql/TableStructure.h"
 
 #include <QDir>
 #include <QFileInfo>

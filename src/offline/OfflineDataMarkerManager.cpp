@@ -1,15 +1,15 @@
 #include "offline/OfflineDataMarkerManager.h"
 
-#include "app/ExtrasManagerBase.h"
-#include "app/ExtrasManagerEvent.h"
-#include "app/MenuItem.h"
-#include "app/OrvikFunctionType.h"
-#include "map/MarkerModel.h"
-#include "map/MultiMarkerManager.h"
-#include "storage/MGESearchResultModel.h"
-#include "storage/ModifGeomEditionPersistor.h"
-#include "storage/ModifGeomPersistorManager.h"
-#include "storage/PersistorEvent.h"
+#include "app/menu/ExtrasManagerBase.h"
+#include "app/menu/ExtrasManagerEvent.h"
+#include "app/menu/MenuItem.h"
+#include "app/menu/OrvikFunctionType.h"
+#include "map/markers/MarkerModel.h"
+#include "map/markers/MultiMarkerManager.h"
+#include "storage/stores/MGESearchResultModel.h"
+#include "storage/stores/ModifGeomEditionPersistor.h"
+#include "storage/stores/ModifGeomPersistorManager.h"
+#include "storage/stores/PersistorEvent.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "protocol/EventDispatcher.h"
-#include "protocol/ManagerBase.h"
-#include "storage/ModifGeomEdition.h"
+#include "protocol/events/EventDispatcher.h"
+#include "protocol/events/ManagerBase.h"
+#include "storage/stores/ModifGeomEdition.h"
 
 #include <QList>
 #include <QPointF>

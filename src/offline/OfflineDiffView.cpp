@@ -1,14 +1,14 @@
 #include "offline/OfflineDiffView.h"
 
-#include "app/BackButton.h"
-#include "app/ViewNavigator.h"
-#include "infosheet/StrokeLine.h"
-#include "infosheet/UIFicheInfoRowWithTwoLabels.h"
-#include "map/MarkerPinImages.h"
-#include "mapcore/BaseStroke.h"
-#include "protocol/DensityIcons.h"
-#include "protocol/XmlAnswer.h"
-#include "storage/InfoSheetPersistorManager.h"
+#include "app/widgets/BackButton.h"
+#include "app/shell/ViewNavigator.h"
+#include "infosheet/layout/StrokeLine.h"
+#include "infosheet/rows/UIFicheInfoRowWithTwoLabels.h"
+#include "map/markers/MarkerPinImages.h"
+#include "mapcore/render/BaseStroke.h"
+#include "protocol/ui/DensityIcons.h"
+#include "protocol/net/XmlAnswer.h"
+#include "storage/stores/InfoSheetPersistorManager.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

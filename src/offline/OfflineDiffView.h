@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/View.h"
-#include "storage/ModifGeomEdition.h"
+#include "app/shell/View.h"
+#include "storage/stores/ModifGeomEdition.h"
 
 #include <QList>
 

@@ -1,12 +1,12 @@
 #include "offline/OfflineInstaller.h"
 
-#include "app/ExtrasManager.h"
-#include "app/LoginManager.h"
-#include "app/IProxSearchManager.h"
-#include "app/MobileConstants.h"
-#include "app/NavigationEvent.h"
-#include "app/OrvikMobileGP.h"
-#include "app/ViewNavigator.h"
+#include "app/menu/ExtrasManager.h"
+#include "app/login/LoginManager.h"
+#include "app/ports/IProxSearchManager.h"
+#include "app/shell/MobileConstants.h"
+#include "app/shell/NavigationEvent.h"
+#include "app/shell/OrvikMobileGP.h"
+#include "app/shell/ViewNavigator.h"
 #include "offline/OfflineDataManager.h"
 #include "offline/OfflineDataMarkerManager.h"
 #include "offline/OfflineDatasView.h"
@@ -14,7 +14,7 @@
 #include "offline/OfflineSyncManager.h"
 #include "offline/OfflineSyncView.h"
 #include "offline/StorageManagementView.h"
-#include "protocol/DebugLogger.h"
+#include "protocol/log/DebugLogger.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "offline/OfflinePackageRow.h"
 
-#include "protocol/DensityIcons.h"
+#include "protocol/ui/DensityIcons.h"
 
 OfflinePackageRow::OfflinePackageRow(QWidget* parent) : OfflineDataItemRenderer(parent)
 {

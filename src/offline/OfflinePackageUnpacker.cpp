@@ -1,7 +1,7 @@
 #include "offline/OfflinePackageUnpacker.h"
 
 #include "offline/OfflineZipReader.h"
-#include "storage/ConnectionPool.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,13 +1,13 @@
 #include "offline/OfflineSettingsView.h"
 
-#include "app/BackButton.h"
-#include "app/MobileConstants.h"
-#include "app/NavigationEvent.h"
-#include "app/ViewNavigator.h"
+#include "app/widgets/BackButton.h"
+#include "app/shell/MobileConstants.h"
+#include "app/shell/NavigationEvent.h"
+#include "app/shell/ViewNavigator.h"
 #include "offline/OfflineSyncManager.h"
-#include "protocol/BasicButton.h"
-#include "protocol/SettingsWriter.h"
-#include "storage/ConnectionPool.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/util/SettingsWriter.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include <QCheckBox>
 #include <QSettings>

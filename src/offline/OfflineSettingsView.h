@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/View.h"
+#include "app/shell/View.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "protocol/ManagerBase.h"
-#include "protocol/SimpleConfirmPopUp.h"
-#include "storage/ModifGeomEdition.h"
+#include "protocol/events/ManagerBase.h"
+#include "protocol/ui/SimpleConfirmPopUp.h"
+#include "storage/stores/ModifGeomEdition.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "protocol/RequestCallback.h"
-#include "protocol/Request.h"
-#include "storage/ModifGeomEdition.h"
+#include "protocol/net/RequestCallback.h"
+#include "protocol/net/Request.h"
+#include "storage/stores/ModifGeomEdition.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "offline/PendingEditRow.h"
 
 #include "offline/OfflineDataMarkerManager.h"
-#include "protocol/ScreenDensity.h"
-#include "protocol/StringUtils.h"
+#include "protocol/ui/ScreenDensity.h"
+#include "protocol/util/StringUtils.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ClickableDecoratorItemRendererAS.h"
-#include "storage/ModifGeomEdition.h"
+#include "app/widgets/ClickableDecoratorItemRendererAS.h"
+#include "storage/stores/ModifGeomEdition.h"
 
 #include <QPixmap>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "storage/SQLResult.h"
-#include "app/View.h"
+#include "storage/sql/SQLResult.h"
+#include "app/shell/View.h"
 #include "offline/InfoStoredData.h"
-#include "protocol/SimpleConfirmPopUp.h"
+#include "protocol/ui/SimpleConfirmPopUp.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "offline/StoredDatabaseRow.h"
 
-#include "app/AppIcons.h"
+#include "app/widgets/AppIcons.h"
 
 StoredDatabaseRow::StoredDatabaseRow(QWidget* parent)
     : ClickableDecoratorItemRendererAS(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ClickableDecoratorItemRendererAS.h"
+#include "app/widgets/ClickableDecoratorItemRendererAS.h"
 #include "offline/InfoStoredData.h"
 
 // A database's row: its label, its size, and a trash zone at its right end.

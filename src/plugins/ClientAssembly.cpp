@@ -1,11 +1,11 @@
 #include "plugins/ClientAssembly.h"
 
-#include "app/OrvikMobileGP.h"
-#include "infosheet/InfoSheetInstaller.h"
-#include "map/MapInstaller.h"
+#include "app/shell/OrvikMobileGP.h"
+#include "infosheet/sheet/InfoSheetInstaller.h"
+#include "map/build/MapInstaller.h"
 #include "offline/OfflineInstaller.h"
 #include "plugins/PluginsInstaller.h"
-#include "search/SearchInstaller.h"
+#include "search/search/SearchInstaller.h"
 
 void ClientAssembly::install(OrvikMobileGP& application)
 {

@@ -1,13 +1,13 @@
 #include "plugins/PluginsInstaller.h"
 
-#include "plugins/MultimediaBrowserDBPlugin.h"
-#include "plugins/MultimediaBrowserPlugin.h"
-#include "plugins/OfflineMultimedia.h"
+#include "plugins/multimedia/MultimediaBrowserDBPlugin.h"
+#include "plugins/multimedia/MultimediaBrowserPlugin.h"
+#include "plugins/multimedia/OfflineMultimedia.h"
 #include "plugins/PresentedInfoPlugin.h"
 #include "plugins/TolmerTraficPlugin.h"
 
-#include "app/OrvikMobileGP.h"
-#include "app/PluginManager.h"
+#include "app/shell/OrvikMobileGP.h"
+#include "app/plugins/PluginManager.h"
 #include "offline/OfflineSyncManager.h"
 
 namespace {

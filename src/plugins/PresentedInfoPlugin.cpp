@@ -1,18 +1,18 @@
 #include "plugins/PresentedInfoPlugin.h"
 
-#include "infosheet/FicheInfoEvent.h"
-#include "infosheet/UIFicheInfoJoinParameters.h"
-#include "infosheet/UIFicheInfoLinkOpener.h"
+#include "infosheet/sheet/FicheInfoEvent.h"
+#include "infosheet/sheet/UIFicheInfoJoinParameters.h"
+#include "infosheet/sheet/UIFicheInfoLinkOpener.h"
 
-#include "app/IFicheInfo.h"
-#include "app/IFicheInfoManager.h"
-#include "app/IPluginManager.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestFormatter.h"
-#include "protocol/RequestManager.h"
-#include "protocol/VyAlert.h"
-#include "storage/ConnectionPool.h"
+#include "app/ports/IFicheInfo.h"
+#include "app/ports/IFicheInfoManager.h"
+#include "app/plugins/IPluginManager.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/RequestFormatter.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/ui/VyAlert.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include <QWidget>
 

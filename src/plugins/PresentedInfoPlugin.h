@@ -2,8 +2,8 @@
 
 #include "plugins/CustomInfo.h"
 
-#include "app/AbstractPlugin.h"
-#include "app/PluginKind.h"
+#include "app/plugins/AbstractPlugin.h"
+#include "app/plugins/PluginKind.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "plugins/TolmerTraficPlugin.h"
 
-#include "app/IMapManager.h"
-#include "app/IPluginManager.h"
+#include "app/ports/IMapManager.h"
+#include "app/plugins/IPluginManager.h"
 
 TolmerTraficPlugin::TolmerTraficPlugin(QObject* parent) : AbstractPlugin(parent)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AbstractPlugin.h"
-#include "app/PluginKind.h"
+#include "app/plugins/AbstractPlugin.h"
+#include "app/plugins/PluginKind.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/DebugLogger.h"
-#include "protocol/IXmlLoaderPersistor.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/IXmlLoaderPersistor.h"
 
 #include <QHash>
 #include <QTimer>
@@ -34,10 +34,10 @@ inline int loggedCount(const QString& text)
 }
 
 #include "FakeServer.h"
-#include "app/ApplicationTheme.h"
-#include "app/CapabilitiesConfig.h"
-#include "mapcore/AllInOneTool.h"
-#include "mapcore/PanAndPinchMappingTool.h"
+#include "app/config/ApplicationTheme.h"
+#include "app/config/CapabilitiesConfig.h"
+#include "mapcore/tools/AllInOneTool.h"
+#include "mapcore/tools/PanAndPinchMappingTool.h"
 
 #include <QtTest>
 

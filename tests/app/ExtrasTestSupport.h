@@ -2,17 +2,17 @@
 
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
-#include "app/ILayerSwitchManager.h"
-#include "app/ILegendManager.h"
-#include "app/IMapManager.h"
-#include "app/MenuItem.h"
-#include "mapcore/MapContainer.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/IFormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/User.h"
-#include "protocol/XmlAnswer.h"
+#include "app/ports/ILayerSwitchManager.h"
+#include "app/ports/ILegendManager.h"
+#include "app/ports/IMapManager.h"
+#include "app/menu/MenuItem.h"
+#include "mapcore/view/MapContainer.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/IFormatterFactory.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/model/User.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QList>
 #include <QPointer>

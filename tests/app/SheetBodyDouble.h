@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/IFicheInfo.h"
+#include "app/ports/IFicheInfo.h"
 
 #include <QWidget>
 

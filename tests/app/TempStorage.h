@@ -1,11 +1,11 @@
 #pragma once
 
-#include "storage/ConnectionPool.h"
-#include "storage/PersistorBase.h"
-#include "storage/PersistorManager.h"
-#include "storage/QueuedPersistor.h"
-#include "storage/StatementPool.h"
-#include "storage/StorageEnvironment.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/sql/PersistorManager.h"
+#include "storage/stores/QueuedPersistor.h"
+#include "storage/sql/StatementPool.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QTemporaryDir>
 

@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 #include "ExtrasTestSupport.h"
-#include "app/AnalysisEvent.h"
-#include "app/AnalysisManagerBase.h"
-#include "app/AnalysisManagerEvent.h"
-#include "app/MenuOrvikEvent.h"
-#include "protocol/EventBroker.h"
+#include "app/menu/AnalysisEvent.h"
+#include "app/menu/AnalysisManagerBase.h"
+#include "app/menu/AnalysisManagerEvent.h"
+#include "app/menu/MenuOrvikEvent.h"
+#include "protocol/events/EventBroker.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "app/ApplicationManagerBase.h"
-#include "app/LogFileWriter.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/ServerConfig.h"
-#include "storage/PersistorBase.h"
-#include "storage/StorageEnvironment.h"
+#include "app/shell/ApplicationManagerBase.h"
+#include "app/shell/LogFileWriter.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/model/ServerConfig.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>

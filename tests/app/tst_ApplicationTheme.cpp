@@ -2,15 +2,15 @@
 #include "AppTestSupport.h"
 
 #include "FakeServer.h"
-#include "app/ApplicationTheme.h"
-#include "app/CapabilitiesConfig.h"
-#include "mapcore/AllInOneTool.h"
-#include "mapcore/LongPressInfoTool.h"
-#include "mapcore/PanAndPinchMappingTool.h"
-#include "protocol/BasicPopUp.h"
-#include "protocol/ColorUtils.h"
-#include "protocol/RequestManager.h"
-#include "storage/StorageEnvironment.h"
+#include "app/config/ApplicationTheme.h"
+#include "app/config/CapabilitiesConfig.h"
+#include "mapcore/tools/AllInOneTool.h"
+#include "mapcore/tools/LongPressInfoTool.h"
+#include "mapcore/tools/PanAndPinchMappingTool.h"
+#include "protocol/ui/BasicPopUp.h"
+#include "protocol/util/ColorUtils.h"
+#include "protocol/net/RequestManager.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QMetaProperty>
 #include <QtTest>

@@ -2,12 +2,12 @@
 #include "AppTestSupport.h"
 
 #include "FakeServer.h"
-#include "app/ApplicationTheme.h"
-#include "app/CapabilitiesConfig.h"
-#include "mapcore/AllInOneTool.h"
-#include "mapcore/LongPressInfoTool.h"
-#include "mapcore/PanAndPinchMappingTool.h"
-#include "storage/StorageEnvironment.h"
+#include "app/config/ApplicationTheme.h"
+#include "app/config/CapabilitiesConfig.h"
+#include "mapcore/tools/AllInOneTool.h"
+#include "mapcore/tools/LongPressInfoTool.h"
+#include "mapcore/tools/PanAndPinchMappingTool.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "app/ClickableDecoratorEvent.h"
-#include "app/ClickableDecoratorItemRendererAS.h"
-#include "app/ItemList.h"
+#include "app/widgets/ClickableDecoratorEvent.h"
+#include "app/widgets/ClickableDecoratorItemRendererAS.h"
+#include "app/widgets/ItemList.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "app/KeychainCredentialStore.h"
-#include "protocol/DebugLogger.h"
+#include "app/login/KeychainCredentialStore.h"
+#include "protocol/log/DebugLogger.h"
 
 #include "AppTestSupport.h"
 

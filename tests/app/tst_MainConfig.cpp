@@ -1,13 +1,13 @@
 #include "AppTestSupport.h"
 
-#include "app/MainConfig.h"
-#include "app/ParamsConfig.h"
-#include "layers/CustomTiledProviders.h"
+#include "app/config/MainConfig.h"
+#include "app/config/ParamsConfig.h"
+#include "layers/providers/CustomTiledProviders.h"
 #include "FakeServer.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/IFormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/IFormatterFactory.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/model/ServerConfig.h"
 
 #include <QSignalSpy>
 #include <QtTest>

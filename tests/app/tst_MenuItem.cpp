@@ -1,10 +1,10 @@
-#include "app/MenuItem.h"
-#include "app/MenuOrvikEvent.h"
-#include "app/OrvikFunctionType.h"
-#include "app/ProxSearch.h"
-#include "app/TextSearch.h"
+#include "app/menu/MenuItem.h"
+#include "app/menu/MenuOrvikEvent.h"
+#include "app/menu/OrvikFunctionType.h"
+#include "app/menu/ProxSearch.h"
+#include "app/menu/TextSearch.h"
 #include "AppTestSupport.h"
-#include "protocol/PropertyChangeEvent.h"
+#include "protocol/events/PropertyChangeEvent.h"
 
 #include <QtTest>
 

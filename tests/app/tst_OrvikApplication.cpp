@@ -1,11 +1,11 @@
 #include "TempStorage.h"
 
-#include "app/OrvikApplication.h"
-#include "app/OrvikMobileGP.h"
-#include "protocol/LightPopUp.h"
-#include "protocol/RequestManager.h"
-#include "protocol/VyAlert.h"
-#include "storage/FilePersistor.h"
+#include "app/shell/OrvikApplication.h"
+#include "app/shell/OrvikMobileGP.h"
+#include "protocol/ui/LightPopUp.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/ui/VyAlert.h"
+#include "storage/stores/FilePersistor.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>

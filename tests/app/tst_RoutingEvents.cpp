@@ -1,8 +1,8 @@
-#include "app/ActionEvent.h"
-#include "app/MobileConstants.h"
-#include "app/NavigationEvent.h"
-#include "app/QueueLoadingEvent.h"
-#include "protocol/EventDispatcher.h"
+#include "app/shell/ActionEvent.h"
+#include "app/shell/MobileConstants.h"
+#include "app/shell/NavigationEvent.h"
+#include "app/shell/QueueLoadingEvent.h"
+#include "protocol/events/EventDispatcher.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 #include "AppTestSupport.h"
 
 #include "FakeServer.h"
-#include "app/ApplicationTheme.h"
-#include "app/CapabilitiesConfig.h"
-#include "app/MainConfig.h"
-#include "app/ParamsConfig.h"
+#include "app/config/ApplicationTheme.h"
+#include "app/config/CapabilitiesConfig.h"
+#include "app/config/MainConfig.h"
+#include "app/config/ParamsConfig.h"
 
 #include <QtTest>
 

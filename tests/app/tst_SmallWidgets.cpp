@@ -1,11 +1,11 @@
-#include "app/BasicButtonSkin.h"
-#include "app/GeolocationButton.h"
-#include "app/MultiSplashScreen.h"
-#include "app/NoNewLineTextArea.h"
-#include "app/BackButton.h"
+#include "app/widgets/BasicButtonSkin.h"
+#include "app/widgets/GeolocationButton.h"
+#include "app/shell/MultiSplashScreen.h"
+#include "app/widgets/NoNewLineTextArea.h"
+#include "app/widgets/BackButton.h"
 #include "Screenshots.h"
-#include "protocol/BasicButton.h"
-#include "protocol/OverlayPopUpHost.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/ui/OverlayPopUpHost.h"
 
 #include <QApplication>
 #include <QClipboard>

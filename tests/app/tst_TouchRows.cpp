@@ -1,7 +1,7 @@
-#include "app/ApplicationPickerRow.h"
-#include "app/ClickableDecoratorEvent.h"
-#include "app/ItemList.h"
-#include "protocol/ApplicationModel.h"
+#include "app/screens/ApplicationPickerRow.h"
+#include "app/widgets/ClickableDecoratorEvent.h"
+#include "app/widgets/ItemList.h"
+#include "protocol/model/ApplicationModel.h"
 
 #include <QPointingDevice>
 #include <memory>

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "infosheet/UIFicheInfoRowComboBox.h"
-#include "infosheet/UIFicheInfoRowComboBoxLinked.h"
-#include "infosheet/UIFicheInfoRowWithCheckBox.h"
-#include "infosheet/UIFicheInfoRowWithDateInput.h"
-#include "infosheet/UIFicheInfoRowWithHTMLLink.h"
-#include "infosheet/UIFicheInfoRowWithImage.h"
-#include "infosheet/UIFicheInfoRowWithTextInput.h"
-#include "infosheet/UIFicheInfoRowWithTwoLabels.h"
-#include "infosheet/UIFicheInfoTableJoin.h"
-#include "infosheet/UIFicheInfoTableSimple.h"
-#include "infosheet/UIFicheInfoTypes.h"
+#include "infosheet/rows/UIFicheInfoRowComboBox.h"
+#include "infosheet/rows/UIFicheInfoRowComboBoxLinked.h"
+#include "infosheet/rows/UIFicheInfoRowWithCheckBox.h"
+#include "infosheet/rows/UIFicheInfoRowWithDateInput.h"
+#include "infosheet/rows/UIFicheInfoRowWithHTMLLink.h"
+#include "infosheet/rows/UIFicheInfoRowWithImage.h"
+#include "infosheet/rows/UIFicheInfoRowWithTextInput.h"
+#include "infosheet/rows/UIFicheInfoRowWithTwoLabels.h"
+#include "infosheet/rows/UIFicheInfoTableJoin.h"
+#include "infosheet/rows/UIFicheInfoTableSimple.h"
+#include "infosheet/rows/UIFicheInfoTypes.h"
 
 #include <QHash>
 #include <QString>

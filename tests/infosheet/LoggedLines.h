@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/DebugLogger.h"
-#include "protocol/DebugMessage.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/DebugMessage.h"
 
 #include <QStringList>
 

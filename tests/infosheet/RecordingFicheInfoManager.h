@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/IFicheInfoManager.h"
-#include "app/NavigationEvent.h"
-#include "infosheet/FicheInfoEvent.h"
+#include "app/ports/IFicheInfoManager.h"
+#include "app/shell/NavigationEvent.h"
+#include "infosheet/sheet/FicheInfoEvent.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/IProxSearchManager.h"
-#include "protocol/SearchResultModel.h"
+#include "app/ports/IProxSearchManager.h"
+#include "protocol/model/SearchResultModel.h"
 
 #include <QStringList>
 

@@ -5,14 +5,14 @@
 #include "FakeCommandAnswers.h"
 #include "FakeServer.h"
 
-#include "app/CapabilitiesConfig.h"
-#include "infosheet/FicheInfo.h"
-#include "infosheet/FicheInfoDataBase.h"
-#include "infosheet/UIFicheInfoRowBase.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/IPopUpHost.h"
-#include "protocol/OverlayPopUpHost.h"
-#include "protocol/ServerConfig.h"
+#include "app/config/CapabilitiesConfig.h"
+#include "infosheet/sheet/FicheInfo.h"
+#include "infosheet/sheet/FicheInfoDataBase.h"
+#include "infosheet/rows/UIFicheInfoRowBase.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/ui/IPopUpHost.h"
+#include "protocol/ui/OverlayPopUpHost.h"
+#include "protocol/model/ServerConfig.h"
 
 #include <QBoxLayout>
 #include <QFile>

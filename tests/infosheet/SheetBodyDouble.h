@@ -3,6 +3,6 @@
 // The sheet body double of tests/app, with the sheet types its tests here use.
 #include "../app/SheetBodyDouble.h"
 
-#include "app/IFicheInfoManager.h"
-#include "infosheet/IFicheInfoData.h"
-#include "infosheet/UIFicheInfoJoinParameters.h"
+#include "app/ports/IFicheInfoManager.h"
+#include "infosheet/sheet/IFicheInfoData.h"
+#include "infosheet/sheet/UIFicheInfoJoinParameters.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/IFicheInfo.h"
-#include "app/IFicheInfoManager.h"
-#include "infosheet/FicheInfoDataBase.h"
-#include "infosheet/FicheInfoEvent.h"
-#include "infosheet/IUIFicheInfoRow.h"
-#include "infosheet/IUIFicheInfoElement.h"
+#include "app/ports/IFicheInfo.h"
+#include "app/ports/IFicheInfoManager.h"
+#include "infosheet/sheet/FicheInfoDataBase.h"
+#include "infosheet/sheet/FicheInfoEvent.h"
+#include "infosheet/rows/IUIFicheInfoRow.h"
+#include "infosheet/rows/IUIFicheInfoElement.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "infosheet/ChoiceEntry.h"
+#include "infosheet/rows/ChoiceEntry.h"
 
 #include <QtTest>
 

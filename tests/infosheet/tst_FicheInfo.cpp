@@ -1,11 +1,11 @@
 #include "SheetScreenDoubles.h"
 
 #include "../app/AppTestSupport.h"
-#include "app/MobileConstants.h"
-#include "app/NavigationEvent.h"
-#include "infosheet/ChoiceEntry.h"
-#include "infosheet/FicheInfo.h"
-#include "protocol/DebugLogger.h"
+#include "app/shell/MobileConstants.h"
+#include "app/shell/NavigationEvent.h"
+#include "infosheet/rows/ChoiceEntry.h"
+#include "infosheet/sheet/FicheInfo.h"
+#include "protocol/log/DebugLogger.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,17 +1,17 @@
 #include "SheetBodyDouble.h"
 #include "ElementClasses.h"
 
-#include "app/AbstractPlugin.h"
-#include "app/IFicheInfoManager.h"
-#include "app/PluginManagerBase.h"
-#include "infosheet/FicheInfoDataParserBase.h"
-#include "infosheet/IMultimediaPlugin.h"
-#include "infosheet/IUIFicheInfoJoinComponent.h"
-#include "infosheet/IUIFicheInfoProxy.h"
-#include "infosheet/UIFicheInfoRowWithImage.h"
-#include "infosheet/UIFicheInfoTypes.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/XMLUtils.h"
+#include "app/plugins/AbstractPlugin.h"
+#include "app/ports/IFicheInfoManager.h"
+#include "app/plugins/PluginManagerBase.h"
+#include "infosheet/sheet/FicheInfoDataParserBase.h"
+#include "infosheet/sheet/IMultimediaPlugin.h"
+#include "infosheet/rows/IUIFicheInfoJoinComponent.h"
+#include "infosheet/rows/IUIFicheInfoProxy.h"
+#include "infosheet/rows/UIFicheInfoRowWithImage.h"
+#include "infosheet/rows/UIFicheInfoTypes.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/util/XMLUtils.h"
 
 #include <QtTest>
 

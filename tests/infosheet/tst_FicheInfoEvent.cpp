@@ -1,7 +1,7 @@
 #include "SheetBodyDouble.h"
 
-#include "infosheet/FicheInfoEvent.h"
-#include "protocol/EventDispatcher.h"
+#include "infosheet/sheet/FicheInfoEvent.h"
+#include "protocol/events/EventDispatcher.h"
 
 #include <QtTest>
 

@@ -1,17 +1,17 @@
 #include "RecordingProxSearches.h"
 #include "SheetManagerFixture.h"
 
-#include "infosheet/GeocodingManagerBase.h"
-#include "infosheet/IFicheInfoFactory.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/IFormatterFactory.h"
-#include "storage/InfoSheetSyncPersistor.h"
-#include "storage/MGESearchResultModel.h"
-#include "storage/ModifGeomEdition.h"
-#include "protocol/BasicPopUp.h"
-#include "protocol/XMLUtils.h"
-#include "protocol/IPopUpHost.h"
-#include "infosheet/UIFicheInfoRowWithTwoLabels.h"
+#include "infosheet/geocoding/GeocodingManagerBase.h"
+#include "infosheet/sheet/IFicheInfoFactory.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/IFormatterFactory.h"
+#include "storage/stores/InfoSheetSyncPersistor.h"
+#include "storage/stores/MGESearchResultModel.h"
+#include "storage/stores/ModifGeomEdition.h"
+#include "protocol/ui/BasicPopUp.h"
+#include "protocol/util/XMLUtils.h"
+#include "protocol/ui/IPopUpHost.h"
+#include "infosheet/rows/UIFicheInfoRowWithTwoLabels.h"
 
 namespace {
 

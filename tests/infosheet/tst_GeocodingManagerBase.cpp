@@ -1,7 +1,7 @@
 #include "GeocodingFixture.h"
 
-#include "infosheet/IUIFicheInfoRow.h"
-#include "protocol/DebugMessage.h"
+#include "infosheet/rows/IUIFicheInfoRow.h"
+#include "protocol/log/DebugMessage.h"
 
 #include <QtTest>
 

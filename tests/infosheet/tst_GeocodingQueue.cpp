@@ -1,8 +1,8 @@
-#include "infosheet/GeocodingElementsModel.h"
-#include "infosheet/GeocodingEvent.h"
-#include "infosheet/GeocodingShape.h"
-#include "protocol/PropertyChangeEvent.h"
-#include "protocol/XmlAnswer.h"
+#include "infosheet/geocoding/GeocodingElementsModel.h"
+#include "infosheet/geocoding/GeocodingEvent.h"
+#include "infosheet/geocoding/GeocodingShape.h"
+#include "protocol/events/PropertyChangeEvent.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QtTest>
 

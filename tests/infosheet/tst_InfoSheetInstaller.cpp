@@ -1,17 +1,17 @@
 #include "../app/ShellTestSupport.h"
 #include "../app/SheetBodyDouble.h"
 
-#include "app/ActionEvent.h"
-#include "app/MobileConstants.h"
-#include "app/PluginManager.h"
-#include "infosheet/FicheInfoEvent.h"
-#include "infosheet/FicheInfoFactory.h"
-#include "infosheet/FicheInfoManager.h"
-#include "infosheet/InfoSheetInstaller.h"
-#include "map/InfoBubbleManager.h"
-#include "map/MapInstaller.h"
-#include "protocol/LightPopUp.h"
-#include "protocol/VyAlert.h"
+#include "app/shell/ActionEvent.h"
+#include "app/shell/MobileConstants.h"
+#include "app/plugins/PluginManager.h"
+#include "infosheet/sheet/FicheInfoEvent.h"
+#include "infosheet/sheet/FicheInfoFactory.h"
+#include "infosheet/sheet/FicheInfoManager.h"
+#include "infosheet/sheet/InfoSheetInstaller.h"
+#include "map/bubbles/InfoBubbleManager.h"
+#include "map/build/MapInstaller.h"
+#include "protocol/ui/LightPopUp.h"
+#include "protocol/ui/VyAlert.h"
 
 // The sheet manager as the running client holds it: one manager for the
 // application object, the plugins and the bubbles, and the screen requests

@@ -2,16 +2,16 @@
 #include "../map/SampleClientRunTest.h"
 
 #include "FakeInfoSheets.h"
-#include "app/BackButton.h"
-#include "app/LoadingOverlay.h"
-#include "app/MobileConstants.h"
-#include "app/NavigationEvent.h"
-#include "infosheet/FicheInfo.h"
-#include "infosheet/IUIFicheInfoRow.h"
-#include "infosheet/InfoSheetInstaller.h"
-#include "infosheet/InfoSheetView.h"
-#include "infosheet/UIFicheInfoTableJoin.h"
-#include "protocol/BasicButton.h"
+#include "app/widgets/BackButton.h"
+#include "app/widgets/LoadingOverlay.h"
+#include "app/shell/MobileConstants.h"
+#include "app/shell/NavigationEvent.h"
+#include "infosheet/sheet/FicheInfo.h"
+#include "infosheet/rows/IUIFicheInfoRow.h"
+#include "infosheet/sheet/InfoSheetInstaller.h"
+#include "infosheet/sheet/InfoSheetView.h"
+#include "infosheet/rows/UIFicheInfoTableJoin.h"
+#include "protocol/ui/BasicButton.h"
 
 #include <QLabel>
 #include <QPushButton>

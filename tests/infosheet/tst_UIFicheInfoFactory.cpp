@@ -1,10 +1,10 @@
 #include "SheetBodyDouble.h"
 #include "ElementClasses.h"
 
-#include "infosheet/UIFicheInfoFactory.h"
-#include "infosheet/UIFicheInfoLayoutBasic.h"
-#include "infosheet/UIFicheInfoLayoutExtended.h"
-#include "infosheet/UIFicheInfoLayoutFactory.h"
+#include "infosheet/rows/UIFicheInfoFactory.h"
+#include "infosheet/layout/UIFicheInfoLayoutBasic.h"
+#include "infosheet/layout/UIFicheInfoLayoutExtended.h"
+#include "infosheet/layout/UIFicheInfoLayoutFactory.h"
 
 #include <QtTest>
 

@@ -1,14 +1,14 @@
 #include "RowTestSupport.h"
 
-#include "infosheet/InputValidator.h"
-#include "infosheet/UIFicheInfoLinkOpener.h"
-#include "infosheet/UIFicheInfoRowWithCheckBox.h"
-#include "infosheet/UIFicheInfoRowWithDateInput.h"
-#include "infosheet/UIFicheInfoRowWithImage.h"
-#include "infosheet/UIFicheInfoRowWithTextInput.h"
-#include "infosheet/UIFicheInfoRowWithTwoLabels.h"
-#include "protocol/RequestFormatter.h"
-#include "protocol/ServerConfig.h"
+#include "infosheet/validation/InputValidator.h"
+#include "infosheet/sheet/UIFicheInfoLinkOpener.h"
+#include "infosheet/rows/UIFicheInfoRowWithCheckBox.h"
+#include "infosheet/rows/UIFicheInfoRowWithDateInput.h"
+#include "infosheet/rows/UIFicheInfoRowWithImage.h"
+#include "infosheet/rows/UIFicheInfoRowWithTextInput.h"
+#include "infosheet/rows/UIFicheInfoRowWithTwoLabels.h"
+#include "protocol/net/RequestFormatter.h"
+#include "protocol/model/ServerConfig.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -1,14 +1,14 @@
 #include "RowTestSupport.h"
 
 #include "FakeLinkedLists.h"
-#include "infosheet/ChoiceEntry.h"
-#include "infosheet/FicheInfoDataParserBase.h"
-#include "infosheet/InputValidator.h"
-#include "infosheet/UIFicheInfoRowComboBoxLinked.h"
-#include "protocol/BasicButton.h"
-#include "protocol/ChoiceList.h"
-#include "protocol/PickAnchorPopUp.h"
-#include "protocol/RequestManager.h"
+#include "infosheet/rows/ChoiceEntry.h"
+#include "infosheet/sheet/FicheInfoDataParserBase.h"
+#include "infosheet/validation/InputValidator.h"
+#include "infosheet/rows/UIFicheInfoRowComboBoxLinked.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/ui/ChoiceList.h"
+#include "protocol/ui/PickAnchorPopUp.h"
+#include "protocol/net/RequestManager.h"
 
 namespace {
 // A choice field of a sheet; `valeurs` are the VALEUR elements written out.

@@ -2,21 +2,21 @@
 #include "SheetScreenDoubles.h"
 
 #include "../app/ShellTestSupport.h"
-#include "infosheet/InfoSheetInstaller.h"
+#include "infosheet/sheet/InfoSheetInstaller.h"
 
-#include "infosheet/FicheInfo.h"
-#include "infosheet/FicheInfoEvent.h"
-#include "infosheet/UIFicheInfoRowWithHTMLLink.h"
+#include "infosheet/sheet/FicheInfo.h"
+#include "infosheet/sheet/FicheInfoEvent.h"
+#include "infosheet/rows/UIFicheInfoRowWithHTMLLink.h"
 
-#include "protocol/BasicButton.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/DebugMessage.h"
-#include "protocol/IPopUpHost.h"
-#include "protocol/LightPopUp.h"
-#include "protocol/OverlayPopUpHost.h"
-#include "protocol/SimpleConfirmPopUp.h"
-#include "protocol/VyAlert.h"
-#include "storage/StorageEnvironment.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/DebugMessage.h"
+#include "protocol/ui/IPopUpHost.h"
+#include "protocol/ui/LightPopUp.h"
+#include "protocol/ui/OverlayPopUpHost.h"
+#include "protocol/ui/SimpleConfirmPopUp.h"
+#include "protocol/ui/VyAlert.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,15 +1,15 @@
 #include "RowTestSupport.h"
 
 #include "../app/Screenshots.h"
-#include "infosheet/UIFicheInfoRowComboBox.h"
-#include "infosheet/UIFicheInfoRowComboBoxLinked.h"
-#include "infosheet/UIFicheInfoRowWithCheckBox.h"
-#include "infosheet/UIFicheInfoRowWithDateInput.h"
-#include "infosheet/UIFicheInfoRowWithHTMLLink.h"
-#include "infosheet/UIFicheInfoRowWithImage.h"
-#include "infosheet/UIFicheInfoRowWithTextInput.h"
-#include "infosheet/UIFicheInfoRowWithTwoLabels.h"
-#include "protocol/ServerConfig.h"
+#include "infosheet/rows/UIFicheInfoRowComboBox.h"
+#include "infosheet/rows/UIFicheInfoRowComboBoxLinked.h"
+#include "infosheet/rows/UIFicheInfoRowWithCheckBox.h"
+#include "infosheet/rows/UIFicheInfoRowWithDateInput.h"
+#include "infosheet/rows/UIFicheInfoRowWithHTMLLink.h"
+#include "infosheet/rows/UIFicheInfoRowWithImage.h"
+#include "infosheet/rows/UIFicheInfoRowWithTextInput.h"
+#include "infosheet/rows/UIFicheInfoRowWithTwoLabels.h"
+#include "protocol/model/ServerConfig.h"
 
 
 namespace {

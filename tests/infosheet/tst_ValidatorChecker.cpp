@@ -1,14 +1,14 @@
-#include "infosheet/ValidatorChecker.h"
-#include "infosheet/ValidatorFactory.h"
-#include "infosheet/ValidatorType.h"
+#include "infosheet/validation/ValidatorChecker.h"
+#include "infosheet/validation/ValidatorFactory.h"
+#include "infosheet/validation/ValidatorType.h"
 
-#include "protocol/BasicPopUp.h"
+#include "protocol/ui/BasicPopUp.h"
 #include "LoggedLines.h"
 
-#include "protocol/DebugLogger.h"
-#include "protocol/DebugMessage.h"
-#include "protocol/IPopUpHost.h"
-#include "protocol/OverlayPopUpHost.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/DebugMessage.h"
+#include "protocol/ui/IPopUpHost.h"
+#include "protocol/ui/OverlayPopUpHost.h"
 
 #include <QLineEdit>
 #include <QtTest>

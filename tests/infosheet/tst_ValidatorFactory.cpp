@@ -1,15 +1,15 @@
-#include "infosheet/ChoiceEntry.h"
-#include "infosheet/CustomStringValidator.h"
-#include "infosheet/DateValidator.h"
-#include "infosheet/NumberValidator.h"
-#include "infosheet/StringValidator.h"
-#include "infosheet/ValidatorFactory.h"
-#include "infosheet/ValidatorType.h"
+#include "infosheet/rows/ChoiceEntry.h"
+#include "infosheet/validation/CustomStringValidator.h"
+#include "infosheet/validation/DateValidator.h"
+#include "infosheet/validation/NumberValidator.h"
+#include "infosheet/validation/StringValidator.h"
+#include "infosheet/validation/ValidatorFactory.h"
+#include "infosheet/validation/ValidatorType.h"
 
 #include "LoggedLines.h"
 
-#include "protocol/DebugLogger.h"
-#include "protocol/DebugMessage.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/DebugMessage.h"
 
 #include <QLineEdit>
 #include <QPushButton>

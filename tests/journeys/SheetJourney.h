@@ -2,13 +2,13 @@
 
 #include "JourneyRun.h"
 
-#include "infosheet/ChoiceEntry.h"
-#include "infosheet/FicheInfo.h"
-#include "infosheet/IFicheInfoData.h"
-#include "infosheet/IUIFicheInfoRow.h"
-#include "infosheet/InfoSheetView.h"
-#include "map/IInfoBubble.h"
-#include "map/InfoBubbleManager.h"
+#include "infosheet/rows/ChoiceEntry.h"
+#include "infosheet/sheet/FicheInfo.h"
+#include "infosheet/sheet/IFicheInfoData.h"
+#include "infosheet/rows/IUIFicheInfoRow.h"
+#include "infosheet/sheet/InfoSheetView.h"
+#include "map/bubbles/IInfoBubble.h"
+#include "map/bubbles/InfoBubbleManager.h"
 
 // The steps of a journey through an object's sheet: a finger held on the map,
 // the bubble of the object found, its sheet, the edit form.

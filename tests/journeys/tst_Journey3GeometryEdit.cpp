@@ -1,9 +1,9 @@
 #include "JourneyRun.h"
 
-#include "map/ModifGeomManager.h"
-#include "map/ModifGeomMarkerManager.h"
-#include "map/ModifGeomReportPopUp.h"
-#include "protocol/BasicButton.h"
+#include "map/editing/ModifGeomManager.h"
+#include "map/editing/ModifGeomMarkerManager.h"
+#include "map/editing/ModifGeomReportPopUp.h"
+#include "protocol/ui/BasicButton.h"
 
 #include "FakeEditableLayer.h"
 

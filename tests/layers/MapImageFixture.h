@@ -9,16 +9,16 @@
 #include "TestRequestHandler.h"
 #include "TestSession.h"
 
-#include "layers/ComponentLayer.h"
-#include "layers/NotStaticImage.h"
-#include "layers/UntiledLayerFactory.h"
-#include "layers/VYServerImageLayer.h"
-#include "mapcore/FxMapContainer.h"
-#include "mapcore/MapType.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/EventBroker.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/User.h"
+#include "layers/overlays/ComponentLayer.h"
+#include "layers/images/NotStaticImage.h"
+#include "layers/images/UntiledLayerFactory.h"
+#include "layers/images/VYServerImageLayer.h"
+#include "mapcore/view/FxMapContainer.h"
+#include "mapcore/layers/MapType.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/events/EventBroker.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/model/User.h"
 
 #include <QDir>
 #include <QPainter>

@@ -5,17 +5,17 @@
 // server image layer and the component layer in the order the application's
 // handler uses.
 
-#include "layers/ComponentLayer.h"
-#include "layers/VYServerImageLayer.h"
-#include "mapcore/IRequestHandler.h"
-#include "mapcore/MapContainer.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/Event.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/LoaderEvent.h"
-#include "protocol/NumberUtils.h"
-#include "protocol/RequestManager.h"
-#include "protocol/XmlAnswer.h"
+#include "layers/overlays/ComponentLayer.h"
+#include "layers/images/VYServerImageLayer.h"
+#include "mapcore/layers/IRequestHandler.h"
+#include "mapcore/view/MapContainer.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/events/Event.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/LoaderEvent.h"
+#include "protocol/util/NumberUtils.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -2,16 +2,16 @@
 
 #include "FakeServer.h"
 
-#include "layers/ComponentLayer.h"
-#include "layers/NotStaticImage.h"
-#include "layers/VYServerImageLayer.h"
-#include "mapcore/FxMapContainer.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapType.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/User.h"
+#include "layers/overlays/ComponentLayer.h"
+#include "layers/images/NotStaticImage.h"
+#include "layers/images/VYServerImageLayer.h"
+#include "mapcore/view/FxMapContainer.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/layers/MapType.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/model/User.h"
 
 #include <QtTest>
 

@@ -3,12 +3,12 @@
 // Tile sources, a local tile cache and pictures of the tests' own, for the
 // tile grid and the tile layers.
 
-#include "layers/ICacheableMapProvider.h"
-#include "layers/IMapProviderCacheManager.h"
-#include "layers/Tile.h"
-#include "layers/TileGrid.h"
-#include "mapcore/IGoogleProvider.h"
-#include "mapcore/IMapProvider.h"
+#include "layers/providers/ICacheableMapProvider.h"
+#include "layers/tiles/IMapProviderCacheManager.h"
+#include "layers/tiles/Tile.h"
+#include "layers/tiles/TileGrid.h"
+#include "mapcore/layers/IGoogleProvider.h"
+#include "mapcore/layers/IMapProvider.h"
 
 #include <QBuffer>
 #include <QColor>

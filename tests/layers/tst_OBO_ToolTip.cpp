@@ -1,7 +1,7 @@
-#include "layers/OBO_ToolTip.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/TextField.h"
-#include "mapcore/ToolTipRenderer.h"
+#include "layers/overlays/OBO_ToolTip.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/vector/TextField.h"
+#include "mapcore/render/ToolTipRenderer.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>

@@ -2,13 +2,13 @@
 
 #include "FakeTileService.h"
 
-#include "layers/MapCacheManagerEvent.h"
-#include "layers/SQLLiteMapCacheManager.h"
-#include "layers/TileAsyncPersistor.h"
-#include "protocol/RequestManager.h"
-#include "protocol/User.h"
-#include "protocol/XmlAnswer.h"
-#include "storage/FilePersistor.h"
+#include "layers/tiles/MapCacheManagerEvent.h"
+#include "layers/tiles/SQLLiteMapCacheManager.h"
+#include "layers/tiles/TileAsyncPersistor.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/model/User.h"
+#include "protocol/net/XmlAnswer.h"
+#include "storage/stores/FilePersistor.h"
 
 
 namespace {

@@ -1,10 +1,10 @@
 // Touch only: no mouse calls in this executable.
 #include "MapImageFixture.h"
 
-#include "mapcore/CommandManager.h"
-#include "mapcore/FrameTicker.h"
-#include "mapcore/PanAndPinchMappingTool.h"
-#include "mapcore/ToolManager.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/view/FrameTicker.h"
+#include "mapcore/tools/PanAndPinchMappingTool.h"
+#include "mapcore/tools/ToolManager.h"
 
 #include <QGraphicsPixmapItem>
 

@@ -1,11 +1,11 @@
 #include "../fakeserver/FakeServer.h"
 #include "../mapcore/LogCapture.h"
 
-#include "layers/StaticImage.h"
-#include "layers/StaticRasterMapLayer.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapTypeOptions.h"
+#include "layers/images/StaticImage.h"
+#include "layers/images/StaticRasterMapLayer.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/layers/MapTypeOptions.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>

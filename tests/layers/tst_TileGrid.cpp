@@ -3,10 +3,10 @@
 
 #include "../mapcore/LogCapture.h"
 #include "TileTestSupport.h"
-#include "layers/Tile.h"
-#include "layers/TileGrid.h"
-#include "layers/TilePool.h"
-#include "mapcore/MapEvent.h"
+#include "layers/tiles/Tile.h"
+#include "layers/tiles/TileGrid.h"
+#include "layers/tiles/TilePool.h"
+#include "mapcore/view/MapEvent.h"
 
 #include <QGraphicsScene>
 #include <QPainter>

@@ -4,14 +4,14 @@
 #include "../fakeserver/FakeServer.h"
 #include "../mapcore/LogCapture.h"
 #include "TileTestSupport.h"
-#include "layers/GoogleMapLayer.h"
-#include "layers/Tile.h"
-#include "layers/TileCacheLayer.h"
-#include "layers/TileGrid.h"
-#include "layers/TileLayer.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapEvent.h"
-#include "protocol/RequestManager.h"
+#include "layers/tiles/GoogleMapLayer.h"
+#include "layers/tiles/Tile.h"
+#include "layers/tiles/TileCacheLayer.h"
+#include "layers/tiles/TileGrid.h"
+#include "layers/tiles/TileLayer.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/view/MapEvent.h"
+#include "protocol/net/RequestManager.h"
 
 #include <QDir>
 #include <QGraphicsScene>

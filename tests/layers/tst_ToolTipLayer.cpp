@@ -1,16 +1,16 @@
 #include "../mapcore/LogCapture.h"
 
-#include "layers/ComponentLayer.h"
-#include "layers/OBO_ToolTip.h"
-#include "layers/ToolTipConfiguration.h"
-#include "layers/ToolTipLayer.h"
-#include "layers/ToolTipObject.h"
-#include "mapcore/FxMapContainer.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapInputEvent.h"
-#include "mapcore/TextField.h"
-#include "mapcore/ToolTipEvent.h"
+#include "layers/overlays/ComponentLayer.h"
+#include "layers/overlays/OBO_ToolTip.h"
+#include "layers/overlays/ToolTipConfiguration.h"
+#include "layers/overlays/ToolTipLayer.h"
+#include "layers/overlays/ToolTipObject.h"
+#include "mapcore/view/FxMapContainer.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/view/MapInputEvent.h"
+#include "mapcore/vector/TextField.h"
+#include "mapcore/layers/ToolTipEvent.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -2,17 +2,17 @@
 #include "FakeMapImages.h"
 #include "FakeServer.h"
 
-#include "layers/ComponentLayer.h"
-#include "layers/NotStaticImage.h"
-#include "layers/UntiledLayerFactory.h"
-#include "layers/VYServerImageLayer.h"
-#include "layers/WMSImageLayer.h"
-#include "mapcore/IRequestHandler.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapEvent.h"
-#include "protocol/LoaderEvent.h"
-#include "mapcore/MapType.h"
-#include "protocol/EventBroker.h"
+#include "layers/overlays/ComponentLayer.h"
+#include "layers/images/NotStaticImage.h"
+#include "layers/images/UntiledLayerFactory.h"
+#include "layers/images/VYServerImageLayer.h"
+#include "layers/images/WMSImageLayer.h"
+#include "mapcore/layers/IRequestHandler.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/view/MapEvent.h"
+#include "protocol/net/LoaderEvent.h"
+#include "mapcore/layers/MapType.h"
+#include "protocol/events/EventBroker.h"
 
 #include <QUrlQuery>
 #include <QtTest>

@@ -1,11 +1,11 @@
 #include "MapImageFixture.h"
 
-#include "layers/NotStaticCopyrights.h"
-#include "layers/NotStaticScaleBase.h"
-#include "layers/TextOutlines.h"
-#include "layers/ToolTipLayer.h"
-#include "layers/ToolTipObject.h"
-#include "mapcore/MapEvent.h"
+#include "layers/overlays/NotStaticCopyrights.h"
+#include "layers/overlays/NotStaticScaleBase.h"
+#include "layers/overlays/TextOutlines.h"
+#include "layers/overlays/ToolTipLayer.h"
+#include "layers/overlays/ToolTipObject.h"
+#include "mapcore/view/MapEvent.h"
 
 namespace {
 // Smoothing and antialiasing leave a few levels of difference.

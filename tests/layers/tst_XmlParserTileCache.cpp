@@ -1,7 +1,7 @@
-#include "layers/XmlParserTileCache.h"
-#include "mapcore/MapExtent.h"
-#include "mapcore/MapTypeOptions.h"
-#include "protocol/XmlAnswer.h"
+#include "layers/providers/XmlParserTileCache.h"
+#include "mapcore/geo/MapExtent.h"
+#include "mapcore/layers/MapTypeOptions.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "map/OverlayCanvas.h"
-#include "mapcore/MapContainer.h"
-#include "protocol/SearchResultModel.h"
+#include "map/view/OverlayCanvas.h"
+#include "mapcore/view/MapContainer.h"
+#include "protocol/model/SearchResultModel.h"
 
 #include <QGraphicsScene>
 #include <QImage>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/MobileConstants.h"
-#include "app/NavigationEvent.h"
-#include "app/OrvikMobileGP.h"
-#include "app/ViewNavigator.h"
-#include "map/IGeolocationManager.h"
-#include "map/IMultiSuggestManager.h"
-#include "map/IProxSearchModel.h"
-#include "map/ISearchView.h"
-#include "map/MapView.h"
-#include "map/SuggestEvent.h"
+#include "app/shell/MobileConstants.h"
+#include "app/shell/NavigationEvent.h"
+#include "app/shell/OrvikMobileGP.h"
+#include "app/shell/ViewNavigator.h"
+#include "map/view/IGeolocationManager.h"
+#include "map/search/IMultiSuggestManager.h"
+#include "map/search/IProxSearchModel.h"
+#include "map/search/ISearchView.h"
+#include "map/view/MapView.h"
+#include "map/search/SuggestEvent.h"
 
 #include <QCoreApplication>
 #include <QPointF>
@@ -74,8 +74,8 @@ public:
     QList<std::shared_ptr<MenuItem>> items;
 };
 
-#include "app/IModifGeomManager.h"
-#include "protocol/ManagerBase.h"
+#include "app/ports/IModifGeomManager.h"
+#include "protocol/events/ManagerBase.h"
 
 // The edit manager as the map screen hears it: its events and the edited layer.
 class ModifGeomManagerDouble : public ManagerBase, public IModifGeomManager {

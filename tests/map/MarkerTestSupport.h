@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/ProxSearch.h"
-#include "map/IMultiMarkerManager.h"
-#include "map/NonGraphicMarker.h"
-#include "map/ProxSearchSRM.h"
-#include "protocol/SearchResultModel.h"
+#include "app/menu/ProxSearch.h"
+#include "map/markers/IMultiMarkerManager.h"
+#include "map/markers/NonGraphicMarker.h"
+#include "map/markers/ProxSearchSRM.h"
+#include "protocol/model/SearchResultModel.h"
 
 #include <memory>
 

@@ -10,17 +10,17 @@
 #include "FakeServer.h"
 #include "MapTestSession.h"
 
-#include "layers/ComponentLayer.h"
-#include "layers/NotStaticImage.h"
-#include "layers/UntiledLayerFactory.h"
-#include "layers/VYServerImageLayer.h"
-#include "map/RequestHandler.h"
-#include "map/RequestHandlerEvent.h"
-#include "mapcore/FxMapContainer.h"
-#include "mapcore/LayerManager.h"
-#include "mapcore/MapType.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/EventBroker.h"
+#include "layers/overlays/ComponentLayer.h"
+#include "layers/images/NotStaticImage.h"
+#include "layers/images/UntiledLayerFactory.h"
+#include "layers/images/VYServerImageLayer.h"
+#include "map/build/RequestHandler.h"
+#include "map/build/RequestHandlerEvent.h"
+#include "mapcore/view/FxMapContainer.h"
+#include "mapcore/layers/LayerManager.h"
+#include "mapcore/layers/MapType.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/events/EventBroker.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 #include "../app/ExtrasTestSupport.h"
 #include "../mapcore/TestLayers.h"
 
-#include "app/MapTypesSwitcherEvent.h"
-#include "app/OrvikFunctionType.h"
-#include "map/LayerSwitchManagerBase.h"
-#include "map/MapManagerBase.h"
-#include "protocol/DebugLogger.h"
+#include "app/menu/MapTypesSwitcherEvent.h"
+#include "app/menu/OrvikFunctionType.h"
+#include "map/legend/LayerSwitchManagerBase.h"
+#include "map/build/MapManagerBase.h"
+#include "protocol/log/DebugLogger.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "map/LegendEvent.h"
-#include "map/LegendItem.h"
-#include "protocol/PropertyChangeEvent.h"
-#include "protocol/XmlAnswer.h"
+#include "map/legend/LegendEvent.h"
+#include "map/legend/LegendItem.h"
+#include "protocol/events/PropertyChangeEvent.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QtTest>
 

@@ -3,17 +3,17 @@
 // depth, a million attributes, cut at every byte, mutated. None may crash.
 #include "../protocol/AnswerFuzz.h"
 
-#include "map/MapBuildSteps.h"
-#include "map/MapBuilder.h"
-#include "map/MapManager.h"
-#include "mapcore/LayerManager.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/BasicVectorLayer.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapTypeOptions.h"
-#include "protocol/XMLUtils.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/XmlAnswer.h"
+#include "map/build/MapBuildSteps.h"
+#include "map/build/MapBuilder.h"
+#include "map/build/MapManager.h"
+#include "mapcore/layers/LayerManager.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/vector/BasicVectorLayer.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/layers/MapTypeOptions.h"
+#include "protocol/util/XMLUtils.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QGraphicsScene>
 #include <QTest>

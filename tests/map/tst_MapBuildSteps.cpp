@@ -1,6 +1,6 @@
-#include "map/IMapBuilder.h"
-#include "map/MapBuildSteps.h"
-#include "protocol/XmlAnswer.h"
+#include "map/build/IMapBuilder.h"
+#include "map/build/MapBuildSteps.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QTest>
 

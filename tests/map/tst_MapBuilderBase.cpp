@@ -3,17 +3,17 @@
 
 #include "FakeServer.h"
 #include "FakeTileService.h"
-#include "map/MapBuildSteps.h"
-#include "map/MapBuilderBase.h"
-#include "map/MapBuilderEvent.h"
-#include "mapcore/LayerManager.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapType.h"
-#include "mapcore/RendererConstants.h"
-#include "mapcore/VectorLayerFactory.h"
-#include "protocol/RequestManager.h"
-#include "protocol/XmlAnswer.h"
+#include "map/build/MapBuildSteps.h"
+#include "map/build/MapBuilderBase.h"
+#include "map/build/MapBuilderEvent.h"
+#include "mapcore/layers/LayerManager.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/layers/MapType.h"
+#include "mapcore/render/RendererConstants.h"
+#include "mapcore/vector/VectorLayerFactory.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QGraphicsItem>
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "../app/Screenshots.h"
 #include "SampleClientRunTest.h"
 
-#include "app/LoadingOverlay.h"
-#include "protocol/EventBroker.h"
-#include "protocol/SyncManagerEvent.h"
-#include "protocol/User.h"
+#include "app/widgets/LoadingOverlay.h"
+#include "protocol/events/EventBroker.h"
+#include "protocol/events/SyncManagerEvent.h"
+#include "protocol/model/User.h"
 
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
 // The grid that limits each seed to its neighbouring cells must give exactly
 // the groups, in the order, of comparing every seed with every marker left.
-#include "map/MarkerClusterer.h"
-#include "map/NonGraphicMarker.h"
+#include "map/markers/MarkerClusterer.h"
+#include "map/markers/NonGraphicMarker.h"
 
 #include <QTest>
 

@@ -1,15 +1,15 @@
 #include "MarkerTestSupport.h"
 
-#include "map/ClusterMarkerEvent.h"
-#include "map/MarkerEvent.h"
-#include "map/MarkerManager.h"
-#include "map/MarkerManagerCountEvent.h"
-#include "map/MarkerManagerEvent.h"
-#include "map/OverlayCanvas.h"
-#include "mapcore/MapContainer.h"
-#include "map/MapManagerBase.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/RequestManager.h"
+#include "map/markers/ClusterMarkerEvent.h"
+#include "map/markers/MarkerEvent.h"
+#include "map/markers/MarkerManager.h"
+#include "map/markers/MarkerManagerCountEvent.h"
+#include "map/markers/MarkerManagerEvent.h"
+#include "map/view/OverlayCanvas.h"
+#include "mapcore/view/MapContainer.h"
+#include "map/build/MapManagerBase.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/RequestManager.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
-#include "map/GeolocationMarkerManager.h"
-#include "map/MapManagerBase.h"
-#include "map/MarkerManagerFactory.h"
-#include "map/OverlayCanvas.h"
-#include "mapcore/MapContainer.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/RequestManager.h"
+#include "map/markers/GeolocationMarkerManager.h"
+#include "map/build/MapManagerBase.h"
+#include "map/markers/MarkerManagerFactory.h"
+#include "map/view/OverlayCanvas.h"
+#include "mapcore/view/MapContainer.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/RequestManager.h"
 
 #include <QtTest>
 

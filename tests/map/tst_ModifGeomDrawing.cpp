@@ -1,16 +1,16 @@
 #include "ModifGeomFixture.h"
 
-#include "app/LoginManager.h"
-#include "map/MarkerManagerFactory.h"
-#include "map/ModifGeomMarkerManager.h"
-#include "map/ModifGeomReportPopUp.h"
-#include "map/MultiMarkerManager.h"
-#include "map/OverlayCanvas.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapInputEvent.h"
-#include "protocol/BasicButton.h"
-#include "protocol/SimpleConfirmPopUp.h"
-#include "storage/ConnectionPool.h"
+#include "app/login/LoginManager.h"
+#include "map/markers/MarkerManagerFactory.h"
+#include "map/editing/ModifGeomMarkerManager.h"
+#include "map/editing/ModifGeomReportPopUp.h"
+#include "map/markers/MultiMarkerManager.h"
+#include "map/view/OverlayCanvas.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/view/MapInputEvent.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/ui/SimpleConfirmPopUp.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include <QtTest>
 

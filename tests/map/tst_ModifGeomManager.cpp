@@ -2,19 +2,19 @@
 
 #include "../mapcore/LogCapture.h"
 
-#include "app/LoginManager.h"
-#include "map/MarkerBitmapElement.h"
-#include "map/MarkerManagerFactory.h"
-#include "map/ModifGeomMarkerManager.h"
-#include "map/ModifGeomReportPopUp.h"
-#include "map/MultiMarkerManager.h"
-#include "map/OverlayCanvas.h"
-#include "map/ModifGeomReportPopUpPart.h"
-#include "protocol/BasicButton.h"
-#include "protocol/BasicPopUp.h"
-#include "protocol/LightPopUp.h"
-#include "protocol/VyAlert.h"
-#include "storage/ConnectionPool.h"
+#include "app/login/LoginManager.h"
+#include "map/markers/MarkerBitmapElement.h"
+#include "map/markers/MarkerManagerFactory.h"
+#include "map/editing/ModifGeomMarkerManager.h"
+#include "map/editing/ModifGeomReportPopUp.h"
+#include "map/markers/MultiMarkerManager.h"
+#include "map/view/OverlayCanvas.h"
+#include "map/editing/ModifGeomReportPopUpPart.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/ui/BasicPopUp.h"
+#include "protocol/ui/LightPopUp.h"
+#include "protocol/ui/VyAlert.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include <QtTest>
 

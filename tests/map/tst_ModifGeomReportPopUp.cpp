@@ -1,10 +1,10 @@
-#include "map/ModifGeomReportPopUp.h"
-#include "map/ModifGeomReportPopUpPart.h"
-#include "mapcore/ModifGeomReport.h"
-#include "mapcore/OrvikGeometryFormatter.h"
-#include "mapcore/PointGeometry.h"
-#include "protocol/BasicButton.h"
-#include "protocol/PopUpCloseEvent.h"
+#include "map/editing/ModifGeomReportPopUp.h"
+#include "map/editing/ModifGeomReportPopUpPart.h"
+#include "mapcore/exchange/ModifGeomReport.h"
+#include "mapcore/exchange/OrvikGeometryFormatter.h"
+#include "mapcore/vector/PointGeometry.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/ui/PopUpCloseEvent.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -1,12 +1,12 @@
 #include "MarkerTestSupport.h"
 
-#include "map/EdtionFeatureModel.h"
-#include "mapcore/BasicVectorLayer.h"
-#include "mapcore/Feature.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapTypeOptions.h"
-#include "mapcore/PointGeometry.h"
-#include "protocol/DebugLogger.h"
+#include "map/editing/EdtionFeatureModel.h"
+#include "mapcore/vector/BasicVectorLayer.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/layers/MapTypeOptions.h"
+#include "mapcore/vector/PointGeometry.h"
+#include "protocol/log/DebugLogger.h"
 
 #include <QtTest>
 

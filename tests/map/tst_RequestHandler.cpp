@@ -1,11 +1,11 @@
 #include "../protocol/AnswerFuzz.h"
 #include "RequestHandlerFixture.h"
 
-#include "layers/NotStaticScaleBase.h"
-#include "layers/ToolTipConfiguration.h"
-#include "layers/ToolTipLayer.h"
-#include "protocol/LoaderEvent.h"
-#include "protocol/XmlAnswer.h"
+#include "layers/overlays/NotStaticScaleBase.h"
+#include "layers/overlays/ToolTipConfiguration.h"
+#include "layers/overlays/ToolTipLayer.h"
+#include "protocol/net/LoaderEvent.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QLocale>
 

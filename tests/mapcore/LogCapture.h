@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/DebugLogger.h"
-#include "protocol/TraceLogger.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/TraceLogger.h"
 
 #include <QStringList>
 

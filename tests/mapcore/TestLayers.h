@@ -3,16 +3,16 @@
 // Small layers and tile sources of the tests' own, standing in for the layer
 // families of the base map and vector layer libraries.
 
-#include "mapcore/ICustomTiledProviders.h"
-#include "mapcore/IDrawVectorLayer.h"
-#include "mapcore/IGoogleMapLayer.h"
-#include "mapcore/IGoogleProvider.h"
-#include "mapcore/IMapProvider.h"
-#include "mapcore/ITileCacheLayer.h"
-#include "mapcore/IVYServerImageLayer.h"
-#include "mapcore/IWMSMapLayer.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapLayer.h"
+#include "mapcore/layers/ICustomTiledProviders.h"
+#include "mapcore/vector/IDrawVectorLayer.h"
+#include "mapcore/layers/IGoogleMapLayer.h"
+#include "mapcore/layers/IGoogleProvider.h"
+#include "mapcore/layers/IMapProvider.h"
+#include "mapcore/layers/ITileCacheLayer.h"
+#include "mapcore/layers/IVYServerImageLayer.h"
+#include "mapcore/layers/IWMSMapLayer.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/layers/MapLayer.h"
 
 #include <QPointF>
 #include <QStringList>

@@ -6,12 +6,12 @@
 
 #include "TestLayers.h"
 
-#include "mapcore/CommandManager.h"
-#include "mapcore/FrameTicker.h"
-#include "mapcore/FxMapContainer.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapInputEvent.h"
-#include "mapcore/ToolManager.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/view/FrameTicker.h"
+#include "mapcore/view/FxMapContainer.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/view/MapInputEvent.h"
+#include "mapcore/tools/ToolManager.h"
 
 #include <QtTest>
 

@@ -3,18 +3,18 @@
 // A map widget in a scene with vector layers and features built in a few calls,
 // shared by the tests of the vector layers, renderers, selection and commands.
 
-#include "mapcore/BasicVectorLayer.h"
-#include "mapcore/DrawVectorLayer.h"
-#include "mapcore/EllipseGeometry.h"
-#include "mapcore/Feature.h"
-#include "mapcore/FillPattern.h"
-#include "mapcore/FrameTicker.h"
-#include "mapcore/LineStringGeometry.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapTypeOptions.h"
-#include "mapcore/PointGeometry.h"
-#include "mapcore/PolygonGeometry.h"
-#include "mapcore/RendererConstants.h"
+#include "mapcore/vector/BasicVectorLayer.h"
+#include "mapcore/vector/DrawVectorLayer.h"
+#include "mapcore/vector/EllipseGeometry.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/render/FillPattern.h"
+#include "mapcore/view/FrameTicker.h"
+#include "mapcore/vector/LineStringGeometry.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/layers/MapTypeOptions.h"
+#include "mapcore/vector/PointGeometry.h"
+#include "mapcore/vector/PolygonGeometry.h"
+#include "mapcore/render/RendererConstants.h"
 
 #include <QGraphicsScene>
 #include <QPointF>

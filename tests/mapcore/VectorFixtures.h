@@ -3,13 +3,13 @@
 // A vector layer and a selection of the tests' own, standing in for the
 // vector layers and the selection manager of the vector model.
 
-#include "mapcore/Feature.h"
-#include "mapcore/FeatureEvent.h"
-#include "mapcore/IDrawVectorLayer.h"
-#include "mapcore/IDrawingSurface.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapLayer.h"
-#include "mapcore/VectorLayerEventType.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/vector/FeatureEvent.h"
+#include "mapcore/vector/IDrawVectorLayer.h"
+#include "mapcore/render/IDrawingSurface.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/layers/MapLayer.h"
+#include "mapcore/vector/VectorLayerEventType.h"
 
 #include <QPainter>
 #include <QStringList>

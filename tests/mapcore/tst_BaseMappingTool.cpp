@@ -1,7 +1,7 @@
 #include "ToolTestFixture.h"
 
-#include "mapcore/BaseMappingTool.h"
-#include "mapcore/PanAndPinchMappingTool.h"
+#include "mapcore/tools/BaseMappingTool.h"
+#include "mapcore/tools/PanAndPinchMappingTool.h"
 
 class TestBaseMappingTool : public QObject {
     Q_OBJECT

@@ -1,10 +1,10 @@
 #include "LogCapture.h"
 #include "VectorFixture.h"
 
-#include "mapcore/BasicRenderer.h"
-#include "mapcore/DrawingSurface.h"
-#include "mapcore/SurfaceItem.h"
-#include "mapcore/TextGeometry.h"
+#include "mapcore/render/BasicRenderer.h"
+#include "mapcore/render/DrawingSurface.h"
+#include "mapcore/render/SurfaceItem.h"
+#include "mapcore/vector/TextGeometry.h"
 
 #include <QPainter>
 #include <QtTest>

@@ -1,9 +1,9 @@
 #include "LogCapture.h"
 #include "ToolTestFixture.h"
 
-#include "mapcore/ClickMapTool.h"
-#include "mapcore/ToolTipEvent.h"
-#include "protocol/EventBroker.h"
+#include "mapcore/tools/ClickMapTool.h"
+#include "mapcore/layers/ToolTipEvent.h"
+#include "protocol/events/EventBroker.h"
 
 namespace {
 class QueryTool : public ClickMapTool {

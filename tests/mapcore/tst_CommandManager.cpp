@@ -1,12 +1,12 @@
 #include "LogCapture.h"
 
-#include "mapcore/CommandErrorEvent.h"
-#include "mapcore/CommandEvent.h"
-#include "mapcore/CommandManager.h"
-#include "mapcore/MacroCommand.h"
-#include "mapcore/MapContainer.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/ModifyExtentCommand.h"
+#include "mapcore/commands/CommandErrorEvent.h"
+#include "mapcore/commands/CommandEvent.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/commands/MacroCommand.h"
+#include "mapcore/view/MapContainer.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/commands/ModifyExtentCommand.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "mapcore/BinaryUtil.h"
-#include "mapcore/Coordinate.h"
+#include "mapcore/exchange/BinaryUtil.h"
+#include "mapcore/geo/Coordinate.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "mapcore/DashedLine.h"
-#include "mapcore/DrawingSurface.h"
+#include "mapcore/render/DashedLine.h"
+#include "mapcore/render/DrawingSurface.h"
 
 #include <QImage>
 #include <QPainter>

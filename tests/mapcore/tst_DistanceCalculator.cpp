@@ -1,5 +1,5 @@
-#include "mapcore/DistanceCalculator.h"
-#include "mapcore/Projections.h"
+#include "mapcore/geo/DistanceCalculator.h"
+#include "mapcore/geo/Projections.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "mapcore/DrawingSurface.h"
-#include "mapcore/SurfaceItem.h"
+#include "mapcore/render/DrawingSurface.h"
+#include "mapcore/render/SurfaceItem.h"
 
 #include <QGraphicsScene>
 #include <QImage>

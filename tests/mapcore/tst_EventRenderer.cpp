@@ -1,16 +1,16 @@
 #include "LogCapture.h"
 #include "VectorFixture.h"
 
-#include "mapcore/BasicAnalysisRenderer.h"
-#include "mapcore/BasicAnalysisVectorLayer.h"
-#include "mapcore/EventRenderer.h"
-#include "mapcore/HitTest.h"
-#include "mapcore/IToolTip.h"
-#include "mapcore/PointerEvent.h"
-#include "mapcore/RendererFactory.h"
-#include "mapcore/SurfaceItem.h"
-#include "mapcore/ToolTipRenderer.h"
-#include "mapcore/ToolTipVectorLayer.h"
+#include "mapcore/render/BasicAnalysisRenderer.h"
+#include "mapcore/vector/BasicAnalysisVectorLayer.h"
+#include "mapcore/render/EventRenderer.h"
+#include "mapcore/render/HitTest.h"
+#include "mapcore/layers/IToolTip.h"
+#include "mapcore/view/PointerEvent.h"
+#include "mapcore/render/RendererFactory.h"
+#include "mapcore/render/SurfaceItem.h"
+#include "mapcore/render/ToolTipRenderer.h"
+#include "mapcore/vector/ToolTipVectorLayer.h"
 
 #include <QGraphicsRectItem>
 #include <QtTest>

@@ -4,13 +4,13 @@
 #include "LogCapture.h"
 #include "VectorFixtures.h"
 
-#include "mapcore/FeatureEvent.h"
-#include "mapcore/GeometryType.h"
-#include "mapcore/LineStringGeometry.h"
-#include "mapcore/PointGeometry.h"
-#include "mapcore/PointerEvent.h"
-#include "mapcore/PolygonGeometry.h"
-#include "mapcore/ShapeInformationsEvent.h"
+#include "mapcore/vector/FeatureEvent.h"
+#include "mapcore/vector/GeometryType.h"
+#include "mapcore/vector/LineStringGeometry.h"
+#include "mapcore/vector/PointGeometry.h"
+#include "mapcore/view/PointerEvent.h"
+#include "mapcore/vector/PolygonGeometry.h"
+#include "mapcore/vector/ShapeInformationsEvent.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>

@@ -4,9 +4,9 @@
 #include "VectorFixture.h"
 #include "VectorFixtures.h"
 
-#include "mapcore/LineStringGeometry.h"
-#include "mapcore/PointGeometry.h"
-#include "mapcore/PolygonGeometry.h"
+#include "mapcore/vector/LineStringGeometry.h"
+#include "mapcore/vector/PointGeometry.h"
+#include "mapcore/vector/PolygonGeometry.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // The shared frame tick runs only while a live listener wants frames.
-#include "mapcore/FrameTicker.h"
+#include "mapcore/view/FrameTicker.h"
 
 #include <QtTest>
 

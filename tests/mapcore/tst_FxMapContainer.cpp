@@ -1,9 +1,9 @@
 #include "TestLayers.h"
 
-#include "mapcore/CommandManager.h"
-#include "mapcore/FxMapContainer.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapNavigation.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/view/FxMapContainer.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/tools/MapNavigation.h"
 
 #include <QGraphicsScene>
 #include <QtTest>

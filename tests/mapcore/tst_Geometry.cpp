@@ -5,10 +5,10 @@
 #include "LogCapture.h"
 #include "VectorFixtures.h"
 
-#include "mapcore/Geometry.h"
-#include "mapcore/LineStringGeometry.h"
-#include "mapcore/PointReference.h"
-#include "mapcore/PolygonGeometry.h"
+#include "mapcore/vector/Geometry.h"
+#include "mapcore/vector/LineStringGeometry.h"
+#include "mapcore/vector/PointReference.h"
+#include "mapcore/vector/PolygonGeometry.h"
 
 #include <QTest>
 

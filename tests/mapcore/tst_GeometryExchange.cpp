@@ -3,12 +3,12 @@
 
 #include "VectorFixture.h"
 
-#include "mapcore/MapType.h"
-#include "mapcore/OrvikGeometryFormatter.h"
-#include "mapcore/RichTextGeometry.h"
-#include "mapcore/TextGeometry.h"
-#include "mapcore/VectorLayerFactory.h"
-#include "mapcore/XmlParserVYGeometry.h"
+#include "mapcore/layers/MapType.h"
+#include "mapcore/exchange/OrvikGeometryFormatter.h"
+#include "mapcore/vector/RichTextGeometry.h"
+#include "mapcore/vector/TextGeometry.h"
+#include "mapcore/vector/VectorLayerFactory.h"
+#include "mapcore/exchange/XmlParserVYGeometry.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 
 #include "LogCapture.h"
 
-#include "mapcore/FillPattern.h"
-#include "mapcore/GeometryStyle.h"
-#include "mapcore/PatternBaseFill.h"
+#include "mapcore/render/FillPattern.h"
+#include "mapcore/render/GeometryStyle.h"
+#include "mapcore/render/PatternBaseFill.h"
 
 #include <QTest>
 

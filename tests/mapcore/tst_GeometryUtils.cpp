@@ -2,10 +2,10 @@
 
 #include "VectorFixtures.h"
 
-#include "mapcore/DistanceCalculator.h"
-#include "mapcore/GeometryUtils.h"
-#include "mapcore/LineString.h"
-#include "mapcore/ShapeInformations.h"
+#include "mapcore/geo/DistanceCalculator.h"
+#include "mapcore/vector/GeometryUtils.h"
+#include "mapcore/vector/LineString.h"
+#include "mapcore/vector/ShapeInformations.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 
-#include "mapcore/HitTest.h"
-#include "mapcore/SurfaceItem.h"
+#include "mapcore/render/HitTest.h"
+#include "mapcore/render/SurfaceItem.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>

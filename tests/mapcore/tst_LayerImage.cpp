@@ -1,6 +1,6 @@
-#include "mapcore/LayerFeatureNode.h"
-#include "mapcore/LayerImage.h"
-#include "mapcore/SurfaceItem.h"
+#include "mapcore/vector/LayerFeatureNode.h"
+#include "mapcore/render/LayerImage.h"
+#include "mapcore/render/SurfaceItem.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>

@@ -1,8 +1,8 @@
 #include "LogCapture.h"
 #include "TestLayers.h"
 
-#include "mapcore/DisplayNode.h"
-#include "mapcore/MapEvent.h"
+#include "mapcore/view/DisplayNode.h"
+#include "mapcore/view/MapEvent.h"
 
 #include <QPointer>
 #include <QtTest>

@@ -3,10 +3,10 @@
 
 #include "VectorFixtures.h"
 
-#include "mapcore/DistanceCalculator.h"
-#include "mapcore/LineStringGeometry.h"
-#include "mapcore/PolygonGeometry.h"
-#include "mapcore/Projections.h"
+#include "mapcore/geo/DistanceCalculator.h"
+#include "mapcore/vector/LineStringGeometry.h"
+#include "mapcore/vector/PolygonGeometry.h"
+#include "mapcore/geo/Projections.h"
 
 #include <QTest>
 

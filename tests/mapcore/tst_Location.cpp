@@ -1,4 +1,4 @@
-#include "mapcore/Location.h"
+#include "mapcore/geo/Location.h"
 
 #include <QtTest>
 

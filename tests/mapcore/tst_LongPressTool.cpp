@@ -1,8 +1,8 @@
 #include "ToolTestFixture.h"
 
-#include "mapcore/LongPressInfoTool.h"
-#include "mapcore/ToolTipEvent.h"
-#include "protocol/EventBroker.h"
+#include "mapcore/tools/LongPressInfoTool.h"
+#include "mapcore/layers/ToolTipEvent.h"
+#include "protocol/events/EventBroker.h"
 
 class TestLongPressTool : public QObject {
     Q_OBJECT

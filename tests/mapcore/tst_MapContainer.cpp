@@ -1,11 +1,11 @@
 #include "LogCapture.h"
 #include "TestLayers.h"
 
-#include "mapcore/DisplayNode.h"
-#include "mapcore/ILayerConfiguration.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapTypeOptions.h"
-#include "mapcore/MercatorProjection.h"
+#include "mapcore/view/DisplayNode.h"
+#include "mapcore/layers/ILayerConfiguration.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/layers/MapTypeOptions.h"
+#include "mapcore/geo/MercatorProjection.h"
 
 #include <QGraphicsRectItem>
 #include <QtTest>

@@ -2,12 +2,12 @@
 #include "TestLayers.h"
 #include "VectorFixture.h"
 
-#include "mapcore/AddFeaturesMacroCommand.h"
-#include "mapcore/CommandManager.h"
-#include "mapcore/DisplayNode.h"
-#include "mapcore/DeleteFeatureCommand.h"
-#include "mapcore/IGeometryFormatter.h"
-#include "mapcore/SnapMode.h"
+#include "mapcore/commands/AddFeaturesMacroCommand.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/view/DisplayNode.h"
+#include "mapcore/commands/DeleteFeatureCommand.h"
+#include "mapcore/exchange/IGeometryFormatter.h"
+#include "mapcore/view/SnapMode.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include "TestLayers.h"
 
-#include "mapcore/Constants.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/ToolTipEvent.h"
+#include "mapcore/view/Constants.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/layers/ToolTipEvent.h"
 
 #include <QtTest>
 

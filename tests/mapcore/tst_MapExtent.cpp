@@ -1,4 +1,4 @@
-#include "mapcore/MapExtent.h"
+#include "mapcore/geo/MapExtent.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "TestLayers.h"
 
-#include "mapcore/ComponentLayerBase.h"
-#include "mapcore/MapType.h"
+#include "mapcore/layers/ComponentLayerBase.h"
+#include "mapcore/layers/MapType.h"
 
 #include <QtTest>
 

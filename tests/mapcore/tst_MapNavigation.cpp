@@ -1,9 +1,9 @@
 #include "TestLayers.h"
 
-#include "mapcore/CommandManager.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapNavigation.h"
-#include "mapcore/ModifyExtentCommand.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/tools/MapNavigation.h"
+#include "mapcore/commands/ModifyExtentCommand.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "mapcore/MapExtent.h"
-#include "mapcore/MapTypeOptions.h"
+#include "mapcore/geo/MapExtent.h"
+#include "mapcore/layers/MapTypeOptions.h"
 
 #include <QtTest>
 

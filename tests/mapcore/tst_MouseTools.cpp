@@ -1,9 +1,9 @@
 #include "ToolTestFixture.h"
 
-#include "mapcore/AllInOneTool.h"
-#include "mapcore/MouseWheelTool.h"
-#include "mapcore/PanMapTool.h"
-#include "mapcore/ToolManagerEvent.h"
+#include "mapcore/tools/AllInOneTool.h"
+#include "mapcore/tools/MouseWheelTool.h"
+#include "mapcore/tools/PanMapTool.h"
+#include "mapcore/tools/ToolManagerEvent.h"
 
 #include <QWheelEvent>
 

@@ -6,13 +6,13 @@
 #include "VectorFixture.h"
 #include "VectorFixtures.h"
 
-#include "mapcore/EllipseGeometry.h"
-#include "mapcore/ModifGeomReport.h"
-#include "mapcore/OrvikGeometryFormatter.h"
-#include "mapcore/RichTextGeometry.h"
-#include "mapcore/TextField.h"
-#include "mapcore/TextGeometry.h"
-#include "protocol/NumberUtils.h"
+#include "mapcore/vector/EllipseGeometry.h"
+#include "mapcore/exchange/ModifGeomReport.h"
+#include "mapcore/exchange/OrvikGeometryFormatter.h"
+#include "mapcore/vector/RichTextGeometry.h"
+#include "mapcore/vector/TextField.h"
+#include "mapcore/vector/TextGeometry.h"
+#include "protocol/util/NumberUtils.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "ToolTestFixture.h"
 
-#include "mapcore/IVYServerImageLayer.h"
-#include "mapcore/MapLayer.h"
-#include "mapcore/PanAndPinchMappingTool.h"
+#include "mapcore/layers/IVYServerImageLayer.h"
+#include "mapcore/layers/MapLayer.h"
+#include "mapcore/tools/PanAndPinchMappingTool.h"
 
 namespace {
 constexpr double kHoldDelay = 120;

@@ -3,10 +3,10 @@
 
 #include "VectorFixtures.h"
 
-#include "mapcore/EllipseGeometry.h"
-#include "mapcore/GeometryType.h"
-#include "mapcore/LineString.h"
-#include "mapcore/PointGeometry.h"
+#include "mapcore/vector/EllipseGeometry.h"
+#include "mapcore/vector/GeometryType.h"
+#include "mapcore/vector/LineString.h"
+#include "mapcore/vector/PointGeometry.h"
 
 #include <QTest>
 

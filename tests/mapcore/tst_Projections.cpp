@@ -1,10 +1,10 @@
-#include "mapcore/DistanceCalculator.h"
-#include "mapcore/LinearProjection.h"
-#include "mapcore/MercatorProjection.h"
-#include "mapcore/Projections.h"
-#include "mapcore/Transformation.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/TraceLogger.h"
+#include "mapcore/geo/DistanceCalculator.h"
+#include "mapcore/geo/LinearProjection.h"
+#include "mapcore/geo/MercatorProjection.h"
+#include "mapcore/geo/Projections.h"
+#include "mapcore/geo/Transformation.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/TraceLogger.h"
 
 #include <QtTest>
 

@@ -6,12 +6,12 @@
 #include "ToolTestFixture.h"
 #include "VectorFixtures.h"
 
-#include "mapcore/DrawingSurface.h"
-#include "mapcore/RichTextGeometry.h"
-#include "mapcore/RichTextGeometryEvent.h"
-#include "mapcore/RichTextMarkup.h"
-#include "mapcore/SurfaceItem.h"
-#include "mapcore/TextField.h"
+#include "mapcore/render/DrawingSurface.h"
+#include "mapcore/vector/RichTextGeometry.h"
+#include "mapcore/vector/RichTextGeometryEvent.h"
+#include "mapcore/exchange/RichTextMarkup.h"
+#include "mapcore/render/SurfaceItem.h"
+#include "mapcore/vector/TextField.h"
 
 #include <QTest>
 #include <QTextBlock>

@@ -1,14 +1,14 @@
 #include "LogCapture.h"
 #include "VectorFixture.h"
 
-#include "mapcore/CommandEvent.h"
-#include "mapcore/CommandManager.h"
-#include "mapcore/DeleteFeatureCommand.h"
-#include "mapcore/DeleteFeatureMacroCommand.h"
-#include "mapcore/SelectionEvent.h"
-#include "mapcore/ShapeInformationsEvent.h"
-#include "mapcore/Tool.h"
-#include "mapcore/ToolManager.h"
+#include "mapcore/commands/CommandEvent.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/commands/DeleteFeatureCommand.h"
+#include "mapcore/commands/DeleteFeatureMacroCommand.h"
+#include "mapcore/vector/SelectionEvent.h"
+#include "mapcore/vector/ShapeInformationsEvent.h"
+#include "mapcore/tools/Tool.h"
+#include "mapcore/tools/ToolManager.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 #include "LogCapture.h"
 #include "VectorFixture.h"
 
-#include "mapcore/AddFeatureMacroCommand.h"
-#include "mapcore/AddPointCommand.h"
-#include "mapcore/CommandEvent.h"
-#include "mapcore/CommandManager.h"
-#include "mapcore/FeatureEvent.h"
+#include "mapcore/commands/AddFeatureMacroCommand.h"
+#include "mapcore/commands/AddPointCommand.h"
+#include "mapcore/commands/CommandEvent.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/vector/FeatureEvent.h"
 
 #include <QtTest>
 

@@ -5,8 +5,8 @@
 #include "ToolTestFixture.h"
 #include "VectorFixtures.h"
 
-#include "mapcore/TextField.h"
-#include "mapcore/TextGeometry.h"
+#include "mapcore/vector/TextField.h"
+#include "mapcore/vector/TextGeometry.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>

@@ -5,15 +5,15 @@
 #include "LogCapture.h"
 #include "VectorFixture.h"
 
-#include "mapcore/AddFeatureMacroCommand.h"
-#include "mapcore/AddPointCommand.h"
-#include "mapcore/BasicRenderer.h"
-#include "mapcore/CommandManager.h"
-#include "mapcore/DrawingSurface.h"
-#include "mapcore/RichTextGeometry.h"
-#include "mapcore/SurfaceItem.h"
-#include "mapcore/TextField.h"
-#include "mapcore/TextGeometry.h"
+#include "mapcore/commands/AddFeatureMacroCommand.h"
+#include "mapcore/commands/AddPointCommand.h"
+#include "mapcore/render/BasicRenderer.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/render/DrawingSurface.h"
+#include "mapcore/vector/RichTextGeometry.h"
+#include "mapcore/render/SurfaceItem.h"
+#include "mapcore/vector/TextField.h"
+#include "mapcore/vector/TextGeometry.h"
 
 #include <QTest>
 #include <QTextCursor>

@@ -1,15 +1,15 @@
 #include "LogCapture.h"
 #include "TestLayers.h"
 
-#include "mapcore/ClickMapTool.h"
-#include "mapcore/CommandManager.h"
-#include "mapcore/IEditionTool.h"
-#include "mapcore/LongPressInfoTool.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/PanMapTool.h"
-#include "mapcore/Tool.h"
-#include "mapcore/ToolManager.h"
-#include "mapcore/ToolManagerEvent.h"
+#include "mapcore/tools/ClickMapTool.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/tools/IEditionTool.h"
+#include "mapcore/tools/LongPressInfoTool.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/tools/PanMapTool.h"
+#include "mapcore/tools/Tool.h"
+#include "mapcore/tools/ToolManager.h"
+#include "mapcore/tools/ToolManagerEvent.h"
 
 #include <QtTest>
 

@@ -5,9 +5,9 @@
 
 #include "ToolTestFixture.h"
 
-#include "mapcore/AllInOneTool.h"
-#include "mapcore/ClickMapTool.h"
-#include "mapcore/DoubleTapRule.h"
+#include "mapcore/tools/AllInOneTool.h"
+#include "mapcore/tools/ClickMapTool.h"
+#include "mapcore/view/DoubleTapRule.h"
 
 namespace {
 constexpr double kHoldDelay = 120;

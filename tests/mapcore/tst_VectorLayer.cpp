@@ -1,16 +1,16 @@
 #include "LogCapture.h"
 #include "VectorFixture.h"
 
-#include "mapcore/AddFeatureMacroCommand.h"
-#include "mapcore/CommandManager.h"
-#include "mapcore/GeometryType.h"
-#include "mapcore/DeleteFeatureCommand.h"
-#include "mapcore/DeleteFeatureMacroCommand.h"
-#include "mapcore/FeatureEvent.h"
-#include "mapcore/HitTest.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/SelectionEvent.h"
-#include "mapcore/VectorLayerEvent.h"
+#include "mapcore/commands/AddFeatureMacroCommand.h"
+#include "mapcore/commands/CommandManager.h"
+#include "mapcore/vector/GeometryType.h"
+#include "mapcore/commands/DeleteFeatureCommand.h"
+#include "mapcore/commands/DeleteFeatureMacroCommand.h"
+#include "mapcore/vector/FeatureEvent.h"
+#include "mapcore/render/HitTest.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/vector/SelectionEvent.h"
+#include "mapcore/vector/VectorLayerEvent.h"
 
 #include <QtTest>
 

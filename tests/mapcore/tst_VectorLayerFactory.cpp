@@ -1,12 +1,12 @@
 #include "LogCapture.h"
 #include "VectorFixture.h"
 
-#include "mapcore/BasicAnalysisVectorLayer.h"
-#include "mapcore/MapEvent.h"
-#include "mapcore/MapType.h"
-#include "mapcore/ToolTipVectorLayer.h"
-#include "mapcore/VectorLayerFactory.h"
-#include "mapcore/WFSVectorLayer.h"
+#include "mapcore/vector/BasicAnalysisVectorLayer.h"
+#include "mapcore/view/MapEvent.h"
+#include "mapcore/layers/MapType.h"
+#include "mapcore/vector/ToolTipVectorLayer.h"
+#include "mapcore/vector/VectorLayerFactory.h"
+#include "mapcore/vector/WFSVectorLayer.h"
 
 #include <QtTest>
 

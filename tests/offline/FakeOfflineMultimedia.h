@@ -1,7 +1,7 @@
 #pragma once
 
 #include "offline/IOfflineMultimedia.h"
-#include "storage/ModifGeomEdition.h"
+#include "storage/stores/ModifGeomEdition.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,18 +2,18 @@
 
 #include "../map/SampleClientRunTest.h"
 
-#include "app/LoadingOverlay.h"
-#include "app/NavigationEvent.h"
-#include "app/ViewNavigator.h"
-#include "infosheet/FicheInfoManager.h"
-#include "infosheet/InfoSheetInstaller.h"
+#include "app/widgets/LoadingOverlay.h"
+#include "app/shell/NavigationEvent.h"
+#include "app/shell/ViewNavigator.h"
+#include "infosheet/sheet/FicheInfoManager.h"
+#include "infosheet/sheet/InfoSheetInstaller.h"
 #include "offline/OfflineInstaller.h"
-#include "protocol/BasicButton.h"
-#include "protocol/SimpleConfirmPopUp.h"
-#include "search/SearchInstaller.h"
-#include "storage/ConnectionPool.h"
-#include "storage/PersistorBase.h"
-#include "storage/StorageEnvironment.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/ui/SimpleConfirmPopUp.h"
+#include "search/search/SearchInstaller.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>

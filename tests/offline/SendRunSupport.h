@@ -1,7 +1,7 @@
 #pragma once
 
 #include "offline/OfflineSyncManager.h"
-#include "protocol/BasicPopUp.h"
+#include "protocol/ui/BasicPopUp.h"
 
 #include <QWidget>
 #include <QtTest>

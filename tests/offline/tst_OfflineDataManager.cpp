@@ -5,10 +5,10 @@
 #include "offline/OfflineData.h"
 #include "offline/OfflineDataManager.h"
 #include "offline/OfflineZipReader.h"
-#include "protocol/LoaderEvent.h"
-#include "protocol/ProgressEvent.h"
-#include "protocol/XmlAnswer.h"
-#include "storage/ConnectionPool.h"
+#include "protocol/net/LoaderEvent.h"
+#include "protocol/net/ProgressEvent.h"
+#include "protocol/net/XmlAnswer.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 #include "../app/Screenshots.h"
 #include "../app/ShellTestSupport.h"
 
-#include "app/ViewNavigator.h"
-#include "infosheet/StrokeLine.h"
-#include "infosheet/UIFicheInfoRowWithTwoLabels.h"
+#include "app/shell/ViewNavigator.h"
+#include "infosheet/layout/StrokeLine.h"
+#include "infosheet/rows/UIFicheInfoRowWithTwoLabels.h"
 #include "offline/OfflineDiffView.h"
-#include "protocol/XmlAnswer.h"
-#include "storage/ConnectionPool.h"
-#include "storage/InfoSheetPersistorManager.h"
-#include "storage/ModifGeomEdition.h"
-#include "storage/PersistorBase.h"
-#include "storage/QueuedPersistor.h"
+#include "protocol/net/XmlAnswer.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/InfoSheetPersistorManager.h"
+#include "storage/stores/ModifGeomEdition.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/stores/QueuedPersistor.h"
 
 #include <QLabel>
 

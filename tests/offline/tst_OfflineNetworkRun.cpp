@@ -1,12 +1,12 @@
 #include "OfflineClientRunTest.h"
 
-#include "app/MobileConstants.h"
+#include "app/shell/MobileConstants.h"
 #include "offline/OfflineDataManager.h"
 #include "offline/OfflineSyncManager.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "storage/POIPersistor.h"
-#include "storage/POIPersistorMaster.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/RequestManager.h"
+#include "storage/stores/POIPersistor.h"
+#include "storage/stores/POIPersistorMaster.h"
 
 #include "FakeOfflinePackage.h"
 #include "FakeProxSearches.h"

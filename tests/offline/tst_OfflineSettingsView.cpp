@@ -2,14 +2,14 @@
 #include "../app/ShellTestSupport.h"
 #include "../infosheet/RecordingProxSearches.h"
 
-#include "app/MobileConstants.h"
+#include "app/shell/MobileConstants.h"
 #include "offline/OfflineInstaller.h"
 #include "offline/OfflineSettingsView.h"
 #include "offline/OfflineSyncManager.h"
-#include "protocol/BasicButton.h"
-#include "protocol/SettingsWriter.h"
-#include "storage/ConnectionPool.h"
-#include "storage/PersistorBase.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/util/SettingsWriter.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/PersistorBase.h"
 
 #include <QCheckBox>
 #include <QSettings>

@@ -1,16 +1,16 @@
 #include "../app/Screenshots.h"
 #include "../app/ShellTestSupport.h"
 
-#include "app/LoginManagerBase.h"
-#include "app/MobileConstants.h"
+#include "app/login/LoginManagerBase.h"
+#include "app/shell/MobileConstants.h"
 #include "offline/OfflineInstaller.h"
 #include "offline/OfflineSyncManager.h"
-#include "protocol/BasicButton.h"
-#include "protocol/EventBroker.h"
-#include "protocol/SimpleConfirmPopUp.h"
-#include "protocol/SyncManagerEvent.h"
-#include "storage/ConnectionPool.h"
-#include "storage/PersistorBase.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/events/EventBroker.h"
+#include "protocol/ui/SimpleConfirmPopUp.h"
+#include "protocol/events/SyncManagerEvent.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/PersistorBase.h"
 
 #include <QSettings>
 

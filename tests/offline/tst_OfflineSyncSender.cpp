@@ -9,13 +9,13 @@
 #include "offline/OfflineInstaller.h"
 #include "offline/OfflineSyncManager.h"
 #include "offline/OfflineSyncSender.h"
-#include "protocol/BasicPopUp.h"
-#include "protocol/EventBroker.h"
-#include "protocol/VyAlert.h"
-#include "storage/ConnectionPool.h"
-#include "storage/ModifGeomEditionPersistor.h"
-#include "storage/ModifGeomPersistorManager.h"
-#include "storage/PersistorBase.h"
+#include "protocol/ui/BasicPopUp.h"
+#include "protocol/events/EventBroker.h"
+#include "protocol/ui/VyAlert.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/ModifGeomEditionPersistor.h"
+#include "storage/stores/ModifGeomPersistorManager.h"
+#include "storage/stores/PersistorBase.h"
 
 #include <QScopeGuard>
 #include <QSqlDatabase>

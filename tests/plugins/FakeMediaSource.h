@@ -3,7 +3,7 @@
 // The device's camera, gallery and file picker in tests: each request is
 // recorded and answered on a later turn with what the test prepared.
 
-#include "plugins/IMediaSource.h"
+#include "plugins/multimedia/IMediaSource.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "plugins/MultimediaComponent.h"
-#include "plugins/MultimediaImageCarousel.h"
-#include "plugins/MultimediaPopUp.h"
+#include "plugins/multimedia/MultimediaComponent.h"
+#include "plugins/multimedia/MultimediaImageCarousel.h"
+#include "plugins/multimedia/MultimediaPopUp.h"
 
-#include "app/OrvikMobileGP.h"
-#include "protocol/BasicPopUp.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/RequestManager.h"
-#include "protocol/VyAlert.h"
-#include "storage/ConnectionPool.h"
+#include "app/shell/OrvikMobileGP.h"
+#include "protocol/ui/BasicPopUp.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/ui/VyAlert.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include "../layers/TestSession.h"
 #include "FakeCommandAnswers.h"

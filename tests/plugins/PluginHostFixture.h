@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/PluginManager.h"
-#include "protocol/RequestManager.h"
-#include "storage/ConnectionPool.h"
+#include "app/plugins/PluginManager.h"
+#include "protocol/net/RequestManager.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include "../infosheet/RecordingFicheInfoManager.h"
 #include "../layers/TestSession.h"

@@ -1,15 +1,15 @@
-#include "plugins/MultimediaBrowserDBPlugin.h"
+#include "plugins/multimedia/MultimediaBrowserDBPlugin.h"
 // The viewer's header uses the controller's type.
-#include "plugins/MBController.h"
-#include "plugins/MultimediaPopUp.h"
-#include "plugins/MultimediaSender.h"
+#include "plugins/multimedia/MBController.h"
+#include "plugins/multimedia/MultimediaPopUp.h"
+#include "plugins/multimedia/MultimediaSender.h"
 
-#include "infosheet/FicheInfoEvent.h"
+#include "infosheet/sheet/FicheInfoEvent.h"
 
-#include "app/PluginEvent.h"
-#include "app/PluginManager.h"
-#include "protocol/RequestManager.h"
-#include "storage/ConnectionPool.h"
+#include "app/plugins/PluginEvent.h"
+#include "app/plugins/PluginManager.h"
+#include "protocol/net/RequestManager.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include "../infosheet/RecordingFicheInfoManager.h"
 #include "../layers/TestSession.h"

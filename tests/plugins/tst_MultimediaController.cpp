@@ -1,8 +1,8 @@
-#include "plugins/IMBThumbnailList.h"
-#include "plugins/MBModelBase.h"
-#include "plugins/MultimediaController.h"
-#include "plugins/MultimediaImageRenderer.h"
-#include "plugins/MultimediaSender.h"
+#include "plugins/multimedia/IMBThumbnailList.h"
+#include "plugins/multimedia/MBModelBase.h"
+#include "plugins/multimedia/MultimediaController.h"
+#include "plugins/multimedia/MultimediaImageRenderer.h"
+#include "plugins/multimedia/MultimediaSender.h"
 
 #include <QBuffer>
 

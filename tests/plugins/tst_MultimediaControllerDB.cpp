@@ -1,10 +1,10 @@
-#include "plugins/MBModelBase.h"
-#include "plugins/MultimediaControllerDB.h"
-#include "plugins/MultimediaPersitorEntity.h"
+#include "plugins/multimedia/MBModelBase.h"
+#include "plugins/multimedia/MultimediaControllerDB.h"
+#include "plugins/multimedia/MultimediaPersitorEntity.h"
 
-#include "protocol/RequestManager.h"
-#include "storage/ConnectionPool.h"
-#include "storage/ModifGeomEdition.h"
+#include "protocol/net/RequestManager.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/stores/ModifGeomEdition.h"
 
 #include "../layers/TestSession.h"
 #include "FakeCommandAnswers.h"

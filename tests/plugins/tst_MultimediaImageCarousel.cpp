@@ -1,19 +1,19 @@
 #include "../storage/StorageTestSupport.h"
 
-#include "plugins/IMultimediaStorageOwner.h"
-#include "plugins/MBController.h"
-#include "plugins/MultimediaPersistor.h"
-#include "plugins/MultimediaStoragePersistor.h"
-#include "plugins/MultimediaBrowserAssets.h"
-#include "plugins/MultimediaImageCache.h"
-#include "plugins/MultimediaImageRenderer.h"
+#include "plugins/multimedia/IMultimediaStorageOwner.h"
+#include "plugins/multimedia/MBController.h"
+#include "plugins/multimedia/MultimediaPersistor.h"
+#include "plugins/multimedia/MultimediaStoragePersistor.h"
+#include "plugins/multimedia/MultimediaBrowserAssets.h"
+#include "plugins/multimedia/MultimediaImageCache.h"
+#include "plugins/multimedia/MultimediaImageRenderer.h"
 
 #include "../app/Screenshots.h"
 #include "FakeMapImages.h"
 #include "MultimediaFixture.h"
 
-#include "app/AbstractPlugin.h"
-#include "app/PluginManager.h"
+#include "app/plugins/AbstractPlugin.h"
+#include "app/plugins/PluginManager.h"
 
 #include <QPointingDevice>
 #include <QScrollArea>

@@ -1,8 +1,8 @@
 #include "../storage/StorageTestSupport.h"
 
-#include "plugins/MultimediaListPersistor.h"
-#include "plugins/MultimediaPersistor.h"
-#include "plugins/MultimediaStoragePersistor.h"
+#include "plugins/multimedia/MultimediaListPersistor.h"
+#include "plugins/multimedia/MultimediaPersistor.h"
+#include "plugins/multimedia/MultimediaStoragePersistor.h"
 
 namespace {
 MultimediaPersitorEntity photo(const QString& mkey, const QByteArray& bytes, const QString& hash = QString())

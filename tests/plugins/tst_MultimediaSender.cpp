@@ -1,9 +1,9 @@
-#include "plugins/MultimediaSender.h"
+#include "plugins/multimedia/MultimediaSender.h"
 
-#include "app/OrvikMobileGP.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/LoaderNetwork.h"
-#include "protocol/ServerConfig.h"
+#include "app/shell/OrvikMobileGP.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/LoaderNetwork.h"
+#include "protocol/model/ServerConfig.h"
 
 #include "../layers/TestSession.h"
 #include "../mapcore/LogCapture.h"

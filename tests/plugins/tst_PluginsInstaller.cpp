@@ -1,11 +1,11 @@
 #include "plugins/PluginsInstaller.h"
 #include "plugins/PresentedInfoPlugin.h"
 
-#include "app/IFicheInfoManager.h"
-#include "app/PluginEvent.h"
-#include "app/PluginManager.h"
-#include "infosheet/FicheInfoEvent.h"
-#include "infosheet/InfoSheetInstaller.h"
+#include "app/ports/IFicheInfoManager.h"
+#include "app/plugins/PluginEvent.h"
+#include "app/plugins/PluginManager.h"
+#include "infosheet/sheet/FicheInfoEvent.h"
+#include "infosheet/sheet/InfoSheetInstaller.h"
 
 #include "../app/ShellTestSupport.h"
 #include "../layers/TestSession.h"

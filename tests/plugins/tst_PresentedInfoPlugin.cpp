@@ -1,14 +1,14 @@
 #include "plugins/PresentedInfoPlugin.h"
 
-#include "infosheet/FicheInfoEvent.h"
-#include "infosheet/UIFicheInfoJoinParameters.h"
+#include "infosheet/sheet/FicheInfoEvent.h"
+#include "infosheet/sheet/UIFicheInfoJoinParameters.h"
 
-#include "app/IFicheInfoManager.h"
-#include "app/PluginEvent.h"
-#include "app/PluginManager.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestManager.h"
-#include "storage/ConnectionPool.h"
+#include "app/ports/IFicheInfoManager.h"
+#include "app/plugins/PluginEvent.h"
+#include "app/plugins/PluginManager.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/RequestManager.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include "../infosheet/RecordingFicheInfoManager.h"
 #include "../infosheet/SheetBodyDouble.h"

@@ -1,7 +1,7 @@
 #include "plugins/TolmerTraficPlugin.h"
 
-#include "app/PluginEvent.h"
-#include "app/PluginManager.h"
+#include "app/plugins/PluginEvent.h"
+#include "app/plugins/PluginManager.h"
 
 #include "../app/ExtrasTestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/OverlayPopUpHost.h"
+#include "protocol/ui/OverlayPopUpHost.h"
 
 #include <QWidget>
 #include <QtTest>

@@ -1,12 +1,12 @@
-#include "protocol/BasicAnchorPopUp.h"
-#include "protocol/ChoiceList.h"
-#include "protocol/IPopUpHost.h"
-#include "protocol/KeyboardEvent.h"
-#include "protocol/ListChangeEvent.h"
-#include "protocol/OverlayPopUpHost.h"
-#include "protocol/PickAnchorPopUp.h"
-#include "protocol/PopUpLayer.h"
-#include "protocol/PopUpSkinMobile.h"
+#include "protocol/ui/BasicAnchorPopUp.h"
+#include "protocol/ui/ChoiceList.h"
+#include "protocol/ui/IPopUpHost.h"
+#include "protocol/events/KeyboardEvent.h"
+#include "protocol/events/ListChangeEvent.h"
+#include "protocol/ui/OverlayPopUpHost.h"
+#include "protocol/ui/PickAnchorPopUp.h"
+#include "protocol/ui/PopUpLayer.h"
+#include "protocol/ui/PopUpSkinMobile.h"
 
 #include <QLayout>
 #include <QScrollBar>

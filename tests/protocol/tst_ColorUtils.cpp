@@ -1,4 +1,4 @@
-#include "protocol/ColorUtils.h"
+#include "protocol/util/ColorUtils.h"
 
 #include <QtTest>
 

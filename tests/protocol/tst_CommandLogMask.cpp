@@ -1,11 +1,11 @@
-#include "protocol/CommandLogMask.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/RequestFormatter.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/TraceLogger.h"
-#include "protocol/UriUtil.h"
-#include "protocol/User.h"
+#include "protocol/log/CommandLogMask.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/RequestFormatter.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/log/TraceLogger.h"
+#include "protocol/util/UriUtil.h"
+#include "protocol/model/User.h"
 
 #include <QtTest>
 

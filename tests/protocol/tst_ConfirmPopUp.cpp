@@ -1,11 +1,11 @@
-#include "protocol/BasicButton.h"
-#include "protocol/BasicLabel.h"
-#include "protocol/IPopUpHost.h"
-#include "protocol/KeyboardEvent.h"
-#include "protocol/OverlayPopUpHost.h"
-#include "protocol/PopUpCloseEvent.h"
-#include "protocol/PopUpLayer.h"
-#include "protocol/SimpleConfirmPopUp.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/ui/BasicLabel.h"
+#include "protocol/ui/IPopUpHost.h"
+#include "protocol/events/KeyboardEvent.h"
+#include "protocol/ui/OverlayPopUpHost.h"
+#include "protocol/ui/PopUpCloseEvent.h"
+#include "protocol/ui/PopUpLayer.h"
+#include "protocol/ui/SimpleConfirmPopUp.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
-#include "protocol/ClassDebugLogger.h"
-#include "protocol/CommandLogMask.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/TraceLogger.h"
+#include "protocol/log/ClassDebugLogger.h"
+#include "protocol/log/CommandLogMask.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/TraceLogger.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "protocol/EventBroker.h"
-#include "protocol/SyncManagerEvent.h"
+#include "protocol/events/EventBroker.h"
+#include "protocol/events/SyncManagerEvent.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "protocol/EventDispatcher.h"
-#include "protocol/ManagerBase.h"
+#include "protocol/events/EventDispatcher.h"
+#include "protocol/events/ManagerBase.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
-#include "protocol/DebugLogger.h"
-#include "protocol/FormatterFactory.h"
-#include "protocol/FormatterFactory41.h"
-#include "protocol/FormatterFactory43.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/TraceLogger.h"
-#include "protocol/User.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/FormatterFactory.h"
+#include "protocol/net/FormatterFactory41.h"
+#include "protocol/net/FormatterFactory43.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/log/TraceLogger.h"
+#include "protocol/model/User.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "protocol/HashMap.h"
+#include "protocol/util/HashMap.h"
 
 #include <QtTest>
 

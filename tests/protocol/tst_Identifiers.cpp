@@ -1,6 +1,6 @@
-#include "protocol/Enum.h"
-#include "protocol/Guid.h"
-#include "protocol/MobileUtils.h"
+#include "protocol/util/Enum.h"
+#include "protocol/util/Guid.h"
+#include "protocol/util/MobileUtils.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

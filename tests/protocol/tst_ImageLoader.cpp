@@ -1,8 +1,8 @@
 #include "FakeServer.h"
 
-#include "protocol/DebugLogger.h"
-#include "protocol/ImageLoader.h"
-#include "protocol/LoaderEvent.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/ImageLoader.h"
+#include "protocol/net/LoaderEvent.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "FakeServer.h"
 
-#include "protocol/LoaderNetwork.h"
+#include "protocol/net/LoaderNetwork.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>

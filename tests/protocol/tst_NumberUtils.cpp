@@ -1,4 +1,4 @@
-#include "protocol/NumberUtils.h"
+#include "protocol/util/NumberUtils.h"
 
 #include <QtTest>
 

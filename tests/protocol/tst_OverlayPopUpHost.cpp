@@ -1,11 +1,11 @@
-#include "protocol/HostResizeEvent.h"
-#include "protocol/IPopUpHost.h"
-#include "protocol/KeyboardEvent.h"
-#include "protocol/OverlayPopUpHost.h"
-#include "protocol/PopUpBase.h"
-#include "protocol/PopUpLayer.h"
-#include "protocol/ScreenDensity.h"
-#include "protocol/TraceLogger.h"
+#include "protocol/events/HostResizeEvent.h"
+#include "protocol/ui/IPopUpHost.h"
+#include "protocol/events/KeyboardEvent.h"
+#include "protocol/ui/OverlayPopUpHost.h"
+#include "protocol/ui/PopUpBase.h"
+#include "protocol/ui/PopUpLayer.h"
+#include "protocol/ui/ScreenDensity.h"
+#include "protocol/log/TraceLogger.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 #include "../app/Screenshots.h"
 
-#include "protocol/BasicButton.h"
-#include "protocol/BasicLabel.h"
-#include "protocol/DensityIcons.h"
-#include "protocol/IPopUpHost.h"
-#include "protocol/IconItemRendererArrowAS.h"
-#include "protocol/OverlayPopUpHost.h"
-#include "protocol/PopUpSkinMobile.h"
+#include "protocol/ui/BasicButton.h"
+#include "protocol/ui/BasicLabel.h"
+#include "protocol/ui/DensityIcons.h"
+#include "protocol/ui/IPopUpHost.h"
+#include "protocol/ui/IconItemRendererArrowAS.h"
+#include "protocol/ui/OverlayPopUpHost.h"
+#include "protocol/ui/PopUpSkinMobile.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

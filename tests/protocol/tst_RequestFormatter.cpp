@@ -1,5 +1,5 @@
-#include "protocol/RequestFormatter.h"
-#include "protocol/StringUtils.h"
+#include "protocol/net/RequestFormatter.h"
+#include "protocol/util/StringUtils.h"
 
 #include <QUrl>
 #include <QtTest>

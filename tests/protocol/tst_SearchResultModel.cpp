@@ -1,13 +1,13 @@
 #include "AnswerFuzz.h"
 
-#include "protocol/ApplicationModel.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/PropertyChangeEvent.h"
-#include "protocol/SearchResultModel.h"
-#include "protocol/SearchResults.h"
-#include "protocol/TraceLogger.h"
-#include "protocol/XMLUtils.h"
-#include "protocol/XmlAnswer.h"
+#include "protocol/model/ApplicationModel.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/events/PropertyChangeEvent.h"
+#include "protocol/model/SearchResultModel.h"
+#include "protocol/model/SearchResults.h"
+#include "protocol/log/TraceLogger.h"
+#include "protocol/util/XMLUtils.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "protocol/SearchResults.h"
+#include "protocol/model/SearchResults.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "protocol/DebugLogger.h"
-#include "protocol/RSAUtil.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/TraceLogger.h"
-#include "protocol/User.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/RSAUtil.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/log/TraceLogger.h"
+#include "protocol/model/User.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "protocol/SettingsWriter.h"
+#include "protocol/util/SettingsWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>

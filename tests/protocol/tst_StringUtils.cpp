@@ -1,4 +1,4 @@
-#include "protocol/StringUtils.h"
+#include "protocol/util/StringUtils.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "protocol/DebugLogger.h"
-#include "protocol/TraceLogger.h"
-#include "protocol/UriUtil.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/TraceLogger.h"
+#include "protocol/util/UriUtil.h"
 
 #include <QtTest>
 

@@ -1,13 +1,13 @@
-#include "protocol/BasicLabel.h"
-#include "protocol/BasicPopUp.h"
-#include "protocol/IPopUpHost.h"
-#include "protocol/KeyboardEvent.h"
-#include "protocol/LightPopUp.h"
-#include "protocol/OverlayPopUpHost.h"
-#include "protocol/PopUpCloseEvent.h"
-#include "protocol/PopUpLayer.h"
-#include "protocol/TraceLogger.h"
-#include "protocol/VyAlert.h"
+#include "protocol/ui/BasicLabel.h"
+#include "protocol/ui/BasicPopUp.h"
+#include "protocol/ui/IPopUpHost.h"
+#include "protocol/events/KeyboardEvent.h"
+#include "protocol/ui/LightPopUp.h"
+#include "protocol/ui/OverlayPopUpHost.h"
+#include "protocol/ui/PopUpCloseEvent.h"
+#include "protocol/ui/PopUpLayer.h"
+#include "protocol/log/TraceLogger.h"
+#include "protocol/ui/VyAlert.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "AnswerFuzz.h"
 
-#include "protocol/XMLUtils.h"
-#include "protocol/XmlAnswer.h"
+#include "protocol/util/XMLUtils.h"
+#include "protocol/net/XmlAnswer.h"
 
 #include <QtTest>
 

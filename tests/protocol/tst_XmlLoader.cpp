@@ -1,12 +1,12 @@
 #include "AnswerFuzz.h"
 #include "FakeServer.h"
 
-#include "protocol/DebugLogger.h"
-#include "protocol/LoaderEvent.h"
-#include "protocol/LoaderNetwork.h"
-#include "protocol/ServerConfig.h"
-#include "protocol/TraceLogger.h"
-#include "protocol/XmlLoader.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/LoaderEvent.h"
+#include "protocol/net/LoaderNetwork.h"
+#include "protocol/model/ServerConfig.h"
+#include "protocol/log/TraceLogger.h"
+#include "protocol/net/XmlLoader.h"
 
 #include <QtTest>
 

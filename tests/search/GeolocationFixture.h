@@ -1,18 +1,18 @@
 #pragma once
 
-#include "app/CapabilitiesConfig.h"
-#include "map/GeolocationMarkerManager.h"
-#include "map/MapManagerBase.h"
-#include "map/MarkerFactory.h"
-#include "map/MarkerManagerBase.h"
-#include "map/MarkerManagerFactory.h"
-#include "map/MultiMarkerManager.h"
-#include "map/OverlayCanvas.h"
-#include "mapcore/MapContainer.h"
-#include "protocol/DebugLogger.h"
-#include "protocol/XmlAnswer.h"
-#include "search/GeolocationManager.h"
-#include "search/RecordedPositionSource.h"
+#include "app/config/CapabilitiesConfig.h"
+#include "map/markers/GeolocationMarkerManager.h"
+#include "map/build/MapManagerBase.h"
+#include "map/markers/MarkerFactory.h"
+#include "map/markers/MarkerManagerBase.h"
+#include "map/markers/MarkerManagerFactory.h"
+#include "map/markers/MultiMarkerManager.h"
+#include "map/view/OverlayCanvas.h"
+#include "mapcore/view/MapContainer.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/net/XmlAnswer.h"
+#include "search/position/GeolocationManager.h"
+#include "search/position/RecordedPositionSource.h"
 
 #include <QGraphicsScene>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewNavigator.h"
+#include "app/shell/ViewNavigator.h"
 
 #include <QWidget>
 #include <QtTest>

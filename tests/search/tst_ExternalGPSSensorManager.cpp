@@ -1,6 +1,6 @@
 #include "GeolocationFixture.h"
 
-#include "search/ExternalGPSSensorManager.h"
+#include "search/position/ExternalGPSSensorManager.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,16 +1,16 @@
 #include "../map/SampleClientRunTest.h"
 
-#include "app/CapabilitiesConfig.h"
-#include "infosheet/UIFicheInfoRowBase.h"
-#include "map/MapView.h"
-#include "map/MarkerManagerBase.h"
-#include "map/MarkerModel.h"
-#include "map/MultiMarkerManager.h"
-#include "mapcore/LayerManager.h"
-#include "search/ExternalGPSSensorManager.h"
-#include "search/GeolocationManager.h"
-#include "search/RecordedPositionSource.h"
-#include "search/SearchInstaller.h"
+#include "app/config/CapabilitiesConfig.h"
+#include "infosheet/rows/UIFicheInfoRowBase.h"
+#include "map/view/MapView.h"
+#include "map/markers/MarkerManagerBase.h"
+#include "map/markers/MarkerModel.h"
+#include "map/markers/MultiMarkerManager.h"
+#include "mapcore/layers/LayerManager.h"
+#include "search/position/ExternalGPSSensorManager.h"
+#include "search/position/GeolocationManager.h"
+#include "search/position/RecordedPositionSource.h"
+#include "search/search/SearchInstaller.h"
 
 #include <QPushButton>
 #include <QTcpServer>

@@ -1,12 +1,12 @@
 #include "GeolocationFixture.h"
 
-#include "map/MarkerModel.h"
-#include "search/GeolocationManagerEvent.h"
-#include "map/MapView.h"
-#include "mapcore/LayerManager.h"
-#include "mapcore/Feature.h"
-#include "mapcore/Geometry.h"
-#include "mapcore/VectorLayer.h"
+#include "map/markers/MarkerModel.h"
+#include "search/position/GeolocationManagerEvent.h"
+#include "map/view/MapView.h"
+#include "mapcore/layers/LayerManager.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/vector/Geometry.h"
+#include "mapcore/vector/VectorLayer.h"
 
 #include <QtTest>
 

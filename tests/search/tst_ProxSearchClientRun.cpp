@@ -1,14 +1,14 @@
 #include "../app/Screenshots.h"
 #include "../map/SampleClientRunTest.h"
 
-#include "app/OrvikMobileGP.h"
-#include "app/ProxSearch.h"
-#include "infosheet/InfoSheetInstaller.h"
-#include "map/MarkerManagerBase.h"
-#include "map/MultiMarkerManager.h"
-#include "search/ProxSearchManager.h"
-#include "search/SearchInstaller.h"
-#include "storage/ConnectionPool.h"
+#include "app/shell/OrvikMobileGP.h"
+#include "app/menu/ProxSearch.h"
+#include "infosheet/sheet/InfoSheetInstaller.h"
+#include "map/markers/MarkerManagerBase.h"
+#include "map/markers/MultiMarkerManager.h"
+#include "search/search/ProxSearchManager.h"
+#include "search/search/SearchInstaller.h"
+#include "storage/sql/ConnectionPool.h"
 
 #include "FakeProxSearches.h"
 

@@ -1,4 +1,4 @@
-#include "search/QtPositionSource.h"
+#include "search/position/QtPositionSource.h"
 
 #include <QBuffer>
 #include <QNmeaPositionInfoSource>

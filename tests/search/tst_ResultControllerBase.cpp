@@ -1,8 +1,8 @@
 #include "../protocol/AnswerFuzz.h"
 
-#include "protocol/XmlAnswer.h"
-#include "search/ResultController.h"
-#include "search/ResultEvent.h"
+#include "protocol/net/XmlAnswer.h"
+#include "search/search/ResultController.h"
+#include "search/search/ResultEvent.h"
 
 #include "FakeTextSearches.h"
 

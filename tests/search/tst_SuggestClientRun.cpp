@@ -1,10 +1,10 @@
 #include "../map/SampleClientRunTest.h"
 
-#include "infosheet/InfoSheetInstaller.h"
-#include "map/MultiSuggestResultIR.h"
-#include "search/MultiSuggestManager.h"
-#include "search/SearchInstaller.h"
-#include "storage/POIPersistorMaster.h"
+#include "infosheet/sheet/InfoSheetInstaller.h"
+#include "map/search/MultiSuggestResultIR.h"
+#include "search/search/MultiSuggestManager.h"
+#include "search/search/SearchInstaller.h"
+#include "storage/stores/POIPersistorMaster.h"
 
 #include "FakeSuggestions.h"
 

@@ -5,15 +5,15 @@
 
 #include "StorageTestSupport.h"
 
-#include "mapcore/EllipseGeometry.h"
-#include "mapcore/Feature.h"
-#include "mapcore/GeometryType.h"
-#include "mapcore/LineStringGeometry.h"
-#include "mapcore/MapTypeOptions.h"
-#include "mapcore/PointGeometry.h"
-#include "mapcore/PolygonGeometry.h"
-#include "storage/GeometryRow.h"
-#include "storage/IPersistorMapManager.h"
+#include "mapcore/vector/EllipseGeometry.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/vector/GeometryType.h"
+#include "mapcore/vector/LineStringGeometry.h"
+#include "mapcore/layers/MapTypeOptions.h"
+#include "mapcore/vector/PointGeometry.h"
+#include "mapcore/vector/PolygonGeometry.h"
+#include "storage/stores/GeometryRow.h"
+#include "storage/stores/IPersistorMapManager.h"
 
 #include <memory>
 

@@ -4,19 +4,19 @@
 // removable-storage root, shortened intervals, captured log lines, and a small
 // store of the tests' own items.
 
-#include "protocol/DebugLogger.h"
-#include "protocol/TraceLogger.h"
-#include "storage/ComparePredicate.h"
-#include "storage/ConnectionPool.h"
-#include "storage/FieldExpression.h"
-#include "storage/LiteralExpression.h"
-#include "storage/Operator.h"
-#include "storage/PersistorBase.h"
-#include "storage/PersistorEvent.h"
-#include "storage/PersistorManager.h"
-#include "storage/QueuedPersistor.h"
-#include "storage/StatementPool.h"
-#include "storage/StorageEnvironment.h"
+#include "protocol/log/DebugLogger.h"
+#include "protocol/log/TraceLogger.h"
+#include "storage/sql/ComparePredicate.h"
+#include "storage/sql/ConnectionPool.h"
+#include "storage/sql/FieldExpression.h"
+#include "storage/sql/LiteralExpression.h"
+#include "storage/sql/Operator.h"
+#include "storage/stores/PersistorBase.h"
+#include "storage/stores/PersistorEvent.h"
+#include "storage/sql/PersistorManager.h"
+#include "storage/stores/QueuedPersistor.h"
+#include "storage/sql/StatementPool.h"
+#include "storage/stores/StorageEnvironment.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "StorageTestSupport.h"
 
-#include "storage/ApplicationPersistor.h"
-#include "storage/ApplicationPersistorMaster.h"
-#include "storage/FilePersistor.h"
-#include "storage/UserPersistor.h"
+#include "storage/stores/ApplicationPersistor.h"
+#include "storage/stores/ApplicationPersistorMaster.h"
+#include "storage/stores/FilePersistor.h"
+#include "storage/stores/UserPersistor.h"
 
 namespace {
 ApplicationModel app(const QString& url, const QString& name = "Carte")

@@ -1,6 +1,6 @@
 #include "StorageTestSupport.h"
 
-#include "storage/SQLConnectionEvent.h"
+#include "storage/sql/SQLConnectionEvent.h"
 
 class TestConnectionPool : public QObject {
     Q_OBJECT

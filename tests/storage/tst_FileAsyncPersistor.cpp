@@ -1,8 +1,8 @@
 #include "StorageTestSupport.h"
 
-#include "storage/FileAsyncPersistor.h"
-#include "storage/IIconLabelSource.h"
-#include "storage/ImageSyncManager.h"
+#include "storage/stores/FileAsyncPersistor.h"
+#include "storage/stores/IIconLabelSource.h"
+#include "storage/stores/ImageSyncManager.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,10 +1,10 @@
 #include "StorageTestSupport.h"
 
 #include "FakeServer.h"
-#include "protocol/LoaderEvent.h"
-#include "protocol/RequestManager.h"
-#include "protocol/XmlLoader.h"
-#include "storage/FilePersistor.h"
+#include "protocol/net/LoaderEvent.h"
+#include "protocol/net/RequestManager.h"
+#include "protocol/net/XmlLoader.h"
+#include "storage/stores/FilePersistor.h"
 
 namespace {
 struct Answer {

@@ -3,9 +3,9 @@
 #include "../protocol/AnswerFuzz.h"
 #include "StorageTestSupport.h"
 
-#include "protocol/XMLUtils.h"
-#include "storage/InfoSheetAsyncPersistor.h"
-#include "storage/InfoSheetPersistorManager.h"
+#include "protocol/util/XMLUtils.h"
+#include "storage/stores/InfoSheetAsyncPersistor.h"
+#include "storage/stores/InfoSheetPersistorManager.h"
 
 namespace {
 const QString LAYER = QStringLiteral("Voirie");

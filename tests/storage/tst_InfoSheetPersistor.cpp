@@ -1,10 +1,10 @@
 #include "StorageTestSupport.h"
 
-#include "storage/InfoSheetAsyncPersistor.h"
-#include "storage/InfoSheetPersistorManager.h"
-#include "storage/InfoSheetSyncPersistor.h"
-#include "storage/LayerTableName.h"
-#include "storage/ModifGeomEdition.h"
+#include "storage/stores/InfoSheetAsyncPersistor.h"
+#include "storage/stores/InfoSheetPersistorManager.h"
+#include "storage/stores/InfoSheetSyncPersistor.h"
+#include "storage/sql/LayerTableName.h"
+#include "storage/stores/ModifGeomEdition.h"
 
 namespace {
 const QString LAYER = QStringLiteral("Écoles publiques");

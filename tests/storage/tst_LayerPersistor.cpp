@@ -1,7 +1,7 @@
 #include "GeometryTestSupport.h"
 
-#include "storage/LayerPersistor.h"
-#include "storage/LayerPersistorManager.h"
+#include "storage/stores/LayerPersistor.h"
+#include "storage/stores/LayerPersistorManager.h"
 
 class TestLayerPersistor : public QObject {
     Q_OBJECT

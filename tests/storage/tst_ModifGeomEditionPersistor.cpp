@@ -1,9 +1,9 @@
 #include "StorageTestSupport.h"
 
-#include "protocol/PropertyChangeEvent.h"
-#include "storage/MGESearchResultModel.h"
-#include "storage/ModifGeomEditionPersistor.h"
-#include "storage/ModifGeomPersistorManager.h"
+#include "protocol/events/PropertyChangeEvent.h"
+#include "storage/stores/MGESearchResultModel.h"
+#include "storage/stores/ModifGeomEditionPersistor.h"
+#include "storage/stores/ModifGeomPersistorManager.h"
 
 namespace {
 const QString ADDED_TEXT = QStringLiteral("RECTANGLES:ELLIPSES:POLYGONES:NOSHAPE@1@2@3@4@1@2:POINTS:LIGNES:TEXT:HTMLTEXT:");

@@ -1,8 +1,8 @@
 #include "GeometryTestSupport.h"
 
-#include "storage/GeometryRow.h"
-#include "storage/ModifGeomPersistor.h"
-#include "storage/ModifGeomPersistorManager.h"
+#include "storage/stores/GeometryRow.h"
+#include "storage/stores/ModifGeomPersistor.h"
+#include "storage/stores/ModifGeomPersistorManager.h"
 
 class TestModifGeomPersistor : public QObject {
     Q_OBJECT

@@ -1,12 +1,12 @@
 #include "StorageTestSupport.h"
 
-#include "mapcore/Feature.h"
-#include "mapcore/Geometry.h"
-#include "protocol/StringUtils.h"
+#include "mapcore/vector/Feature.h"
+#include "mapcore/vector/Geometry.h"
+#include "protocol/util/StringUtils.h"
 
-#include "storage/POIPersistor.h"
-#include "storage/POIPersistorMaster.h"
-#include "storage/SelectionPOIPersistor.h"
+#include "storage/stores/POIPersistor.h"
+#include "storage/stores/POIPersistorMaster.h"
+#include "storage/stores/SelectionPOIPersistor.h"
 
 namespace {
 SearchResultModelPtr result(const QString& id, double x, double y, const QString& display1 = QString("d1"),

@@ -1,6 +1,6 @@
 #include "StorageTestSupport.h"
 
-#include "storage/GenericAsyncPersistor.h"
+#include "storage/stores/GenericAsyncPersistor.h"
 
 namespace {
 TableStructure itemsStructure(bool autoIncrement = false)

@@ -1,11 +1,11 @@
-#include "storage/BooleanPredicate.h"
-#include "storage/ComparePredicate.h"
-#include "storage/FieldExpression.h"
-#include "storage/LiteralExpression.h"
-#include "storage/LiteralPredicate.h"
-#include "storage/Operator.h"
-#include "storage/PredicatePrinter.h"
-#include "storage/TableStructure.h"
+#include "storage/sql/BooleanPredicate.h"
+#include "storage/sql/ComparePredicate.h"
+#include "storage/sql/FieldExpression.h"
+#include "storage/sql/LiteralExpression.h"
+#include "storage/sql/LiteralPredicate.h"
+#include "storage/sql/Operator.h"
+#include "storage/sql/PredicatePrinter.h"
+#include "storage/sql/TableStructure.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 #include "StorageTestSupport.h"
 
-#include "storage/ApplicationPersistor.h"
-#include "storage/FileAsyncPersistor.h"
-#include "storage/FilePersistor.h"
-#include "storage/InfoSheetAsyncPersistor.h"
-#include "storage/ModifGeomEdition.h"
-#include "storage/ModifGeomEditionPersistor.h"
-#include "storage/UserPersistor.h"
+#include "storage/stores/ApplicationPersistor.h"
+#include "storage/stores/FileAsyncPersistor.h"
+#include "storage/stores/FilePersistor.h"
+#include "storage/stores/InfoSheetAsyncPersistor.h"
+#include "storage/stores/ModifGeomEdition.h"
+#include "storage/stores/ModifGeomEditionPersistor.h"
+#include "storage/stores/UserPersistor.h"
 
 #include <QDirIterator>
 

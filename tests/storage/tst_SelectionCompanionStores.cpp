@@ -1,12 +1,12 @@
 #include "StorageTestSupport.h"
 
-#include "storage/IPersistorMarkerManager.h"
-#include "storage/IPersistorProxSearchManager.h"
-#include "storage/InfoSheetPersistorManager.h"
-#include "storage/POIPersistorMaster.h"
-#include "storage/SelectionCompanionStores.h"
-#include "storage/SelectionLayerPersistorManager.h"
-#include "storage/SelectionPOIPersistor.h"
+#include "storage/stores/IPersistorMarkerManager.h"
+#include "storage/stores/IPersistorProxSearchManager.h"
+#include "storage/stores/InfoSheetPersistorManager.h"
+#include "storage/stores/POIPersistorMaster.h"
+#include "storage/stores/SelectionCompanionStores.h"
+#include "storage/stores/SelectionLayerPersistorManager.h"
+#include "storage/stores/SelectionPOIPersistor.h"
 
 namespace {
 const QString ID = QStringLiteral("selection_Ma_s_lection");

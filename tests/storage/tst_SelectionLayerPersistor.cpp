@@ -1,10 +1,10 @@
 #include "GeometryTestSupport.h"
 
-#include "storage/IPersistorMarkerManager.h"
-#include "storage/IPersistorProxSearchManager.h"
-#include "storage/ISelectionCompanionStores.h"
-#include "storage/SelectionLayerPersistor.h"
-#include "storage/SelectionLayerPersistorManager.h"
+#include "storage/stores/IPersistorMarkerManager.h"
+#include "storage/stores/IPersistorProxSearchManager.h"
+#include "storage/stores/ISelectionCompanionStores.h"
+#include "storage/stores/SelectionLayerPersistor.h"
+#include "storage/stores/SelectionLayerPersistorManager.h"
 
 namespace {
 // Every call the selection manager makes outward, in order.

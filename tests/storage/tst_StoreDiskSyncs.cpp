@@ -4,12 +4,12 @@
 
 #include "StorageTestSupport.h"
 
-#include "protocol/XmlAnswer.h"
-#include "storage/FileAsyncPersistor.h"
-#include "storage/FilePersistor.h"
-#include "storage/ImageSyncManager.h"
-#include "storage/ModifGeomEditionPersistor.h"
-#include "storage/UserPersistor.h"
+#include "protocol/net/XmlAnswer.h"
+#include "storage/stores/FileAsyncPersistor.h"
+#include "storage/stores/FilePersistor.h"
+#include "storage/stores/ImageSyncManager.h"
+#include "storage/stores/ModifGeomEditionPersistor.h"
+#include "storage/stores/UserPersistor.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "StorageTestSupport.h"
 
-#include "storage/UserPersistor.h"
+#include "storage/stores/UserPersistor.h"
 
 namespace {
 const QString APP_A = QStringLiteral("0cc175b9c0f1b6a831c399e269772661");

@@ -1,7 +1,0 @@
-#include "app/PluginManager.h"
-
-PluginManager::PluginManager(QObject* parent)
-    : PluginManagerBase(parent)
-{
-    setMustPreloadPluginNames(QStringList());
-}

@@ -1,0 +1,7 @@
+#include "app/plugins/PluginManager.h"
+
+PluginManager::PluginManager(QObject* parent)
+    : PluginManagerBase(parent)
+{
+    setMustPreloadPluginNames(QStringList());
+}

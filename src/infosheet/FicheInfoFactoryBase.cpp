@@ -1,6 +1,0 @@
-#include "infosheet/FicheInfoFactoryBase.h"
-
-IFicheInfo* FicheInfoFactoryBase::getView(const FicheInfoEvent&)
-{
-    return nullptr;
-}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "infosheet/IFicheInfoFactory.h"
-
-// The factory that makes no component.
-class FicheInfoFactoryBase : public IFicheInfoFactory {
-public:
-    IFicheInfo* getView(const FicheInfoEvent& event) override;
-};

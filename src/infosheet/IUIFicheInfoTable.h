@@ -1,7 +1,0 @@
-#pragma once
-
-#include "infosheet/IUIFicheInfoElement.h"
-
-// A form element that shows the records of a joined table.
-class IUIFicheInfoTable : public IUIFicheInfoElement {
-};

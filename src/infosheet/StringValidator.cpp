@@ -1,3 +1,0 @@
-#include "infosheet/StringValidator.h"
-
-StringValidator::StringValidator(QObject* parent) : InputValidator(parent) {}

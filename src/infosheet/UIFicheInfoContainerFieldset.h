@@ -1,7 +1,0 @@
-#pragma once
-
-#include "infosheet/UIFicheInfoContainerBase.h"
-
-// A fieldset of a presentation; in the tree it is a plain container.
-class UIFicheInfoContainerFieldset : public UIFicheInfoContainerBase {
-};

@@ -1,7 +1,0 @@
-#pragma once
-
-#include "infosheet/UIFicheInfoReferenceBase.h"
-
-// A reference to a comment; only its id is used.
-class UIFicheInfoReferenceComment : public UIFicheInfoReferenceBase {
-};

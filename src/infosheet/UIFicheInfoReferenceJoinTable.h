@@ -1,7 +1,0 @@
-#pragma once
-
-#include "infosheet/UIFicheInfoReferenceBase.h"
-
-// A reference to a joined table; only its id is used.
-class UIFicheInfoReferenceJoinTable : public UIFicheInfoReferenceBase {
-};

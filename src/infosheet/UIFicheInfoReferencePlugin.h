@@ -1,7 +1,0 @@
-#pragma once
-
-#include "infosheet/UIFicheInfoReferenceBase.h"
-
-// A reference to an extension's part of the sheet; only its id is used.
-class UIFicheInfoReferencePlugin : public UIFicheInfoReferenceBase {
-};

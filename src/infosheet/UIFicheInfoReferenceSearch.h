@@ -1,7 +1,0 @@
-#pragma once
-
-#include "infosheet/UIFicheInfoReferenceBase.h"
-
-// A reference to a search; only its id is used.
-class UIFicheInfoReferenceSearch : public UIFicheInfoReferenceBase {
-};

@@ -1,7 +1,0 @@
-#pragma once
-
-#include "infosheet/UIFicheInfoReferenceBase.h"
-
-// A reference to a statistic; only its id is used.
-class UIFicheInfoReferenceStat : public UIFicheInfoReferenceBase {
-};

@@ -1,0 +1,6 @@
+#include "infosheet/sheet/FicheInfoFactoryBase.h"
+
+IFicheInfo* FicheInfoFactoryBase::getView(const FicheInfoEvent&)
+{
+    return nullptr;
+}

@@ -1,0 +1,3 @@
+#include "infosheet/validation/StringValidator.h"
+
+StringValidator::StringValidator(QObject* parent) : InputValidator(parent) {}

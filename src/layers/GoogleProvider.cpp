@@ -1,8 +1,0 @@
-#include "layers/GoogleProvider.h"
-
-GoogleProvider::GoogleProvider(const MapTypeOptions& options, int minZoom, int maxZoom)
-    : AbstractMapProvider(minZoom, maxZoom),
-      _serviceId(options.getValue(MapTypeOptions::MAPID).toString()),
-      _cacheManager(cacheManagerFrom(options))
-{
-}

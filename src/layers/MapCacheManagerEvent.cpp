@@ -1,8 +1,0 @@
-#include "layers/MapCacheManagerEvent.h"
-
-MapCacheManagerEvent::MapCacheManagerEvent(const QString& type) : Event(type, false, false) {}
-
-std::unique_ptr<Event> MapCacheManagerEvent::clone() const
-{
-    return std::make_unique<MapCacheManagerEvent>(*this);
-}

@@ -1,9 +1,0 @@
-#include "map/ProxSearchSRM.h"
-
-#include "app/ProxSearch.h"
-
-ProxSearchSRM::ProxSearchSRM(std::shared_ptr<ProxSearch> proxSearch, SearchResultModelPtr srm)
-    : m_proxSearch(std::move(proxSearch))
-    , m_srm(std::move(srm))
-{
-}

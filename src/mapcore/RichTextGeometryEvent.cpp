@@ -1,9 +1,0 @@
-#include "mapcore/RichTextGeometryEvent.h"
-
-#include "mapcore/RichTextGeometry.h"
-
-RichTextGeometryEvent::RichTextGeometryEvent(const QString& type, const QString& text,
-                                             RichTextGeometry* richTextGeometry)
-    : Event(type, false, false), text(text), richTextGeometry(richTextGeometry)
-{
-}

@@ -1,0 +1,3 @@
+#include "mapcore/tools/LineStringTool.h"
+
+LineStringTool::LineStringTool(ToolManager* toolManager, QObject* parent) : PolygonTool(toolManager, parent) {}

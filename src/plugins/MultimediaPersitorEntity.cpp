@@ -1,6 +1,0 @@
-#include "plugins/MultimediaPersitorEntity.h"
-
-MultimediaPersitorEntity::MultimediaPersitorEntity(const QString& mkey, const QByteArray& bytes)
-    : mkey(mkey), bytes(bytes), date(QDateTime::currentDateTime())
-{
-}

@@ -1,7 +1,0 @@
-#include "search/POIDistinctFilter.h"
-
-POIDistinctFilter::POIDistinctFilter(const QString& label, bool toggled, QObject* parent) : MenuItem(parent)
-{
-    setLabel(label);
-    setToggled(toggled);
-}

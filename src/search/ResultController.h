@@ -1,9 +1,0 @@
-#pragma once
-
-#include "search/ResultControllerBase.h"
-
-// The answer reader of the proximity searches: the same reading as the base.
-class ResultController : public ResultControllerBase {
-public:
-    using ResultControllerBase::ResultControllerBase;
-};

@@ -1,7 +1,0 @@
-#include "storage/InfoSheetEditionAsyncPersistor.h"
-
-InfoSheetEditionAsyncPersistor::InfoSheetEditionAsyncPersistor(const QString& tableName, InitHandler initHandler,
-                                                               QObject* parent)
-    : InfoSheetAsyncPersistor(tableName, true, std::move(initHandler), parent)
-{
-}

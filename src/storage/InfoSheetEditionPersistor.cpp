@@ -1,7 +1,0 @@
-#include "storage/InfoSheetEditionPersistor.h"
-
-InfoSheetEditionPersistor::InfoSheetEditionPersistor(const QString& tableName, const QString&, const QString& folder,
-                                                     QObject* parent)
-    : InfoSheetSyncPersistor(tableName, EDITION_DATABASE, folder, parent)
-{
-}
