@@ -76,6 +76,9 @@ void TestVYServerImageLayer::initTestCase()
 
 void TestVYServerImageLayer::cleanup()
 {
+    // A picture still asked for is answered to the fixture's handler, or ends with the
+    // process, its reply never freed.
+    QVERIFY(QTest::qWaitFor([] { return !RequestManager::getInstance()->isProcessingRequest(); }, 10000));
     f.reset();
     EventBroker::clearAllSubscriptions();
     DebugLogger::reset();

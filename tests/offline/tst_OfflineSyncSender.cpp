@@ -579,7 +579,12 @@ void TestOfflineSyncSender::acceptedStateIsCommittedBeforeAnythingElse()
     QTRY_VERIFY(answered);
     // Queued in the answer's own turn and committed on the next turns, without a write tick
     // (the bound only covers a slow machine).
-    QTRY_VERIFY_WITH_TIMEOUT(inFile() == -1 || inFile() >= state, 30000);
+    // One reading per try: the row may go between two readings.
+    const auto accepted = [&] {
+        const int found = inFile();
+        return found == -1 || found >= state;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(accepted(), 30000);
     QTRY_VERIFY(!manager()->sender()->isRunning());
     for (int found : std::as_const(foundByLaterRequests))
         QVERIFY2(found == -1 || found >= state, qPrintable(QString::number(found)));
