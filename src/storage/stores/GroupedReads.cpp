@@ -11,18 +11,11 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-bool isNoKey(const QString& key)
-{
-    return StoreKeyCache::isNoKey(key);
-}
-}
-
 void GroupedReads::appendSelect(const QVariant& request)
 {
     m_queued.append(request);
     const QString key = m_store.getObjectKey(request);
-    if (!isNoKey(key))
+    if (!StoreKeyCache::isNoKey(key))
         ++m_queuedKeys[key];
 }
 
@@ -30,7 +23,7 @@ void GroupedReads::removeSelectAt(int index)
 {
     const QString key = m_store.getObjectKey(m_queued.at(index));
     m_queued.removeAt(index);
-    if (!isNoKey(key) && --m_queuedKeys[key] <= 0)
+    if (!StoreKeyCache::isNoKey(key) && --m_queuedKeys[key] <= 0)
         m_queuedKeys.remove(key);
 }
 
@@ -46,7 +39,7 @@ QList<QVariant> GroupedReads::takeSelects(int count)
     m_queued.remove(0, count);
     for (const QVariant& request : std::as_const(taken)) {
         const QString key = m_store.getObjectKey(request);
-        if (!isNoKey(key) && --m_queuedKeys[key] <= 0)
+        if (!StoreKeyCache::isNoKey(key) && --m_queuedKeys[key] <= 0)
             m_queuedKeys.remove(key);
     }
     return taken;
@@ -116,7 +109,7 @@ void GroupedReads::runGroupedRead()
     QVariantList keys;
     for (const QVariant& request : std::as_const(m_inFlight)) {
         const QString key = m_store.getObjectKey(request);
-        if (!isNoKey(key))
+        if (!StoreKeyCache::isNoKey(key))
             keys << key;
     }
     const QString keyField = m_store.primaryKey();
@@ -148,7 +141,7 @@ void GroupedReads::onGroupedRead(const std::optional<SQLResult>& result)
     QHash<QString, int> byKey;
     for (int i = 0; i < inFlight.size(); ++i) {
         const QString key = m_store.getObjectKey(inFlight.at(i));
-        if (!isNoKey(key) && !byKey.contains(key))
+        if (!StoreKeyCache::isNoKey(key) && !byKey.contains(key))
             byKey.insert(key, i);
     }
     const QString keyField = m_store.primaryKey();

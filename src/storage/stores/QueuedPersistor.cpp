@@ -14,7 +14,6 @@ namespace {
 int g_selectInterval = QueuedPersistor::SELECT_TIMER_INTERVAL;
 int g_insertUpdateInterval = QueuedPersistor::INSERT_UPDATE_TIMER_INTERVAL;
 int g_beginningDelay = QueuedPersistor::BEGINNING_FLAG_DELAY;
-const char* const BASE = "QueuedPersistor";
 }
 
 int QueuedPersistor::selectTimerInterval()
@@ -68,11 +67,6 @@ QueuedPersistor::QueuedPersistor(const QString& dbName, InitHandler initHandler,
 QueuedPersistor::~QueuedPersistor()
 {
     liveStores().remove(this);
-    endBatchOfAGoneStore();
-}
-
-void QueuedPersistor::endBatchOfAGoneStore()
-{
     m_writes.endBatchOfAGoneStore();
 }
 
@@ -116,7 +110,7 @@ bool QueuedPersistor::finishPendingWrites(int timeoutMs)
     for (QueuedPersistor* store : std::as_const(stores))
         DebugLogger::error(QStringLiteral("Des modifications n'ont pas pu être écrites avant la fermeture (")
                                + store->storeName() + QStringLiteral(")"),
-                           BASE, "finishPendingWrites");
+                           LOG_ORIGIN, "finishPendingWrites");
     return stores.isEmpty();
 }
 

@@ -202,10 +202,12 @@ private:
     friend class WriteBatch;
     friend class DamagedFileRecovery;
 
+    // Origin of the log lines about the mechanism rather than about one store.
+    static constexpr const char* LOG_ORIGIN = "QueuedPersistor";
+
     void start();
     // Opens the store's database; onInitDB follows once its table exists.
     void openDatabase();
-    void endBatchOfAGoneStore();
     QString storeName();
 
     bool m_holdsUserData = false;

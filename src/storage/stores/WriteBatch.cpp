@@ -13,14 +13,6 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-const char* const BASE = "QueuedPersistor";
-
-bool isNoKey(const QString& key)
-{
-    return StoreKeyCache::isNoKey(key);
-}
-}
 
 bool WriteBatch::holdsInsertKey(const QString& key) const
 {
@@ -158,7 +150,7 @@ void WriteBatch::appendInsert(const QVariant& object)
 void WriteBatch::appendInsert(const QVariant& object, const QString& key)
 {
     m_queuedInserts.append(object);
-    if (!isNoKey(key))
+    if (!StoreKeyCache::isNoKey(key))
         ++m_queuedInsertKeys[key];
 }
 
@@ -326,7 +318,7 @@ void WriteBatch::nextStatement()
     if (!m_batchConnection->inTransaction()) {
         DebugLogger::error(QStringLiteral("Erreur lors de la transaction (commit alors que la connexion n'est pas en "
                                           "transaction"),
-                           BASE, "onResult");
+                           QueuedPersistor::LOG_ORIGIN, "onResult");
         // The engine or a closing dropped the transaction: what it wrote is undone.
         batchFailed(QStringLiteral("transaction perdue"));
         return;
@@ -365,8 +357,8 @@ bool WriteBatch::issueStatements()
         m_batchInFlight << InFlight{object, true, std::nullopt};
         const std::optional<QVariantMap> values = m_store.getFieldAndValueForInsert(object);
         if (!values) {
-            DebugLogger::error(QStringLiteral("Impossible de déterminer les valeurs INSERT, must override"), BASE,
-                               "treatInsertQueue");
+            DebugLogger::error(QStringLiteral("Impossible de déterminer les valeurs INSERT, must override"),
+                               QueuedPersistor::LOG_ORIGIN, "treatInsertQueue");
             m_batchInFlight.last().answer = false;
             refused = true;
             break;
@@ -379,12 +371,12 @@ bool WriteBatch::issueStatements()
         m_batchInFlight << InFlight{object, false, std::nullopt};
         auto pair = m_store.getFieldAndValueAndPredicateForUpdate(object);
         if (!pair) {
-            DebugLogger::error(QStringLiteral("Impossible de déterminer le prédicat UPDATE, must override"), BASE,
-                               "treatUpdateQueue");
+            DebugLogger::error(QStringLiteral("Impossible de déterminer le prédicat UPDATE, must override"),
+                               QueuedPersistor::LOG_ORIGIN, "treatUpdateQueue");
             refused = true;
-        } else if (isNoKey(m_store.getObjectKey(object))) {
-            DebugLogger::error(QStringLiteral("Impossible de déterminer l'identifiant de l'objet"), BASE,
-                               "treatUpdateQueue");
+        } else if (StoreKeyCache::isNoKey(m_store.getObjectKey(object))) {
+            DebugLogger::error(QStringLiteral("Impossible de déterminer l'identifiant de l'objet"),
+                               QueuedPersistor::LOG_ORIGIN, "treatUpdateQueue");
             refused = true;
         }
         if (refused) {
@@ -475,7 +467,8 @@ void WriteBatch::onStatementResult(bool ok)
         notifyWritten(false);
         return;
     }
-    DebugLogger::error(QStringLiteral("Erreur lors de l'insert Abandon de la transaction"), BASE, "onRequestResult");
+    DebugLogger::error(QStringLiteral("Erreur lors de l'insert Abandon de la transaction"), QueuedPersistor::LOG_ORIGIN,
+                       "onRequestResult");
     m_state = State::RollingBack;
     QPointer<QueuedPersistor> self(&m_store);
     const quint64 generation = m_store.m_generation;
@@ -572,7 +565,7 @@ void WriteBatch::batchFailed(const QString& description)
 
 void WriteBatch::remove(const QString& key)
 {
-    if (isNoKey(key)) {
+    if (StoreKeyCache::isNoKey(key)) {
         DebugLogger::error(QStringLiteral("Impossible de réaliser le DELETE, identifiant vide"), &m_store, "remove");
         return;
     }
