@@ -32,12 +32,6 @@ void BasicRenderer::setLayer(IRenderTarget* layer)
     m_layerNode = layer ? layer->targetNode() : nullptr;
 }
 
-MapContainer* BasicRenderer::mapContainer() const
-{
-    IMapView* view = m_view.data();
-    return view ? view->mapContainer() : nullptr;
-}
-
 BasicRenderer::~BasicRenderer()
 {
     unhook();

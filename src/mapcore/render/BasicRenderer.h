@@ -17,7 +17,6 @@ class QGraphicsItem;
 class Geometry;
 class IRenderTarget;
 class LineStringGeometry;
-class MapContainer;
 class PointGeometry;
 class PolygonGeometry;
 class RichTextGeometry;
@@ -75,7 +74,6 @@ public:
     // None once the layer is gone.
     IRenderTarget* layer() const { return m_layerNode ? m_layer : nullptr; }
     void setLayer(IRenderTarget* layer);
-    MapContainer* mapContainer() const;
     IMapView* mapView() const { return m_view.data(); }
 
     // The rubber band of a shape being drawn, through points in map units.

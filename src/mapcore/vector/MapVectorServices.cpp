@@ -159,7 +159,7 @@ void MapVectorServices::pasteSelection(CommandManager* commandManager)
         if (copied.isEmpty())
             return;
     }
-    auto* layer = dynamic_cast<DrawVectorLayer*>(m_view->layerManager()->getSelectedOrTopDrawLayer());
+    auto* layer = dynamic_cast<DrawVectorLayer*>(m_view->selectedOrTopDrawLayer());
     if (!layer) {
         DebugLogger::warn(QStringLiteral("Aucun layer de dessin pour coller la sélection"), origin(),
                           "pasteSelection");

@@ -359,9 +359,7 @@ std::optional<QPointF> MapContainer::convertSysToView(const std::optional<QPoint
     }
     if (!m_extent)
         return std::nullopt;
-    const MapExtent& e = *m_extent;
-    const double z = (e.east - e.west) / m_mapWidth;
-    return QPointF((p->x() - e.west) / z, (e.north - p->y()) / z);
+    return viewTransform().toView(p->x(), p->y());
 }
 
 void MapContainer::onStartPanning()

@@ -135,13 +135,6 @@ public:
     std::optional<QString> getFeaturesWithOrvikFormatByMapId(const QString& id);
     QString getLatestModifGeomReport();
 
-    // The conversion of convertSysToView for renderers that convert every vertex;
-    // the widget must hold an extent.
-    QPointF convertSysToViewUnchecked(double x, double y) const
-    {
-        const double z = (m_extent->east - m_extent->west) / m_mapWidth;
-        return QPointF((x - m_extent->west) / z, (m_extent->north - y) / z);
-    }
     ViewTransform viewTransform() const override
     {
         return {m_extent->west, m_extent->north, (m_extent->east - m_extent->west) / m_mapWidth};
